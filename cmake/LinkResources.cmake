@@ -1,0 +1,12 @@
+# Links every top-level entry of the source resources folder into the build's
+# resources folder, so files the program writes (config/, caches) stay in the build.
+file(MAKE_DIRECTORY ${DST})
+file(GLOB entries RELATIVE ${SRC} ${SRC}/*)
+foreach(e IN LISTS entries)
+  if(e STREQUAL "config" OR e MATCHES "^\\.")
+    continue()
+  endif()
+  if(NOT EXISTS ${DST}/${e})
+    file(CREATE_LINK ${SRC}/${e} ${DST}/${e} SYMBOLIC)
+  endif()
+endforeach()

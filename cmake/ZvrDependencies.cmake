@@ -1,0 +1,34 @@
+# Finds the Debian-packaged libraries and wraps them as imported targets (zvr::name).
+find_package(PkgConfig REQUIRED)
+
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS gl richtext html xml net core base)
+add_library(zvr_wx INTERFACE)
+target_include_directories(zvr_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(zvr_wx INTERFACE ${wxWidgets_DEFINITIONS})
+target_compile_options(zvr_wx INTERFACE ${wxWidgets_CXX_FLAGS})
+target_link_libraries(zvr_wx INTERFACE ${wxWidgets_LIBRARIES})
+add_library(zvr::wx ALIAS zvr_wx)
+
+find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
+find_package(GLEW REQUIRED)
+find_package(X11 REQUIRED)
+
+pkg_check_modules(ZVR_TINYXML REQUIRED IMPORTED_TARGET tinyxml)
+add_library(zvr::tinyxml ALIAS PkgConfig::ZVR_TINYXML)
+
+find_package(muparser REQUIRED)
+find_package(liblzf REQUIRED)
+find_package(ZLIB REQUIRED)
+pkg_check_modules(ZVR_LZ4 REQUIRED IMPORTED_TARGET liblz4)
+add_library(zvr::lz4 ALIAS PkgConfig::ZVR_LZ4)
+pkg_check_modules(ZVR_STB REQUIRED IMPORTED_TARGET stb)
+add_library(zvr::stb ALIAS PkgConfig::ZVR_STB)
+
+find_path(ZVR_SQUISH_INCLUDE squish.h REQUIRED)
+find_library(ZVR_SQUISH_LIB squish REQUIRED)
+add_library(zvr_squish INTERFACE)
+target_include_directories(zvr_squish SYSTEM INTERFACE ${ZVR_SQUISH_INCLUDE})
+target_link_libraries(zvr_squish INTERFACE ${ZVR_SQUISH_LIB})
+add_library(zvr::squish ALIAS zvr_squish)
+
+find_package(Threads REQUIRED)

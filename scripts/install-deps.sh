@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project builds, runs and tests with.
+# Only what dpkg reports missing is installed, so a second run costs nothing.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git
+  # libraries
+  libwxgtk3.2-dev libglew-dev libgl-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+  libfreeimage-dev portaudio19-dev libportmidi-dev libmozjs-102-dev
+  liboscpack-dev liblo-dev libconfig++-dev libtinyxml-dev libmuparser-dev
+  libopencv-dev libtinyobjloader-dev libstb-dev libsquish-dev liblz4-dev
+  liblzf-dev libsoundtouch-dev libglm-dev zlib1g-dev
+  # tests and their peers
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
+  libgl1-mesa-dri mesa-utils liblo-tools
+  # resources
+  imagemagick fonts-dejavu-core fontforge
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Makes the project's own resources (font, pictures) in resources/.
+# Idempotent: what exists already is kept.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+res=resources
+mkdir -p "$res/monda"
+
+font="$res/monda/Monda-Bold.ttf"
+if [ ! -s "$font" ]; then
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+  got=0
+  if command -v npm >/dev/null 2>&1 && command -v fontforge >/dev/null 2>&1; then
+    if (cd "$tmp" && timeout 120 npm pack --silent @fontsource/monda >/dev/null 2>&1); then
+      tar -xzf "$tmp"/fontsource-monda-*.tgz -C "$tmp"
+      woff=$(ls "$tmp"/package/files/monda-latin-700-normal.woff 2>/dev/null || true)
+      if [ -n "$woff" ] && fontforge -lang=ff -c 'Open($1); Generate($2)' "$woff" "$font" >/dev/null 2>&1; then
+        got=1
+      fi
+    fi
+  fi
+  if [ "$got" -ne 1 ]; then
+    echo "Monda could not be fetched; using DejaVu Sans Bold" >&2
+    cp /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf "$font"
+  fi
+fi
+
+if [ -x scripts/make-pictures.sh ]; then scripts/make-pictures.sh; fi

@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+#include <wx/string.h>
+
+// Information at status level (tag "ZVR_INFO"), printf-style byte format.
+void log_info(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+// Information already formatted; never read as a format.
+void log_info_text(const wxString& text);
+// Information with a wide format.
+void log_info_wide(const wchar_t* format, ...);
+// An error report (tag "ZVR_ERROR"); the message is taken literally.
+void log_error(const std::string& message);
+inline void log_error(const wxString& message) { log_error(std::string(message.utf8_str())); }
+inline void log_error(const char* message) { log_error(std::string(message ? message : "")); }

@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+#include <wx/defs.h>
+
+#include "core/modal_answers.h"
+#include "core/zvr_clock.h"
+
+TEST(Clock, FrozenClockSetsAndSteps) {
+  zvr_clock::set_ms(1000.0);
+  EXPECT_DOUBLE_EQ(zvr_clock::now_ms(), 1000.0);
+  zvr_clock::step_ms(40.0);
+  EXPECT_DOUBLE_EQ(zvr_clock::now_ms(), 1040.0);
+  zvr_clock::release();
+  EXPECT_FALSE(zvr_clock::is_frozen());
+  const double a = zvr_clock::now_ms();
+  EXPECT_GE(zvr_clock::now_ms(), a);  // monotonic again
+}
+
+TEST(ModalAnswers, AnswersComeBackInOrderThenRunOut) {
+  zvr_modal_answers::clear();
+  zvr_modal_answers::queue_result(wxID_YES);
+  zvr_modal_answers::queue_result(wxID_NO);
+  zvr_modal_answers::queue_file("/tmp/a.zvr");
+  int r = 0;
+  ASSERT_TRUE(zvr_modal_answers::take_result(r));
+  EXPECT_EQ(r, wxID_YES);
+  ASSERT_TRUE(zvr_modal_answers::take_result(r));
+  EXPECT_EQ(r, wxID_NO);
+  EXPECT_FALSE(zvr_modal_answers::take_result(r));
+  wxString f;
+  ASSERT_TRUE(zvr_modal_answers::take_file(f));
+  EXPECT_EQ(f, "/tmp/a.zvr");
+  EXPECT_FALSE(zvr_modal_answers::take_file(f));
+}

@@ -1,0 +1,48 @@
+#include "test_environment.h"
+
+#include <chrono>
+#include <thread>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+
+#include <filesystem>
+
+namespace zvr_test {
+
+namespace fs = std::filesystem;
+
+// Set once by the test main before any test runs.
+std::string g_scratch, g_resources, g_build_resources;
+bool g_have_display = false;
+
+const std::string& scratch_directory() { return g_scratch; }
+const std::string& resources_directory() { return g_resources; }
+const std::string& build_resources_directory() { return g_build_resources; }
+bool have_display() { return g_have_display; }
+
+bool pump_until(const std::function<bool()>& pred, int timeout_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (true) {
+    if (wxTheApp) {
+      if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+        while (loop->Pending()) loop->Dispatch();
+      }
+      wxTheApp->ProcessPendingEvents();
+      if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
+    }
+    if (pred()) return true;
+    if (std::chrono::steady_clock::now() >= end) return pred();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void pump_events(int ms) {
+  pump_until([] { return false; }, ms);
+}
+
+void remove_config_files() {
+  std::error_code ec;
+  fs::remove_all(fs::path(g_resources) / "config", ec);
+}
+
+}  // namespace zvr_test
