@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
 #include <tinyxml.h>
 #include <wx/arrstr.h>
@@ -28,13 +29,14 @@ class zvr_config : public TiXmlDocument {
   wxArrayString get_string_array(const wxString& section, const wxString& name);
   void set_string_array(const wxString& section, const wxString& name, const wxArrayString& items);
 
-  // A deep copy the caller owns.
-  TiXmlElement* get_section_copy(const wxString& section);
+  std::unique_ptr<TiXmlElement> get_section_copy(const wxString& section);
   void replace_section(const wxString& section, const TiXmlElement& element);
   void remove_section(const wxString& section);
   TiXmlElement* find_or_create_section(const wxString& section);
 
-  // Saves to the path the store was loaded from; false on failure.
+  // Saves to the path the store was loaded from, through a temporary file
+  // renamed into place, so a save that stops early never leaves a half file.
+  // False on failure.
   bool save();
 
  private:

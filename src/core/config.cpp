@@ -1,0 +1,268 @@
+#include "core/config.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/logging.h"
+#include "core/text_codec.h"
+#include "platform/resources_dir.h"
+
+namespace {
+
+const char* const k_root_name = "ZorvanderConfiguration20";
+const char* const k_section_root_name = "Configuration0";
+// A damaged list count must not make us build millions of empty entries.
+constexpr long k_max_string_array = 1L << 20;
+
+std::vector<std::string> split_path(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t slash = path.find('/', start);
+    const size_t end = slash == std::string::npos ? path.size() : slash;
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return parts;
+}
+
+// "%d": leading blanks skipped, trailing characters after the digits tolerated.
+bool parse_int(const char* text, int& out) {
+  if (!text) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+// "%lf" with a decimal point whatever the locale.
+bool parse_double(const char* text, double& out) {
+  if (!text) return false;
+  while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r') ++text;
+  if (*text == '+') ++text;
+  const char* end = text + std::strlen(text);
+  const auto res = std::from_chars(text, end, out);
+  return res.ec == std::errc() && res.ptr != text;
+}
+
+std::string format_double(double v) {
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::general, 6);
+  return std::string(buf, res.ptr);
+}
+
+}  // namespace
+
+zvr_config::zvr_config() {
+  const std::string folder = to_bytes(config_directory_path());
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) ::mkdir(folder.c_str(), 0755);
+  const std::string file = folder + "config.xml";
+  // The file holds a command run at start-up: writable by its owner only.
+  if (::chmod(file.c_str(), 0644) != 0) log_info("S003: Cannot set access for config.xml file");
+
+  if (!LoadFile(file.c_str())) {
+    Clear();  // a damaged file must not leave half a tree behind
+    ClearError();
+  }
+  SetValue(file.c_str());
+
+  auto* decl = new TiXmlDeclaration("1.0", "UTF-8", "no");
+  TiXmlNode* first = FirstChild();
+  if (first && first->ToDeclaration()) {
+    ReplaceChild(first, *decl);
+    delete decl;
+  } else if (first) {
+    InsertBeforeChild(first, *decl);
+    delete decl;
+  } else {
+    LinkEndChild(decl);
+  }
+
+  TiXmlElement* root = FirstChildElement(k_root_name);
+  if (!root) root = static_cast<TiXmlElement*>(LinkEndChild(new TiXmlElement(k_root_name)));
+  section_root_ = root->FirstChildElement(k_section_root_name);
+  if (!section_root_)
+    section_root_ = static_cast<TiXmlElement*>(root->LinkEndChild(new TiXmlElement(k_section_root_name)));
+}
+
+TiXmlElement* zvr_config::find_or_create_section_bytes(const std::string& section) {
+  TiXmlElement* node = section_root_;
+  for (const auto& part : split_path(section)) {
+    TiXmlElement* child = node->FirstChildElement(part.c_str());
+    if (!child) child = static_cast<TiXmlElement*>(node->LinkEndChild(new TiXmlElement(part.c_str())));
+    node = child;
+  }
+  return node;
+}
+
+TiXmlElement* zvr_config::find_or_create_section(const wxString& section) {
+  wxMutexLocker lock(mutex_);
+  return find_or_create_section_bytes(to_bytes(section));
+}
+
+void zvr_config::write_attribute(const std::string& section, const std::string& key, const std::string& value) {
+  find_or_create_section_bytes(section)->SetAttribute(key.c_str(), value.c_str());
+}
+
+int zvr_config::get_int(const char* section, const char* key, int def) {
+  wxMutexLocker lock(mutex_);
+  const std::string cache_key = std::string(section) + key;
+  if (const auto it = int_cache_.find(cache_key); it != int_cache_.end()) return it->second;
+  TiXmlElement* sec = find_or_create_section_bytes(section);
+  int value = 0;
+  if (!parse_int(sec->Attribute(key), value)) {
+    sec->SetAttribute(key, std::to_string(def).c_str());
+    parse_int(sec->Attribute(key), value);
+  }
+  int_cache_[cache_key] = value;
+  return value;
+}
+
+bool zvr_config::get_bool(const char* section, const char* key, bool def) {
+  return get_int(section, key, def ? 1 : 0) > 0;
+}
+
+double zvr_config::get_double(const char* section, const char* key, double def) {
+  wxMutexLocker lock(mutex_);
+  TiXmlElement* sec = find_or_create_section_bytes(section);
+  double value = 0.0;
+  if (!parse_double(sec->Attribute(key), value)) {
+    sec->SetAttribute(key, format_double(def).c_str());
+    parse_double(sec->Attribute(key), value);
+  }
+  return value;
+}
+
+wxString zvr_config::get_string(const char* section, const char* key, const char* def) {
+  wxMutexLocker lock(mutex_);
+  TiXmlElement* sec = find_or_create_section_bytes(section);
+  const char* value = sec->Attribute(key);
+  if (!value || !*value) {
+    sec->SetAttribute(key, def ? def : "");
+    return from_bytes(def);
+  }
+  return from_bytes(value);
+}
+
+void zvr_config::set_int(const wxString& section, const wxString& key, int value) {
+  wxMutexLocker lock(mutex_);
+  int_cache_.clear();
+  write_attribute(to_bytes(section), to_bytes(key), std::to_string(value));
+}
+
+void zvr_config::set_bool(const wxString& section, const wxString& key, bool value) {
+  set_int(section, key, value ? 1 : 0);
+}
+
+void zvr_config::set_double(const wxString& section, const wxString& key, double value) {
+  wxMutexLocker lock(mutex_);
+  write_attribute(to_bytes(section), to_bytes(key), format_double(value));
+}
+
+void zvr_config::set_string(const wxString& section, const wxString& key, const wxString& value) {
+  wxMutexLocker lock(mutex_);
+  write_attribute(to_bytes(section), to_bytes(key), to_bytes(value));
+}
+
+wxArrayString zvr_config::get_string_array(const wxString& section, const wxString& name) {
+  wxMutexLocker lock(mutex_);
+  wxArrayString out;
+  const TiXmlElement* list = find_or_create_section_bytes(to_bytes(section))->FirstChildElement(to_bytes(name).c_str());
+  if (!list) return out;
+  const char* count_text = list->Attribute("string_array_count");
+  if (!count_text) return out;
+  errno = 0;
+  char* end = nullptr;
+  const long count = std::strtol(count_text, &end, 10);
+  if (end == count_text || errno == ERANGE || count <= 0) return out;
+  const long n = count < k_max_string_array ? count : k_max_string_array;
+  out.reserve(static_cast<size_t>(n));
+  for (long i = 0; i < n; ++i) {
+    const std::string item = "item_" + std::to_string(i);
+    out.push_back(from_bytes(list->Attribute(item.c_str())));
+  }
+  return out;
+}
+
+void zvr_config::set_string_array(const wxString& section, const wxString& name, const wxArrayString& items) {
+  wxMutexLocker lock(mutex_);
+  TiXmlElement* sec = find_or_create_section_bytes(to_bytes(section));
+  const std::string element_name = to_bytes(name);
+  if (TiXmlElement* old = sec->FirstChildElement(element_name.c_str())) sec->RemoveChild(old);
+  auto* list = new TiXmlElement(element_name.c_str());
+  list->SetAttribute("string_array_count", std::to_string(items.size()).c_str());
+  for (size_t i = 0; i < items.size(); ++i)
+    list->SetAttribute(("item_" + std::to_string(i)).c_str(), to_bytes(items[i]).c_str());
+  sec->LinkEndChild(list);
+}
+
+std::unique_ptr<TiXmlElement> zvr_config::get_section_copy(const wxString& section) {
+  wxMutexLocker lock(mutex_);
+  TiXmlNode* copy = find_or_create_section_bytes(to_bytes(section))->Clone();
+  return std::unique_ptr<TiXmlElement>(copy ? copy->ToElement() : nullptr);
+}
+
+void zvr_config::replace_section(const wxString& section, const TiXmlElement& element) {
+  wxMutexLocker lock(mutex_);
+  TiXmlElement* sec = find_or_create_section_bytes(to_bytes(section));
+  sec->Clear();
+  for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement())
+    sec->LinkEndChild(child->Clone());
+}
+
+void zvr_config::remove_section(const wxString& section) {
+  wxMutexLocker lock(mutex_);
+  TiXmlElement* sec = find_or_create_section_bytes(to_bytes(section));
+  if (sec == section_root_) {
+    // The root of all sections stays; removing it empties it.
+    sec->Clear();
+    return;
+  }
+  sec->Parent()->RemoveChild(sec);
+}
+
+bool zvr_config::save() {
+  wxMutexLocker lock(mutex_);
+  const std::string path = Value();
+  const std::string temp = path + ".saving";
+  ::unlink(temp.c_str());
+  if (!SaveFile(temp.c_str())) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  ::chmod(temp.c_str(), 0644);
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+wxString make_config_key(const wxString& name) {
+  wxString out;
+  out.reserve(name.length());
+  for (const wxUniChar c : name) {
+    const wxUint32 v = c.GetValue();
+    const bool alnum = (v >= 'A' && v <= 'Z') || (v >= 'a' && v <= 'z') || (v >= '0' && v <= '9');
+    out += alnum ? wxUniChar(v >= 'A' && v <= 'Z' ? v + 32 : v) : wxUniChar('_');
+  }
+  return out;
+}
+
+wxString config_resource_path(const wxString& relative) {
+  // The resources folder already ends with the separator.
+  return from_bytes(zvr_platform::resources_directory()) + relative;
+}
+
+wxString config_directory_path() { return config_resource_path("./config/"); }

@@ -1,0 +1,103 @@
+#include "core/logging.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cwchar>
+#include <vector>
+#include <wx/log.h>
+#include <wx/thread.h>
+#include <wx/window.h>
+
+#include "core/config.h"
+#include "core/singleton.h"
+#include "core/text_codec.h"
+
+namespace {
+
+constexpr int k_splash_window_id = 6012;
+
+void emit(wxLogLevel level, const wxString& text, const char* tag) {
+  if (!wxLog::IsLevelEnabled(level, wxASCII_STR(wxLOG_COMPONENT))) return;
+  wxLogRecordInfo info("zvr_utils", 0, tag, wxLOG_COMPONENT);
+  if (level == wxLOG_Status) info.StoreValue("wx.frame", wxUIntPtr(0));
+  wxLog::OnLog(level, text, info);
+}
+
+void emit_info(const wxString& text) { emit(wxLOG_Status, text, "ZVR_INFO"); }
+
+bool splash_on_screen() {
+  // The window list belongs to the main thread.
+  return wxThread::IsMain() && wxWindow::FindWindowById(k_splash_window_id) != nullptr;
+}
+
+}  // namespace
+
+void log_info(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text;
+  if (n > 0) {
+    std::vector<char> buf(static_cast<size_t>(n) + 1);
+    std::vsnprintf(buf.data(), buf.size(), format, args);
+    text.assign(buf.data(), static_cast<size_t>(n));
+  }
+  va_end(args);
+  emit_info(from_bytes(text));
+}
+
+void log_info_text(const wxString& text) { emit_info(text); }
+
+void log_info_wide(const wchar_t* format, ...) {
+  std::vector<wchar_t> buf(1024);
+  while (true) {
+    va_list args;
+    va_start(args, format);
+    const int n = std::vswprintf(buf.data(), buf.size(), format, args);
+    va_end(args);
+    if (n >= 0) {
+      emit_info(wxString(buf.data(), static_cast<size_t>(n)));
+      return;
+    }
+    if (buf.size() >= (1u << 20)) return;  // not a size problem: a bad format
+    buf.resize(buf.size() * 4);
+  }
+}
+
+void log_error(const std::string& message) {
+  const wxString text = from_bytes(message);
+  if (splash_on_screen()) {
+    emit_info(text);
+    return;
+  }
+  SingletonAccessor<zvr_config> cfg;
+  if (cfg->get_int("/stability/", "loglevel", 1) == 0) return;
+  if (cfg->get_bool("/windows/misc/", "kiosk_mode", false) ||
+      cfg->get_bool("/io/", "translate_active_to_fixture_mode", false)) {
+    emit_info(text);
+    return;
+  }
+  const int session_max = cfg->get_int("/stability/", "session_error_count_max", 100);
+  const wxString last = cfg->get_string("/stability/", "lasterror", "noerror");
+  const int last_count = cfg->get_int("/stability/", "lasterrcount", 0);
+  const int count = (last == text) ? last_count + 1 : 0;
+
+  if (count < 5) {
+    wxString shown = text;
+    if (count == 4) shown += " (last message repeated more than 4 times)";
+    if (session_max > 0) {
+      emit(wxLOG_Error, shown, "ZVR_ERROR");
+    } else if (session_max == 0) {
+      emit(wxLOG_Error,
+           wxString::Format("%s %s %i %s", shown, " / reported max. session errors (", 0,
+                            ") errors, stop reporting in this session"),
+           "ZVR_ERROR");
+    }
+    if (wxThread::IsMain()) wxLog::FlushActive();
+  }
+  cfg->set_string("/stability/", "lasterror", text);
+  cfg->set_int("/stability/", "lasterrcount", count);
+}

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "core/config.h"
+#include "core/logging.h"
+#include "core/singleton.h"
+#include "log_capture.h"
+#include "test_environment.h"
+
+namespace {
+
+class LoggingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zvr_test::remove_config_files();
+    cfg_ = Singleton<zvr_config>::request();  // one store for the whole test
+    log_.clear();
+  }
+  void TearDown() override {
+    Singleton<zvr_config>::release();
+    zvr_test::remove_config_files();
+  }
+  std::vector<std::string> errors() const { return log_.texts(wxLOG_Error); }
+  std::vector<std::string> statuses() const { return log_.texts(wxLOG_Status); }
+
+  zvr_config* cfg_ = nullptr;
+  zvr_test::log_capture log_;
+};
+
+}  // namespace
+
+TEST_F(LoggingTest, RepeatsAreCountedAndSuppressedAfterTheFifth) {
+  for (int i = 0; i < 6; ++i) log_error("E1: same");
+  const auto shown = errors();
+  ASSERT_EQ(shown.size(), 5u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(shown[i], "E1: same");
+  EXPECT_EQ(shown[4], "E1: same (last message repeated more than 4 times)");
+  EXPECT_EQ(cfg_->get_int("/stability/", "lasterrcount", -1), 5);
+  for (const auto& r : log_.records()) {
+    if (r.level == wxLOG_Error) {
+      EXPECT_EQ(r.function, "ZVR_ERROR");
+    }
+  }
+}
+
+TEST_F(LoggingTest, AlternatingTextsAreNeverSuppressed) {
+  log_error("A");
+  log_error("B");
+  log_error("A");
+  EXPECT_EQ(errors().size(), 3u);
+  EXPECT_EQ(cfg_->get_int("/stability/", "lasterrcount", -1), 0);
+  log_error("noerror");  // equals the stored text once start-up reset it
+  log_error("noerror");
+  EXPECT_EQ(cfg_->get_int("/stability/", "lasterrcount", -1), 1);
+}
+
+TEST_F(LoggingTest, QuietModes) {
+  struct mode {
+    const char* section;
+    const char* key;
+    int value;
+    bool status_expected;
+  };
+  const mode modes[] = {
+      {"/stability/", "loglevel", 0, false},        // off: nothing at all
+      {"/windows/misc/", "kiosk_mode", 1, true},    // demoted to status
+      {"/io/", "translate_active_to_fixture_mode", 1, true},
+  };
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.key);
+    log_.clear();
+    cfg_->set_string("/stability/", "lasterror", "before");
+    cfg_->set_int(m.section, m.key, m.value);
+    log_error("Q1: quiet");
+    EXPECT_TRUE(errors().empty());
+    EXPECT_EQ(!statuses().empty(), m.status_expected);
+    EXPECT_EQ(cfg_->get_string("/stability/", "lasterror", ""), "before");
+    cfg_->set_int(m.section, m.key, m.section[1] == 's' ? 1 : 0);
+  }
+}
+
+TEST_F(LoggingTest, SessionMaximumZeroAddsTheClosingNoteBelowZeroHidesAll) {
+  cfg_->set_int("/stability/", "session_error_count_max", 0);
+  log_error("X1: %s text");
+  ASSERT_EQ(errors().size(), 1u);
+  EXPECT_EQ(errors()[0],
+            "X1: %s text  / reported max. session errors ( 0 ) errors, stop reporting in this session");
+  log_.clear();
+  cfg_->set_int("/stability/", "session_error_count_max", -1);
+  log_error("X2");
+  EXPECT_TRUE(errors().empty());
+  EXPECT_EQ(cfg_->get_string("/stability/", "lasterror", ""), "X2");
+}
+
+TEST_F(LoggingTest, InformationIsLiteralAndTagged) {
+  log_info_text("50%s done");
+  log_info("%d items", 3);
+  log_info_wide(L"%ls!", L"wide");
+  const auto s = statuses();
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[0], "50%s done");
+  EXPECT_EQ(s[1], "3 items");
+  EXPECT_EQ(s[2], "wide!");
+  for (const auto& r : log_.records()) EXPECT_EQ(r.function, "ZVR_INFO");
+  log_error("P1: 100%s");
+  ASSERT_EQ(errors().size(), 1u);
+  EXPECT_EQ(errors()[0], "P1: 100%s");
+}
