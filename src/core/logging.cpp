@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <vector>
 #include <wx/log.h>
+#include <wx/time.h>
 #include <wx/thread.h>
 #include <wx/window.h>
 
@@ -19,6 +20,7 @@ constexpr int k_splash_window_id = 6012;
 void emit(wxLogLevel level, const wxString& text, const char* tag) {
   if (!wxLog::IsLevelEnabled(level, wxASCII_STR(wxLOG_COMPONENT))) return;
   wxLogRecordInfo info("zvr_utils", 0, tag, wxLOG_COMPONENT);
+  info.timestampMS = wxGetUTCTimeMillis().GetValue();
   if (level == wxLOG_Status) info.StoreValue("wx.frame", wxUIntPtr(0));
   wxLog::OnLog(level, text, info);
 }

@@ -1,0 +1,53 @@
+#pragma once
+#include <cstddef>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <wx/log.h>
+#include <wx/string.h>
+
+class wxWindow;
+
+// The program's log target: a hidden log window that shows every record and
+// passes it on to the previous target (status bar, error dialog). Records
+// made on other threads are queued and shown on the main thread, a bounded
+// number per frame, by replay_queue.
+class zvr_logwindow : public wxLogWindow {
+ public:
+  struct log_entry {
+    wxLogLevel level;
+    wxString text;  // already formatted
+    time_t time;    // seconds since the epoch
+  };
+
+  // Records shown per replay_queue call; the rest wait for later calls.
+  static constexpr size_t max_replay_per_call = 1000;
+  // Beyond this many waiting records the oldest are dropped (and counted),
+  // so a thread that floods the log cannot exhaust memory.
+  static constexpr size_t default_queue_limit = 100000;
+
+  // Becomes the active log target; hidden, at (50, 50), 600 x 400.
+  explicit zvr_logwindow(wxWindow* parent, size_t queue_limit = default_queue_limit);
+  ~zvr_logwindow() override;
+
+  // Main thread, once per frame: shows up to max_replay_per_call queued
+  // records, oldest first, preceded by a note when records were dropped.
+  void replay_queue();
+
+  size_t queued_count() const;
+
+ protected:
+  void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
+  // Per-record hook: a record made on the main thread is shown at once; one
+  // made on any other thread is queued. The toolkit hands records of other
+  // threads to the main thread itself, so the record's own thread decides.
+  virtual void log_threadsafe(wxLogLevel level, const wxString& text, const wxLogRecordInfo& info);
+
+ private:
+  const size_t queue_limit_;
+
+  // Guarded by mutex_ (any thread queues, the main thread replays).
+  mutable std::mutex mutex_;
+  std::deque<log_entry> queue_;  // newest at the front, oldest at the back
+  size_t dropped_ = 0;           // oldest records dropped since the last replay
+};

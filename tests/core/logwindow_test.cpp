@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+#include <wx/frame.h>
+#include <wx/log.h>
+#include <wx/textctrl.h>
+
+#include "core/logging.h"
+#include "core/logwindow.h"
+#include "log_capture.h"
+#include "test_environment.h"
+
+namespace {
+
+// The window chains to a capture, which stands in for the GUI target.
+struct logwindow_fixture : ::testing::Test {
+  void SetUp() override {
+    if (!zvr_test::have_display()) GTEST_SKIP() << "no X display";
+    capture = std::make_unique<zvr_test::log_capture>();
+  }
+  void TearDown() override {
+    window.reset();  // restores the capture as the active target
+    capture.reset();
+  }
+
+  void make_window(size_t limit = zvr_logwindow::default_queue_limit) {
+    window = std::make_unique<zvr_logwindow>(nullptr, limit);
+  }
+
+  // What the window's own text control shows, one record a line.
+  std::vector<std::string> shown_lines() const {
+    std::vector<std::string> lines;
+    wxFrame* frame = window->GetFrame();
+    if (!frame) return lines;
+    for (wxWindow* child : frame->GetChildren()) {
+      auto* text = dynamic_cast<wxTextCtrl*>(child);
+      if (!text) continue;
+      const std::string all(text->GetValue().utf8_str());
+      size_t start = 0;
+      while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos) end = all.size();
+        if (end > start) lines.push_back(all.substr(start, end - start));
+        start = end + 1;
+      }
+    }
+    return lines;
+  }
+
+  // Marked records shown, in order, by their number.
+  std::vector<int> shown_numbers(const std::string& marker) const {
+    std::vector<int> out;
+    for (const auto& line : shown_lines()) {
+      const size_t at = line.find(marker);
+      if (at != std::string::npos) out.push_back(std::stoi(line.substr(at + marker.size())));
+    }
+    return out;
+  }
+
+  // Logs count records "<marker><i>" from a real second thread and hands them
+  // to the main thread's log target, as the toolkit does at idle time.
+  static void log_from_thread(const std::string& marker, int first, int count) {
+    std::thread worker([&] {
+      for (int i = first; i < first + count; ++i) log_info("%s%d", marker.c_str(), i);
+    });
+    worker.join();
+    wxLog::FlushActive();
+  }
+
+  std::unique_ptr<zvr_test::log_capture> capture;
+  std::unique_ptr<zvr_logwindow> window;
+};
+
+std::vector<int> iota_from(int first, int count) {
+  std::vector<int> v;
+  for (int i = first; i < first + count; ++i) v.push_back(i);
+  return v;
+}
+
+}  // namespace
+
+TEST_F(logwindow_fixture, CreatedHiddenAtItsPlaceAndActive) {
+  make_window();
+  wxFrame* frame = window->GetFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->GetTitle(), "ZVR Log Window");
+  EXPECT_FALSE(frame->IsShown());
+  EXPECT_EQ(frame->GetPosition(), wxPoint(50, 50));
+  EXPECT_EQ(frame->GetSize(), wxSize(600, 400));
+  EXPECT_EQ(wxLog::GetActiveTarget(), window.get());
+  EXPECT_TRUE(window->IsPassingMessages());
+}
+
+TEST_F(logwindow_fixture, MainThreadRecordShownAtOnceAndPassedOn) {
+  make_window();
+  log_info("main-%d", 7);
+  EXPECT_EQ(window->queued_count(), 0u);
+  EXPECT_EQ(shown_numbers("main-"), std::vector<int>{7});
+  const auto status = capture->texts(wxLOG_Status);
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_EQ(status[0], "main-7");
+}
+
+TEST_F(logwindow_fixture, ThreadRecordsWaitForTheFrameThenKeepOrderLevelAndTime) {
+  make_window();
+  const wxString saved_stamp = wxLog::GetTimestamp();
+  wxLog::SetTimestamp("%Y-%m-%d");
+  constexpr time_t k_logged = 946684800;  // 2000-01-01 UTC
+  std::thread worker([] {
+    wxLog::OnLog(wxLOG_Status, "thread-A", k_logged);
+    wxLog::OnLog(wxLOG_Error, "thread-B", k_logged);
+    wxLog::OnLog(wxLOG_Status, "thread-C", k_logged);
+  });
+  worker.join();
+  wxLog::FlushActive();
+
+  EXPECT_EQ(window->queued_count(), 3u);
+  EXPECT_TRUE(shown_lines().empty());
+  EXPECT_FALSE(capture->contains("thread-"));
+
+  window->replay_queue();
+  wxLog::SetTimestamp(saved_stamp);
+  EXPECT_EQ(window->queued_count(), 0u);
+  const std::vector<std::string> expected{"2000-01-01: thread-A", "2000-01-01: Error: thread-B",
+                                          "2000-01-01: thread-C"};
+  EXPECT_EQ(shown_lines(), expected);
+  const auto records = capture->records();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].level, wxLOG_Status);
+  EXPECT_EQ(records[1].level, wxLOG_Error);
+  EXPECT_EQ(records[1].text, "thread-B");
+  EXPECT_EQ(records[2].text, "thread-C");
+}
+
+// Records beyond the first thousand are not lost: each frame shows the next
+// thousand, and there is no closing note.
+TEST_F(logwindow_fixture, ThousandPerFrameAndRecordsKeepFlowingAfterTheFirstThousand) {
+  make_window();
+  log_from_thread("rec-", 0, 2500);
+  ASSERT_EQ(window->queued_count(), 2500u);
+
+  window->replay_queue();
+  EXPECT_EQ(shown_numbers("rec-"), iota_from(0, 1000));
+  EXPECT_EQ(window->queued_count(), 1500u);
+  window->replay_queue();
+  window->replay_queue();
+  EXPECT_EQ(window->queued_count(), 0u);
+
+  log_from_thread("rec-", 2500, 10);  // long after the first thousand
+  window->replay_queue();
+  EXPECT_EQ(shown_numbers("rec-"), iota_from(0, 2510));
+  EXPECT_EQ(capture->texts(wxLOG_Status).size(), 2510u);
+  EXPECT_FALSE(capture->contains("last entry"));
+}
+
+TEST_F(logwindow_fixture, FullQueueDropsTheOldestWithOneNote) {
+  make_window(100);
+  log_from_thread("flood-", 0, 250);
+  EXPECT_EQ(window->queued_count(), 100u);
+
+  window->replay_queue();
+  const auto lines = shown_lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.front().find("150 older entries were dropped"), std::string::npos) << lines.front();
+  EXPECT_EQ(shown_numbers("flood-"), iota_from(150, 100));
+
+  log_from_thread("flood-", 250, 5);  // the note is not repeated
+  window->replay_queue();
+  EXPECT_EQ(shown_numbers("flood-"), iota_from(150, 105));
+  int notes = 0;
+  for (const auto& line : shown_lines()) notes += line.find("dropped") != std::string::npos;
+  EXPECT_EQ(notes, 1);
+}
+
+// A thread whose own log target is the window queues straight into it while
+// the main thread replays: nothing lost, order kept.
+TEST_F(logwindow_fixture, ConcurrentQueueingAndReplay) {
+  make_window();
+  constexpr int k_count = 5000;
+  std::atomic<bool> done{false};
+  zvr_logwindow* target = window.get();
+  std::thread worker([&] {
+    wxLog::SetThreadActiveTarget(target);
+    for (int i = 0; i < k_count; ++i) log_info("conc-%d", i);
+    wxLog::SetThreadActiveTarget(nullptr);
+    done = true;
+  });
+  while (!done) {
+    window->replay_queue();
+    std::this_thread::yield();
+  }
+  worker.join();
+  while (window->queued_count() > 0) window->replay_queue();
+  EXPECT_EQ(shown_numbers("conc-"), iota_from(0, k_count));
+}
