@@ -1,0 +1,24 @@
+#pragma once
+#include <wx/string.h>
+
+// What the status-line setters need of the open load-progress window. That
+// window (clips) implements it, publishes itself with set_load_progress_lines
+// once complete and withdraws in its destructor.
+class zvr_load_progress_lines {
+ public:
+  // line is 1 or 2; the window pads or cuts the text to 40 characters,
+  // pauses and repaints.
+  virtual void set_progress_status_line(int line, const wxString& text) = 0;
+
+ protected:
+  ~zvr_load_progress_lines() = default;
+};
+
+// The open load-progress window, or null when none is open.
+void set_load_progress_lines(zvr_load_progress_lines* window);
+zvr_load_progress_lines* load_progress_lines();
+
+// The first or second status line of the open load-progress window; nothing
+// happens when none is open.
+void set_progress_line1(const wxString& text);
+void set_progress_line2(const wxString& text);
