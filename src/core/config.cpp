@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <vector>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/c_locale_numbers.h"
 #include "core/logging.h"
 #include "core/text_codec.h"
 #include "platform/resources_dir.h"
@@ -43,22 +43,6 @@ bool parse_int(const char* text, int& out) {
   if (end == text || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
   out = static_cast<int>(v);
   return true;
-}
-
-// "%lf" with a decimal point whatever the locale.
-bool parse_double(const char* text, double& out) {
-  if (!text) return false;
-  while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r') ++text;
-  if (*text == '+') ++text;
-  const char* end = text + std::strlen(text);
-  const auto res = std::from_chars(text, end, out);
-  return res.ec == std::errc() && res.ptr != text;
-}
-
-std::string format_double(double v) {
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::general, 6);
-  return std::string(buf, res.ptr);
 }
 
 }  // namespace
@@ -137,9 +121,9 @@ double zvr_config::get_double(const char* section, const char* key, double def) 
   wxMutexLocker lock(mutex_);
   TiXmlElement* sec = find_or_create_section_bytes(section);
   double value = 0.0;
-  if (!parse_double(sec->Attribute(key), value)) {
-    sec->SetAttribute(key, format_double(def).c_str());
-    parse_double(sec->Attribute(key), value);
+  if (!parse_double_c(sec->Attribute(key), value)) {
+    sec->SetAttribute(key, format_double_c(def).c_str());
+    parse_double_c(sec->Attribute(key), value);
   }
   return value;
 }
@@ -167,7 +151,7 @@ void zvr_config::set_bool(const wxString& section, const wxString& key, bool val
 
 void zvr_config::set_double(const wxString& section, const wxString& key, double value) {
   wxMutexLocker lock(mutex_);
-  write_attribute(to_bytes(section), to_bytes(key), format_double(value));
+  write_attribute(to_bytes(section), to_bytes(key), format_double_c(value));
 }
 
 void zvr_config::set_string(const wxString& section, const wxString& key, const wxString& value) {
