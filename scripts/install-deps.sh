@@ -16,6 +16,8 @@ packages=(
   # tests and their peers
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
   libgl1-mesa-dri mesa-utils liblo-tools
+  # desktop tools the program runs (file opener, screen saver)
+  xdg-utils x11-xserver-utils
   # resources
   imagemagick fonts-dejavu-core fontforge
 )

@@ -11,8 +11,8 @@
 
 #include "core/c_locale_numbers.h"
 #include "core/logging.h"
+#include "core/resource_paths.h"
 #include "core/text_codec.h"
-#include "platform/resources_dir.h"
 
 namespace {
 
@@ -244,9 +244,6 @@ wxString make_config_key(const wxString& name) {
   return out;
 }
 
-wxString config_resource_path(const wxString& relative) {
-  // The resources folder already ends with the separator.
-  return from_bytes(zvr_platform::resources_directory()) + relative;
-}
+wxString config_resource_path(const wxString& relative) { return resource_path(relative); }
 
 wxString config_directory_path() { return config_resource_path("./config/"); }
