@@ -16,7 +16,7 @@ gl_test_window::gl_test_window(int width, int height) : width_(width), height_(h
   attrs.PlatformDefaults().RGBA().DoubleBuffer().Depth(24).Stencil(8).EndList();
   canvas_ = new wxGLCanvas(frame_, attrs, wxID_ANY, wxPoint(0, 0), wxSize(width, height));
   wxGLContextAttrs ctx;
-  ctx.CompatibilityProfile().EndList();
+  ctx.PlatformDefaults().CompatibilityProfile().EndList();
   context_ = std::make_unique<wxGLContext>(canvas_, nullptr, &ctx);
   frame_->Show();
   pump_until([this] { return canvas_->IsShownOnScreen() && canvas_->GetClientSize().x == width_; }, 3000);
