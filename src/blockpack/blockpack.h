@@ -1,0 +1,68 @@
+/* blockpack: DXT5 block compression, lossless slice packing and pixel
+ * shuffles for frame buffers. C linkage; every call blocks until its work is
+ * done, spread over the library's thread pool when its size is 2 or more. */
+#ifndef BLOCKPACK_H
+#define BLOCKPACK_H
+
+#if defined(__GNUC__) || defined(__clang__)
+#define BLOCKPACK_API __attribute__((visibility("default")))
+#else
+#define BLOCKPACK_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Threads a call may use, the calling thread included; 0 and 1 keep every
+ * call on the calling thread. Safe to call at any time. */
+BLOCKPACK_API void mt_set_threadpool_size(int size);
+
+/* DXT5 encoders: RGBA rows of width x 4 bytes in, one 16-byte block per 4x4
+ * pixels out, row of blocks by row of blocks. Sizes that are not multiples of
+ * 4 are padded by repeating the last column and row, so the output holds
+ * blockpack_dxt5_size(width, height) bytes (width x height for multiples of 4). */
+BLOCKPACK_API void mt_compress_dxt5_fastdxtc(const unsigned char* rgba, unsigned char* dxt5, int width,
+                                             int height);
+BLOCKPACK_API void mt_compress_dxt5_squish_fast(const unsigned char* rgba, unsigned char* dxt5, int width,
+                                                int height);
+BLOCKPACK_API void mt_compress_dxt5_squish_slow(const unsigned char* rgba, unsigned char* dxt5, int width,
+                                                int height);
+BLOCKPACK_API void mt_compress_dxt5_stb(const unsigned char* rgba, unsigned char* dxt5, int width, int height);
+
+/* Packs length bytes into a slice stream of 4 MiB slices (mode 1: LZ4, any
+ * other mode: LZF). Returns the bytes written, end marker included, or 0 when
+ * the stream would not fit into capacity or a slice does not pack into 4 MiB;
+ * nothing is written past capacity, and on failure the destination starts with
+ * an end marker when capacity allows one. */
+BLOCKPACK_API long mt_compress(const void* source, long length, void* destination, long capacity, int mode);
+
+/* Unpacks a slice stream into destination. Returns the sum of the slices'
+ * unpacked byte counts (compare it with the expected length), or 0 with
+ * nothing written for an empty or malformed stream and for one with a slice
+ * that would land outside destination_length. */
+BLOCKPACK_API long mt_decompress(const void* stream, unsigned long stream_length, void* destination,
+                                 long destination_length, int mode);
+
+/* In-place pixel shuffles over whole pixels of a buffer of length bytes. */
+BLOCKPACK_API void mt_flip_it(unsigned char* buffer, long length);          /* RGB <-> BGR */
+BLOCKPACK_API void mt_flip_it_bgra(unsigned char* buffer, long length);     /* BGRA <-> RGBA */
+BLOCKPACK_API void mt_flip_it_argb(unsigned char* buffer, long length);     /* ARGB -> RGBA */
+BLOCKPACK_API void mt_kill_alpha_bgra(unsigned char* buffer, long length);  /* alpha := 255 */
+/* BGR source to opaque RGBA: destination_length / 4 pixels. */
+BLOCKPACK_API void mt_flip_it_and_expand_to_rgba(const unsigned char* source, unsigned char* destination,
+                                                 long destination_length);
+/* Mirrors an RGBA image top to bottom. */
+BLOCKPACK_API void mt_flip_rgba_image_vertical(unsigned char* buffer, int width, int height);
+
+/* Bytes a DXT5 encoder writes for a width x height image (not a library call). */
+static inline long blockpack_dxt5_size(int width, int height) {
+  if (width < 1 || height < 1) return 0;
+  return (((long)width + 3) / 4) * (((long)height + 3) / 4) * 16L;
+}
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* BLOCKPACK_H */
