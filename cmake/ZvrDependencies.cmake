@@ -32,3 +32,11 @@ target_link_libraries(zvr_squish INTERFACE ${ZVR_SQUISH_LIB})
 add_library(zvr::squish ALIAS zvr_squish)
 
 find_package(Threads REQUIRED)
+
+# oscpack: headers included as <osc/...> and <ip/...>.
+find_path(ZVR_OSCPACK_INCLUDE osc/OscOutboundPacketStream.h PATH_SUFFIXES oscpack REQUIRED)
+find_library(ZVR_OSCPACK_LIB oscpack REQUIRED)
+add_library(zvr_oscpack INTERFACE)
+target_include_directories(zvr_oscpack SYSTEM INTERFACE ${ZVR_OSCPACK_INCLUDE})
+target_link_libraries(zvr_oscpack INTERFACE ${ZVR_OSCPACK_LIB})
+add_library(zvr::oscpack ALIAS zvr_oscpack)

@@ -94,9 +94,12 @@ double akima(const float* points, uint32_t n, double t) {
     x[i] = px(points, i - 1);
     y[i] = py(points, i - 1);
   }
-  if (std::fabs(t) < eps) return 0.0;
+  // A curve that starts at x = 0 or ends exactly at t holds its end sample
+  // there; reading 0 would make the curve dip to nothing at its own ends.
+  if (std::fabs(t) < eps) return std::fabs(x[1]) < eps ? y[1] : 0.0;
   if (std::fabs(t - 1.0) < eps) return y[n];
-  if (t < x[1] || t >= x[n]) return 0.0;
+  if (t == x[n]) return y[n];
+  if (t < x[1] || t > x[n]) return 0.0;
 
   // Slopes s[3] .. s[n+1] of the data, two extrapolated at each end.
   std::vector<double> s(n + 4, 0.0);

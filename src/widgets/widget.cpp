@@ -235,6 +235,7 @@ void zvr_widget::free_conditions() {
   conditions.reset();
   condition_regex.reset();
   condition_parser.reset();
+  condition_cache.reset();
 }
 
 void zvr_widget::attach_route(const zvr_wptr<zvr_route>& route, bool incoming) {

@@ -40,6 +40,7 @@ struct t_widget_mouse_event {
 };
 
 class zvr_widget;
+struct t_condition_cache;
 
 // A compiled condition of a widget: when `text` holds, `target` is notified
 // with `child_index`; a `once` entry goes after firing.
@@ -199,6 +200,8 @@ class zvr_widget : public zvr_ptrbase {
   std::unique_ptr<std::vector<zvr_wptr<zvr_route>>> outgoing_routes;  // this widget is their source
   std::unique_ptr<std::vector<zvr_wptr<zvr_route>>> incoming_routes;  // this widget is their target
   std::unique_ptr<wxRegEx> condition_regex;
+  // The conditions' texts split and parsed once (conditions.cpp); freed with them.
+  std::shared_ptr<t_condition_cache> condition_cache;
   zvr_wptr<zvr_widget> link;  // the widget whose `children` list this one
   std::unique_ptr<std::vector<zvr_wptr<zvr_widget>>> children;  // not owned
   double value = 0.0;

@@ -81,6 +81,9 @@ TEST(Curve, Akima) {
   expect_point(eval(short_range, 0.2f, 2), 0.2f, 0.5f, 0.0f);
   expect_point(eval(short_range, 0.4f, 2), 0.4f, 0.9f, 0.0f);  // passes through the samples
   expect_point(eval(short_range, 0.6f, 2), 0.6f, 0.1f, 0.0f);
+  // The curve holds its end samples: no dip to 0 at the last x or at t = 0.
+  expect_point(eval(short_range, 0.8f, 2), 0.8f, 0.7f, 0.0f);
+  expect_point(eval({{0, 0.4f, 0}, {0.5f, 0.9f, 0}, {1, 0.3f, 0}}, 0.0f, 2), 0.0f, 0.4f, 0.0f);
   // Samples on a line give the line.
   const std::vector<p3> line = {{0, 0, 0}, {0.25f, 0.5f, 0}, {0.5f, 1.0f, 0}, {1.0f, 2.0f, 0}};
   EXPECT_NEAR(eval(line, 0.6f, 2).y, 1.2f, 1e-5);
