@@ -1,0 +1,201 @@
+#include "media/frame_slot.h"
+
+#include <blockpack.h>
+#include <lzf.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <wx/utils.h>
+
+#include "core/heapmanager.h"
+#include "core/singleton.h"
+#include "media/cached_media.h"
+#include "media/media_debug_log.h"
+#include "media/memcachefile.h"
+
+namespace {
+
+constexpr int32_t k_live_capture_type = 5;
+
+// Constructed on first use so that slots made during static initialisation
+// of other units find them.
+std::set<zvr_cachedmediaframe*>& loaded_frames() {
+  static std::set<zvr_cachedmediaframe*> set;
+  return set;
+}
+
+void enter_loaded(zvr_cachedmediaframe* slot) {
+  std::lock_guard<std::recursive_mutex> lock(zvr_cachedmediaframe::loaded_frames_mutex());
+  loaded_frames().insert(slot);
+}
+
+void leave_loaded(zvr_cachedmediaframe* slot) {
+  std::lock_guard<std::recursive_mutex> lock(zvr_cachedmediaframe::loaded_frames_mutex());
+  loaded_frames().erase(slot);
+}
+
+}  // namespace
+
+std::atomic<int64_t>& zvr_cachedmediaframe::frame_bytes_total() {
+  static std::atomic<int64_t> total{0};
+  return total;
+}
+
+std::recursive_mutex& zvr_cachedmediaframe::loaded_frames_mutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
+std::size_t zvr_cachedmediaframe::loaded_frame_count() {
+  std::lock_guard<std::recursive_mutex> lock(loaded_frames_mutex());
+  return loaded_frames().size();
+}
+
+std::vector<zvr_cachedmediaframe*> zvr_cachedmediaframe::loaded_frames_snapshot() {
+  std::lock_guard<std::recursive_mutex> lock(loaded_frames_mutex());
+  return std::vector<zvr_cachedmediaframe*>(loaded_frames().begin(), loaded_frames().end());
+}
+
+zvr_cachedmediaframe::zvr_cachedmediaframe(zvr_cached_media* owner_medium, int32_t index)
+    : owner(owner_medium), frame_index(index) {}
+
+int64_t zvr_cachedmediaframe::counted_bytes() const { return data ? length : 0; }
+
+void zvr_cachedmediaframe::zero_fields() {
+  data = nullptr;
+  length = 0;
+  format = frameformat_none;
+  chunk_offset = 0;
+  chunk = nullptr;
+  state = 0;
+}
+
+bool zvr_cachedmediaframe::holds_own_copy() {
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  return data != nullptr;
+}
+
+bool zvr_cachedmediaframe::is_empty() {
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  return !data && length == 0 && format == frameformat_none && chunk_offset == 0 && !chunk;
+}
+
+void zvr_cachedmediaframe::setData(const void* source, int32_t new_length, t_frameformat new_format) {
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  if (new_length < 0) return;
+  if (new_length == 0) {
+    // A packed reference was never counted; only an own copy leaves the total.
+    const int64_t change = -counted_bytes();
+    clear();
+    frame_bytes_total() += change;
+    return;
+  }
+  if (!source) return;
+
+  // What this slot counted before: nothing when it referred into a chunk.
+  const int64_t previous = counted_bytes();
+  if (!data || new_length != length) {
+    SingletonAccessor<zvr_heapmanager> heap;
+    heap->release(data);
+    data = heap->cachemalloc(static_cast<std::size_t>(new_length));
+    if (!data) {
+      wxBell();
+      frame_bytes_total() -= previous;
+      leave_loaded(this);
+      zero_fields();
+      return;
+    }
+  }
+  format = new_format;
+  length = new_length;
+  chunk = nullptr;
+  chunk_offset = 0;
+  std::memcpy(data, source, static_cast<std::size_t>(new_length));
+  enter_loaded(this);
+  frame_bytes_total() += static_cast<int64_t>(new_length) - previous;
+}
+
+void zvr_cachedmediaframe::clear() {
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  if (!data) {
+    // A packed reference (or nothing): the chunk owns the bytes.
+    zero_fields();
+    return;
+  }
+  {
+    SingletonAccessor<zvr_heapmanager> heap;
+    heap->release(data);
+  }
+  leave_loaded(this);
+  zero_fields();
+}
+
+void zvr_cachedmediaframe::setDataByPointer(zvr_memcachefile* new_chunk, int32_t offset, int32_t new_length,
+                                            t_frameformat new_format) {
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  if (data) {
+    setData(nullptr, 0, frameformat_none);
+  } else if (is_packed_frameformat(format) && (chunk || length != 0)) {
+    media_log_debug("setDataByPointer", "zvr_cachedmediaframe::setDataByPointer double load");
+  }
+  chunk = new_chunk;
+  chunk_offset = offset;
+  format = new_format;
+  length = new_length;
+}
+
+void zvr_cachedmediaframe::unpack(void* destination, std::size_t destination_length) {
+  if (!destination) return;
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+
+  const unsigned char* source = nullptr;
+  std::unique_lock<std::recursive_mutex> window_lock;
+  if (data) {
+    source = static_cast<const unsigned char*>(data);
+  } else {
+    if (!chunk || length <= 0 || chunk_offset < 0) return;
+    window_lock = std::unique_lock<std::recursive_mutex>(chunk->window_mutex);
+    const int64_t end = static_cast<int64_t>(chunk_offset) + length;
+    if (end > chunk->file_size) return;
+    if (chunk->file_data) {
+      // A whole-file mapping is checked against the file as it is now, so a
+      // file cut short under us is refused instead of faulting.
+      if (chunk->mapped && chunk->current_file_size() < end) return;
+      source = static_cast<const unsigned char*>(chunk->file_data) + chunk_offset;
+    } else {
+      const int64_t page = zvr_memcachefile::page_size();
+      const int64_t in_page = chunk_offset % page;
+      const int64_t span = in_page + length;
+      if (!chunk->map_window(chunk_offset - in_page, span)) return;
+      if (chunk->window.length < span) return;
+      source = static_cast<const unsigned char*>(chunk->window.address) + in_page;
+    }
+  }
+
+  if (format == frameformat_rgb || format == frameformat_bgra) {
+    std::memcpy(destination, source, std::min<std::size_t>(destination_length, static_cast<std::size_t>(length)));
+  } else if (is_packed_frameformat(format)) {
+    if (owner && owner->is_slice_packed()) {
+      mt_decompress(source, static_cast<unsigned long>(length), destination,
+                    static_cast<long>(destination_length), 1);
+    } else {
+      lzf_decompress(source, static_cast<unsigned int>(length), destination,
+                     static_cast<unsigned int>(std::min<std::size_t>(destination_length, 0xFFFFFFFFu)));
+    }
+  }
+}
+
+std::size_t zvr_cachedmediaframe::release_own_copies_until_below(double budget_bytes) {
+  if (static_cast<double>(frame_bytes_total().load()) < budget_bytes) return 0;
+  std::size_t emptied = 0;
+  for (zvr_cachedmediaframe* slot : loaded_frames_snapshot()) {
+    if (static_cast<double>(frame_bytes_total().load()) < budget_bytes) break;
+    std::lock_guard<std::recursive_mutex> lock(slot->mutex);
+    if (slot->state != 0 || !slot->data) continue;
+    if (slot->owner && slot->owner->get_type() == k_live_capture_type) continue;
+    slot->setData(nullptr, 0, frameformat_none);
+    ++emptied;
+  }
+  return emptied;
+}

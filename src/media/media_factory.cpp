@@ -1,0 +1,300 @@
+// The media factory: from a name to a medium of the right kind, once per file.
+// FreeImage.h stays out of every unit that sees GL/glxew.h.
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/thread.h>
+
+#include "core/config.h"
+#include "core/logging.h"
+#include "core/messagebox.h"
+#include "core/singleton.h"
+#include "core/text_codec.h"
+#include "media/cached_media.h"
+#include "media/globalmediacache.h"
+#include "media/media_cache_hooks.h"
+#include "media/media_kinds.h"
+// Last: it defines _WINDOWS_, which the toolkit headers take for a Windows build.
+#include <FreeImage.h>
+
+namespace {
+
+constexpr int k_normalise = wxPATH_NORM_ENV_VARS | wxPATH_NORM_DOTS | wxPATH_NORM_TILDE |
+                            wxPATH_NORM_ABSOLUTE | wxPATH_NORM_LONG | wxPATH_NORM_SHORTCUT;
+
+constexpr int32_t k_unknown = -1;
+constexpr int32_t k_internal_cached = 0;
+constexpr int32_t k_picture_folder = 1;
+constexpr int32_t k_still_picture = 3;
+constexpr int32_t k_flash = 4;
+constexpr int32_t k_live_capture = 5;
+constexpr int32_t k_movie = 6;
+constexpr int32_t k_text = 8;
+constexpr int32_t k_rich_text = 9;
+constexpr int32_t k_video_bridge = 10;
+
+wxFileName normalised(const wxString& name) {
+  wxFileName file(name);
+  if (!name.empty()) file.Normalize(k_normalise);
+  return file;
+}
+
+// The kind a file name decides, before the still-picture / sequence question.
+int32_t decide_kind(const wxFileName& file, const wxString& full_path) {
+  if (full_path.empty()) return k_unknown;
+  // The name alone: a dot in a folder must not pass for an extension.
+  if (FreeImage_GetFIFFromFilename(to_bytes(file.GetFullName()).c_str()) != FIF_UNKNOWN) return k_still_picture;
+  const wxString ext = file.GetExt();
+  const wxString base = file.GetName();
+  if (ext.CmpNoCase("zvrbridge") == 0) return k_video_bridge;
+  if (ext.CmpNoCase("zvrtext") == 0 || base.StartsWith("(zvr_text)")) return k_text;
+  if (ext.CmpNoCase("zvrrichtext") == 0 || base.StartsWith("(zvr_richtext)")) return k_rich_text;
+  if (ext.CmpNoCase("swf") == 0) return k_flash;
+  const t_media_kinds& kinds = media_kinds();
+  if (kinds.choose_external_codec && kinds.choose_external_codec(full_path)) return k_movie;
+  wxString key;
+  if (zvr_cached_media::read_media_codec_setting(file, key) == "internal") return k_internal_cached;
+  return k_unknown;
+}
+
+// A new medium of the kind; none when the kind is not built in.
+zvr_cached_media* make_kind(int32_t kind) {
+  const t_media_kinds& kinds = media_kinds();
+  const auto made = [](const t_media_kinds::maker& make) { return make ? make() : nullptr; };
+  switch (kind) {
+    case k_internal_cached:
+      return made(kinds.internal_cached);
+    case k_picture_folder:
+      return made(kinds.picture_folder);
+    case k_still_picture:
+      return kinds.still_picture ? kinds.still_picture(nullptr) : nullptr;
+    case k_flash:
+      return kinds.flash ? kinds.flash(nullptr) : nullptr;
+    case k_movie:
+      return made(kinds.movie);
+    case k_text:
+      return made(kinds.text);
+    case k_rich_text:
+      return made(kinds.rich_text);
+    case k_video_bridge:
+      return made(kinds.video_bridge);
+    default:
+      return nullptr;
+  }
+}
+
+wxString with_reason(const wxString& message, const wxString& separator, const zvr_cached_media& medium) {
+  return medium.error_text.empty() ? message : message + separator + medium.error_text;
+}
+
+}  // namespace
+
+zvr_cached_media* zvr_globalmediacache::find_same_file(const wxString& full_path) {
+  const wxFileName wanted(full_path);
+  if (!wanted.HasName()) return nullptr;
+  for (const auto& entry : media_map()) {
+    if (!entry.second) continue;
+    const wxFileName key(entry.first);
+    if (key.GetFullName() != wanted.GetFullName()) continue;
+    if (normalised(entry.first).GetFullPath() == full_path) return entry.second;
+  }
+  return nullptr;
+}
+
+wxString zvr_globalmediacache::sequence_pattern(const wxString& path, int32_t digits) {
+  const wxFileName file(path);
+  const wxString base = file.GetName();
+  const std::size_t run = std::min<std::size_t>(base.length(), static_cast<std::size_t>(std::max(digits, 0)));
+  wxString pattern = base.Left(base.length() - run);
+  pattern.Pad(run, 'X');
+  return pattern + "." + file.GetExt();
+}
+
+bool zvr_globalmediacache::read_as_sequence(const wxString& full_path) {
+  const t_media_kinds& kinds = media_kinds();
+  if (!kinds.picture_folder) return false;
+  SingletonAccessor<zvr_config> cfg;
+  if (!cfg->get_bool("/media/imagesequences/", "open", true)) return false;
+  if (cfg->get_bool("/io/", "translate_active_to_fixture_mode", false)) return false;
+
+  const wxFileName file(full_path);
+  if (wxDirExists(zvr_cached_media::get_cache_folder(file, 1).GetPath())) return true;
+  const wxString base = file.GetName();
+  if (base.empty() || static_cast<unsigned>(base[0].GetValue()) >= 128u) return false;
+  if (!kinds.collect_image_sequence) return false;
+  wxArrayString files;
+  const int32_t digits = kinds.collect_image_sequence(full_path, files);
+  if (files.size() < 3) return false;
+
+  const wxString folder = file.GetPath();
+  const wxString section = "/media/mediafilesettings/" + make_config_key(folder) + "/";
+  cfg->set_string(section, "filename", folder);
+  const wxString decided =
+      cfg->get_string(to_bytes(section).c_str(), "internal_externalcodec", "unknown");
+  if (decided == "read_as_img_sequence") return true;
+  if (decided == "read_as_pic") return false;
+  if (!wxThread::IsMain()) return true;
+
+  const wxString message = _("Image Sequence of ") + wxString::Format("%u", static_cast<unsigned>(files.size())) +
+                           _(" images found: ") + sequence_pattern(full_path, digits) + "\n" +
+                           _("Do You want to import this as a sequence?");
+  zvr_messagebox question(nullptr, message, _("Image Sequence detected"), wxYES_NO | wxICON_QUESTION);
+  if (question.ShowModal() == wxID_YES) {
+    cfg->set_string(section, "internal_externalcodec", "read_as_img_sequence");
+    return true;
+  }
+  cfg->set_string(section, "internal_externalcodec", "read_as_pic");
+  return false;
+}
+
+zvr_cached_media* zvr_globalmediacache::rebuild_in_place(const wxString& name, int32_t type) {
+  const auto found = media_map().find(name);
+  if (found == media_map().end() || !found->second) return nullptr;
+  zvr_cached_media* old = found->second;
+  const t_media_kinds& kinds = media_kinds();
+  const t_media_kinds::placing_maker& make = type == k_flash ? kinds.flash : kinds.still_picture;
+  // Only a medium of the same kind has storage of the right size; any other
+  // is replaced by a new medium instead.
+  if (!make || old->get_type() != type) return nullptr;
+  void* place = old;
+  old->~zvr_cached_media();
+  return make(place);
+}
+
+zvr_cached_media* zvr_globalmediacache::get_media(const wxString& requested, bool internal, bool reload) {
+  if (requested.CmpNoCase("null") == 0) return nullptr;
+  wxString name = requested;
+  const bool replaced = resolve_missing_path(name);
+
+  const wxFileName given(name);
+  if (given.HasExt() && given.GetPath().Contains("..") && !given.FileExists()) {
+    log_error("ME009: File does not exist");
+    return nullptr;
+  }
+  const wxFileName file = normalised(name);
+  const wxString full_path = file.GetFullPath();
+
+  std::lock_guard<std::recursive_mutex> lock(media_map_mutex());
+  t_media_map& map = media_map();
+  if (!reload) {
+    auto found = map.find(name);
+    if (found != map.end() && found->second) return found->second;
+    found = map.find(full_path);
+    if (found != map.end() && found->second) return found->second;
+    // Another spelling of the same file (for example with "..") opened it already.
+    if (zvr_cached_media* same = find_same_file(full_path)) return same;
+  }
+
+  zvr_cached_media* medium = nullptr;
+  bool in_place = false;
+  try {
+    int32_t kind = decide_kind(file, full_path);
+    if (kind == k_still_picture && read_as_sequence(full_path)) kind = k_picture_folder;
+    if (reload && (kind == k_still_picture || kind == k_flash)) {
+      medium = rebuild_in_place(name, kind);
+      in_place = medium != nullptr;
+      const auto stored = map.find(name);
+      if (!medium && (stored == map.end() || !stored->second)) return nullptr;
+    }
+    if (!medium) medium = make_kind(kind);
+
+    if (!medium) {
+      const t_media_kinds& kinds = media_kinds();
+      if (name == _("New text") && kinds.text) {
+        medium = kinds.text();
+        if (medium && kinds.edit_text) name = kinds.edit_text(medium, name);
+        if (name == "(zvr_no_text)") {
+          delete medium;
+          return nullptr;
+        }
+      } else if ((name == _("New Richtext") || name == _("New Richtext Do Not Show Dialog")) && kinds.rich_text) {
+        medium = kinds.rich_text();
+        if (medium && kinds.edit_richtext) name = kinds.edit_richtext(medium, name);
+        if (name == "(zvr_no_richtext)") {
+          delete medium;
+          return nullptr;
+        }
+      }
+      if (!medium) {
+        if (wxThread::IsMain()) log_error("Error: Cannot open this media type: " + name);
+        return nullptr;
+      }
+    }
+
+    medium->internal = internal ? 1 : 0;
+    if (replaced) name = full_path;
+    medium->opening = 1;
+    if (!medium->openVerifyInit(name)) {
+      log_error(with_reason(wxString::Format("not opening %s", name), "\n\n--> ", *medium));
+      if (media_cache_hooks().forget_compression_tasks) media_cache_hooks().forget_compression_tasks(medium);
+      // A medium rebuilt in place is still the one its clips and the map hold.
+      if (!in_place) delete medium;
+      return nullptr;
+    }
+    medium->opening = 0;
+  } catch (...) {
+    log_error(wxString::Format("Error opening %s\nNo media handler", name));
+    if (!in_place) delete medium;
+    return nullptr;
+  }
+
+  zvr_cached_media*& entry = map[name];
+  if (entry && entry != medium) retired_media.push_back(entry);
+  entry = medium;
+  if (!internal && !reload) {
+    add_to_list(all_media, name, true);
+    switch (medium->get_type()) {
+      case k_picture_folder:
+      case k_movie:
+        add_to_list(movies, name, true);
+        break;
+      case k_still_picture:
+        add_to_list(stills, name, true);
+        break;
+      case k_flash:
+        add_to_list(flash_media, name, true);
+        break;
+      case k_live_capture:
+        add_to_list(live_devices, name, true);
+        break;
+      default:
+        break;
+    }
+    refresh_choices();
+  }
+  return entry;
+}
+
+bool zvr_globalmediacache::open_live_device(const wxString& device) {
+  std::lock_guard<std::recursive_mutex> lock(media_map_mutex());
+  const auto found = media_map().find(device);
+  if (found != media_map().end() && found->second) return true;
+  const t_media_kinds& kinds = media_kinds();
+  if (!kinds.live_capture) return false;
+
+  zvr_cached_media* medium = nullptr;
+  try {
+    medium = kinds.live_capture();
+    if (!medium) return false;
+    if (!medium->openVerifyInit(device)) {
+      log_error(with_reason(wxString::Format("not opening %s ", device), " / ", *medium));
+      delete medium;
+      return false;
+    }
+  } catch (...) {
+    log_error("ME001:Cannot open live device " + device);
+    delete medium;
+    return false;
+  }
+  const wxString key = medium->filename.GetFullPath();
+  zvr_cached_media*& entry = media_entry(key);
+  if (entry && entry != medium) retired_media.push_back(entry);
+  entry = medium;
+  all_media.Add(key);
+  add_to_list(live_devices, key, true);
+  refresh_choices();
+  return true;
+}
