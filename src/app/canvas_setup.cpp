@@ -1,0 +1,98 @@
+// GLEW must come before any GL header, the canvas header included.
+#include <GL/glew.h>
+
+#include "app/gl_canvas.h"
+
+#include <algorithm>
+#include <wx/dcclient.h>
+
+#include "app/canvas_events.h"
+#include "app/frame_clock.h"
+#include "app/output_window.h"
+#include "app/zvr_app.h"
+#include "core/config.h"
+#include "core/gl_viewport_state.h"
+#include "core/matrix_stack.h"
+#include "core/process_state.h"
+#include "core/scissor_state.h"
+#include "core/singleton.h"
+#include "platform/swap_control.h"
+
+wxDEFINE_EVENT(zvr_evt_frame_tick, wxCommandEvent);
+
+wxBEGIN_EVENT_TABLE(zvrGLCanvas, wxGLCanvas)
+  EVT_PAINT(zvrGLCanvas::OnPaint)
+  EVT_SIZE(zvrGLCanvas::OnSize)
+  EVT_ERASE_BACKGROUND(zvrGLCanvas::on_erase_background)
+  EVT_COMMAND(wxID_ANY, zvr_evt_frame_tick, zvrGLCanvas::OnFrameTick)
+wxEND_EVENT_TABLE()
+
+bool zvr_canvas_drawable(const wxGLCanvas* canvas) {
+  return canvas && canvas->IsShownOnScreen() && canvas->GetXWindow() != 0;
+}
+
+zvrGLCanvas::zvrGLCanvas(wxWindow* parent, const wxGLAttributes& attributes)
+    : wxGLCanvas(parent, attributes, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0) {
+  set_canvas_size(0, 1);  // not laid out yet: the frame handler draws nothing
+}
+
+zvrGLCanvas::~zvrGLCanvas() { stop_frame_clock(); }
+
+void zvrGLCanvas::stop_frame_clock() { timer_.reset(); }
+
+void zvrGLCanvas::setup_viewport() {
+  set_canvas_size(canvas_width, canvas_height);  // keeps the height at least 1
+  const int w = canvas_width, h = canvas_height;
+  glViewport(0, 0, w, h);
+  set_canvas_viewport(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h));
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  matrix_mode(GL_MODELVIEW);
+  matrix_load_identity();
+  matrix_mode(GL_PROJECTION);
+  matrix_load_identity();
+  const float aspect = static_cast<float>(w) / static_cast<float>(h);
+  matrix_ortho(0.0f, 17.0f, 0.0f, 17.0f / aspect, -10.0f, 0.0f);
+  matrix_mode(GL_MODELVIEW);
+  scissor_set_box(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h));
+}
+
+void zvrGLCanvas::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  const wxSize client = GetClientSize();
+  const int w = std::max(client.x, 900), h = std::max(client.y, 600);
+  // Keeps the window from becoming smaller than a 900 x 600 canvas. Only a
+  // clamped size is pushed back, so a stale size never undoes a resize that
+  // the toolkit has not delivered yet.
+  if (wxWindow* parent = GetParent(); parent && (w != client.x || h != client.y)) parent->SetClientSize(w, h);
+  zvrApp* app = zvr_app();
+  wxGLContext* context = app ? app->get_glcontext() : nullptr;
+  if (!context || !zvr_canvas_drawable(this) || !SetCurrent(*context)) return;
+  set_canvas_size(w, h);
+  setup_viewport();
+  glDrawBuffer(GL_FRONT);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDrawBuffer(GL_BACK);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void zvrGLCanvas::OnPaint(wxPaintEvent&) {
+  // Drawing happens in the frame handler; this only validates the window.
+  wxPaintDC validate(this);
+}
+
+void zvrGLCanvas::apply_vsync(wxGLCanvas* canvas) {
+  zvrApp* app = zvr_app();
+  wxGLContext* context = app ? app->get_glcontext() : nullptr;
+  if (!context) return;
+  zvrSlaveframe* output = app->output_frame();
+  if (output && output->IsShown() && zvr_canvas_drawable(output->canvas) &&
+      output->canvas->SetCurrent(*context)) {
+    bool vsync = false;
+    {
+      SingletonAccessor<zvr_config> cfg;
+      vsync = cfg->get_bool("/performance/", "vsync", false);
+    }
+    zvr_platform::set_swap_interval(vsync ? 1 : 0);
+  }
+  if (zvr_canvas_drawable(canvas)) canvas->SetCurrent(*context);
+}

@@ -1,0 +1,275 @@
+// GLEW must come before any GL header, the canvas header included.
+#include <GL/glew.h>
+
+#include "app/gl_canvas.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+#include <wx/dialog.h>
+#include <wx/menu.h>
+#include <wx/utils.h>
+
+#include "app/frame_clock.h"
+#include "app/frame_time_history.h"
+#include "app/lasting_references.h"
+#include "app/main_frame.h"
+#include "app/menu_ids.h"
+#include "app/output_window.h"
+#include "app/zvr_app.h"
+#include "core/canvas_mouse.h"
+#include "core/config.h"
+#include "core/gl_state_cache.h"
+#include "core/gl_viewport_state.h"
+#include "core/heapmanager.h"
+#include "core/logwindow.h"
+#include "core/matrix_stack.h"
+#include "core/process_state.h"
+#include "core/singleton.h"
+#include "widgets/pick_list.h"
+#include "widgets/widget.h"
+#include "widgets/widget_registry.h"
+
+namespace {
+
+// The frame-busy flag for one handler run, cleared on every way out.
+class busy_scope {
+ public:
+  busy_scope() { zvr_frame_busy = true; }
+  ~busy_scope() { zvr_frame_busy = false; }
+  busy_scope(const busy_scope&) = delete;
+  busy_scope& operator=(const busy_scope&) = delete;
+};
+
+// Texture and model-view pushed with the identity loaded; popped (model-view
+// first) on every way out.
+class identity_texture_modelview_scope {
+ public:
+  identity_texture_modelview_scope() {
+    matrix_mode(GL_TEXTURE);
+    matrix_push();
+    matrix_load_identity();
+    matrix_mode(GL_MODELVIEW);
+    matrix_push();
+    matrix_load_identity();
+  }
+  ~identity_texture_modelview_scope() {
+    matrix_mode(GL_MODELVIEW);
+    matrix_pop();
+    matrix_mode(GL_TEXTURE);
+    matrix_pop();
+    matrix_mode(GL_MODELVIEW);
+  }
+  identity_texture_modelview_scope(const identity_texture_modelview_scope&) = delete;
+  identity_texture_modelview_scope& operator=(const identity_texture_modelview_scope&) = delete;
+};
+
+int configured_framerate() {
+  SingletonAccessor<zvr_config> cfg;
+  return cfg->get_int("/performance/", "framerate", 25);
+}
+
+double frame_period_ms() { return 1000.0 / static_cast<double>(configured_framerate()); }
+
+// With Shift and Alt held, the focused modal dialog comes to the mouse.
+void rescue_dialogs() {
+  if (!wxGetKeyState(WXK_SHIFT) || !wxGetKeyState(WXK_ALT)) return;
+  std::vector<wxWindow*> windows;
+  wxWindow* top = wxWindow::FindFocus();
+  while (top && !top->IsTopLevel()) top = top->GetParent();
+  if (auto* dialog = wxDynamicCast(top, wxDialog); dialog && dialog->IsModal()) windows.push_back(dialog);
+  const wxPoint mouse = wxGetMousePosition();
+  for (wxWindow* w : windows) w->Move(mouse);
+}
+
+// Collapses widgets touched more than 4 s ago that the mouse has left.
+void collapse_pass() {
+  auto& touched = zvr_widget::touched_widgets();
+  std::vector<const zvr_widget*> due;
+  for (auto& [key, entry] : touched) {
+    if (entry.time_ms + 4000 >= frame_time_ms) continue;
+    zvr_widget* w = entry.widget.get();
+    if (!w || w->get_hover_time() != 0 || w->is_mouse_near()) continue;
+    due.push_back(key);
+  }
+  for (const zvr_widget* key : due) {
+    auto it = touched.find(key);
+    if (it == touched.end()) continue;
+    if (zvr_widget* w = it->second.widget.get()) w->collapse();
+    touched.erase(key);
+  }
+}
+
+bool shift_held() { return wxGetKeyState(WXK_SHIFT); }
+
+// The rubber band of a route drag and the highlight of the pressed widget.
+void draw_active_widget_feedback() {
+  if (!g_widgetregistry || !g_widgetregistry->active_widget) return;
+  zvr_widget& active = *g_widgetregistry->active_widget;
+  const int32_t type = active.get_type_id();
+  const float unit = 17.0f / static_cast<float>(canvas_width);
+  bool highlight = false;
+  switch (type) {
+    case 2:
+    case 18:
+    case 51: {
+      const zvr_wptr<zvr_widget>& under = g_widgetregistry->drop_target;
+      if (under && under.get() != &active && shift_held() && under->get_type_id() == 2) {
+        const wxPoint mouse = canvas_mouse_position();
+        const GLfloat line[4] = {static_cast<float>(mouse.x) * unit,
+                                 static_cast<float>(canvas_height - mouse.y) * unit,
+                                 active.screen_rect.x1 * unit, active.screen_rect.y1 * unit};
+        const bool smooth = gl_set_enabled(GL_LINE_SMOOTH, true);
+        const bool depth = gl_set_enabled(GL_DEPTH_TEST, false);
+        gl_set_color(gl_current_color());
+        glVertexPointer(2, GL_FLOAT, 0, line);
+        glDrawArrays(GL_LINES, 0, 2);
+        gl_set_enabled(GL_DEPTH_TEST, depth);
+        gl_set_enabled(GL_LINE_SMOOTH, smooth);
+      }
+      highlight = true;
+      break;
+    }
+    case 1:
+    case 5:
+    case 7:
+    case 13:
+    case 15:
+    case 24:
+    case 26:
+    case 53:
+      highlight = true;
+      break;
+    default:
+      break;
+  }
+  if (highlight && !active.is_mouse_near() && active.highlight_enabled) {
+    active.draw_highlight();
+    active.value = active.value_at_press;  // no route or notification
+  }
+}
+
+void pacing_sleep() {
+  const double wait = zvr_tick_stamp.load() - zvr_frame_clock_now_ms();
+  if (wait > 0.0 && wait < 10.0) {
+    const auto us = static_cast<long long>(wait * 1000.0);
+    if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
+  }
+}
+
+}  // namespace
+
+void zvrGLCanvas::OnFrameTick(wxCommandEvent& event) { run_frame(event.GetString() == "zvr_update_live"); }
+
+void zvrGLCanvas::OnUpdateLive(wxCommandEvent& event) {
+  event.SetString("zvr_update_live");
+  OnFrameTick(event);
+  update_live_limit_ = frame_time + frame_period_ms();
+}
+
+void zvrGLCanvas::run_frame(bool update_live) {
+  zvr_pending_ticks.fetch_sub(1);
+  rescue_dialogs();
+  busy_scope busy;
+  if (zvr_modal_ui_open || zvr_shutting_down || canvas_width == 0) return;
+
+  zvrApp* app = zvr_app();
+  wxMenu* capture = app ? app->capture_menu() : nullptr;
+  wxMenuItem* fixed = capture ? capture->FindItem(zvr_menu_id::record_fixed_frame_times) : nullptr;
+  const double new_time = (fixed && !fixed->IsChecked()) ? clock_stamp.load() : frame_time + frame_period_ms();
+  set_frame_time(new_time);
+
+  const int32_t hold = hold_counter;
+  if (hold == 0)
+    clock_stamp = zvr_tick_stamp.load();
+  else if (hold > 0)
+    hold_counter = hold - 1;
+
+  if (!update_live && new_time < update_live_limit_) return;
+
+  ++frame_counter;
+  pick_list_begin_frame(g_widgetregistry ? g_widgetregistry->live_widget_count() : 0);
+  setup_viewport();
+
+  try {
+    collapse_pass();
+    if (g_widgetregistry) g_widgetregistry->process_frame();
+    {
+      identity_texture_modelview_scope identity;
+      draw_active_widget_feedback();
+      if (history_framerate_ == 0) history_framerate_ = configured_framerate();
+      zvr_frame_times().append(frame_time, history_framerate_);
+    }
+    pacing_sleep();
+    SwapBuffers();
+    composite_output();
+    if (frame_time_ms - last_memory_upkeep_ms_ >= 1000) {
+      last_memory_upkeep_ms_ = frame_time_ms;
+      memory_upkeep();
+    }
+    if (zvr_logwindow* log = app ? app->log_window() : nullptr) log->replay_queue();
+  } catch (...) {
+    // A failing frame is dropped without a report; the next tick runs anew.
+  }
+  if (GLEW_GREMEDY_frame_terminator && glFrameTerminatorGREMEDY) glFrameTerminatorGREMEDY();
+}
+
+void zvrGLCanvas::composite_output() {
+  zvrApp* app = zvr_app();
+  zvrSlaveframe* output = app ? app->output_frame() : nullptr;
+  if (!output) return;
+  {
+    SingletonAccessor<zvr_config> cfg;
+    output->Show(cfg->get_bool("/windows/out/", "showoutwin", true));
+  }
+  zvrGLSlaveCanvas* out_canvas = output->canvas;
+  wxGLContext* context = app->get_glcontext();
+  if (!output->IsShown() || !zvr_canvas_drawable(out_canvas) || !context) return;
+
+  const t_viewport4f saved = canvas_viewport();
+  // Back to the main canvas on every way out.
+  struct restore_main {
+    zvrGLCanvas* canvas;
+    wxGLContext* context;
+    t_viewport4f viewport;
+    ~restore_main() {
+      canvas->SetCurrent(*context);
+      glViewport(static_cast<GLint>(viewport.x), static_cast<GLint>(viewport.y),
+                 static_cast<GLsizei>(viewport.width), static_cast<GLsizei>(viewport.height));
+      set_canvas_viewport(viewport.x, viewport.y, viewport.width, viewport.height);
+    }
+  } restore{this, context, saved};
+  if (!out_canvas->SetCurrent(*context)) return;
+
+  const bool depth = gl_set_enabled(GL_DEPTH_TEST, false);
+  matrix_mode(GL_MODELVIEW);
+  matrix_push();
+  matrix_load_identity();
+  matrix_mode(GL_PROJECTION);
+  matrix_push();
+  matrix_load_identity();
+  struct pop_matrices {
+    bool depth;
+    ~pop_matrices() {
+      matrix_mode(GL_PROJECTION);
+      matrix_pop();
+      matrix_mode(GL_MODELVIEW);
+      matrix_pop();
+      gl_set_enabled(GL_DEPTH_TEST, depth);
+    }
+  } pop{depth};
+
+  const wxSize size = out_canvas->GetClientSize();
+  glViewport(0, 0, size.x, size.y);
+  set_canvas_viewport(0.0f, 0.0f, static_cast<float>(size.x), static_cast<float>(size.y));
+  matrix_ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
+  matrix_mode(GL_MODELVIEW);
+  glClear(GL_COLOR_BUFFER_BIT);
+  // The renderer's output texture is drawn here as a full-window quad; with
+  // no renderer the output stays black.
+  out_canvas->SwapBuffers();
+}
+
+void zvrGLCanvas::memory_upkeep() {
+  if (g_heapmanager) g_heapmanager->trim(zvr_heapmanager::trim_age_ms);
+}

@@ -1,0 +1,58 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <wx/glcanvas.h>
+#include <wx/stopwatch.h>
+
+class zvr_timer;
+
+// True once the canvas has its window on the display, so that a context can
+// be made current on it.
+bool zvr_canvas_drawable(const wxGLCanvas* canvas);
+
+// The main OpenGL canvas: fills the main window and carries the whole user
+// interface. Its frame-tick handler is the program's main loop body.
+class zvrGLCanvas : public wxGLCanvas {
+ public:
+  zvrGLCanvas(wxWindow* parent, const wxGLAttributes& attributes);
+  ~zvrGLCanvas() override;
+
+  // Creates every main object of the program, the frame clock last. Main
+  // thread, shared context current on this canvas.
+  void InitGL();
+  // Viewport, clear and the 17-units-wide projection of the canvas.
+  void setup_viewport();
+  // Swap interval of the output canvas from "/performance/" "vsync"; the
+  // shared context is current on `canvas` afterwards.
+  void apply_vsync(wxGLCanvas* canvas);
+  // Stops the frame clock and waits for it (the main window's close).
+  void stop_frame_clock();
+  bool frame_clock_running() const { return timer_ != nullptr; }
+
+  void OnFrameTick(wxCommandEvent& event);
+  void OnUpdateLive(wxCommandEvent& event);
+  void OnSize(wxSizeEvent& event);
+  void OnPaint(wxPaintEvent& event);
+
+  // External time sources (OSC time signal, MIDI time code) set both: the
+  // frame time follows clock_stamp while hold_counter counts down.
+  std::atomic<int32_t> hold_counter{0};
+  std::atomic<double> clock_stamp{0.0};
+
+ private:
+  // The background is never erased: the frame handler paints every pixel.
+  void on_erase_background(wxEraseEvent&) {}
+  void run_frame(bool update_live);
+  void composite_output();
+  void memory_upkeep();
+
+  std::unique_ptr<zvr_timer> timer_;
+  wxStopWatch startup_watch_;
+  // Frame handler state, main thread only.
+  double update_live_limit_ = 0.0;      // ordinary ticks whose frame time is below it are dropped
+  int32_t last_memory_upkeep_ms_ = 0;   // frame time (ms) of the last once-a-second upkeep
+  int history_framerate_ = 0;           // the frame rate kept at the first frame, 0 before
+
+  wxDECLARE_EVENT_TABLE();
+};

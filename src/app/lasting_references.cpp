@@ -1,0 +1,25 @@
+#include "app/lasting_references.h"
+
+#include "core/config.h"
+#include "core/heapmanager.h"
+#include "core/singleton.h"
+
+zvr_heapmanager* g_heapmanager = nullptr;
+zvr_config* g_config = nullptr;
+
+void zvr_take_lasting_references() {
+  // The pool first: it must exist before any media.
+  if (!g_heapmanager) g_heapmanager = Singleton<zvr_heapmanager>::request();
+  if (!g_config) g_config = Singleton<zvr_config>::request();
+}
+
+void zvr_release_lasting_references() {
+  if (g_config) {
+    g_config = nullptr;
+    Singleton<zvr_config>::release();
+  }
+  if (g_heapmanager) {
+    g_heapmanager = nullptr;
+    Singleton<zvr_heapmanager>::release();
+  }
+}

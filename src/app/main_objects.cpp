@@ -1,0 +1,59 @@
+// GLEW must come before any GL header, the canvas header included.
+#include <GL/glew.h>
+
+#include "app/main_objects.h"
+
+#include <wx/log.h>
+
+#include "app/frame_clock.h"
+#include "app/gl_canvas.h"
+#include "app/lasting_references.h"
+#include "core/config.h"
+#include "core/gl_state_cache.h"
+#include "core/process_state.h"
+#include "core/singleton.h"
+#include "core/undoable.h"
+#include "widgets/text_renderer.h"
+#include "widgets/widget_registry.h"
+
+// The order is fixed: memory and settings, the text renderer, the media
+// cache with its threads and media, audio, effects, the widget resolver, OSC,
+// the IO devices, then the widget registry and the main widgets, the skin,
+// and last the frame clock, so that its first tick finds everything built.
+void zvrGLCanvas::InitGL() {
+  wxStopWatch startup_time;
+  zvr_undo_detail::restore_guard no_checkpoints;  // building is not an undoable action
+  SingletonAccessor<zvr_config> cfg;              // one store for the whole build
+  frame_time_ms = 0;
+  last_memory_upkeep_ms_ = 0;
+
+  zvr_take_lasting_references();
+  g_glfont = new zvr_glfont();
+
+  g_widgetregistry = new zvr_widgetregistry();
+
+  timer_ = std::make_unique<zvr_timer>(this);
+  startup_watch_.Start();
+
+  gl_set_enabled(GL_BLEND, true);
+  gl_set_enabled(GL_DEPTH_TEST, true);
+  // Widgets at z = 0 lie at depth 1.0, the cleared depth: they must still pass.
+  glDepthFunc(GL_LEQUAL);
+  gl_set_enabled(GL_LIGHTING, false);
+  gl_set_enabled(GL_POLYGON_SMOOTH, false);
+  glDisable(GL_TEXTURE_2D);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+  glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glEnableClientState(GL_VERTEX_ARRAY);
+
+  wxLogDebug("zvrGLCanvas::InitGL startup time %ld", startup_time.Time());
+}
+
+void zvr_destroy_main_objects() {
+  delete g_widgetregistry;
+  g_widgetregistry = nullptr;
+  delete g_glfont;
+  g_glfont = nullptr;
+}

@@ -1,0 +1,99 @@
+#include "app_session.h"
+
+#include <tinyxml.h>
+#include <wx/app.h>
+#include <wx/log.h>
+#include <wx/toplevel.h>
+
+#include <sstream>
+
+#include "app/frame_clock.h"
+#include "app/main_frame.h"
+#include "app/output_window.h"
+#include "app/zvr_app.h"
+#include "core/config.h"
+#include "core/process_state.h"
+#include "core/singleton.h"
+#include "core/text_codec.h"
+#include "platform/command_runner.h"
+#include "test_environment.h"
+
+namespace zvr_test {
+
+namespace {
+
+bool is_top_level(const wxWindow* w) {
+  for (const wxWindow* t : wxTopLevelWindows)
+    if (t == w) return true;
+  return false;
+}
+
+}  // namespace
+
+app_session::app_session() {
+  zvr_shutting_down = false;
+  zvr_startup_complete = false;
+  zvr_modal_ui_open = false;
+  zvr_frame_busy = false;
+  zvr_pending_ticks = 0;
+  saved_log_ = wxLog::GetActiveTarget();
+  saved_log_level_ = wxLog::GetLogLevel();
+  zvr_platform::command_runner::set_observer([this](const std::vector<std::string>& argv) {
+    std::string line;
+    for (const std::string& a : argv) line += (line.empty() ? "" : " ") + a;
+    commands_.push_back(line);
+    return true;
+  });
+  wxAppConsole* toolkit_app = wxApp::GetInstance();
+  app_ = new zvrApp;
+  wxApp::SetInstance(toolkit_app);
+}
+
+app_session::~app_session() {
+  if (started_ && !closed_) close();
+  wxAppConsole* toolkit_app = wxApp::GetInstance();
+  delete app_;
+  wxApp::SetInstance(toolkit_app);
+  zvr_platform::command_runner::set_observer(nullptr);
+  wxLog* current = wxLog::SetActiveTarget(saved_log_);
+  if (current && current != saved_log_) delete current;
+  wxLog::SetLogLevel(saved_log_level_);
+}
+
+bool app_session::start() {
+  started_ = app_->OnInit();
+  return started_;
+}
+
+void app_session::close() {
+  closed_ = true;
+  zvrFrame* frame = app_->main_frame();
+  wxWindow* output = app_->output_frame();
+  if (frame) frame->Close(true);
+  pump_until(
+      [&] {
+        wxTheApp->ProcessIdle();
+        return !is_top_level(frame) && !is_top_level(output);
+      },
+      5000);
+  app_->OnExit();
+}
+
+void write_settings(const std::vector<setting>& settings) {
+  SingletonAccessor<zvr_config> cfg;
+  for (const setting& s : settings) cfg->set_string(s.section, s.key, from_bytes(s.value));
+  cfg->save();
+}
+
+std::string saved_setting(const std::string& section_path, const std::string& key) {
+  TiXmlDocument doc(to_bytes(config_directory_path() + "config.xml"));
+  if (!doc.LoadFile()) return std::string();
+  TiXmlElement* e = doc.RootElement() ? doc.RootElement()->FirstChildElement("Configuration0") : nullptr;
+  std::istringstream parts(section_path);
+  for (std::string part; e && std::getline(parts, part, '/');)
+    if (!part.empty()) e = e->FirstChildElement(part.c_str());
+  const char* v = e ? e->Attribute(key.c_str()) : nullptr;
+  return v ? v : std::string();
+}
+
+}  // namespace zvr_test

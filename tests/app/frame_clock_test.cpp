@@ -1,0 +1,144 @@
+// The frame clock's tick gate against a frozen clock, and its thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <wx/event.h>
+
+#include "app/canvas_events.h"
+#include "app/frame_clock.h"
+#include "core/config.h"
+#include "core/singleton.h"
+#include "core/zvr_clock.h"
+#include "test_environment.h"
+
+namespace {
+
+class FrameClock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zvr_test::remove_config_files();
+    cfg_ = std::make_unique<SingletonAccessor<zvr_config>>();
+    zvr_frame_busy = false;
+    zvr_pending_ticks = 0;
+    zvr_tick_stamp = 0.0;
+    zvr_clock::set_ms(1000.0);
+  }
+  void TearDown() override {
+    zvr_clock::release();
+    zvr_frame_busy = false;
+    zvr_pending_ticks = 0;
+    cfg_.reset();
+    zvr_test::remove_config_files();
+  }
+  void set_framerate(int fps) { (*cfg_)->set_int("/performance/", "framerate", fps); }
+  // One poll as the thread makes it: a due tick is counted as pending.
+  bool poll() {
+    const bool due = schedule_.poll();
+    if (due) ++zvr_pending_ticks;
+    return due;
+  }
+  // Polls once per clock millisecond until a tick is due; the ms it took, -1 after `limit`.
+  int ms_until_tick(int limit = 1000) {
+    for (int ms = 0; ms <= limit; ++ms) {
+      if (poll()) return ms;
+      zvr_clock::step_ms(1.0);
+    }
+    return -1;
+  }
+  void handle_tick() { --zvr_pending_ticks; }
+
+  std::unique_ptr<SingletonAccessor<zvr_config>> cfg_;
+  zvr_frame_schedule schedule_;
+};
+
+TEST_F(FrameClock, TicksOnePeriodApartUpTo2msEarly) {
+  EXPECT_FALSE(poll());  // the first reading starts the schedule
+  zvr_clock::step_ms(1.0);
+  // 25 frames a second: due once more than 38 ms have passed.
+  EXPECT_EQ(ms_until_tick(), 38);
+  EXPECT_DOUBLE_EQ(zvr_tick_stamp, 1040.0);  // its scheduled time
+  handle_tick();
+  zvr_clock::step_ms(1.0);
+  EXPECT_EQ(ms_until_tick(), 39);  // no drift: next one due 2 ms before 1080
+  EXPECT_DOUBLE_EQ(zvr_tick_stamp, 1080.0);
+}
+
+TEST_F(FrameClock, RateZeroNeverTicksAndAChangeActsAtOnce) {
+  set_framerate(0);
+  EXPECT_EQ(ms_until_tick(300), -1);
+  set_framerate(50);
+  EXPECT_TRUE(poll());  // 300 ms have passed: due at once
+}
+
+TEST_F(FrameClock, UnhandledTickIsForgottenAtThe101stPoll) {
+  poll();
+  zvr_clock::step_ms(50.0);
+  ASSERT_TRUE(poll());
+  zvr_clock::step_ms(1000.0);  // long overdue, but one is pending
+  for (int i = 1; i <= 100; ++i) ASSERT_FALSE(poll()) << i;
+  EXPECT_EQ(zvr_pending_ticks, 1);
+  EXPECT_TRUE(poll());  // the 101st: forgotten, and a new one is due
+  EXPECT_EQ(zvr_pending_ticks, 1);
+}
+
+TEST_F(FrameClock, BusyFrameStopsTheCountdown) {
+  poll();
+  zvr_clock::step_ms(50.0);
+  ASSERT_TRUE(poll());
+  zvr_clock::step_ms(1000.0);
+  zvr_frame_busy = true;
+  for (int i = 0; i < 500; ++i) ASSERT_FALSE(poll());
+  zvr_frame_busy = false;
+  for (int i = 1; i <= 100; ++i) ASSERT_FALSE(poll()) << i;  // the countdown starts only now
+  EXPECT_TRUE(poll());
+}
+
+TEST_F(FrameClock, LateTickMovesTheScheduleWithoutABurst) {
+  poll();
+  zvr_clock::step_ms(140.0);  // a handler that took 100 ms too long
+  ASSERT_TRUE(poll());
+  EXPECT_DOUBLE_EQ(zvr_tick_stamp, 1140.0);
+  handle_tick();
+  EXPECT_TRUE(poll());  // one more at once, scheduled at now - period
+  handle_tick();
+  zvr_clock::step_ms(1.0);
+  EXPECT_EQ(ms_until_tick(), 38);  // then the regular period again
+}
+
+TEST_F(FrameClock, ClockSteppingBackRestartsTheSchedule) {
+  zvr_clock::set_ms(10000.0);
+  poll();
+  zvr_clock::set_ms(5000.0);
+  EXPECT_FALSE(poll());  // only resets
+  zvr_clock::step_ms(1.0);
+  EXPECT_EQ(ms_until_tick(), 38);
+}
+
+TEST_F(FrameClock, ThreadPostsOneTickPerPeriodOfTheClock) {
+  ZVR_REQUIRE_DISPLAY();
+  std::atomic<int> ticks{0};
+  wxEvtHandler target;
+  target.Bind(zvr_evt_frame_tick, [&](wxCommandEvent& e) {
+    EXPECT_EQ(e.GetId(), wxID_ANY);
+    ++ticks;
+    handle_tick();
+  });
+  {
+    zvr_timer timer(&target);
+    zvr_test::pump_events(50);
+    EXPECT_EQ(ticks, 0);
+    for (int i = 1; i <= 4; ++i) {
+      zvr_clock::step_ms(40.0);
+      ASSERT_TRUE(zvr_test::pump_until([&] { return ticks == i; })) << i;
+    }
+    zvr_test::pump_events(100);
+    EXPECT_EQ(ticks, 4);
+  }
+  // Joined: nothing more arrives.
+  zvr_clock::step_ms(400.0);
+  zvr_test::pump_events(50);
+  EXPECT_EQ(ticks, 4);
+}
+
+}  // namespace

@@ -1,0 +1,395 @@
+#include <GL/glew.h>
+
+// The application object started for real under the X display: windows,
+// menus, the frame clock against a frozen clock, drawing read back, close.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+#include <wx/accel.h>
+#include <wx/filehistory.h>
+#include <wx/menu.h>
+
+#include "app/frame_clock.h"
+#include "app/gl_canvas.h"
+#include "app/lasting_references.h"
+#include "app/main_frame.h"
+#include "app/output_window.h"
+#include "app/zvr_app.h"
+#include "app_session.h"
+#include "core/config.h"
+#include "core/gl_state_cache.h"
+#include "core/modal_answers.h"
+#include "core/process_state.h"
+#include "core/singleton.h"
+#include "core/zvr_clock.h"
+#include "test_environment.h"
+#include "widgets/text_renderer.h"
+#include "widgets/widget.h"
+#include "widgets/widget_registry.h"
+
+namespace {
+
+using zvr_test::app_session;
+using zvr_test::pump_until;
+
+class AppStartup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!zvr_test::have_display()) GTEST_SKIP() << "no X display";
+    zvr_test::remove_config_files();
+    zvr_modal_answers::clear();
+  }
+  void TearDown() override {
+    zvr_clock::release();
+    zvr_modal_answers::clear();
+    zvr_test::remove_config_files();
+  }
+};
+
+// A root widget that fills its box in red.
+class red_box : public zvr_widget {
+ public:
+  int32_t get_type_id() const override { return 900; }
+  void draw() override {
+    gl_set_color(1.0f, 0.0f, 0.0f, 1.0f);
+    zvr_widget::draw();
+  }
+};
+
+// Reads pixels of the frame being drawn (canvas units), after the roots
+// before it; draws nothing itself.
+class pixel_probe : public zvr_widget {
+ public:
+  explicit pixel_probe(std::vector<std::array<float, 2>> points) : points_(std::move(points)) {}
+  int32_t get_type_id() const override { return 901; }
+  void draw() override {
+    const float unit = static_cast<float>(canvas_width) / 17.0f;
+    seen.clear();
+    for (const auto& p : points_) {
+      unsigned char rgba[4] = {0, 0, 0, 0};
+      glReadPixels(static_cast<int>(p[0] * unit), static_cast<int>(p[1] * unit), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                   rgba);
+      seen.push_back({rgba[0], rgba[1], rgba[2]});
+    }
+  }
+  std::vector<std::array<int, 3>> seen;
+
+ private:
+  std::vector<std::array<float, 2>> points_;
+};
+
+bool frames_reach(int32_t target, int timeout_ms = 3000) {
+  return pump_until([&] { return frame_counter >= target; }, timeout_ms);
+}
+
+TEST_F(AppStartup, OpensBothWindowsWithTitlesAndGeometry) {
+  app_session s;
+  ASSERT_TRUE(s.start());
+  zvrFrame* main = s.app().main_frame();
+  zvrSlaveframe* out = s.app().output_frame();
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(main->GetTitle(), " Zorvander 5.2.22  ");
+  EXPECT_TRUE(main->IsShown());
+  EXPECT_TRUE(pump_until([&] { return main->GetClientSize() == wxSize(1024, 650); }));
+  EXPECT_EQ(out->GetTitle(), "Zorvander Output Window");
+  EXPECT_TRUE(out->IsShown());
+  EXPECT_TRUE(pump_until([&] { return out->GetClientSize() == wxSize(640, 360); }));
+  EXPECT_NE(out->canvas, nullptr);
+  EXPECT_TRUE(zvr_startup_complete);
+  EXPECT_EQ(zvr_main_window(), main);
+  EXPECT_EQ(zvr_main_canvas(), main->canvas);
+  // What the start-up built and holds for the run.
+  EXPECT_NE(g_heapmanager, nullptr);
+  EXPECT_NE(g_config, nullptr);
+  EXPECT_NE(g_glfont, nullptr);
+  EXPECT_NE(g_widgetregistry, nullptr);
+  EXPECT_TRUE(main->canvas->frame_clock_running());
+  // The screen saver goes off for the run.
+  ASSERT_FALSE(s.commands().empty());
+  EXPECT_EQ(s.commands().front(), "xset s 0");
+}
+
+struct menu_item_case {
+  int id;
+  const char* label;  // without mnemonic and accelerator
+  int flags;          // accelerator modifiers, -1 for none
+  int key;
+};
+
+TEST_F(AppStartup, MenuBarHasSevenMenusWithIdentifiersAndAccelerators) {
+  app_session s;
+  ASSERT_TRUE(s.start());
+  wxMenuBar* bar = s.app().main_frame()->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  const char* titles[] = {"&File", "&Set", "&Preload", "P&laylist", "&Keystone", "&Capture", "S&ettings"};
+  ASSERT_EQ(bar->GetMenuCount(), 7u);
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(bar->GetMenuLabel(i), titles[i]) << i;
+  EXPECT_EQ(s.app().capture_menu(), bar->GetMenu(5));
+
+  const int ctrl = wxACCEL_CTRL, ctrl_shift = wxACCEL_CTRL | wxACCEL_SHIFT;
+  const menu_item_case cases[] = {
+      {6011, "New Show", -1, 0},
+      {6017, "Load", ctrl, 'L'},
+      {6015, "Save", ctrl, 'S'},
+      {6016, "Save as..", ctrl_shift, 'S'},
+      {6061, "Load Showfile", -1, 0},
+      {6062, "Edit Showfile", -1, 0},
+      {6063, "Create Showfile", -1, 0},
+      {6012, "Open Movie", ctrl, 'O'},
+      {6037, "Copy", ctrl, 'C'},
+      {6038, "Paste", ctrl, 'V'},
+      {6035, "Undo", ctrl, 'Z'},
+      {6036, "Redo", ctrl_shift, 'Z'},
+      {wxID_EXIT, "Exit", -1, 0},
+      {6064, "Go Kiosk Mode", -1, 0},
+      {6018, "Load Set", -1, 0},
+      {6013, "Save Set", -1, 0},
+      {6014, "Save Set as..", -1, 0},
+      {6019, "Clear Set", -1, 0},
+      {6020, "Import Set", -1, 0},
+      {6044, "Load Preload", -1, 0},
+      {6048, "Save Preload", -1, 0},
+      {6049, "Save Preload as..", -1, 0},
+      {6045, "Clear Preload", -1, 0},
+      {6046, "Import Multiple Clips", -1, 0},
+      {6047, "Add preload places", -1, 0},
+      {6050, "Load Playlist", -1, 0},
+      {6052, "Save Playlist", -1, 0},
+      {6053, "Save Playlist as..", -1, 0},
+      {6054, "Insert Playlist", -1, 0},
+      {6055, "Clear Playlist", -1, 0},
+      {6051, "Print Playlist", -1, 0},
+      {6056, "Wizard ..", -1, 0},
+      {6057, "Define Time Warp", -1, 0},
+      {6058, "Run Time Warp", ctrl, 'T'},
+      {6059, "Stop Time Warp", ctrl_shift, 'T'},
+      {6060, "Do only warps", -1, 0},
+      {6034, "Reset Keystone", -1, 0},
+      {6033, "Load Keystone", -1, 0},
+      {6031, "Save Keystone", -1, 0},
+      {6032, "Save Keystone as", -1, 0},
+      {6042, "Record before keystone", -1, 0},
+      {6041, "Record in fixed frame times", -1, 0},
+      {6043, "Make Screenshot", ctrl_shift, 'P'},
+      {6023, "Input and Output - Keyboard, Midi, DMX", ctrl, '1'},
+      {6029, "Media - Clips, Live, Virtual", ctrl, '2'},
+      {6021, "Shader - Management, Download", ctrl, '3'},
+      {6030, "Windows - Misc", ctrl, '4'},
+      {6024, "Stability - Performance", ctrl, '5'},
+      {6025, "Filecache - Management", ctrl, '6'},
+      {6026, "Open Javascript Console", ctrl_shift, 'J'},
+      {6009, "Reload Effects", ctrl_shift, 'R'},
+      {6010, "Clear all caches", -1, 0},
+      {6027, "Error and Log Window", ctrl_shift, 'L'},
+      {6028, "Open config.xml directory", ctrl_shift, 'C'},
+      {6066, "Check for update", -1, 0},
+      {6022, "About Zorvander", -1, 0},
+  };
+  for (const menu_item_case& c : cases) {
+    wxMenuItem* item = bar->FindItem(c.id);
+    ASSERT_NE(item, nullptr) << c.id;
+    EXPECT_EQ(item->GetItemLabelText(), c.label) << c.id;
+    std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
+    if (c.flags < 0) {
+      EXPECT_EQ(accel, nullptr) << c.id;
+    } else {
+      ASSERT_NE(accel, nullptr) << c.id;
+      EXPECT_EQ(accel->GetFlags(), c.flags) << c.id;
+      EXPECT_EQ(accel->GetKeyCode(), c.key) << c.id;
+    }
+  }
+
+  EXPECT_TRUE(bar->FindItem(6042)->IsCheckable());
+  EXPECT_TRUE(bar->IsChecked(6042));
+  EXPECT_TRUE(bar->FindItem(6041)->IsCheckable());
+  EXPECT_FALSE(bar->IsEnabled(6041));
+  EXPECT_TRUE(bar->FindItem(6060)->IsCheckable());
+  EXPECT_FALSE(bar->IsChecked(6060));
+  EXPECT_EQ(bar->GetHelpString(6056), "Create Playlist from Preloads or Textfile");
+  EXPECT_EQ(bar->GetHelpString(6057), "");
+}
+
+TEST_F(AppStartup, RecentFilesComeFromTheTenKeysNewestFirst) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 10; ++i) keys.push_back("mru_showfile" + std::to_string(i));
+  std::vector<zvr_test::setting> mru;
+  for (int i = 0; i < 10; ++i)
+    mru.push_back({"/filesaving/lastfile/", keys[i].c_str(), "/shows/show" + std::to_string(i) + ".zvr"});
+  zvr_test::write_settings(mru);
+
+  app_session s;
+  ASSERT_TRUE(s.start());
+  wxFileHistory& history = s.app().main_frame()->file_history();
+  ASSERT_EQ(history.GetCount(), 9u);
+  for (size_t i = 0; i < 9; ++i) EXPECT_EQ(history.GetHistoryFile(i), "/shows/show" + std::to_string(i) + ".zvr");
+  wxMenuBar* bar = s.app().main_frame()->GetMenuBar();
+  EXPECT_NE(bar->FindItem(5051), nullptr);
+  EXPECT_NE(bar->FindItem(5059), nullptr);
+  EXPECT_EQ(bar->FindItem(5060), nullptr);
+}
+
+TEST_F(AppStartup, FrameClockRunsAtTheConfiguredRateOfTheClock) {
+  zvr_clock::set_ms(10000.0);
+  app_session s;
+  ASSERT_TRUE(s.start());
+  // The first size event lays the canvas out; before it nothing is drawn.
+  ASSERT_TRUE(pump_until([] { return canvas_width > 0; }));
+  zvr_test::pump_events(100);
+  const int32_t start = frame_counter;
+
+  // 25 frames a second: one frame per 40 ms of clock time, none in between.
+  for (int i = 1; i <= 5; ++i) {
+    zvr_clock::step_ms(40.0);
+    ASSERT_TRUE(frames_reach(start + i)) << i;
+  }
+  zvr_test::pump_events(150);
+  EXPECT_EQ(frame_counter, start + 5);
+  zvr_clock::step_ms(30.0);  // 30 + 2 ms lead is not yet a period
+  zvr_test::pump_events(150);
+  EXPECT_EQ(frame_counter, start + 5);
+  zvr_clock::step_ms(10.0);
+  EXPECT_TRUE(frames_reach(start + 6));
+
+  // A changed rate acts at the next tick: 10 frames a second.
+  ASSERT_NE(g_config, nullptr);
+  g_config->set_int("/performance/", "framerate", 10);
+  zvr_clock::step_ms(60.0);
+  zvr_test::pump_events(150);
+  EXPECT_EQ(frame_counter, start + 6);
+  zvr_clock::step_ms(40.0);
+  EXPECT_TRUE(frames_reach(start + 7));
+  EXPECT_FALSE(zvr_frame_busy);
+  // Real time: the frame time is the tick stamp of the tick before.
+  EXPECT_DOUBLE_EQ(frame_time, 10240.0);
+}
+
+TEST_F(AppStartup, WidgetsDrawnByTheRegistryPassAreOnTheCanvas) {
+  app_session s;
+  ASSERT_TRUE(s.start());
+  ASSERT_TRUE(pump_until([] { return canvas_width > 0; }));
+  ASSERT_NE(g_widgetregistry, nullptr);
+  // Both owned by the registry from here on; drawn in this order every frame.
+  auto* box = new red_box;
+  box->set_box(1.0f, 1.0f, 4.0f, 3.0f);
+  box->register_root();
+  auto* probe = new pixel_probe({{2.5f, 2.0f}, {8.0f, 6.0f}, {4.5f, 2.0f}, {2.5f, 3.5f}});
+  probe->register_root();
+  const int32_t first = frame_counter;
+  ASSERT_TRUE(frames_reach(first + 2));
+
+  ASSERT_EQ(probe->seen.size(), 4u);
+  EXPECT_EQ(probe->seen[0], (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(probe->seen[1], (std::array<int, 3>{0, 0, 0}));  // cleared to black
+  EXPECT_EQ(probe->seen[2], (std::array<int, 3>{0, 0, 0}));  // right of the box
+  EXPECT_EQ(probe->seen[3], (std::array<int, 3>{0, 0, 0}));  // above it
+  // The box left its pick entry where it is on screen.
+  const float unit = static_cast<float>(canvas_width) / 17.0f;
+  EXPECT_NEAR(box->screen_rect.x1, 1.0f * unit, 0.5f);
+  EXPECT_NEAR(box->screen_rect.y2, 3.0f * unit, 0.5f);
+}
+
+TEST_F(AppStartup, TitleCarriesTheShowNameAndTheSavedMark) {
+  app_session s;
+  ASSERT_TRUE(s.start());
+  zvrFrame* main = s.app().main_frame();
+  s.app().set_show_title("/shows/opening.zvr");
+  EXPECT_EQ(main->GetTitle(), " Zorvander 5.2.22  /shows/opening.zvr");
+  s.app().update_title_mark(false);
+  EXPECT_EQ(main->GetTitle(), " Zorvander 5.2.22  /shows/opening.zvr*");
+  s.app().update_title_mark(true);
+  EXPECT_EQ(main->GetTitle(), " Zorvander 5.2.22  /shows/opening.zvr ");
+  zvr_startup_complete = false;  // as before the monitor check
+  s.app().update_title_mark(false);
+  EXPECT_EQ(main->GetTitle(), " Zorvander 5.2.22  /shows/opening.zvr ");
+}
+
+TEST_F(AppStartup, KioskModeTurnsTheScreenSaverOffAgainAndLeavesNoMarkerChange) {
+  zvr_test::write_settings({{"/windows/misc/", "kiosk_mode", "1"}});
+  app_session s;
+  ASSERT_TRUE(s.start());
+  ASSERT_EQ(s.commands().size(), 2u);
+  EXPECT_EQ(s.commands()[0], "xset s 0");
+  EXPECT_EQ(s.commands()[1], "xset s 0");
+}
+
+TEST_F(AppStartup, RenderSizeFollowsTheOutputWindowOrTheSettings) {
+  app_session s;
+  ASSERT_TRUE(s.start());
+  zvrSlaveframe* out = s.app().output_frame();
+  ASSERT_TRUE(pump_until([&] { return out->GetClientSize() == wxSize(640, 360); }));
+  int w = 0, h = 0;
+  s.app().get_render_size(w, h);
+  EXPECT_EQ(wxSize(w, h), wxSize(640, 360));
+
+  g_config->set_bool("/windows/out/", "use_different_rendersize", true);
+  s.app().get_render_size(w, h);
+  EXPECT_EQ(wxSize(w, h), wxSize(320, 240));
+  g_config->set_bool("/windows/out/", "use_different_rendersize", false);
+
+  // Hidden (also by the frame handler, every frame): the stored size, at least 1.
+  g_config->set_bool("/windows/out/", "showoutwin", false);
+  ASSERT_TRUE(pump_until([&] { return !out->IsShown(); }));
+  g_config->set_int("/windows/out/", "sizeX", 800);
+  g_config->set_int("/windows/out/", "sizeY", 0);
+  s.app().get_render_size(w, h);
+  EXPECT_EQ(wxSize(w, h), wxSize(800, 1));
+}
+
+TEST_F(AppStartup, OutputWindowRefusesToCloseAndStaysAtLeastTwoPixels) {
+  app_session s;
+  ASSERT_TRUE(s.start());
+  zvrSlaveframe* out = s.app().output_frame();
+  zvr_modal_answers::queue_result(wxID_YES);
+  out->Close();
+  EXPECT_EQ(zvr_modal_answers::pending_results(), 0u);  // the notice was shown
+  zvr_test::pump_events(50);
+  EXPECT_TRUE(out->IsShown());
+  EXPECT_EQ(s.app().output_frame(), out);
+
+  out->SetClientSize(1, 1);
+  EXPECT_TRUE(pump_until([&] { return out->GetClientSize() == wxSize(2, 2); }));
+}
+
+TEST_F(AppStartup, StartupMessagesAreShownOnlyWhenAsked) {
+  constexpr size_t steps = 27;  // "remove error counts" ... "return true"
+  for (const bool on : {true, false}) {
+    zvr_test::remove_config_files();
+    zvr_test::write_settings({{"/stability/", "show_message_during_startup", on ? "1" : "0"}});
+    for (size_t i = 0; i < steps + 3; ++i) zvr_modal_answers::queue_result(wxID_OK);
+    app_session s;
+    ASSERT_TRUE(s.start());
+    EXPECT_EQ(zvr_modal_answers::pending_results(), on ? 3u : steps + 3) << on;
+    zvr_modal_answers::clear();
+  }
+}
+
+TEST_F(AppStartup, CloseStopsTheClockSavesTheSettingsAndReleasesTheStore) {
+  zvr_test::write_settings({{"/stability/", "lasterrcount", "7"},
+                            {"/stability/", "allerrcount", "12"},
+                            {"/stability/", "lasterror", "E1: earlier"}});
+  {
+    app_session s;
+    ASSERT_TRUE(s.start());
+    s.app().main_frame()->GetMenuBar()->Check(6060, true);
+    s.close();
+    EXPECT_TRUE(zvr_shutting_down);
+    EXPECT_EQ(g_config, nullptr);
+    EXPECT_EQ(g_heapmanager, nullptr);
+    EXPECT_EQ(g_widgetregistry, nullptr);
+    EXPECT_FALSE(Singleton<zvr_config>::exists());
+    EXPECT_EQ(zvr_main_window(), nullptr);
+    ASSERT_FALSE(s.commands().empty());
+    EXPECT_EQ(s.commands().back(), "xset s 600");  // the screen saver comes back
+  }
+  EXPECT_EQ(zvr_test::saved_setting("/stability/", "lasterrcount"), "0");
+  EXPECT_EQ(zvr_test::saved_setting("/stability/", "allerrcount"), "0");
+  EXPECT_EQ(zvr_test::saved_setting("/stability/", "lasterror"), "noerror");
+  EXPECT_EQ(zvr_test::saved_setting("/stability/", "runcount"), "1");
+  EXPECT_EQ(zvr_test::saved_setting("/io/dialog_timewarp/", "do_only_warps"), "1");
+  EXPECT_EQ(zvr_test::saved_setting("/windows/main/", "lastposX"), "100");
+}
+
+}  // namespace
