@@ -237,12 +237,16 @@ TEST(WeakPointer, ThreadsCopyingWhileTheTargetIsUnregistered) {
       std::vector<wptr> mine;
       while (!stop.load()) {
         wptr c(origin);
-        if (c && c.get() != &w) ++wrong;
-        if (!c) ++seen_empty;
+        // One read each: the target may be emptied between two reads.
+        const auto* now = c.get();
+        if (now && now != &w) ++wrong;
+        if (!now) ++seen_empty;
         mine.push_back(c);
         if (mine.size() > 40) mine.erase(mine.begin(), mine.begin() + 20);
-        for (const wptr& m : mine)
-          if (m && m.get() != &w) ++wrong;
+        for (const wptr& m : mine) {
+          const auto* held = m.get();
+          if (held && held != &w) ++wrong;
+        }
       }
     });
   }
