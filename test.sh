@@ -13,5 +13,11 @@ export HOME="$scratch/home" TMPDIR="$scratch/tmp" MESA_SHADER_CACHE_DIR="$scratc
 mkdir -p "$HOME" "$TMPDIR"
 unset ZVR_RESOURCES  # each test process makes its own scratch resources folder
 
-xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
+# Tests named Real... drive the X server's one pointer and keyboard: they run
+# one at a time after the others.
+real='(^Real|\.Real)'
+xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+  status=0
+  ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300 -E "$0" "${@}" || status=1
+  ctest --test-dir build --output-on-failure --timeout 300 -R "$0" "${@}" || status=1
+  exit $status' "$real" "$@"

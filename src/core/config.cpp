@@ -2,12 +2,12 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/c_locale_numbers.h"
 #include "core/logging.h"
@@ -61,17 +61,14 @@ zvr_config::zvr_config() {
   }
   SetValue(file.c_str());
 
-  auto* decl = new TiXmlDeclaration("1.0", "UTF-8", "no");
+  const TiXmlDeclaration decl("1.0", "UTF-8", "no");  // the document keeps copies
   TiXmlNode* first = FirstChild();
-  if (first && first->ToDeclaration()) {
-    ReplaceChild(first, *decl);
-    delete decl;
-  } else if (first) {
-    InsertBeforeChild(first, *decl);
-    delete decl;
-  } else {
-    LinkEndChild(decl);
-  }
+  if (first && first->ToDeclaration())
+    ReplaceChild(first, decl);
+  else if (first)
+    InsertBeforeChild(first, decl);
+  else
+    InsertEndChild(decl);
 
   TiXmlElement* root = FirstChildElement(k_root_name);
   if (!root) root = static_cast<TiXmlElement*>(LinkEndChild(new TiXmlElement(k_root_name)));
@@ -184,11 +181,11 @@ void zvr_config::set_string_array(const wxString& section, const wxString& name,
   TiXmlElement* sec = find_or_create_section_bytes(to_bytes(section));
   const std::string element_name = to_bytes(name);
   if (TiXmlElement* old = sec->FirstChildElement(element_name.c_str())) sec->RemoveChild(old);
-  auto* list = new TiXmlElement(element_name.c_str());
+  auto list = std::make_unique<TiXmlElement>(element_name.c_str());
   list->SetAttribute("string_array_count", std::to_string(items.size()).c_str());
   for (size_t i = 0; i < items.size(); ++i)
     list->SetAttribute(("item_" + std::to_string(i)).c_str(), to_bytes(items[i]).c_str());
-  sec->LinkEndChild(list);
+  sec->LinkEndChild(list.release());
 }
 
 std::unique_ptr<TiXmlElement> zvr_config::get_section_copy(const wxString& section) {
@@ -200,9 +197,13 @@ std::unique_ptr<TiXmlElement> zvr_config::get_section_copy(const wxString& secti
 void zvr_config::replace_section(const wxString& section, const TiXmlElement& element) {
   wxMutexLocker lock(mutex_);
   TiXmlElement* sec = find_or_create_section_bytes(to_bytes(section));
-  sec->Clear();
+  // Copied before the section is emptied: the given element may be the
+  // section itself or lie inside it.
+  std::vector<std::unique_ptr<TiXmlNode>> copies;
   for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement())
-    sec->LinkEndChild(child->Clone());
+    copies.emplace_back(child->Clone());
+  sec->Clear();
+  for (auto& copy : copies) sec->LinkEndChild(copy.release());
 }
 
 void zvr_config::remove_section(const wxString& section) {

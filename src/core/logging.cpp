@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
+#include <mutex>
 #include <vector>
 #include <wx/log.h>
 #include <wx/time.h>
@@ -76,30 +77,42 @@ void log_error(const std::string& message) {
     return;
   }
   SingletonAccessor<zvr_config> cfg;
-  if (cfg->get_int("/stability/", "loglevel", 1) == 0) return;
-  if (cfg->get_bool("/windows/misc/", "kiosk_mode", false) ||
-      cfg->get_bool("/io/", "translate_active_to_fixture_mode", false)) {
+  int count = 0;
+  int session_max = 0;
+  bool demoted = false;
+  {
+    // Reading, raising and storing the repetition count is one step, so
+    // errors raised by several threads at once are all counted. Nothing is
+    // shown under the lock: the error dialog below may stay up for long.
+    static std::mutex count_mutex;
+    const std::lock_guard<std::mutex> lock(count_mutex);
+    if (cfg->get_int("/stability/", "loglevel", 1) == 0) return;
+    demoted = cfg->get_bool("/windows/misc/", "kiosk_mode", false) ||
+              cfg->get_bool("/io/", "translate_active_to_fixture_mode", false);
+    if (!demoted) {
+      session_max = cfg->get_int("/stability/", "session_error_count_max", 100);
+      const wxString last = cfg->get_string("/stability/", "lasterror", "noerror");
+      const int last_count = cfg->get_int("/stability/", "lasterrcount", 0);
+      count = (last == text) ? last_count + 1 : 0;
+      cfg->set_string("/stability/", "lasterror", text);
+      cfg->set_int("/stability/", "lasterrcount", count);
+    }
+  }
+  if (demoted) {
     emit_info(text);
     return;
   }
-  const int session_max = cfg->get_int("/stability/", "session_error_count_max", 100);
-  const wxString last = cfg->get_string("/stability/", "lasterror", "noerror");
-  const int last_count = cfg->get_int("/stability/", "lasterrcount", 0);
-  const int count = (last == text) ? last_count + 1 : 0;
+  if (count >= 5) return;
 
-  if (count < 5) {
-    wxString shown = text;
-    if (count == 4) shown += " (last message repeated more than 4 times)";
-    if (session_max > 0) {
-      emit(wxLOG_Error, shown, "ZVR_ERROR");
-    } else if (session_max == 0) {
-      emit(wxLOG_Error,
-           wxString::Format("%s %s %i %s", shown, " / reported max. session errors (", 0,
-                            ") errors, stop reporting in this session"),
-           "ZVR_ERROR");
-    }
-    if (wxThread::IsMain()) wxLog::FlushActive();
+  wxString shown = text;
+  if (count == 4) shown += " (last message repeated more than 4 times)";
+  if (session_max > 0) {
+    emit(wxLOG_Error, shown, "ZVR_ERROR");
+  } else if (session_max == 0) {
+    emit(wxLOG_Error,
+         wxString::Format("%s %s %i %s", shown, " / reported max. session errors (", 0,
+                          ") errors, stop reporting in this session"),
+         "ZVR_ERROR");
   }
-  cfg->set_string("/stability/", "lasterror", text);
-  cfg->set_int("/stability/", "lasterrcount", count);
+  if (wxThread::IsMain()) wxLog::FlushActive();
 }

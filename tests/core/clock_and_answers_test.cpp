@@ -31,3 +31,12 @@ TEST(ModalAnswers, AnswersComeBackInOrderThenRunOut) {
   EXPECT_EQ(f, "/tmp/a.zvr");
   EXPECT_FALSE(zvr_modal_answers::take_file(f));
 }
+
+#include "core/text_codec.h"
+
+TEST(TextCodec, Utf8RoundTripsAndOtherBytesSurviveAsLatin1) {
+  const wxString name = wxString::FromUTF8("Caf\xc3\xa9 \xe2\x82\xac");
+  EXPECT_EQ(from_bytes(to_bytes(name)), name);
+  EXPECT_EQ(from_bytes(std::string("caf\xe9")), wxString::FromUTF8("caf\xc3\xa9"));
+  EXPECT_TRUE(from_bytes(nullptr).empty());
+}

@@ -157,6 +157,15 @@ TEST_F(ConfigTest, SectionCopyReplaceAndRemove) {
   EXPECT_EQ(copy->FirstChild()->ToComment(), nullptr);
   EXPECT_NE(copy->FirstChildElement("child2"), nullptr);
 
+  // The store's own elements as the source: the section itself, or one inside it.
+  cfg->replace_section("/sec/", *cfg->find_or_create_section("/sec/"));
+  EXPECT_NE(cfg->get_section_copy("/sec/")->FirstChildElement("child2"), nullptr);
+  cfg->find_or_create_section("/sec/child1/inner");
+  cfg->replace_section("/sec/", *cfg->find_or_create_section("/sec/child1"));
+  auto inner = cfg->get_section_copy("/sec/");
+  ASSERT_NE(inner->FirstChildElement("inner"), nullptr);
+  EXPECT_EQ(inner->FirstChildElement("child2"), nullptr);
+
   cfg->remove_section("/never/existed/");
   EXPECT_NE(cfg->find_or_create_section("")->FirstChildElement("never"), nullptr);
   EXPECT_EQ(cfg->find_or_create_section("never")->FirstChildElement("existed"), nullptr);

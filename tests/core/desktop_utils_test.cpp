@@ -30,6 +30,7 @@
 #include "core/text_codec.h"
 #include "core/translations.h"
 #include "log_capture.h"
+#include "real_input_lock.h"
 #include "platform/command_runner.h"
 #include "test_environment.h"
 
@@ -337,8 +338,9 @@ TEST_F(DesktopTest, DialogPositionIsStoredUnlessAltIsHeld) {
   }
 }
 
-TEST_F(DesktopTest, CanvasMousePositionIsReadOncePerFrame) {
+TEST_F(DesktopTest, RealPointerCanvasPositionIsReadOncePerFrame) {
   ZVR_REQUIRE_DISPLAY();
+  zvr_test::real_input_lock input_lock;
   shell_windows shell;
   ++frame_counter;
   const wxPoint first(10, 12);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+#include <wx/frame.h>
+
 #include "core/config.h"
 #include "core/logging.h"
 #include "core/singleton.h"
@@ -104,4 +108,31 @@ TEST_F(LoggingTest, InformationIsLiteralAndTagged) {
   log_error("P1: 100%s");
   ASSERT_EQ(errors().size(), 1u);
   EXPECT_EQ(errors()[0], "P1: 100%s");
+}
+
+TEST_F(LoggingTest, SplashOnScreenDemotesEvenWithReportsOff) {
+  ZVR_REQUIRE_DISPLAY();
+  cfg_->set_int("/stability/", "loglevel", 0);
+  cfg_->set_string("/stability/", "lasterror", "before");
+  auto* splash = new wxFrame(nullptr, 6012, "splash");
+  log_error("SP1: during start-up");
+  delete splash;  // at once: a window waiting for idle deletion still counts as on screen
+  EXPECT_TRUE(errors().empty());
+  EXPECT_EQ(statuses(), std::vector<std::string>{"SP1: during start-up"});
+  EXPECT_EQ(cfg_->get_string("/stability/", "lasterror", ""), "before");
+  cfg_->set_int("/stability/", "loglevel", 1);
+}
+
+TEST_F(LoggingTest, RepeatsFromManyThreadsAreAllCounted) {
+  constexpr int threads = 8;
+  constexpr int each = 50;
+  std::vector<std::thread> workers;
+  for (int i = 0; i < threads; ++i)
+    workers.emplace_back([] {
+      for (int j = 0; j < each; ++j) log_error("T1: from a worker");
+    });
+  for (auto& w : workers) w.join();
+  wxLog::FlushActive();  // records of other threads reach the target here
+  EXPECT_EQ(cfg_->get_int("/stability/", "lasterrcount", -1), threads * each - 1);
+  EXPECT_EQ(errors().size(), 5u);
 }

@@ -15,6 +15,7 @@
 #include "core/matrix_stack.h"
 #include "core/process_state.h"
 #include "gl_test_window.h"
+#include "real_input_lock.h"
 #include "test_environment.h"
 #include "widgets/widget.h"
 #include "widgets/widget_registry.h"
@@ -29,8 +30,9 @@ class plain_widget : public zvr_widget {
   int32_t get_type_id() const override { return 1; }
 };
 
-class WidgetPointerTest : public ::testing::Test {
+class RealPointerTest : public ::testing::Test {
  protected:
+  zvr_test::real_input_lock input_lock_;  // first in, last out: it moves the real pointer
   void SetUp() override {
     ZVR_REQUIRE_DISPLAY();
     win = std::make_unique<zvr_test::gl_test_window>(k_width, k_height);
@@ -72,7 +74,7 @@ class WidgetPointerTest : public ::testing::Test {
   std::unique_ptr<zvr_test::gl_test_window> win;
 };
 
-TEST_F(WidgetPointerTest, NearMeansWithinFiftyPixelsOfTheScreenRectangle) {
+TEST_F(RealPointerTest, NearMeansWithinFiftyPixelsOfTheScreenRectangle) {
   plain_widget w;
   w.screen_rect = {100, 60, 150, 110};
   struct row {
@@ -91,7 +93,7 @@ TEST_F(WidgetPointerTest, NearMeansWithinFiftyPixelsOfTheScreenRectangle) {
   EXPECT_TRUE(w.is_mouse_near());
 }
 
-TEST_F(WidgetPointerTest, HoverTimeStartsAtOneAndResetsOutside) {
+TEST_F(RealPointerTest, HoverTimeStartsAtOneAndResetsOutside) {
   plain_widget w;
   w.screen_rect = {100, 100, 150, 150};
   ASSERT_TRUE(point_at(120, 150));  // on the top edge: inside
@@ -108,7 +110,7 @@ TEST_F(WidgetPointerTest, HoverTimeStartsAtOneAndResetsOutside) {
   EXPECT_EQ(w.get_hover_time(), 1);
 }
 
-TEST_F(WidgetPointerTest, HighlightIsAGreyMarkerAtThePointerWithTheDepthTestRestored) {
+TEST_F(RealPointerTest, HighlightIsAGreyMarkerAtThePointerWithTheDepthTestRestored) {
   plain_widget w;
   w.set_box(0, 0, 1, 1);  // far from the pointer: the marker ignores the box
   glClearColor(0, 0, 0, 0);

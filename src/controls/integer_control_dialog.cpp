@@ -1,0 +1,123 @@
+#include "controls/integer_control_dialog.h"
+
+#include <wx/button.h>
+#include <wx/radiobox.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+#include <wx/translation.h>
+
+#include "core/time_format.h"
+
+namespace {
+constexpr int type_choice_id = 7000;
+constexpr int format_choice_id = 7003;
+}  // namespace
+
+zvr_dialog_intcontrol::zvr_dialog_intcontrol(wxWindow* parent, bool pool, bool time, int32_t format,
+                                             const wxString& pool_copy, int32_t min_value, int32_t max_value,
+                                             int32_t value)
+    : wxDialog(parent, wxID_ANY, wxGetTranslation("Number Settings")),
+      pool_enabled(pool),
+      time_mode(time),
+      display_format(format),
+      pool_text(pool_copy) {
+  SetTitle(wxGetTranslation("Integer Settings"));
+  auto* box = new wxStaticBoxSizer(wxVERTICAL, this, wxGetTranslation("Enter Number"));
+
+  const wxString types[] = {wxGetTranslation("Number"), wxGetTranslation("Number from random pool")};
+  type_choice = new wxRadioBox(this, type_choice_id, wxGetTranslation("Select Type"), wxDefaultPosition,
+                               wxDefaultSize, 2, types, 1, wxRA_SPECIFY_COLS);
+  type_choice->SetSelection(0);
+  box->Add(type_choice, 0, wxEXPAND | wxALL, 5);
+  type_choice->Show(pool_enabled);
+
+  number_field = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                wxSP_ARROW_KEYS, 0, 100000000, 0);
+  number_field->SetRange(min_value, max_value);
+  number_field->SetValue(value);
+  number_field->SetMinSize(wxSize(150, -1));
+  box->Add(number_field, 0, wxEXPAND | wxALL, 5);
+  number_field->Show(!time_mode);
+
+  time_field = new wxTextCtrl(this, wxID_ANY, wxEmptyString);
+  time_field->SetMinSize(wxSize(165, 21));
+  box->Add(time_field, 0, wxEXPAND | wxALL, 5);
+  time_field->Show(time_mode);
+  if (time_mode) time_field->SetValue(format_time(value, display_format));
+
+  pool_field = new wxTextCtrl(this, wxID_ANY, wxGetTranslation("1,2,3,3x4,2-4,5x7-9"));
+  pool_field->SetToolTip(wxGetTranslation(
+      "Enter eg. '1-3,4,5,2x6-8'\nThis will form a pool of numbers\nfrom which one is chosen"));
+  box->Add(pool_field, 0, wxEXPAND | wxALL, 5);
+  pool_field->Show(pool_enabled);
+
+  const wxString formats[] = {wxGetTranslation("Milliseconds"), wxGetTranslation("Standard Time"),
+                              wxGetTranslation("SMTPE")};
+  format_choice = new wxRadioBox(this, format_choice_id, wxGetTranslation("Display Format"), wxDefaultPosition,
+                                 wxDefaultSize, 3, formats, 1, wxRA_SPECIFY_COLS);
+  format_choice->SetSelection(display_format >= 0 && display_format < 3 ? display_format : 0);
+  box->Add(format_choice, 0, wxEXPAND | wxBOTTOM, 5);
+  format_choice->Show(time_mode);
+
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  auto* ok = new wxButton(this, wxID_OK);
+  ok->SetDefault();
+  buttons->Add(ok, 0, wxALL, 5);
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(box, 1, wxEXPAND | wxALL, 5);
+  top->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
+  SetSizerAndFit(top);
+  Centre(wxBOTH);
+
+  type_choice->Bind(wxEVT_RADIOBOX, &zvr_dialog_intcontrol::on_type, this);
+  format_choice->Bind(wxEVT_RADIOBOX, &zvr_dialog_intcontrol::on_format, this);
+  update_controls(0);
+}
+
+zvr_dialog_intcontrol::~zvr_dialog_intcontrol() = default;
+
+void zvr_dialog_intcontrol::update_controls(int flag) {
+  if (flag == 0) {
+    type_choice->SetSelection(pool_enabled && !pool_text.IsNumber() && !pool_text.empty() ? 1 : 0);
+    format_choice->SetSelection(display_format >= 0 && display_format < 3 ? display_format : 0);
+  }
+  number_field->Enable(false);
+  time_field->Enable(false);
+  pool_field->Enable(false);
+  if (type_choice->GetSelection() == 1) {
+    pool_field->Enable(true);
+    if (!pool_text.empty()) pool_field->SetValue(pool_text);
+    pool_field->SetFocus();
+    pool_field->SelectAll();
+  } else if (time_mode) {
+    time_field->Enable(true);
+    time_field->SetFocus();
+    time_field->SelectAll();
+  } else {
+    number_field->Enable(true);
+    number_field->SetFocus();
+    number_field->SetSelection(-1, -1);
+  }
+  pool_text = pool_field->GetValue();
+}
+
+void zvr_dialog_intcontrol::on_type(wxCommandEvent&) { update_controls(1); }
+
+void zvr_dialog_intcontrol::on_format(wxCommandEvent&) {
+  if (!time_mode) return;
+  const int ms = parse_time(time_field->GetValue());
+  display_format = format_choice->GetSelection();
+  time_field->SetValue(format_time(ms, display_format));
+}
+
+t_intcontrol_entry zvr_dialog_intcontrol::entry() const {
+  t_intcontrol_entry e;
+  e.type = type_choice->GetSelection() == 1 ? 1 : 0;
+  e.display_format = format_choice->GetSelection();
+  if (e.type == 1)
+    e.text = pool_field->GetValue();
+  else
+    e.text = time_mode ? time_field->GetValue() : wxString::Format("%d", number_field->GetValue());
+  return e;
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+
+#include <wx/dialog.h>
+#include <wx/string.h>
+
+#include "controls/integer_control.h"
+
+class wxRadioBox;
+class wxSpinCtrl;
+class wxTextCtrl;
+class wxCommandEvent;
+
+// The number settings dialog of the integer control: a number, a time in a
+// chosen display format, or a pool of numbers. It stands in the controls
+// until the settings dialogs take it over; its layout is the control's.
+class zvr_dialog_intcontrol : public wxDialog {
+ public:
+  zvr_dialog_intcontrol(wxWindow* parent, bool pool_enabled, bool time_mode, int32_t display_format,
+                        const wxString& pool_text, int32_t min_value, int32_t max_value, int32_t value);
+  ~zvr_dialog_intcontrol() override;
+
+  // With flag 0 first selects the type and format from the stored state;
+  // then enables and focuses only the field of the selected type.
+  void update_controls(int flag);
+  // What the operator entered, as the control applies it.
+  t_intcontrol_entry entry() const;
+
+  wxRadioBox* type_choice = nullptr;
+  wxSpinCtrl* number_field = nullptr;
+  wxTextCtrl* time_field = nullptr;
+  wxTextCtrl* pool_field = nullptr;
+  wxRadioBox* format_choice = nullptr;
+  bool pool_enabled;
+  bool time_mode;
+  int32_t display_format;
+  wxString pool_text;
+
+ private:
+  void on_type(wxCommandEvent& event);
+  void on_format(wxCommandEvent& event);
+};

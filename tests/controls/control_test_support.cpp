@@ -1,0 +1,94 @@
+#include "control_test_support.h"
+
+#include <GL/glew.h>
+
+#include "core/config.h"
+#include "core/gl_state_cache.h"
+#include "core/gl_viewport_state.h"
+#include "core/matrix_stack.h"
+#include "core/process_state.h"
+#include "core/scissor_state.h"
+#include "core/singleton.h"
+#include "widgets/pick_list.h"
+
+namespace zvr_ctest {
+
+registry_test::registry_test() {
+  zvr_test::remove_config_files();
+  settings = std::make_unique<SingletonAccessor<zvr_config>>();
+  g_widgetregistry = new zvr_widgetregistry;
+}
+
+registry_test::~registry_test() {
+  delete g_widgetregistry;
+  settings.reset();
+  zvr_test::remove_config_files();
+}
+
+void gl_test::SetUp() {
+  if (!zvr_test::have_display()) GTEST_SKIP() << "no X display";
+  window = std::make_unique<zvr_test::gl_test_window>(width, height);
+  if (!window->ok()) GTEST_SKIP() << "no GL window";
+  gl_state_cache_reset();
+  set_canvas_size(width, height);
+  set_canvas_viewport(0, 0, width, height);
+  glViewport(0, 0, width, height);
+  matrix_mode(GL_PROJECTION);
+  matrix_load_identity();
+  matrix_ortho(0.0f, 17.0f, 0.0f, 17.0f * height / width, -10.0f, 10.0f);
+  matrix_mode(GL_MODELVIEW);
+  matrix_load_identity();
+  t_frame_snapshot snapshot;
+  snapshot.viewport[2] = width;
+  snapshot.viewport[3] = height;
+  snapshot.projection = matrix_get(GL_PROJECTION_MATRIX);
+  set_frame_snapshot(snapshot);
+  scissor_set_box(0, 0, width, height);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  begin_frame();
+}
+
+void gl_test::TearDown() { window.reset(); }
+
+void gl_test::begin_frame() {
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  matrix_mode(GL_MODELVIEW);
+  matrix_load_identity();
+  pick_list_begin_frame(64);
+}
+
+void set_reverse_wheel(bool on) {
+  SingletonAccessor<zvr_config> cfg;
+  cfg->set_bool("/windows/misc/", "reverse_mousewheel", on);
+}
+
+void set_media_divisor(int divisor) {
+  SingletonAccessor<zvr_config> cfg;
+  cfg->set_int("/io", "io_media_divisor", divisor);
+}
+
+}  // namespace zvr_ctest
+
+namespace zvr_ctest {
+
+zvr_wxkeyevent key(int kind, int code, bool shift) {
+  wxKeyEvent e(kind == 2 ? wxEVT_CHAR : (kind == 1 ? wxEVT_KEY_UP : wxEVT_KEY_DOWN));
+  e.m_keyCode = code;
+  e.m_uniChar = code < WXK_START ? code : 0;
+  e.SetShiftDown(shift);
+  zvr_wxkeyevent k(e, kind);
+  return k;
+}
+
+wxMouseEvent wheel(int rotation, bool shift) {
+  wxMouseEvent e(wxEVT_MOUSEWHEEL);
+  e.m_wheelRotation = rotation;
+  e.m_wheelDelta = 120;
+  e.SetShiftDown(shift);
+  return e;
+}
+
+}  // namespace zvr_ctest
