@@ -27,7 +27,7 @@ zvr_dialog_enterrealvalue::zvr_dialog_enterrealvalue(wxWindow* parent)
 
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(grid, 1, wxEXPAND | wxALL, 5);
-  top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 5);
+  top->Add(buttons, 0, wxALIGN_RIGHT);  // the buttons carry their own 5-pixel borders
   SetSizer(top);
   SetSize(350, 121);
   Centre(wxBOTH);

@@ -20,7 +20,7 @@ zvr_slider_ui_zoom::zvr_slider_ui_zoom() : icon(443, 512, 64, 119) {
   icon.fading = false;
   setDefaultValue(k_default_zoom);
   horizontal = true;
-  resize_flags = 2;
+  marker_sides = 2;  // the lower edge shows a resize marker; no edge is dragged
   zvr_slider::set_box(0.0f, 0.0f, 1.0f, 0.75f);
   icon.set_parent(zvr_wptr<zvr_widget>(this), 0);
   set_label(wxGetTranslation("User Interface Zoom Slider"));

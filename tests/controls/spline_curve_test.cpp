@@ -54,7 +54,8 @@ TEST(SplineCurve, ValuesPerCurveTypeMatchHandComputedReferences) {
       // Raw 1.06 and 1.12: overshooting curves are clamped to [0, 1].
       {"akima overshoot clamped", steps, curve_akima, 0.9, 1.0},
       {"catmull overshoot clamped", dip, curve_catmull, 0.1, 1.0},
-      {"catmull undershoot clamped", dip, curve_catmull, 0.5, 0.0},
+      // u = 2.5 between two zeros beside two ones: raw -0.125.
+      {"catmull undershoot clamped", {{0, 0}, {0.25f, 1}, {0.5f, 0}, {0.75f, 0}, {1, 1}}, curve_catmull, 0.625, 0.0},
       {"unknown curve type gives 0", zigzag, 7, 0.25, 0.0},
   };
   for (const t_value_case& c : cases)
@@ -111,6 +112,11 @@ TEST(SplineCurve, RepeatModesMapTheInputOntoThePointSpan) {
   EXPECT_NEAR(curve_y(line, curve_linear, repeat_wrap, 0.75), 0.5, 1e-6);
   EXPECT_NEAR(curve_y(line, curve_linear, repeat_bounce, 0.75), 0.5, 1e-6);
   EXPECT_NEAR(curve_y(line, curve_linear, repeat_bounce, 0.6), 0.8, 1e-6);
+  // Akima reaches the span's ends through the evaluator: the end samples hold there.
+  const points bump = {{0, 0.2f}, {0.25f, 0.6f}, {0.5f, 0.4f}};
+  EXPECT_NEAR(curve_y(bump, curve_akima, repeat_bounce, 0.5), 0.4, 1e-6);  // p = the last x
+  EXPECT_NEAR(curve_y(bump, curve_akima, repeat_bounce, 1.0), 0.2, 1e-6);  // p = 0
+  EXPECT_NEAR(curve_y(bump, curve_akima, repeat_wrap, 0.5), 0.2, 1e-6);    // the next period's start
 }
 
 TEST(SplineCurve, CurveTypeModes) {

@@ -3,6 +3,9 @@
 // for real), reset and the flat-ends rule.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include <wx/timer.h>
 
 #include "control_test_support.h"
+#include "real_input_lock.h"
 #include "controls/pivot.h"
 #include "controls/spline_control.h"
 #include "controls/spline_value_dialog.h"
@@ -22,6 +26,7 @@
 
 namespace {
 
+using zvr_ctest::mouse;
 using zvr_ctest::recording_parent;
 using zvr_ctest::wp;
 
@@ -320,6 +325,79 @@ TEST_F(SplineMenu, CommandsReachTheControlPushedOntoAWindow) {
   ASSERT_EQ(curve.pivots.size(), 6u);
   EXPECT_FLOAT_EQ(curve.pivots[3]->transX, 0.6f);
   EXPECT_FLOAT_EQ(curve.pivots[3]->transY, 0.9f);
+}
+
+// The menu as the operator meets it: a right release shows the real popup
+// menu, whose nested event loop the answer below runs in; it activates the
+// item's toolkit widget, so the toolkit delivers the command through the
+// control's event table, and closes the menu should the item not have done so.
+TEST_F(SplineMenu, RealContextMenuChoicesReachTheControl) {
+  zvr_splinecontrol& curve = *curve_;
+  recording_parent& owner = *owner_;
+  ZVR_REQUIRE_DISPLAY();
+  using activate_fn = void (*)(void* shell, void* item, int force_deactivate);
+  using popdown_fn = void (*)(void* menu);
+  const auto activate = reinterpret_cast<activate_fn>(dlsym(RTLD_DEFAULT, "gtk_menu_shell_activate_item"));
+  const auto popdown = reinterpret_cast<popdown_fn>(dlsym(RTLD_DEFAULT, "gtk_menu_popdown"));
+  if (!activate || !popdown) GTEST_SKIP() << "not the GTK toolkit";
+  // An open menu grabs the X server's pointer and keyboard, which the
+  // real-input tests of other processes share.
+  const zvr_test::real_input_lock input;
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "spline menu host", wxPoint(40, 40), wxSize(320, 200));
+  frame->Show();
+  zvr_test::pump_events(50);
+  zvr_set_main_window(frame);
+
+  wxMenu* shown = nullptr;
+  int choice = 0;
+  bool modal_while_shown = false, catmull_checked = false;
+  frame->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+    if (!shown) shown = e.GetMenu();
+    e.Skip();
+  });
+  wxTimer answer;
+  answer.SetOwner(&answer);
+  answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!shown) {  // not mapped yet
+      answer.StartOnce(20);
+      return;
+    }
+    modal_while_shown = zvr_modal_ui_open;
+    catmull_checked = shown->IsChecked(zvr_splinecontrol::id_set_catmull);
+    wxMenu* holder = nullptr;
+    if (wxMenuItem* item = shown->FindItem(choice, &holder)) activate(holder->m_menu, item->GetMenuItem(), 1);
+    if (shown->m_popupShown) popdown(shown->m_menu);
+  });
+  const auto choose = [&](int id, const std::function<void()>& open) {
+    shown = nullptr;
+    choice = id;
+    modal_while_shown = catmull_checked = false;
+    answer.StartOnce(50);
+    open();  // returns once the menu is closed
+    answer.Stop();
+  };
+
+  // A right release on the control: the menu position, then "Insert pivot here".
+  const std::array<float, 4> rect = {100, 50, 224, 112};
+  choose(zvr_splinecontrol::id_insert_pivot, [&] { curve.on_mouse(mouse(7, 184, 107, rect)); });
+  EXPECT_TRUE(modal_while_shown);
+  EXPECT_TRUE(catmull_checked);
+  EXPECT_FALSE(zvr_modal_ui_open);
+  ASSERT_EQ(curve.pivots.size(), 6u);
+  EXPECT_FLOAT_EQ(curve.pivots[3]->transX, 0.6f);
+  EXPECT_FLOAT_EQ(curve.pivots[3]->transY, 0.9f);
+  EXPECT_EQ(owner.kinds(), (std::vector<int>{7, 47}));
+
+  // A pivot's right release opens it too; "Set linear" lies in the submenu.
+  owner.notices.clear();
+  choose(zvr_splinecontrol::id_set_linear, [&] { curve.pivots[0]->on_mouse(mouse(7, 5, 5)); });
+  EXPECT_TRUE(modal_while_shown);
+  EXPECT_EQ(curve.curve_type, curve_linear);
+  EXPECT_EQ(owner.kinds(), (std::vector<int>{49, 7}));
+
+  zvr_set_main_window(nullptr);
+  frame->Destroy();
+  zvr_test::pump_events(20);
 }
 
 }  // namespace

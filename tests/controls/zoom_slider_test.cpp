@@ -28,7 +28,8 @@ TEST_F(ZoomSlider, StartsAtTheDefaultWithItsIconAsChildZero) {
     EXPECT_FLOAT_EQ(r.y2, 0.75f);
   }
   EXPECT_TRUE(zoom.horizontal);
-  EXPECT_EQ(zoom.resize_flags, 2);
+  EXPECT_EQ(zoom.marker_sides, 2);  // the lower edge's marker
+  EXPECT_EQ(zoom.resize_flags, 0);  // and no edge to drag, so the whole bar sets the value
   EXPECT_EQ(zoom.get_type_id(), 2);
   EXPECT_EQ(zoom.label, "User Interface Zoom Slider");  // no catalogue: the untranslated text
   EXPECT_EQ(zoom.icon.label, zoom.label);
