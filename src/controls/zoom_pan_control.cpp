@@ -33,6 +33,7 @@ zvr_zoompanctrl::zvr_zoompanctrl() : percent_control(0) {
   percent_control.max_value = k_max_percent;
   percent_control.step = 5;
   percent_control.show_step_buttons = false;
+  percent_control.label = percent_control.shown_label = "%";  // the unit
   percent_control.set_box(0.0f, 0.0f, 3.0f, 1.0f);
   percent_control.value = std::max(k_min_percent, std::min(k_max_percent, 100));
   percent_control.set_parent(zvr_wptr<zvr_widget>(this), 0);

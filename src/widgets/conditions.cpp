@@ -1,6 +1,10 @@
 // Before any toolkit header: the toolkit defines _UNICODE, which would switch
 // the parser's header to wide strings that the installed library does not have.
 #include <muParser.h>
+#include <string>
+#include <type_traits>
+static_assert(std::is_same<mu::string_type, std::string>::value,
+              "muParser.h must come before every toolkit header");
 
 #include <algorithm>
 #include <cfloat>

@@ -93,8 +93,8 @@ void zvr_widget::load_xml(const TiXmlElement* element, int32_t offset) {
     g_widgetregistry->map_loaded_widget(this, clamp_to_int32(saved), offset);
 
   const zvr_wptr<zvr_widget> self(this);
-  for (const TiXmlElement* r = element->FirstChildElement("Route"); r;
-       r = r->NextSiblingElement("Route")) {
+  // From the first "Route" on, every following element is read as a route.
+  for (const TiXmlElement* r = element->FirstChildElement("Route"); r; r = r->NextSiblingElement()) {
     // Saved without one of its ends: nothing it could ever connect.
     const char* to_text = r->Attribute("to_id");
     const char* from_text = r->Attribute("from_id");

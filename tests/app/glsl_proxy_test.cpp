@@ -338,7 +338,7 @@ TEST_F(GlslProxyTest, DamagedCacheFilesAreReportedAndSkipped) {
   }
 }
 
-TEST_F(GlslProxyTest, CacheFolderIsMadeForItsOwnerOnly) {
+TEST_F(GlslProxyTest, CacheFolderIsMadeWithMode0755) {
   const mode_t previous = umask(0);
   { zvr_glslproxy proxy; }
   umask(previous);

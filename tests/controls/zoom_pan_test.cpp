@@ -17,7 +17,7 @@ using zvr_itest::k_px;
 
 namespace {
 
-class ZoomPanTest : public ::testing::Test {
+class RealZoomPanTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ZVR_REQUIRE_DISPLAY();
@@ -83,9 +83,10 @@ class ZoomPanTest : public ::testing::Test {
   std::unique_ptr<placed> holder;
 };
 
-TEST_F(ZoomPanTest, AFreshControlShows100PercentAndSitsRightOfItsPercentage) {
+TEST_F(RealZoomPanTest, AFreshControlShows100PercentAndSitsRightOfItsPercentage) {
   EXPECT_EQ(control->get_type_id(), 43);
   EXPECT_EQ(control->percent_control.value, 100);
+  EXPECT_EQ(control->percent_control.text, "% 100");
   EXPECT_DOUBLE_EQ(control->zoom_x, 1.0);
   EXPECT_DOUBLE_EQ(control->zoom_y, 1.0);
   EXPECT_DOUBLE_EQ(control->pan_x, 0.0);
@@ -98,7 +99,7 @@ TEST_F(ZoomPanTest, AFreshControlShows100PercentAndSitsRightOfItsPercentage) {
   EXPECT_FLOAT_EQ(control->screen_rect.x2, 7.0f * k_px);
 }
 
-TEST_F(ZoomPanTest, HoldingInTheZoomHalfStepsTheZoomEveryFrame) {
+TEST_F(RealZoomPanTest, HoldingInTheZoomHalfStepsTheZoomEveryFrame) {
   struct {
     int dy;
     int frames;
@@ -121,7 +122,7 @@ TEST_F(ZoomPanTest, HoldingInTheZoomHalfStepsTheZoomEveryFrame) {
   }
 }
 
-TEST_F(ZoomPanTest, TheZoomNeverPasses1000Percent) {
+TEST_F(RealZoomPanTest, TheZoomNeverPasses1000Percent) {
   const std::vector<int> shown = hold(zoom_x_px(), pad_y_px(), 0, 20, 60);
   EXPECT_EQ(shown.back(), 1000);
   EXPECT_DOUBLE_EQ(control->zoom_x, 10.0);
@@ -130,7 +131,7 @@ TEST_F(ZoomPanTest, TheZoomNeverPasses1000Percent) {
   EXPECT_EQ(control->percent_control.value, 1000);
 }
 
-TEST_F(ZoomPanTest, PanMovesAlongTheLargerDistanceAndSlowerWhenZoomedIn) {
+TEST_F(RealZoomPanTest, PanMovesAlongTheLargerDistanceAndSlowerWhenZoomedIn) {
   hold(pan_x_px(), pad_y_px(), 12, 5, 1);  // diagonal, mostly right
   EXPECT_FALSE(control->zoom_mode);
   const double step = 12 * (1.0 / 100) * std::sqrt(12.0 * 12 + 5 * 5) / 6.0;
@@ -150,7 +151,7 @@ TEST_F(ZoomPanTest, PanMovesAlongTheLargerDistanceAndSlowerWhenZoomedIn) {
   EXPECT_LT(control->pan_y, 0.0);
 }
 
-TEST_F(ZoomPanTest, OwnerHearsOfMouseEventsZoomAndPan) {
+TEST_F(RealZoomPanTest, OwnerHearsOfMouseEventsZoomAndPan) {
   hold(zoom_x_px(), pad_y_px(), 0, 6, 1);
   hold(pan_x_px(), pad_y_px(), 6, 0, 1);
   std::vector<int> kinds;
@@ -165,7 +166,7 @@ TEST_F(ZoomPanTest, OwnerHearsOfMouseEventsZoomAndPan) {
   EXPECT_EQ(kinds, (std::vector<int>{0, 41, 41, 1, 0, 42, 1}));
 }
 
-TEST_F(ZoomPanTest, DoubleClicksResetPanOrZoomByHalf) {
+TEST_F(RealZoomPanTest, DoubleClicksResetPanOrZoomByHalf) {
   control->pan_x = 0.5;
   control->pan_y = -0.25;
   control->percent_control.apply_entry({0, "250", 0});
@@ -189,7 +190,7 @@ TEST_F(ZoomPanTest, DoubleClicksResetPanOrZoomByHalf) {
   EXPECT_DOUBLE_EQ(control->pan_x, 0.0);
 }
 
-TEST_F(ZoomPanTest, RealArrowKeysStepThePercentageUnderThePointer) {
+TEST_F(RealZoomPanTest, ArrowKeysStepThePercentageUnderThePointer) {
   // Over the percentage control without a button: it takes the key queue.
   ASSERT_TRUE(w->move_to(3 * k_px, pad_y_px()));
   ASSERT_TRUE(zvr_test::pump_until([&] {
@@ -207,7 +208,7 @@ TEST_F(ZoomPanTest, RealArrowKeysStepThePercentageUnderThePointer) {
   EXPECT_FALSE(zvr_mutual_exclusive_eventreceiver<zvr_wxkeyevent>::is_front_receiver(&control->percent_control));
 }
 
-TEST_F(ZoomPanTest, RealPressAndHoldZoomsUntilRelease) {
+TEST_F(RealZoomPanTest, PressAndHoldZoomsUntilRelease) {
   ASSERT_TRUE(w->move_to(zoom_x_px(), pad_y_px()));
   ASSERT_TRUE(w->button_down());
   ASSERT_TRUE(w->move_to(zoom_x_px(), pad_y_px() + 8));

@@ -1,17 +1,13 @@
 #pragma once
-#include "real_input_lock.h"
 // A real window whose canvas forwards its toolkit events the way the main
 // canvas does (undo group per mouse event and key down/up, mouse and key
 // receivers, then widget dispatch), with the frame pass of the frame handler
-// and pointer and keyboard driven for real through xdotool.
+// and pointer and keyboard driven for real through xdotool. Tests that use it
+// move the real pointer: their names start with "Real", and the window holds
+// the real-input lock while it exists.
 #include <GL/glew.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cctype>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +23,7 @@
 #include "core/matrix_stack.h"
 #include "core/process_state.h"
 #include "gl_test_window.h"
+#include "real_input_lock.h"
 #include "platform/command_runner.h"
 #include "test_environment.h"
 #include "widgets/canvas_mouse_input.h"

@@ -23,7 +23,7 @@ using zvr_itest::k_px;
 
 namespace {
 
-class MouseDispatchTest : public ::testing::Test {
+class RealMouseDispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ZVR_REQUIRE_DISPLAY();
@@ -44,7 +44,7 @@ class MouseDispatchTest : public ::testing::Test {
 
 zvr_wptr<zvr_widget> wp(zvr_widget* p) { return zvr_wptr<zvr_widget>(p); }
 
-TEST_F(MouseDispatchTest, PointerIsClampedToTheCanvasAndTurnedToBottomOrigin) {
+TEST_F(RealMouseDispatchTest, PointerIsClampedToTheCanvasAndTurnedToBottomOrigin) {
   box_widget all(0, 0, 17, 10);  // the whole canvas
   all.register_root();
   struct {
@@ -72,7 +72,7 @@ TEST_F(MouseDispatchTest, PointerIsClampedToTheCanvasAndTurnedToBottomOrigin) {
   }
 }
 
-TEST_F(MouseDispatchTest, PressGoesElsewhereFirstThenToTheButtonWhichHoldsTheMouse) {
+TEST_F(RealMouseDispatchTest, PressGoesElsewhereFirstThenToTheButtonWhichHoldsTheMouse) {
   std::vector<std::pair<zvr_widget*, int>> order;
   box_widget panel(1, 1, 9, 9), button(2, 2, 4, 4), far_away(12, 1, 13, 2);
   button.z = 0.1f;
@@ -97,7 +97,7 @@ TEST_F(MouseDispatchTest, PressGoesElsewhereFirstThenToTheButtonWhichHoldsTheMou
   EXPECT_EQ(button.events[0].rect_y2, button.screen_rect.y2);
 }
 
-TEST_F(MouseDispatchTest, DragAndReleaseOverAnotherWidgetNameItDropTargetDuringDeliveryOnly) {
+TEST_F(RealMouseDispatchTest, DragAndReleaseOverAnotherWidgetNameItDropTargetDuringDeliveryOnly) {
   box_widget first(1, 1, 4, 2, 2), second(6, 1, 9, 2, 2);
   first.register_root();
   second.register_root();
@@ -125,7 +125,7 @@ TEST_F(MouseDispatchTest, DragAndReleaseOverAnotherWidgetNameItDropTargetDuringD
   EXPECT_EQ(second.events.back().kind, -2);
 }
 
-TEST_F(MouseDispatchTest, DropTargetOfACarriedWidgetIsTakenFromBelowIt) {
+TEST_F(RealMouseDispatchTest, DropTargetOfACarriedWidgetIsTakenFromBelowIt) {
   box_widget panel(1, 1, 9, 9), pivot(3, 3, 4, 4, 56), lone_pivot(12, 3, 13, 4, 56), slider(12, 6, 14, 7, 2);
   pivot.z = 0.1f;
   panel.inner = {&pivot};
@@ -156,7 +156,7 @@ TEST_F(MouseDispatchTest, DropTargetOfACarriedWidgetIsTakenFromBelowIt) {
   }
 }
 
-TEST_F(MouseDispatchTest, MovingFromOneWidgetToAnotherSendsLeaveWithTheLeftWidgetsRectangle) {
+TEST_F(RealMouseDispatchTest, MovingFromOneWidgetToAnotherSendsLeaveWithTheLeftWidgetsRectangle) {
   box_widget a(1, 1, 3, 3), b(5, 1, 7, 3);
   a.register_root();
   b.register_root();
@@ -176,7 +176,7 @@ TEST_F(MouseDispatchTest, MovingFromOneWidgetToAnotherSendsLeaveWithTheLeftWidge
   EXPECT_EQ(b.kinds(), (std::vector<int>{-2, 3}));
 }
 
-TEST_F(MouseDispatchTest, ReleaseOverAChildTellsItsParentOfTheDrop) {
+TEST_F(RealMouseDispatchTest, ReleaseOverAChildTellsItsParentOfTheDrop) {
   box_widget panel(1, 1, 9, 9), child(2, 2, 4, 4), dragged(12, 1, 14, 3);
   child.z = 0.1f;
   panel.inner = {&child};
@@ -195,7 +195,7 @@ TEST_F(MouseDispatchTest, ReleaseOverAChildTellsItsParentOfTheDrop) {
   EXPECT_EQ(panel.notices.size(), 1u);
 }
 
-TEST_F(MouseDispatchTest, AGoneWidgetInThePickListGivesAnEmptyTop) {
+TEST_F(RealMouseDispatchTest, AGoneWidgetInThePickListGivesAnEmptyTop) {
   box_widget holder(1, 1, 3, 3);
   auto doomed = std::make_unique<box_widget>(5, 1, 7, 3);
   holder.register_root();
@@ -215,7 +215,7 @@ TEST_F(MouseDispatchTest, AGoneWidgetInThePickListGivesAnEmptyTop) {
 }
 
 // The grip of a widget 24 pixels wide and high at (100, 50): min(24 / 3, 10) = 8 pixels.
-TEST_F(MouseDispatchTest, EdgeGripsFollowTheResizableSides) {
+TEST_F(RealMouseDispatchTest, EdgeGripsFollowTheResizableSides) {
   box_widget target(5, 2.5f, 6.2f, 3.7f);
   const std::array<float, 4> rect{100, 50, 124, 74};
   auto event = [&](int kind, int x, int y) {
@@ -261,7 +261,7 @@ TEST_F(MouseDispatchTest, EdgeGripsFollowTheResizableSides) {
   EXPECT_NEAR(target.box.x2, 7.2f, 1e-4f);
 }
 
-TEST_F(MouseDispatchTest, MovingOverAWidgetShowsItsLabelInTheStatusLine) {
+TEST_F(RealMouseDispatchTest, MovingOverAWidgetShowsItsLabelInTheStatusLine) {
   wxString status = "untouched";
   box_widget labelled(1, 1, 3, 3), plain(5, 1, 7, 3);
   labelled.label = "Bounce";
@@ -279,7 +279,7 @@ TEST_F(MouseDispatchTest, MovingOverAWidgetShowsItsLabelInTheStatusLine) {
 
 // ---- real pointer input through the canvas handlers ----
 
-TEST_F(MouseDispatchTest, RealDoubleClicksFlipToggledAndSwallowTheirRelease) {
+TEST_F(RealMouseDispatchTest, DoubleClicksFlipToggledAndSwallowTheirRelease) {
   box_widget target(2, 2, 6, 6);
   target.register_root();
   w->frame();
@@ -366,7 +366,7 @@ class split_box : public box_widget, public zvr_undoable<t_rect4f> {
   split_box* neighbour = nullptr;
 };
 
-TEST_F(MouseDispatchTest, RealEdgeDragResizesTwoWidgetsAsOneUndoStep) {
+TEST_F(RealMouseDispatchTest, EdgeDragResizesTwoWidgetsAsOneUndoStep) {
   split_box left(1, 1, 5, 5), right(5, 1, 9, 5);
   left.neighbour = &right;
   left.resize_flags = 2;
@@ -411,7 +411,7 @@ TEST_F(MouseDispatchTest, RealEdgeDragResizesTwoWidgetsAsOneUndoStep) {
   EXPECT_TRUE(redo_groups().empty());
 }
 
-TEST_F(MouseDispatchTest, RealDragDropsOnAChildOfAPanel) {
+TEST_F(RealMouseDispatchTest, DragDropsOnAChildOfAPanel) {
   box_widget panel(1, 1, 9, 9), child(2, 2, 4, 4), dragged(12, 1, 14, 3);
   child.z = 0.1f;
   panel.inner = {&child};
@@ -439,7 +439,7 @@ TEST_F(MouseDispatchTest, RealDragDropsOnAChildOfAPanel) {
   EXPECT_EQ(child.kinds(), std::vector<int>{5});
 }
 
-TEST_F(MouseDispatchTest, RealRightButtonPressAndReleaseAreKindsSixAndSeven) {
+TEST_F(RealMouseDispatchTest, RightButtonPressAndReleaseAreKindsSixAndSeven) {
   box_widget target(2, 2, 6, 6);
   target.register_root();
   w->frame();

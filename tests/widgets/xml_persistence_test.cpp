@@ -296,6 +296,19 @@ TEST_F(XmlPersistenceTest, RoutesWithoutAReachableEndAreDropped) {
   }
 }
 
+TEST_F(XmlPersistenceTest, EveryElementFromTheFirstRouteOnIsReadAsARoute) {
+  const auto doc = parsed(
+      "<InnerWidget id=\"000001\">"
+      "<Note Function=\"x\" from_id=\"000001\" to_id=\"000002\"/>"
+      "<Route Function=\"x\" from_id=\"000001\" to_id=\"000002\"/>"
+      "<Link Function=\"x * 0.5\" from_id=\"000001\" to_id=\"000002\"/>"
+      "</InnerWidget>");
+  plain_widget& w = make();
+  w.load_xml(doc->RootElement(), 0);
+  ASSERT_EQ(routes_out(w), 2u);  // not the element before the first "Route"
+  EXPECT_EQ((*w.outgoing_routes)[1]->formula, "x * 0.5");
+}
+
 TEST_F(XmlPersistenceTest, NamedTargetAndSavingBeforeTheFirstFrame) {
   plain_widget& named = make();
   named.set_name("/zvr/master");
