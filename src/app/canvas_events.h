@@ -3,3 +3,6 @@
 
 // Posted by the frame clock to the main canvas, once per frame period.
 wxDECLARE_EVENT(zvr_evt_frame_tick, wxCommandEvent);
+// Posted to the main canvas once per wheel gesture, 1000 ms after its last
+// wheel event, by the gesture's timer thread.
+wxDECLARE_EVENT(zvr_evt_end_of_wheelscroll, wxCommandEvent);

@@ -8,6 +8,7 @@
 
 #include "app/canvas_events.h"
 #include "app/frame_clock.h"
+#include "app/media_upkeep.h"
 #include "app/output_window.h"
 #include "app/zvr_app.h"
 #include "core/config.h"
@@ -21,10 +22,16 @@
 wxDEFINE_EVENT(zvr_evt_frame_tick, wxCommandEvent);
 
 wxBEGIN_EVENT_TABLE(zvrGLCanvas, wxGLCanvas)
+  EVT_KEY_DOWN(zvrGLCanvas::OnKeyDown)
+  EVT_KEY_UP(zvrGLCanvas::OnKeyUp)
+  EVT_CHAR(zvrGLCanvas::OnChar)
   EVT_PAINT(zvrGLCanvas::OnPaint)
   EVT_SIZE(zvrGLCanvas::OnSize)
+  EVT_MOUSE_EVENTS(zvrGLCanvas::OnMouse)
   EVT_ERASE_BACKGROUND(zvrGLCanvas::on_erase_background)
   EVT_COMMAND(wxID_ANY, zvr_evt_frame_tick, zvrGLCanvas::OnFrameTick)
+  EVT_COMMAND(wxID_ANY, zvr_evt_end_of_wheelscroll, zvrGLCanvas::OnEndOfWheelScroll)
+  EVT_MOUSE_CAPTURE_LOST(zvrGLCanvas::OnMouseCaptureLost)
 wxEND_EVENT_TABLE()
 
 bool zvr_canvas_drawable(const wxGLCanvas* canvas) {
@@ -73,6 +80,12 @@ void zvrGLCanvas::OnSize(wxSizeEvent& event) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDrawBuffer(GL_BACK);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  bool release_textures = false;
+  {
+    SingletonAccessor<zvr_config> cfg;
+    release_textures = cfg->get_bool("/performance/", "do_mc_onresize_during_glcanvas_onsize", false);
+  }
+  if (release_textures) zvr_release_pooled_textures();
 }
 
 void zvrGLCanvas::OnPaint(wxPaintEvent&) {

@@ -1,9 +1,10 @@
 #include "app/drop_target.h"
 
-#include <exception>
 #include <wx/filename.h>
 
 #include "core/logging.h"
+#include "core/process_state.h"
+#include "media/globalmediacache.h"
 
 bool zvr_droptarget::is_show_file(const wxString& path) {
   const wxString ext = wxFileName(path).GetExt().Lower();
@@ -15,17 +16,18 @@ zvr_droptarget::drop_action zvr_droptarget::classify(const wxArrayString& paths)
   return drop_action::open_at_widget;
 }
 
-bool zvr_droptarget::OnDropFiles(wxCoord, wxCoord, const wxArrayString& paths) {
+bool zvr_droptarget::OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& paths) {
   try {
     switch (classify(paths)) {
       case drop_action::load_show:
         // Loaded by the show editor's file-saveable load of a given path.
         break;
       case drop_action::open_at_widget:
-        // Handed to the widget under the drop point by the media cache.
+        // Widget coordinates count from the bottom.
+        if (g_globalmediacache) g_globalmediacache->open_files_at(x, paths, canvas_height - y);
         break;
     }
-  } catch (const std::exception&) {
+  } catch (...) {
     log_info("S002:Drop File Error");
   }
   return false;

@@ -14,6 +14,7 @@
 #include "app/frame_time_history.h"
 #include "app/lasting_references.h"
 #include "app/main_frame.h"
+#include "app/media_upkeep.h"
 #include "app/menu_ids.h"
 #include "app/output_window.h"
 #include "app/zvr_app.h"
@@ -26,6 +27,7 @@
 #include "core/matrix_stack.h"
 #include "core/process_state.h"
 #include "core/singleton.h"
+#include "media/globalmediacache.h"
 #include "widgets/pick_list.h"
 #include "widgets/widget.h"
 #include "widgets/widget_registry.h"
@@ -203,6 +205,7 @@ void zvrGLCanvas::run_frame(bool update_live) {
     pacing_sleep();
     SwapBuffers();
     composite_output();
+    if (g_globalmediacache) zvr_globalmediacache::service_pools();
     if (frame_time_ms - last_memory_upkeep_ms_ >= 1000) {
       last_memory_upkeep_ms_ = frame_time_ms;
       memory_upkeep();
@@ -272,4 +275,5 @@ void zvrGLCanvas::composite_output() {
 
 void zvrGLCanvas::memory_upkeep() {
   if (g_heapmanager) g_heapmanager->trim(zvr_heapmanager::trim_age_ms);
+  zvr_media_memory_upkeep();
 }

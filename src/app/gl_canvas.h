@@ -5,6 +5,7 @@
 #include <wx/glcanvas.h>
 #include <wx/stopwatch.h>
 
+class wxMouseCaptureLostEvent;
 class zvr_timer;
 
 // True once the canvas has its window on the display, so that a context can
@@ -35,6 +36,18 @@ class zvrGLCanvas : public wxGLCanvas {
   void OnSize(wxSizeEvent& event);
   void OnPaint(wxPaintEvent& event);
 
+  // Input: each key down, key up and mouse event is one undo group. Keys
+  // reach the key receivers once the start-up is complete; mouse events go to
+  // the mouse receivers, the wheel target and then the widget under the mouse.
+  // Not while shutting down. The output window forwards its keys here.
+  void OnKeyDown(wxKeyEvent& event);
+  void OnKeyUp(wxKeyEvent& event);
+  void OnChar(wxKeyEvent& event);
+  void OnMouse(wxMouseEvent& event);
+  // One second after the last wheel event of a gesture.
+  void OnEndOfWheelScroll(wxCommandEvent& event);
+  void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
+
   // External time sources (OSC time signal, MIDI time code) set both: the
   // frame time follows clock_stamp while hold_counter counts down.
   std::atomic<int32_t> hold_counter{0};
@@ -46,6 +59,16 @@ class zvrGLCanvas : public wxGLCanvas {
   void run_frame(bool update_live);
   void composite_output();
   void memory_upkeep();
+  void handle_mousewheel(const wxMouseEvent& event);
+
+  // Keeps a wheel gesture's timer thread from posting to a canvas that is gone.
+  struct wheel_target_guard {
+    explicit wheel_target_guard(const wxWindow* owner) : canvas(owner) {}
+    ~wheel_target_guard();
+    wheel_target_guard(const wheel_target_guard&) = delete;
+    wheel_target_guard& operator=(const wheel_target_guard&) = delete;
+    const wxWindow* canvas;
+  };
 
   std::unique_ptr<zvr_timer> timer_;
   wxStopWatch startup_watch_;
@@ -53,6 +76,7 @@ class zvrGLCanvas : public wxGLCanvas {
   double update_live_limit_ = 0.0;      // ordinary ticks whose frame time is below it are dropped
   int32_t last_memory_upkeep_ms_ = 0;   // frame time (ms) of the last once-a-second upkeep
   int history_framerate_ = 0;           // the frame rate kept at the first frame, 0 before
+  wheel_target_guard wheel_guard_{this};  // last member: goes first
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -2,6 +2,7 @@
 
 #include <wx/filehistory.h>
 #include <wx/menu.h>
+#include <wx/utils.h>
 
 #include "app/gl_canvas.h"
 #include "app/lasting_references.h"
@@ -14,10 +15,14 @@
 #include "core/process_state.h"
 #include "core/singleton.h"
 #include "core/splash.h"
+#include "widgets/undo_group.h"
 
 wxBEGIN_EVENT_TABLE(zvrFrame, wxFrame)
   EVT_CLOSE(zvrFrame::ShutdownGL)
   EVT_MENU(zvr_menu_id::exit, zvrFrame::on_exit)
+  EVT_MENU(zvr_menu_id::undo, zvrFrame::on_undo)
+  EVT_MENU(zvr_menu_id::redo, zvrFrame::on_redo)
+  EVT_MOUSE_CAPTURE_LOST(zvrFrame::on_mouse_capture_lost)
 wxEND_EVENT_TABLE()
 
 zvrFrame::zvrFrame(const wxString& title, const wxPoint& position, const wxSize& size)
@@ -37,6 +42,20 @@ void zvrFrame::load_showfile(const wxString& path) {
 }
 
 void zvrFrame::on_exit(wxCommandEvent&) { Close(); }
+
+void zvrFrame::on_mouse_capture_lost(wxMouseCaptureLostEvent& event) {
+  if (canvas) canvas->OnMouseCaptureLost(event);
+}
+
+void zvrFrame::on_undo(wxCommandEvent&) {
+  const wxBusyCursor busy;
+  undo_last_group();
+}
+
+void zvrFrame::on_redo(wxCommandEvent&) {
+  const wxBusyCursor busy;
+  redo_last_group();
+}
 
 void zvrFrame::store_window_state() {
   if (IsIconized() || IsMaximized()) return;  // keep the last normal geometry

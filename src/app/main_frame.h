@@ -3,6 +3,7 @@
 #include <wx/frame.h>
 
 class wxFileHistory;
+class wxMouseCaptureLostEvent;
 class zvrGLCanvas;
 
 // The main window, as far as the start-up and the shut-down need it: the
@@ -30,6 +31,10 @@ class zvrFrame : public wxFrame {
 
  private:
   void on_exit(wxCommandEvent& event);
+  // The newest user action's group of undo steps, undone or redone.
+  void on_undo(wxCommandEvent& event);
+  void on_mouse_capture_lost(wxMouseCaptureLostEvent& event);
+  void on_redo(wxCommandEvent& event);
   void store_window_state();
 
   std::unique_ptr<wxFileHistory> file_history_;

@@ -3,23 +3,30 @@
 
 #include "app/main_objects.h"
 
+#include <algorithm>
+#include <blockpack.h>
 #include <wx/log.h>
+#include <wx/thread.h>
 
 #include "app/frame_clock.h"
 #include "app/gl_canvas.h"
 #include "app/lasting_references.h"
+#include "app/skin_texture.h"
+#include "controls/control_links.h"
 #include "core/config.h"
 #include "core/gl_state_cache.h"
 #include "core/process_state.h"
 #include "core/singleton.h"
 #include "core/undoable.h"
+#include "media/globalmediacache.h"
 #include "widgets/text_renderer.h"
 #include "widgets/widget_registry.h"
 
 // The order is fixed: memory and settings, the text renderer, the media
 // cache with its threads and media, audio, effects, the widget resolver, OSC,
 // the IO devices, then the widget registry and the main widgets, the skin,
-// and last the frame clock, so that its first tick finds everything built.
+// the frame clock, so that its first tick finds everything built, and last
+// the GL state that drawing relies on.
 void zvrGLCanvas::InitGL() {
   wxStopWatch startup_time;
   zvr_undo_detail::restore_guard no_checkpoints;  // building is not an undoable action
@@ -30,7 +37,15 @@ void zvrGLCanvas::InitGL() {
   zvr_take_lasting_references();
   g_glfont = new zvr_glfont();
 
+  // Before any frame is unpacked: unpacking needs a pool of at least 2.
+  mt_set_threadpool_size(std::max(4, wxThread::GetCPUCount() / 2));
+  // With its threads, placeholders and start-up media.
+  g_globalmediacache = new zvr_globalmediacache();
+
   g_widgetregistry = new zvr_widgetregistry();
+
+  zvr_load_skin_texture(g_skin_texture);
+  skin_texture = {g_skin_texture.texture, g_skin_texture.width_f};  // what the controls draw from
 
   timer_ = std::make_unique<zvr_timer>(this);
   startup_watch_.Start();
@@ -54,6 +69,11 @@ void zvrGLCanvas::InitGL() {
 void zvr_destroy_main_objects() {
   delete g_widgetregistry;
   g_widgetregistry = nullptr;
+  // After the widgets, which give their pooled textures back to it; the
+  // skin's texture goes with the pool.
+  delete g_globalmediacache;
+  g_skin_texture = t_skin_texture_record();
+  skin_texture = t_skin_texture();
   delete g_glfont;
   g_glfont = nullptr;
 }

@@ -2,5 +2,6 @@
 
 // The main objects InitGL creates, other than the frame clock (which the
 // canvas owns), are torn down here by the main window's close: the widget
-// registry with every widget, then the text renderer.
+// registry with every widget, the media cache with its media and threads,
+// then the text renderer. With the GL context current.
 void zvr_destroy_main_objects();

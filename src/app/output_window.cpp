@@ -5,6 +5,7 @@
 
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
+#include "app/media_upkeep.h"
 #include "app/zvr_app.h"
 #include "core/config.h"
 #include "core/messagebox.h"
@@ -22,6 +23,8 @@ bool tiny_cursor_enabled() {
 wxBEGIN_EVENT_TABLE(zvrSlaveframe, wxFrame)
   EVT_CLOSE(zvrSlaveframe::OnClose)
   EVT_ERASE_BACKGROUND(zvrSlaveframe::on_erase_background)
+  EVT_KEY_UP(zvrSlaveframe::on_key_up)
+  EVT_KEY_DOWN(zvrSlaveframe::on_key_down)
 wxEND_EVENT_TABLE()
 
 zvrSlaveframe::zvrSlaveframe(const wxString& title, long style)
@@ -39,6 +42,8 @@ void zvrSlaveframe::OnClose(wxCloseEvent&) {
 }
 
 wxBEGIN_EVENT_TABLE(zvrGLSlaveCanvas, wxGLCanvas)
+  EVT_KEY_DOWN(zvrGLSlaveCanvas::OnKeyDown)
+  EVT_KEY_UP(zvrGLSlaveCanvas::on_key_up)
   EVT_SIZE(zvrGLSlaveCanvas::OnSize)
   EVT_PAINT(zvrGLSlaveCanvas::OnPaint)
   EVT_MOUSE_EVENTS(zvrGLSlaveCanvas::OnMouse)
@@ -59,6 +64,7 @@ void zvrGLSlaveCanvas::OnSize(wxSizeEvent& event) {
   // Only a clamped size is pushed back: the toolkit resizes asynchronously,
   // and echoing a stale size would undo a resize still on its way.
   if (w != size.x || h != size.y) frame->SetClientSize(w, h);
+  zvr_release_pooled_textures();
   zvrGLCanvas* main_canvas = app->main_frame() ? app->main_frame()->canvas : nullptr;
   if (zvr_canvas_drawable(main_canvas)) main_canvas->SetCurrent(*context);
 }

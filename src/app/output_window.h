@@ -18,6 +18,9 @@ class zvrSlaveframe : public wxFrame {
 
  private:
   void on_erase_background(wxEraseEvent&) {}
+  // Keys pressed on the output window act as on the main canvas.
+  void on_key_down(wxKeyEvent& event);
+  void on_key_up(wxKeyEvent& event);
 
   wxDECLARE_EVENT_TABLE();
 };
@@ -31,7 +34,11 @@ class zvrGLSlaveCanvas : public wxGLCanvas {
   void OnSize(wxSizeEvent& event);
   void OnPaint(wxPaintEvent& event);
   void OnMouse(wxMouseEvent& event);
+  // Keys go to the main canvas's key handlers, as if pressed there.
+  void OnKeyDown(wxKeyEvent& event);
 
  private:
+  void on_key_up(wxKeyEvent& event);
+
   wxDECLARE_EVENT_TABLE();
 };

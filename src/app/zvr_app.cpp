@@ -2,7 +2,6 @@
 
 #include <GL/glew.h>
 
-#include <exception>
 #include <stdexcept>
 #include <string>
 #include <wx/filesys.h>
@@ -174,7 +173,8 @@ bool zvrApp::start_opengl() {
     if (!context || !context->IsOK() || !canvas->SetCurrent(*context))
       throw std::runtime_error("the OpenGL context cannot be made current");
     gl_state_cache_reset();
-    if (splash_) splash_->SetFocus();
+    // The splash closes itself on a key or click: look it up, never trust the pointer.
+    if (wxWindow* splash = wxWindow::FindWindowById(zvr_splash_window_id)) splash->SetFocus();
 
     std::string loader_error;
     const GLenum glew = glewInit();
@@ -184,7 +184,7 @@ bool zvrApp::start_opengl() {
     if (!report.empty()) log_error(report);
 
     canvas->InitGL();
-  } catch (const std::exception&) {
+  } catch (...) {
     return false;
   }
   main_frame_->SetEvtHandlerEnabled(true);

@@ -1,15 +1,20 @@
 // The per-frame cycle of the running program, paced through the frozen clock.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
+#include <vector>
 #include <wx/app.h>
+#include <wx/arrstr.h>
 #include <wx/menu.h>
 
+#include "app/drop_target.h"
 #include "app/frame_clock.h"
 #include "app/frame_time_history.h"
 #include "app/gl_canvas.h"
 #include "app/lasting_references.h"
 #include "app/main_frame.h"
+#include "app/output_window.h"
 #include "app/zvr_app.h"
 #include "app_session.h"
 #include "core/config.h"
@@ -17,6 +22,11 @@
 #include "core/process_state.h"
 #include "core/zvr_clock.h"
 #include "log_capture.h"
+#include "media/cached_media.h"
+#include "media/frame_slot.h"
+#include "media/globalmediacache.h"
+#include "media/media_cache_hooks.h"
+#include "media/memcachefile.h"
 #include "test_environment.h"
 #include "widgets/widget.h"
 
@@ -33,6 +43,39 @@ class collapsible : public zvr_widget {
   int collapses = 0;
 };
 
+// Records the files dropped on it.
+class drop_box : public zvr_widget {
+ public:
+  int32_t get_type_id() const override { return 903; }
+  bool drop_files(const std::set<wxString>& files) override {
+    dropped = files;
+    return true;
+  }
+  std::set<wxString> dropped;
+};
+
+// A medium of the given kind with one frame slot, counting its per-frame services.
+class counting_medium : public zvr_cached_media {
+ public:
+  explicit counting_medium(int32_t type) : type_(type) { setDimensions(1, 1, 1, 40.0f, false); }
+  int32_t get_type() const override { return type_; }
+  bool openVerifyInit(const wxString&) override { return true; }
+  void get_texture(uint32_t& texture, const zvr_wptr<zvr_widget>&, int32_t) override { texture = 0; }
+  void service() override { ++services; }
+  int services = 0;
+
+ private:
+  const int32_t type_;
+};
+
+// Enters a medium in the media cache, which deletes it when it closes.
+counting_medium* enter_medium(const wxString& name, int32_t type) {
+  auto* medium = new counting_medium(type);
+  std::lock_guard<std::recursive_mutex> lock(zvr_globalmediacache::media_map_mutex());
+  zvr_globalmediacache::media_entry(name) = medium;
+  return medium;
+}
+
 class FrameCycle : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,7 +89,9 @@ class FrameCycle : public ::testing::Test {
     zvr_test::pump_events(50);
   }
   void TearDown() override {
+    media_cache_hooks().editor_drop_files = nullptr;
     session_.reset();
+    zvr_globalmediacache::forget_memory_budget();
     zvr_clock::release();
     zvr_test::remove_config_files();
   }
@@ -62,8 +107,18 @@ class FrameCycle : public ::testing::Test {
     return pump_until([&] { return frame_counter == before + 1; });
   }
 
+  // A frame a second or more of frame time after every earlier one, so that
+  // the once-a-second upkeep runs in it.
+  bool frame_a_second_later() {
+    upkeep_time_ += 1001.0;
+    canvas_->clock_stamp = upkeep_time_;
+    canvas_->hold_counter = 1;
+    return frame();
+  }
+
   std::unique_ptr<app_session> session_;
   zvrGLCanvas* canvas_ = nullptr;
+  double upkeep_time_ = 1.0e6;
 };
 
 TEST_F(FrameCycle, UpdateLiveDrawsAtOnceAndHoldsBackOneTick) {
@@ -142,6 +197,79 @@ TEST_F(FrameCycle, RecordsOfOtherThreadsKeepReachingTheLogPastAThousand) {
       5000));
   EXPECT_TRUE(seen.contains("worker record 0"));
   EXPECT_TRUE(seen.contains("worker record 1000"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameCycle, MediaCacheIsServicedOncePerDrawnFrame) {
+  zvrSlaveframe* out = session_->app().output_frame();
+  ASSERT_TRUE(pump_until([&] { return out->GetClientSize() == wxSize(640, 360); }));
+  zvr_test::pump_events(50);  // no resize left on its way
+  counting_medium* medium = enter_medium("Zorvander_test_live", 5);
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(medium->services, i);
+  }
+}
+
+TEST_F(FrameCycle, MemoryUpkeepEmptiesFramesAndUnusedChunksOnlyUnderPressure) {
+  using cache = zvr_globalmediacache;
+  counting_medium* medium = enter_medium("/media/pictures/", 1);  // a picture folder
+  zvr_cachedmediaframe* slot = medium->get_frame(0);
+  const std::vector<unsigned char> pixels(2 << 20, 7);
+  slot->setData(pixels.data(), static_cast<int32_t>(pixels.size()), frameformat_bgra);
+  auto* chunk = new zvr_memcachefile;  // deleted when it is unloaded
+  chunk->owner = medium;
+  chunk->frame_indices = {10};
+  chunk->file_size = 4096;
+  ASSERT_TRUE(chunk->enter_chunk_index());
+  {
+    std::lock_guard<std::recursive_mutex> lock(cache::load_request_mutex());
+    cache::load_protos_of(medium).push_back({medium, 10, 10, 4096});
+  }
+  auto chunk_loaded = [&] {
+    std::lock_guard<std::recursive_mutex> lock(chunk_index_mutex());
+    const auto it = chunk_index().find(medium);
+    return it != chunk_index().end() && it->second.count(10) > 0;
+  };
+
+  // Far below the budget (512 MB): everything stays.
+  cache::forget_memory_budget();
+  ASSERT_TRUE(frame_a_second_later());
+  EXPECT_FALSE(slot->is_empty());
+  EXPECT_TRUE(chunk_loaded());
+
+  // A budget of 1 MB: the copy goes, and the chunk no clip uses with it.
+  g_config->set_int("/memory/fixed/", "amount", 1);
+  cache::forget_memory_budget();
+  ASSERT_TRUE(frame_a_second_later());
+  EXPECT_TRUE(slot->is_empty());
+  EXPECT_FALSE(chunk_loaded());
+  std::lock_guard<std::recursive_mutex> lock(cache::load_request_mutex());
+  EXPECT_TRUE(cache::load_protos_of(medium).empty());
+}
+
+TEST_F(FrameCycle, DroppedFilesGoToTheWidgetUnderThePoint) {
+  auto* box = new drop_box;  // owned by the registry
+  box->set_box(2.0f, 2.0f, 3.0f, 3.0f);
+  box->register_root();
+  ASSERT_TRUE(frame());  // its pick entry is in place
+  std::set<wxString> to_editor;
+  media_cache_hooks().editor_drop_files = [&](const std::set<wxString>& files) { to_editor = files; };
+  const float unit = static_cast<float>(canvas_width) / 17.0f;
+  wxArrayString files;
+  files.Add("/media/a.png");
+  files.Add("/shows/b.zvr");
+  zvr_droptarget target;
+  // Drop points count from the top of the window.
+  EXPECT_FALSE(target.OnDropFiles(static_cast<int>(2.5f * unit), canvas_height - static_cast<int>(2.5f * unit), files));
+  EXPECT_EQ(box->dropped, (std::set<wxString>{"/media/a.png", "/shows/b.zvr"}));
+  EXPECT_TRUE(to_editor.empty());
+  // Beside every widget: the show editor takes them.
+  EXPECT_FALSE(target.OnDropFiles(static_cast<int>(10.0f * unit), canvas_height - static_cast<int>(2.5f * unit), files));
+  EXPECT_EQ(to_editor.size(), 2u);
 }
 
 }  // namespace

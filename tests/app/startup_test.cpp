@@ -4,8 +4,13 @@
 // menus, the frame clock against a frozen clock, drawing read back, close.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 #include <wx/accel.h>
 #include <wx/filehistory.h>
@@ -16,14 +21,18 @@
 #include "app/lasting_references.h"
 #include "app/main_frame.h"
 #include "app/output_window.h"
+#include "app/skin_texture.h"
 #include "app/zvr_app.h"
 #include "app_session.h"
 #include "core/config.h"
 #include "core/gl_state_cache.h"
+#include "core/matrix_stack.h"
 #include "core/modal_answers.h"
 #include "core/process_state.h"
 #include "core/singleton.h"
 #include "core/zvr_clock.h"
+#include "log_capture.h"
+#include "media/globalmediacache.h"
 #include "test_environment.h"
 #include "widgets/text_renderer.h"
 #include "widgets/widget.h"
@@ -80,6 +89,54 @@ class pixel_probe : public zvr_widget {
   std::vector<std::array<float, 2>> points_;
 };
 
+// A blue box with a white label in the baked font, its baseline origin
+// (pen_x, pen_y) pixels from the box's lower left corner.
+class labelled_box : public zvr_widget {
+ public:
+  static constexpr int size = 24;
+  static constexpr double pen_x = 4.0, pen_y = 8.0;
+  static constexpr const char* text = "ZVR";
+  int32_t get_type_id() const override { return 902; }
+  void draw() override {
+    gl_set_color(0.0f, 0.0f, 1.0f, 1.0f);
+    zvr_widget::draw();
+    gl_set_color(1.0f, 1.0f, 1.0f, 1.0f);
+    matrix_push();
+    matrix_translate(box.x1, box.y1, 0.0f);
+    g_glfont->draw_string(size, text, pen_x, pen_y);
+    matrix_pop();
+  }
+};
+
+// Reads the window pixels (0, 0)-(width, height) of the frame being drawn,
+// after the roots before it; draws nothing itself.
+class region_probe : public zvr_widget {
+ public:
+  region_probe(int width, int height) : width_(width), height_(height) {}
+  int32_t get_type_id() const override { return 903; }
+  void draw() override {
+    rgba.assign(static_cast<size_t>(width_) * height_ * 4, 0);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  }
+  std::array<int, 3> at(int x, int y) const {
+    const unsigned char* p = &rgba[(static_cast<size_t>(y) * width_ + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  std::vector<unsigned char> rgba;
+
+ private:
+  const int width_, height_;
+};
+
+struct pixel_rect {
+  int x1 = INT_MAX, y1 = INT_MAX, x2 = INT_MIN, y2 = INT_MIN;  // inclusive
+  void add(int x, int y) {
+    x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
+  }
+};
+
 bool frames_reach(int32_t target, int timeout_ms = 3000) {
   return pump_until([&] { return frame_counter >= target; }, timeout_ms);
 }
@@ -106,6 +163,8 @@ TEST_F(AppStartup, OpensBothWindowsWithTitlesAndGeometry) {
   EXPECT_NE(g_config, nullptr);
   EXPECT_NE(g_glfont, nullptr);
   EXPECT_NE(g_widgetregistry, nullptr);
+  EXPECT_NE(g_globalmediacache, nullptr);
+  EXPECT_NE(zvr_globalmediacache::default_texture, 0u);
   EXPECT_TRUE(main->canvas->frame_clock_running());
   // The screen saver goes off for the run.
   ASSERT_FALSE(s.commands().empty());
@@ -291,6 +350,108 @@ TEST_F(AppStartup, WidgetsDrawnByTheRegistryPassAreOnTheCanvas) {
   EXPECT_NEAR(box->screen_rect.y2, 3.0f * unit, 0.5f);
 }
 
+TEST_F(AppStartup, WidgetBoxesAndLabelsLieWhereTheCanvasUnitsPutThem) {
+  app_session s;
+  ASSERT_TRUE(s.start());
+  ASSERT_TRUE(pump_until([] { return canvas_width > 0; }));
+  ASSERT_NE(g_glfont, nullptr);
+  auto* box = new labelled_box;  // owned by the registry
+  box->set_box(2.0f, 2.0f, 6.0f, 4.0f);
+  box->register_root();
+  const double unit = canvas_width / 17.0;  // pixels per unit, y upwards
+  auto* probe = new region_probe(static_cast<int>(7.0 * unit), static_cast<int>(5.0 * unit));
+  probe->register_root();
+  const int32_t first = frame_counter;
+  ASSERT_TRUE(frames_reach(first + 2));
+  ASSERT_FALSE(probe->rgba.empty());
+  const std::array<int, 3> blue{0, 0, 255}, black{0, 0, 0};
+
+  // The box's edges, on a row and a column the label does not reach.
+  const int row = static_cast<int>(3.8 * unit), column = static_cast<int>(5.8 * unit);
+  pixel_rect edges;
+  for (int x = 0; x < probe->width(); ++x)
+    if (probe->at(x, row) == blue) edges.add(x, row);
+  for (int y = 0; y < probe->height(); ++y)
+    if (probe->at(column, y) == blue) edges.add(column, y);
+  EXPECT_NEAR(edges.x1, 2.0 * unit, 1.0);
+  EXPECT_NEAR(edges.x2 + 1, 6.0 * unit, 1.0);
+  EXPECT_NEAR(edges.y1, 2.0 * unit, 1.0);
+  EXPECT_NEAR(edges.y2 + 1, 4.0 * unit, 1.0);
+  EXPECT_EQ(probe->at(static_cast<int>(6.5 * unit), row), black);
+
+  // Where the baked glyphs of the label go: pen and baseline in whole pixels.
+  const double origin_x = labelled_box::pen_x + std::floor(2.0 * unit);
+  const double baseline = std::floor(2.0 * unit + labelled_box::pen_y);
+  pixel_rect expected;
+  double pen = 0.0;
+  for (const char* c = labelled_box::text; *c; ++c) {
+    const t_baked_glyph* g = g_glfont->glyph(labelled_box::size, static_cast<unsigned char>(*c));
+    ASSERT_NE(g, nullptr);
+    const int left = static_cast<int>(origin_x + std::floor(g->x_offset + pen + 0.5));
+    const int top = static_cast<int>(baseline - std::floor(g->y_offset + 0.5));
+    expected.add(left, top - (g->y1 - g->y0));
+    expected.add(left + (g->x1 - g->x0) - 1, top - 1);
+    pen += g->advance;
+  }
+  pixel_rect lit;
+  int lit_count = 0;
+  for (int y = 0; y < probe->height(); ++y)
+    for (int x = 0; x < probe->width(); ++x)
+      if (probe->at(x, y)[0] > 128) {
+        lit.add(x, y);
+        ++lit_count;
+      }
+  ASSERT_GT(lit_count, 60);
+  // Inside the glyph boxes, and reaching nearly to each of their edges.
+  EXPECT_GE(lit.x1, expected.x1);
+  EXPECT_LE(lit.x1, expected.x1 + 3);
+  EXPECT_LE(lit.x2, expected.x2);
+  EXPECT_GE(lit.x2, expected.x2 - 3);
+  EXPECT_GE(lit.y1, expected.y1);
+  EXPECT_LE(lit.y1, expected.y1 + 3);
+  EXPECT_LE(lit.y2, expected.y2);
+  EXPECT_GE(lit.y2, expected.y2 - 3);
+  EXPECT_EQ(probe->at(column, row), blue);
+}
+
+TEST_F(AppStartup, SkinPictureIsAPooledTextureWithItsBottomRowFirst) {
+  {
+    app_session s;
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(g_skin_texture.loaded);
+    EXPECT_EQ(g_skin_texture.width, 512);
+    EXPECT_EQ(g_skin_texture.height, 512);
+    EXPECT_FLOAT_EQ(g_skin_texture.width_f, 512.0f);
+    zvr_globalmediacache::t_texture record;
+    ASSERT_TRUE(zvr_globalmediacache::find_pooled_texture(g_skin_texture.texture, record));
+    EXPECT_EQ(record.tag, 2);  // kept until released
+    std::vector<unsigned char> texels(512 * 512 * 4);
+    glBindTexture(GL_TEXTURE_2D, g_skin_texture.texture);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    // The picture's lower left corner is an opaque dark grey square; its upper left is empty.
+    const unsigned char* bottom = &texels[(2 * 512 + 2) * 4];
+    EXPECT_EQ((std::array<int, 4>{bottom[0], bottom[1], bottom[2], bottom[3]}),
+              (std::array<int, 4>{0x3a, 0x3f, 0x46, 0xff}));
+    EXPECT_EQ(texels[(509 * 512 + 2) * 4 + 3], 0);
+  }
+  EXPECT_FALSE(g_skin_texture.loaded);
+
+  // Without the picture the start goes on, and says so.
+  namespace fs = std::filesystem;
+  const std::string skin = zvr_test::resources_directory() + "skin";
+  fs::rename(skin, skin + ".away");
+  {
+    zvr_test::log_capture seen;
+    app_session s;
+    const bool started = s.start();
+    fs::rename(skin + ".away", skin);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(seen.contains("cannot load skin texture"));
+    EXPECT_FALSE(g_skin_texture.loaded);
+  }
+}
+
 TEST_F(AppStartup, TitleCarriesTheShowNameAndTheSavedMark) {
   app_session s;
   ASSERT_TRUE(s.start());
@@ -353,6 +514,53 @@ TEST_F(AppStartup, OutputWindowRefusesToCloseAndStaysAtLeastTwoPixels) {
   EXPECT_TRUE(pump_until([&] { return out->GetClientSize() == wxSize(2, 2); }));
 }
 
+TEST_F(AppStartup, MainCanvasIsNeverLaidOutBelow900By600) {
+  app_session s;
+  ASSERT_TRUE(s.start());
+  zvrFrame* main = s.app().main_frame();
+  ASSERT_TRUE(pump_until([&] { return canvas_width == 1024; }));
+  main->SetClientSize(800, 500);
+  EXPECT_TRUE(pump_until([&] { return main->canvas->GetClientSize() == wxSize(900, 600); }));
+  EXPECT_EQ(canvas_width, 900);
+  EXPECT_EQ(canvas_height, 600);
+}
+
+TEST_F(AppStartup, ResizesGiveOnePassTexturesBackWhereAsked) {
+  using cache = zvr_globalmediacache;
+  app_session s;
+  ASSERT_TRUE(s.start());
+  zvrFrame* main = s.app().main_frame();
+  zvrSlaveframe* out = s.app().output_frame();
+  ASSERT_TRUE(pump_until([&] { return canvas_width == 1024 && out->GetClientSize() == wxSize(640, 360); }));
+  zvr_test::pump_events(50);
+  cache::t_texture record;
+  auto in_use = [&](uint32_t t) { return cache::find_pooled_texture(t, record) && !cache::is_free_texture(t); };
+
+  // The main canvas keeps them unless its setting asks.
+  const uint32_t kept = cache::get_pooled_texture(16, 16, 0, 2, GL_RGBA);
+  main->SetClientSize(1100, 700);
+  ASSERT_TRUE(pump_until([] { return canvas_width == 1100; }));
+  EXPECT_TRUE(in_use(kept));
+  g_config->set_bool("/performance/", "do_mc_onresize_during_glcanvas_onsize", true);
+  main->SetClientSize(1200, 700);
+  ASSERT_TRUE(pump_until([] { return canvas_width == 1200; }));
+  EXPECT_FALSE(cache::find_pooled_texture(kept, record));
+
+  // The output window always, while it is shown.
+  const uint32_t released = cache::get_pooled_texture(16, 16, 0, 2, GL_RGBA);
+  out->SetClientSize(300, 200);
+  ASSERT_TRUE(pump_until([&] { return out->canvas->GetClientSize() == wxSize(300, 200); }));
+  zvr_test::pump_events(50);
+  EXPECT_FALSE(cache::find_pooled_texture(released, record));
+
+  g_config->set_bool("/windows/out/", "showoutwin", false);
+  ASSERT_TRUE(pump_until([&] { return !out->IsShown(); }));
+  const uint32_t hidden = cache::get_pooled_texture(16, 16, 0, 2, GL_RGBA);
+  out->SetClientSize(400, 300);
+  zvr_test::pump_events(200);
+  EXPECT_TRUE(in_use(hidden));
+}
+
 TEST_F(AppStartup, StartupMessagesAreShownOnlyWhenAsked) {
   constexpr size_t steps = 27;  // "remove error counts" ... "return true"
   for (const bool on : {true, false}) {
@@ -379,6 +587,8 @@ TEST_F(AppStartup, CloseStopsTheClockSavesTheSettingsAndReleasesTheStore) {
     EXPECT_EQ(g_config, nullptr);
     EXPECT_EQ(g_heapmanager, nullptr);
     EXPECT_EQ(g_widgetregistry, nullptr);
+    EXPECT_EQ(g_globalmediacache, nullptr);
+    EXPECT_EQ(zvr_globalmediacache::default_texture, 0u);
     EXPECT_FALSE(Singleton<zvr_config>::exists());
     EXPECT_EQ(zvr_main_window(), nullptr);
     ASSERT_FALSE(s.commands().empty());
