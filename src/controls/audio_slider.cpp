@@ -1,5 +1,7 @@
 #include "controls/audio_slider.h"
 
+#include <algorithm>
+
 #include <GL/glew.h>
 
 #include "controls/control_drawing.h"
@@ -46,7 +48,8 @@ void zvr_audioslider::draw() {
   z.step(0.01f);
   {
     zvr_scissorstate saved;
-    const float lit = static_cast<float>((screen_rect.y2 - screen_rect.y1) * level);
+    // A negative height would be refused by GL, leaving the meter unclipped.
+    const float lit = std::max(0.0f, static_cast<float>((screen_rect.y2 - screen_rect.y1) * level));
     push_scissor(saved, screen_rect.x1, screen_rect.y1, screen_rect.x2, screen_rect.y1 + lit);
     draw_meter(box, 1.0f);
     pop_scissor(saved);

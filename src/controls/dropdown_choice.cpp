@@ -42,6 +42,8 @@ zvr_choice2::zvr_choice2() {
 }
 
 zvr_choice2::~zvr_choice2() {
+  // A list that goes while open closes: the next list starts with nothing typed.
+  if (open) close_list();
   set_visible_rows(0);
   all_choices.erase(this);
 }

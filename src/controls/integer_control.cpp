@@ -20,8 +20,11 @@
 
 namespace {
 
-// A whole decimal number without sign, within the int range.
-bool whole_number(const wxString& s, int64_t& out) {
+// A whole decimal number without sign, within the int range; blanks around
+// it are allowed, so "1, 2, 3" reads as three numbers.
+bool whole_number(const wxString& text, int64_t& out) {
+  wxString s = text;
+  s.Trim(true).Trim(false);
   if (s.empty() || s.length() > 10) return false;
   for (wxChar c : s)
     if (c < '0' || c > '9') return false;

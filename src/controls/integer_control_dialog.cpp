@@ -27,7 +27,7 @@ zvr_dialog_intcontrol::zvr_dialog_intcontrol(wxWindow* parent, bool pool, bool t
 
   const wxString types[] = {wxGetTranslation("Number"), wxGetTranslation("Number from random pool")};
   type_choice = new wxRadioBox(this, type_choice_id, wxGetTranslation("Select Type"), wxDefaultPosition,
-                               wxDefaultSize, 2, types, 1, wxRA_SPECIFY_COLS);
+                               wxDefaultSize, 2, types, 1, wxRA_SPECIFY_ROWS);
   type_choice->SetSelection(0);
   box->Add(type_choice, 0, wxEXPAND | wxALL, 5);
   type_choice->Show(pool_enabled);
@@ -55,7 +55,7 @@ zvr_dialog_intcontrol::zvr_dialog_intcontrol(wxWindow* parent, bool pool, bool t
   const wxString formats[] = {wxGetTranslation("Milliseconds"), wxGetTranslation("Standard Time"),
                               wxGetTranslation("SMTPE")};
   format_choice = new wxRadioBox(this, format_choice_id, wxGetTranslation("Display Format"), wxDefaultPosition,
-                                 wxDefaultSize, 3, formats, 1, wxRA_SPECIFY_COLS);
+                                 wxDefaultSize, 3, formats, 1, wxRA_SPECIFY_ROWS);
   format_choice->SetSelection(display_format >= 0 && display_format < 3 ? display_format : 0);
   box->Add(format_choice, 0, wxEXPAND | wxBOTTOM, 5);
   format_choice->Show(time_mode);

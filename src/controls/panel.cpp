@@ -66,7 +66,8 @@ void zvr_panel::begin_clip() {
   const float y = screen_rect.y1 + 1.0f;
   const float width = std::max(0.0f, std::trunc(screen_rect.x2 - screen_rect.x1 - 1.0f -
                                                 (show_scrollbar ? 17.0f : 0.0f)));
-  const float height = screen_rect.y2 - 1.0f - (screen_rect.y1 + 1.0f);
+  // GL refuses a negative size and would keep the old box: a panel this low clips everything.
+  const float height = std::max(0.0f, screen_rect.y2 - 1.0f - (screen_rect.y1 + 1.0f));
   scissor_set_box(x, y, width, height);  // GL only when the box changes
 }
 

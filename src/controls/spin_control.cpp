@@ -300,6 +300,8 @@ void zvr_spinctrl::handle_key(int code, bool shift) {
         mu::Parser parser;
         parser.SetExpr(to_bytes(text));
         const double result = parser.Eval();
+        // No number (sqrt(-1), 0/0): as good as a formula the parser refused.
+        if (std::isnan(result)) break;
         set_target_shown(result);
         text = wxString::Format("%g", result);
         cursor = std::min(cursor, static_cast<int32_t>(text.length()));

@@ -157,11 +157,16 @@ TEST_F(ColourPickerDrawTest, PickingTheWheelTakesTheColourUnderThePointer) {
   EXPECT_LT(p.colour[2], 0.3f);
   EXPECT_EQ(p.colour[3], 1.0f);
   EXPECT_EQ(parent.kinds(), (std::vector<int>{14}));
-  // Outside the wheel square (on the grey background) nothing is taken.
+  // Outside the wheel square, and on the background grey in its corner, nothing is taken.
   const float before = p.colour[0];
   p.on_mouse(mouse(-1, static_cast<int>(p.screen_rect.x2) - 3, cy, r));
   EXPECT_EQ(p.colour[0], before);
-  EXPECT_EQ(parent.kinds(), (std::vector<int>{14, 14}));
+  p.on_mouse(mouse(-1, static_cast<int>(p.screen_rect.x1) + 7, static_cast<int>(p.screen_rect.y1) + 7, r));
+  EXPECT_EQ(p.colour[0], before) << "the grey around the wheel";
+  // Near the centre the wheel is almost white.
+  p.on_mouse(mouse(-1, cx, cy, r));
+  EXPECT_GT(p.colour[2], 0.8f);
+  EXPECT_EQ(parent.kinds(), (std::vector<int>{14, 14, 14, 14}));
 }
 
 TEST_F(ColourPickerDrawTest, OpenedViewShowsTheSliders) {

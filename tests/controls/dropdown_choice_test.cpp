@@ -83,6 +83,16 @@ TEST_F(ChoiceTest, TypingSearchesAndTabCyclesTheMatches) {
   }
   EXPECT_TRUE(choice2_typed_text.empty());
   EXPECT_TRUE(choice2_keyboard_mode);
+
+  {
+    zvr_choice2 gone;
+    gone.set_elements(&entries);
+    gone.open_list();
+    zvr_wxkeyevent c = key(2, 'c');
+    gone.receive(c);
+    EXPECT_EQ(choice2_typed_text, "c");
+  }
+  EXPECT_TRUE(choice2_typed_text.empty()) << "a list destroyed while open takes its typed text along";
 }
 
 TEST_F(ChoiceTest, ArrowKeysAndReturn) {

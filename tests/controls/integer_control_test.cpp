@@ -6,8 +6,14 @@
 #include <wx/defs.h>
 
 #include "control_test_support.h"
+#include <wx/radiobox.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+
 #include "controls/integer_control.h"
+#include "controls/integer_control_dialog.h"
 #include "core/modal_answers.h"
+#include "core/time_format.h"
 
 using namespace zvr_ctest;
 
@@ -120,6 +126,7 @@ TEST_F(IntControlTest, PoolItemsThatDoNotFitAreSkipped) {
       {"0x5", {0}},     {"7", {7}},     {"3x9", {9}},     {"2-4", {2, 3, 4}},
       {"5-4", {4, 5}},  // reversed: the bounds are swapped, nothing divides by zero
       {"5-2,x,9", {2, 3, 4, 5, 9}},
+      {"1, 2 x 3, 4 - 5", {1, 3, 4, 5}},  // blanks around the numbers are allowed
       {"1,2,3,3x4,2-4,5x7-9", {1, 2, 3, 4, 7, 8, 9}},
   };
   for (const row& r : rows) {
@@ -168,6 +175,43 @@ TEST_F(IntControlTest, DoubleClickOpensTheSettingsDialog) {
   zvr_modal_answers::queue_result(wxID_CANCEL);
   control->on_mouse(mouse(2));
   EXPECT_EQ(parent.kinds(), (std::vector<int>{2})) << "only the double click itself";
+}
+
+TEST_F(IntControlTest, SettingsDialogOffersTheFieldsOfItsMode) {
+  if (!zvr_test::have_display()) GTEST_SKIP() << "dialogs need a display";
+  struct row {
+    bool pool, time;
+    const char* pool_copy;  // what the control hands over: its pool while one is active
+    bool number_shown, time_shown, pool_shown;
+    int type;  // selected, and so the entry's type
+    const char* entered;
+  };
+  const row rows[] = {
+      {true, false, "", true, false, true, 0, "1500"},      // no pool yet: "Number"
+      {true, false, "1-3,7", true, false, true, 1, "1-3,7"},  // an active pool is selected
+      {false, true, "", false, true, false, 0, nullptr},    // time: the time field in the format
+      {false, false, "", true, false, false, 0, "1500"},
+  };
+  for (const row& r : rows) {
+    zvr_dialog_intcontrol d(nullptr, r.pool, r.time, 1, r.pool_copy, 0, 100000, 1500);
+    EXPECT_EQ(d.GetTitle(), "Integer Settings");
+    EXPECT_EQ(d.FindWindow(7000), d.type_choice);
+    EXPECT_EQ(d.FindWindow(7003), d.format_choice);
+    EXPECT_EQ(d.type_choice->IsShown(), r.pool);
+    EXPECT_EQ(d.format_choice->IsShown(), r.time);
+    EXPECT_EQ(d.number_field->IsShown(), r.number_shown);
+    EXPECT_EQ(d.time_field->IsShown(), r.time_shown);
+    EXPECT_EQ(d.pool_field->IsShown(), r.pool_shown);
+    EXPECT_EQ(d.type_choice->GetSelection(), r.type) << r.pool_copy;
+    // Only the field of the selected type takes input.
+    EXPECT_EQ(d.pool_field->IsEnabled(), r.type == 1);
+    EXPECT_EQ(d.time_field->IsEnabled(), r.type == 0 && r.time);
+    EXPECT_EQ(d.number_field->IsEnabled(), r.type == 0 && !r.time);
+    const t_intcontrol_entry e = d.entry();
+    EXPECT_EQ(e.type, r.type);
+    EXPECT_EQ(e.display_format, 1);
+    EXPECT_EQ(e.text, r.entered ? wxString(r.entered) : format_time(1500, 1));
+  }
 }
 
 }  // namespace

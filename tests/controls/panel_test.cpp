@@ -70,15 +70,18 @@ class PanelDrawTest : public gl_test {};
 
 TEST_F(PanelDrawTest, ClipKeepsTheScrollBarStripFree) {
   struct row {
-    float x2;
+    float x2, y2;
     bool scrollbar;
-    float width;
+    float width, height;
   };
   // 20 pixels a unit: a 5-unit panel is 100 pixels wide.
-  const row rows[] = {{5, true, 100 - 1 - 17}, {5, false, 99}, {0.8f, true, 0}};
+  const row rows[] = {{5, 4, true, 100 - 1 - 17, 78},
+                      {5, 4, false, 99, 78},
+                      {0.8f, 4, true, 0, 78},  // narrower than the strip: width 0, not negative
+                      {5, 0.05f, true, 82, 0}};  // one pixel high: height 0, not negative
   for (const row& r : rows) {
     zvr_panel p;
-    p.set_box(0, 0, r.x2, 4);
+    p.set_box(0, 0, r.x2, r.y2);
     p.show_scrollbar = r.scrollbar;
     begin_frame();
     gl_set_color(0.2f, 0.2f, 0.2f, 1.0f);
@@ -88,10 +91,11 @@ TEST_F(PanelDrawTest, ClipKeepsTheScrollBarStripFree) {
     EXPECT_TRUE(s.enabled);
     EXPECT_FLOAT_EQ(s.width, r.width) << r.x2 << r.scrollbar;
     EXPECT_FLOAT_EQ(s.x, 1.0f);
-    EXPECT_FLOAT_EQ(s.height, 78.0f);
+    EXPECT_FLOAT_EQ(s.height, r.height);
     GLint box[4];
     glGetIntegerv(GL_SCISSOR_BOX, box);
     EXPECT_EQ(box[2], static_cast<int>(r.width));
+    EXPECT_EQ(box[3], static_cast<int>(r.height)) << "GL took the box";
     p.end_clip();
     EXPECT_FALSE(scissor_current().enabled);
   }

@@ -19,11 +19,18 @@
 #include <wx/glcanvas.h>
 
 #include "control_test_support.h"
+#include <wx/arrstr.h>
+
+#include "controls/colour_picker.h"
+#include "controls/dropdown_choice.h"
 #include "controls/extended_slider.h"
+#include "controls/integer_control.h"
 #include "controls/key_codes.h"
+#include "controls/panel.h"
 #include "controls/slider.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
+#include "core/modal_answers.h"
 #include "core/process_state.h"
 #include "widgets/canvas_mouse_input.h"
 #include "widgets/key_dispatch.h"
@@ -200,6 +207,140 @@ TEST_F(RealInputTest, SpinControlTakesTypedNumbers) {
   EXPECT_NEAR(slider->getValue(), 0.425f, 1e-5);
   xdo("key --window %1 KP_Up");
   EXPECT_NEAR(slider->getValue(), 0.426f, 1e-5) << "the digit left of the caret";
+}
+
+TEST_F(RealInputTest, ChoiceOpensChoosesAndTakesKeysAndTheWheel) {
+  static wxArrayString entries;  // outlives the choice, which the registry deletes
+  entries.Clear();
+  for (int i = 0; i < 6; ++i) entries.Add(wxString::Format("entry %d", i));
+  zvr_choice2* choice = new zvr_choice2;  // 0 ... 8 units across, 0 ... 1 up
+  choice->set_elements(&entries);
+  choice->set_visible_rows(3);
+  choice->open_upwards = true;  // rows from 3.1 units up, downwards
+  choice->register_root();
+  recording_parent parent;
+  choice->set_parent(wp(&parent), 6);
+  frame();
+  // The choice's own unit, right of the shown text, opens the list.
+  move_to(150, 190);
+  click(1);
+  ASSERT_TRUE(choice->open);
+  // The second row: 2.1 ... 3.1 units up. Pressing it keeps the list open, releasing chooses.
+  move_to(60, 148);
+  click(1);
+  EXPECT_FALSE(choice->open);
+  EXPECT_EQ(choice->selected, 1);
+  EXPECT_EQ(choice->shown_text.text, "entry 1");
+  EXPECT_EQ(parent.notices.back().kind, 1);
+
+  move_to(150, 190);
+  click(1);
+  parent.notices.clear();
+  xdo("key --window %1 Down");
+  EXPECT_EQ(choice->selected, 2) << "one entry for the key-down and its character";
+  xdo("key --window %1 5");
+  EXPECT_EQ(choice->selected, 5) << "typing searches the entries";
+  xdo("key --window %1 Return");
+  EXPECT_FALSE(choice->open);
+  EXPECT_EQ(parent.kinds(), (std::vector<int>{1}));
+
+  // Opened at entry 5 the list shows 3 ... 5; the wheel up scrolls one entry back.
+  click(1);
+  ASSERT_TRUE(choice->open);
+  EXPECT_EQ(choice->rows[0]->text, "entry 3");
+  click(4);
+  EXPECT_EQ(choice->rows[0]->text, "entry 2");
+  EXPECT_EQ(choice->selected, 5) << "scrolling does not choose";
+  xdo("key --window %1 Escape Return");
+  EXPECT_FALSE(choice->open);
+}
+
+TEST_F(RealInputTest, IntegerControlStepsWithButtonsWheelKeysAndDrags) {
+  zvr_intcontrol* control = new zvr_intcontrol(0);  // 0 ... 6 units, then "-" and "+"
+  control->label = control->shown_label = "Count";
+  control->max_value = 10;
+  control->value = 5;
+  control->update_text(19);
+  control->register_root();
+  recording_parent parent;
+  control->set_parent(wp(&parent), 3);
+  frame();
+  move_to(60, 190);
+  xdo("key --window %1 Up");
+  EXPECT_EQ(control->value, 6);
+  xdo("key --window %1 Right Right");
+  EXPECT_EQ(control->value, 4);
+  click(4);
+  EXPECT_EQ(control->value, 5);
+  EXPECT_EQ(control->text, "Count 5");
+  move_to(150, 190);  // "+"
+  click(1);
+  EXPECT_EQ(control->value, 6);
+  move_to(130, 190);  // "-"
+  click(1, 2);  // a double click: the first release and the double click each step
+  EXPECT_EQ(control->value, 4);
+  // Up by 24 pixels of 120 (six heights) moves a fifth of the span of 10.
+  move_to(60, 190);
+  xdo("mousedown 1");
+  move_to(60, 166);
+  xdo("mouseup 1");
+  EXPECT_EQ(control->value, 6);
+  bool dragged = false;
+  for (const t_notice& n : parent.notices) {
+    EXPECT_EQ(n.index, 3);
+    dragged = dragged || n.kind == 18;
+  }
+  EXPECT_TRUE(dragged);
+  EXPECT_EQ(parent.notices.back().kind, 19) << "the release commits";
+}
+
+TEST_F(RealInputTest, ColourPickerTakesTheWheelsColourUnderThePointer) {
+  // Should the toolkit see a double click, the colour dialog it opens is cancelled.
+  zvr_modal_answers::queue_result(-1);
+  zvr_colorpicker* picker = new zvr_colorpicker;  // closed: 13 by 4 units, the wheel at the left
+  picker->set_colour(0.0f, 0.0f, 0.0f, 0.5f);
+  picker->register_root();
+  recording_parent parent;
+  picker->set_parent(wp(&parent), 1);
+  frame();
+  frame();
+  // The wheel's centre lies 39 pixels right of and above the corner, its radius 35.
+  move_to(40, 200 - 70);  // just inside the top rim: red
+  xdo("mousedown 1");
+  EXPECT_GT(picker->colour[0], 0.8f);
+  EXPECT_LT(picker->colour[2], 0.3f);
+  EXPECT_EQ(picker->colour[3], 1.0f);
+  EXPECT_NEAR(picker->red_slider.getValue(), picker->colour[0], 1e-6);
+  EXPECT_EQ(parent.kinds(), (std::vector<int>{14}));
+  // Dragged towards the centre the colour pales to white; the release commits it.
+  move_to(39, 200 - 41);
+  EXPECT_GT(picker->colour[2], 0.8f);
+  xdo("mouseup 1");
+  EXPECT_EQ(parent.notices.back().kind, 15);
+  for (const t_notice& n : parent.notices) EXPECT_TRUE(n.kind == 14 || n.kind == 15) << n.kind;
+  zvr_modal_answers::clear();
+}
+
+TEST_F(RealInputTest, PanelScrollBarTakesTheWheelAndDrags) {
+  zvr_panel* panel = new zvr_panel;  // 200 by 160 pixels; its bar in the 17 pixels at the right
+  panel->set_box(0, 0, 10, 8);
+  panel->register_root();
+  frame();
+  // The track runs 32 ... 128 pixels up; the thumb (0.4 of it) starts at the top.
+  move_to(191, 60);
+  click(5);  // wheel down: a tenth of the free track
+  EXPECT_NEAR(panel->scrollbar.getValue(), 0.94f, 1e-5);
+  click(4);
+  EXPECT_NEAR(panel->scrollbar.getValue(), 1.0f, 1e-5);
+  move_to(191, 90);  // on the thumb
+  xdo("mousedown 1");
+  move_to(191, 119);  // 29 pixels down of the 57.6 the thumb can travel
+  EXPECT_TRUE(panel->scrollbar.dragging);
+  xdo("mouseup 1");
+  EXPECT_NEAR(panel->scrollbar.getValue(), 1.0f - 29.0f / 57.6f, 1e-4);
+  move_to(100, 60);  // away from the bar the wheel leaves it alone
+  click(5);
+  EXPECT_NEAR(panel->scrollbar.getValue(), 1.0f - 29.0f / 57.6f, 1e-4);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "controls/slider.h"
 #include "controls/transform_set.h"
 #include "core/gl_state_cache.h"
+#include "core/matrix_stack.h"
 
 using namespace zvr_ctest;
 
@@ -279,6 +280,28 @@ TEST_F(SliderDrawTest, AudioFaderLightsItsMeterUpToTheLevel) {
       EXPECT_GT(p[1], 230) << "lit";
     else
       EXPECT_LT(p[1], 120) << "dim";
+  }
+}
+
+TEST_F(SliderDrawTest, ScrollBarThumbReachesTheEndsOfItsTrack) {
+  // A vertical bar 160 pixels long lies in the 17 pixels left of its origin;
+  // beyond 150 pixels 32 pixels at each end are kept for the arrows.
+  struct row {
+    float value;
+    int thumb_y, free_y;  // a row inside the thumb, one outside it
+  };
+  const row rows[] = {{1.0f, 120, 100}, {0.0f, 40, 60}, {1.0f, 127, 129}, {0.0f, 33, 31}};
+  for (const row& r : rows) {
+    zvr_scrollbar bar;
+    bar.thumb_size = 0.25f;  // 24 of 96 pixels
+    bar.set_box(0, 0, 1, 8);
+    bar.setValue(r.value);
+    begin_frame();
+    matrix_translate(5.0f, 0.0f, 0.0f);
+    bar.draw();
+    EXPECT_NEAR(bar.screen_rect.x1, 83.0f, 0.01f);
+    EXPECT_NEAR(pixel(91, r.thumb_y)[0], 143, 3) << r.value << " at " << r.thumb_y;
+    EXPECT_NEAR(pixel(91, r.free_y)[0], 204, 3) << r.value << " at " << r.free_y;
   }
 }
 

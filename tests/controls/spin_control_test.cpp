@@ -85,13 +85,17 @@ TEST_F(SpinTest, TypedNumbersAndFormulasSetTheTarget) {
 }
 
 TEST_F(SpinTest, RejectedFormulaChangesNothingAndNotifiesNobody) {
-  attach(0, 10, 0.5f);
-  spin.text = "2*(3";
-  spin.cursor = 4;
-  type({WXK_RETURN});
-  EXPECT_NEAR(shown(), 5.0, 1e-6);
-  EXPECT_EQ(spin.text, "2*(3");
-  EXPECT_EQ(commits(), 0);
+  // Refused by the parser, or giving no number at all.
+  for (const char* formula : {"2*(3", "sqrt(-1)", "0/0"}) {
+    attach(0, 10, 0.5f);
+    parent.notices.clear();
+    spin.text = formula;
+    spin.cursor = static_cast<int>(spin.text.length());
+    type({WXK_RETURN});
+    EXPECT_NEAR(shown(), 5.0, 1e-6) << formula;
+    EXPECT_EQ(spin.text, formula);
+    EXPECT_EQ(commits(), 0) << formula;
+  }
 }
 
 TEST_F(SpinTest, TypingKeepsTheTextANumber) {
