@@ -10,18 +10,6 @@
 #include "core/process_state.h"
 #include "core/singleton.h"
 
-void fill_rect(float x1, float y1, float x2, float y2) {
-  const GLfloat v[8] = {x1, y1, x1, y2, x2, y2, x2, y1};
-  glVertexPointer(2, GL_FLOAT, 0, v);
-  glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-}
-
-void outline_rect(float x1, float y1, float x2, float y2) {
-  const GLfloat v[8] = {x1, y1, x1, y2, x2, y2, x2, y1};
-  glVertexPointer(2, GL_FLOAT, 0, v);
-  glDrawArrays(GL_LINE_LOOP, 0, 4);
-}
-
 void fill_triangle(float ax, float ay, float bx, float by, float cx, float cy) {
   const GLfloat v[6] = {ax, ay, bx, by, cx, cy};
   glVertexPointer(2, GL_FLOAT, 0, v);

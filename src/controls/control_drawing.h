@@ -1,14 +1,14 @@
 #pragma once
 #include <wx/string.h>
 
+#include "core/flat_shapes.h"
+
 class TiXmlElement;
 
 // Drawing and persistence helpers shared by the controls. Shapes are drawn
 // from client vertex arrays in the current colour (the frame pass keeps
 // GL_VERTEX_ARRAY enabled). Main thread only.
 
-void fill_rect(float x1, float y1, float x2, float y2);
-void outline_rect(float x1, float y1, float x2, float y2);
 void fill_triangle(float ax, float ay, float bx, float by, float cx, float cy);
 void outline_triangle(float ax, float ay, float bx, float by, float cx, float cy);
 

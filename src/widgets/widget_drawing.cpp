@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/canvas_mouse.h"
+#include "core/flat_shapes.h"
 #include "core/float_compare.h"
 #include "core/matrix_stack.h"
 #include "core/process_state.h"
@@ -15,17 +16,6 @@ namespace {
 
 constexpr float canvas_units = 17.0f;
 
-void fill_quad(float x1, float y1, float x2, float y2) {
-  const GLfloat v[8] = {x1, y1, x1, y2, x2, y2, x2, y1};
-  glVertexPointer(2, GL_FLOAT, 0, v);
-  glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-}
-
-void outline_quad(float x1, float y1, float x2, float y2) {
-  const GLfloat v[8] = {x1, y1, x1, y2, x2, y2, x2, y1};
-  glVertexPointer(2, GL_FLOAT, 0, v);
-  glDrawArrays(GL_LINE_LOOP, 0, 4);
-}
 
 bool is_reference_colour(const t_color4f& c) {
   const t_color4f& r = zvr_widget::transparent_reference;
@@ -85,10 +75,10 @@ void zvr_widget::draw() {
   const t_color4f colour = gl_current_color();
   if (is_reference_colour(colour)) return;
   if (has_routes()) gl_set_color(colour.r, colour.g - 0.2f, colour.b - 0.2f, colour.a);
-  fill_quad(box.x1, box.y1, box.x2, box.y2);
+  fill_rect(box.x1, box.y1, box.x2, box.y2);
 }
 
-void zvr_widget::draw_outline() { outline_quad(box.x1, box.y1, box.x2, box.y2); }
+void zvr_widget::draw_outline() { outline_rect(box.x1, box.y1, box.x2, box.y2); }
 
 void zvr_widget::draw_highlight() {
   const wxPoint mouse = canvas_mouse_position();
@@ -99,9 +89,9 @@ void zvr_widget::draw_highlight() {
   const float x2 = static_cast<float>(px + 0.15), y2 = static_cast<float>(py + 0.1);
   capability_scope no_depth(GL_DEPTH_TEST, false);
   gl_set_color(dark_grey);
-  fill_quad(x1, y1, x2, y2);
+  fill_rect(x1, y1, x2, y2);
   gl_set_color(light_grey);
-  outline_quad(x1, y1, x2, y2);
+  outline_rect(x1, y1, x2, y2);
 }
 
 void zvr_widget::draw_resize_markers() {
@@ -110,10 +100,10 @@ void zvr_widget::draw_resize_markers() {
   if (sw == 0.0f || sh == 0.0f) return;  // no pixel size to work with
   const float px = (box.x2 - box.x1) / sw;
   const float py = (box.y2 - box.y1) / sh;
-  if (marker_sides & 1) fill_quad(box.x2 - px, box.y1 + py, box.x2, box.y2 - py);
-  if (marker_sides & 2) fill_quad(box.x1 + px, box.y1, box.x2 - px, box.y1 + py);
-  if (marker_sides & 4) fill_quad(box.x1, box.y1 + py, box.x1 + px, box.y2 - py);
-  if (marker_sides & 8) fill_quad(box.x1 + px, box.y2 - py, box.x2 - px, box.y2);
+  if (marker_sides & 1) fill_rect(box.x2 - px, box.y1 + py, box.x2, box.y2 - py);
+  if (marker_sides & 2) fill_rect(box.x1 + px, box.y1, box.x2 - px, box.y1 + py);
+  if (marker_sides & 4) fill_rect(box.x1, box.y1 + py, box.x1 + px, box.y2 - py);
+  if (marker_sides & 8) fill_rect(box.x1 + px, box.y2 - py, box.x2 - px, box.y2);
 }
 
 bool zvr_widget::set_scissor() {

@@ -22,6 +22,7 @@
 #include "core/gl_viewport_state.h"
 #include "core/matrix_stack.h"
 #include "core/process_state.h"
+#include "canvas_projection.h"
 #include "gl_test_window.h"
 #include "real_input_lock.h"
 #include "platform/command_runner.h"
@@ -115,15 +116,7 @@ class input_window {
     zvr_test::pump_events(100);
     gl_state_cache_reset();
     zvr_widget::touched_widgets().clear();
-    set_canvas_size(k_width, k_height);
-    set_canvas_viewport(0, 0, k_width, k_height);
-    glViewport(0, 0, k_width, k_height);
-    matrix_mode(GL_PROJECTION);
-    matrix_load_identity();
-    matrix_ortho(0, 17, 0, 17.0f * k_height / k_width, -10, 0);
-    matrix_mode(GL_MODELVIEW);
-    matrix_load_identity();
-    glEnableClientState(GL_VERTEX_ARRAY);
+    zvr_test::use_canvas_projection(k_width, k_height);
     gl_set_enabled(GL_DEPTH_TEST, false);
     g_widgetregistry = new zvr_widgetregistry;
     zvr_set_main_canvas(win->canvas());

@@ -16,6 +16,7 @@
 #include "core/matrix_stack.h"
 #include "core/process_state.h"
 #include "core/singleton.h"
+#include "canvas_projection.h"
 #include "gl_test_window.h"
 #include "log_capture.h"
 #include "test_environment.h"
@@ -81,15 +82,8 @@ class TextRendererTest : public ::testing::Test {
     holds_config_ = true;
     gl_state_cache_reset();
     // What the canvas's viewport set-up and InitGL leave behind.
-    set_canvas_size(k_width, k_height);
-    set_canvas_viewport(0, 0, k_width, k_height);
-    matrix_mode(GL_PROJECTION);
-    matrix_load_identity();
-    matrix_ortho(0, 17, 0, 17.0f * k_height / k_width, -10, 0);
-    matrix_mode(GL_MODELVIEW);
-    matrix_load_identity();
+    zvr_test::use_canvas_projection(k_width, k_height);
     matrix_get(GL_TEXTURE_MATRIX);  // every stack holds its one matrix
-    glEnableClientState(GL_VERTEX_ARRAY);
     gl_set_enabled(GL_BLEND, true);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     gl_set_color(1, 1, 1, 1);

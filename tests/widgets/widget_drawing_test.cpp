@@ -17,6 +17,7 @@
 #include "core/matrix_stack.h"
 #include "core/process_state.h"
 #include "core/scissor_state.h"
+#include "canvas_projection.h"
 #include "gl_test_window.h"
 #include "test_environment.h"
 #include "widgets/pick_list.h"
@@ -94,16 +95,7 @@ class WidgetDrawingTest : public ::testing::Test {
   }
 
   // The canvas's viewport set-up: 17 units wide, y up, near -10, far 0.
-  void use_canvas(int w, int h) {
-    set_canvas_size(w, h);
-    set_canvas_viewport(0, 0, static_cast<float>(w), static_cast<float>(h));
-    glViewport(0, 0, w, h);
-    matrix_mode(GL_PROJECTION);
-    matrix_load_identity();
-    matrix_ortho(0, 17, 0, 17.0f * h / w, -10, 0);
-    matrix_mode(GL_MODELVIEW);
-    matrix_load_identity();
-  }
+  void use_canvas(int w, int h) { zvr_test::use_canvas_projection(w, h); }
 
   // One frame as the frame handler runs it.
   void frame() {

@@ -14,6 +14,7 @@
 #include "core/gl_viewport_state.h"
 #include "core/matrix_stack.h"
 #include "core/process_state.h"
+#include "canvas_projection.h"
 #include "gl_test_window.h"
 #include "real_input_lock.h"
 #include "test_environment.h"
@@ -39,14 +40,7 @@ class RealPointerTest : public ::testing::Test {
     ASSERT_TRUE(win->ok());
     gl_state_cache_reset();
     zvr_set_main_canvas(win->canvas());
-    set_canvas_size(k_width, k_height);
-    set_canvas_viewport(0, 0, k_width, k_height);
-    matrix_mode(GL_PROJECTION);
-    matrix_load_identity();
-    matrix_ortho(0, 17, 0, 17.0f * k_height / k_width, -10, 0);
-    matrix_mode(GL_MODELVIEW);
-    matrix_load_identity();
-    glEnableClientState(GL_VERTEX_ARRAY);
+    zvr_test::use_canvas_projection(k_width, k_height);
     g_widgetregistry = new zvr_widgetregistry;
   }
   void TearDown() override {
