@@ -18,6 +18,8 @@ packages=(
   libgl1-mesa-dri mesa-utils liblo-tools
   # desktop tools the program runs (file opener, screen saver)
   xdg-utils x11-xserver-utils
+  # tests: X test extension for real keys, locale sources for the comma-locale test
+  libxtst6 locales
   # resources
   imagemagick fonts-dejavu-core fontforge
 )
