@@ -210,9 +210,13 @@ bool zvr_glfont::bake_size(int pixel_size) {
 
   baked.atlas = zvr_gl_texture();
   glBindTexture(GL_TEXTURE_2D, baked.atlas.get());
+  // Other uploads rely on the unpack alignment they find: put it back.
+  GLint unpack_alignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack_alignment);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, k_atlas_width, k_atlas_height, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
                bitmap.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, unpack_alignment);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glBindTexture(GL_TEXTURE_2D, 0);

@@ -151,7 +151,11 @@ class TextRendererTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(TextRendererTest, BakesTheFourSizesOfTheProgramFont) {
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   zvr_glfont font;
+  GLint unpack_alignment = 0;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack_alignment);
+  EXPECT_EQ(unpack_alignment, 4) << "baking leaves the unpack alignment of other uploads alone";
   EXPECT_TRUE(font.fonts_ready());
   for (int size : {14, 18, 24, 36}) {
     EXPECT_NE(font.atlas_texture(size), 0u) << size;
