@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 res=resources
-font="$res/monda/Monda-Bold.ttf"
+font="$res/skin/font/monda/Monda-Bold.ttf"
 convert_cmd=$(command -v magick || command -v convert)
 
 splash="$res/splash_KV-52.bmp"

@@ -4,9 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 res=resources
-mkdir -p "$res/monda"
+mkdir -p "$res/skin/font/monda"
 
-font="$res/monda/Monda-Bold.ttf"
+font="$res/skin/font/monda/Monda-Bold.ttf"
 if [ ! -s "$font" ]; then
   tmp=$(mktemp -d)
   trap 'rm -rf "$tmp"' EXIT

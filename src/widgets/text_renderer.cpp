@@ -167,7 +167,7 @@ struct zvr_glfont::impl {
   }
 };
 
-zvr_glfont::zvr_glfont() : zvr_glfont(resource_path(wxT("monda/Monda-Bold.ttf"))) {}
+zvr_glfont::zvr_glfont() : zvr_glfont(resource_path(wxT("./skin/font/")) + wxT("monda/Monda-Bold.ttf")) {}
 
 zvr_glfont::zvr_glfont(const wxString& font_path) : impl_(std::make_unique<impl>()) {
   impl_->font_path = font_path;

@@ -98,7 +98,7 @@ class TextRendererTest : public ::testing::Test {
     zvr_test::remove_config_files();
   }
 
-  static std::string font_path() { return zvr_test::resources_directory() + "monda/Monda-Bold.ttf"; }
+  static std::string font_path() { return zvr_test::resources_directory() + "skin/font/monda/Monda-Bold.ttf"; }
   std::string scratch_file(const std::string& name) const { return zvr_test::scratch_directory() + name; }
 
   static void clear() {
@@ -345,7 +345,7 @@ TEST_F(TextRendererTest, ASizeThatWasNotBakedDrawsNothing) {
 }
 
 TEST(TrueTypeCheck, TheProgramFontPasses) {
-  const bytes font = read_file(zvr_test::build_resources_directory() + "monda/Monda-Bold.ttf");
+  const bytes font = read_file(zvr_test::build_resources_directory() + "skin/font/monda/Monda-Bold.ttf");
   ASSERT_GT(font.size(), 1000u);
   EXPECT_EQ(truetype_font_problem(font.data(), font.size()), "");
 }
