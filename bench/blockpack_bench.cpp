@@ -71,9 +71,13 @@ using image_encoder = std::function<void(const unsigned char*, unsigned char*, i
 void time_encoder(benchmark::State& state, const std::string& what, int threads, const image_encoder& encode) {
   mt_set_threadpool_size(threads);
   std::vector<unsigned char> blocks(static_cast<std::size_t>(blockpack_dxt5_size(width, height)));
+  // One untimed pass first: it makes the picture and the encoders' tables and
+  // wakes the pool, none of which belongs in the rate.
+  const unsigned char* const rgba = picture().data();
+  encode(rgba, blocks.data(), width, height);
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    encode(picture().data(), blocks.data(), width, height);
+    encode(rgba, blocks.data(), width, height);
     benchmark::ClobberMemory();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

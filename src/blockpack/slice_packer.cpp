@@ -79,7 +79,8 @@ long pack_on_pool(const unsigned char* source, long length, unsigned char* desti
   try {
     for (int i = 0; i < threads; ++i) scratch.emplace_back(new unsigned char[slice_size]);
   } catch (const std::bad_alloc&) {
-    return fail(destination, capacity);
+    // Too little memory for a scratch slice per thread: pack on this one.
+    return pack_in_place(source, length, destination, capacity, mode, s);
   }
   std::vector<long> packed(static_cast<std::size_t>(threads));
   long position = 0;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <system_error>
+#include <exception>
+#include <new>
 
 #if defined(__linux__)
 #include <pthread.h>
@@ -75,12 +76,19 @@ void thread_pool::resize(int size) {
       workers_.pop_back();
     }
     while (static_cast<int>(workers_.size()) < want) {
-      auto w = std::make_unique<worker>();
+      std::unique_ptr<worker> w;
       try {
+        w = std::make_unique<worker>();
         w->thread = std::thread(&thread_pool::worker_main, this, std::ref(*w), static_cast<int>(workers_.size()));
-      } catch (const std::system_error&) {
-        // Out of threads: keep the ones we have.
+        workers_.reserve(workers_.size() + 1);
+      } catch (const std::exception&) {
+        // Out of threads or memory: keep the ones we have; a thread already
+        // started sees it is not wanted and leaves at once.
         wanted_workers_.store(static_cast<int>(workers_.size()));
+        if (w && w->thread.joinable()) {
+          signal(*w);
+          w->thread.join();
+        }
         break;
       }
 #if defined(__linux__)
@@ -100,10 +108,16 @@ void thread_pool::run(int count, const std::function<void(int)>& task) {
     for (int i = 0; i < count; ++i) task(i);
     return;
   }
-  auto l = std::make_shared<loop>(count, task);
-  {
+  std::shared_ptr<loop> l;
+  try {
+    l = std::make_shared<loop>(count, task);
     std::lock_guard<std::mutex> lock(loops_mutex_);
     loops_.push_back(l);
+  } catch (const std::bad_alloc&) {
+    // No memory to share the loop: the caller does it alone rather than
+    // letting the exception cross the library's C boundary.
+    for (int i = 0; i < count; ++i) task(i);
+    return;
   }
   posted_.fetch_add(1);
   {

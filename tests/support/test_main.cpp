@@ -54,7 +54,9 @@ void make_scratch() {
   for (const auto& entry : fs::directory_iterator(g_build_resources, ec)) {
     const std::string name = entry.path().filename().string();
     if (name == "config" || name.front() == '.') continue;
-    fs::create_symlink(fs::canonical(entry.path()), fs::path(g_resources) / name, ec);
+    const fs::path target = fs::canonical(entry.path(), ec);
+    if (ec) continue;  // a dangling link left by an older build
+    fs::create_symlink(target, fs::path(g_resources) / name, ec);
   }
   setenv("ZVR_RESOURCES", g_resources.c_str(), 1);
   setenv("HOME", (g_scratch + "home").c_str(), 1);
