@@ -39,7 +39,9 @@ void zvr_cached_media::register_clip(bool add, const zvr_wptr<zvr_clip>& clip) {
   const zvr_clip* key = clip.get();
   if (key) {
     if (add)
-      registered_clips.emplace(key, clip);
+      // Also refreshes an entry left by a clip that is gone: a new clip at the
+      // same address must be held, or nobody asks it which chunks it needs.
+      registered_clips[key] = clip;
     else
       registered_clips.erase(key);
   }

@@ -60,6 +60,8 @@ std::vector<zvr_cachedmediaframe*> zvr_cachedmediaframe::loaded_frames_snapshot(
 zvr_cachedmediaframe::zvr_cachedmediaframe(zvr_cached_media* owner_medium, int32_t index)
     : owner(owner_medium), frame_index(index) {}
 
+zvr_cachedmediaframe::~zvr_cachedmediaframe() { setData(nullptr, 0, frameformat_none); }
+
 int64_t zvr_cachedmediaframe::counted_bytes() const { return data ? length : 0; }
 
 void zvr_cachedmediaframe::zero_fields() {

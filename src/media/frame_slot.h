@@ -17,6 +17,8 @@ class zvr_memcachefile;
 class zvr_cachedmediaframe {
  public:
   zvr_cachedmediaframe(zvr_cached_media* owner, int32_t frame_index);
+  // Gives an own copy back (allocator, loaded-frame set, frame-bytes total).
+  ~zvr_cachedmediaframe();
   zvr_cachedmediaframe(const zvr_cachedmediaframe&) = delete;
   zvr_cachedmediaframe& operator=(const zvr_cachedmediaframe&) = delete;
 

@@ -147,7 +147,14 @@ void zvr_globalmediacache::open_startup_media() {
   for (int32_t i = 0; i < bridges && kinds.video_matrix_bridge; ++i) {
     zvr_cached_media* bridge = kinds.video_matrix_bridge();
     if (!bridge) continue;
-    if (bridge->openVerifyInit(wxString::Format("%d", i))) {
+    bool opened = false;
+    try {
+      opened = bridge->openVerifyInit(wxString::Format("%d", i));
+    } catch (...) {
+      // A bridge that throws is one that did not open; start-up goes on.
+      opened = false;
+    }
+    if (opened) {
       const wxString key = bridge->filename.GetFullPath();
       media_entry(key) = bridge;
       all_media.Add(key);
@@ -168,7 +175,7 @@ void zvr_globalmediacache::open_startup_media() {
       open_live_device(device);
     }
     open_live_device("Zorvander_01");
-  } catch (const std::exception&) {
+  } catch (...) {
     log_error("ME001:Cannot open live device ");
   }
 }

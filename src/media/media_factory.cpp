@@ -1,6 +1,7 @@
 // The media factory: from a name to a medium of the right kind, once per file.
 // FreeImage.h stays out of every unit that sees GL/glxew.h.
 #include <algorithm>
+#include <iterator>
 #include <exception>
 #include <string>
 #include <wx/filefn.h>
@@ -161,7 +162,24 @@ zvr_cached_media* zvr_globalmediacache::rebuild_in_place(const wxString& name, i
   if (!make || old->get_type() != type) return nullptr;
   void* place = old;
   old->~zvr_cached_media();
-  return make(place);
+  zvr_cached_media* rebuilt = nullptr;
+  try {
+    rebuilt = make(place);
+  } catch (...) {
+    rebuilt = nullptr;
+  }
+  if (rebuilt != place) {
+    // The storage holds no medium any more: the map must not hand it out or
+    // destroy it a second time at shut-down. The storage itself is left as it is.
+    for (auto it = media_map().begin(); it != media_map().end();)
+      it = it->second == old ? media_map().erase(it) : std::next(it);
+    retired_media.erase(std::remove(retired_media.begin(), retired_media.end(), old), retired_media.end());
+    log_error(wxString::Format("Error opening %s\nNo media handler", name));
+    // A maker that allocated elsewhere gave a medium nobody holds.
+    if (rebuilt) delete rebuilt;
+    return nullptr;
+  }
+  return rebuilt;
 }
 
 zvr_cached_media* zvr_globalmediacache::get_media(const wxString& requested, bool internal, bool reload) {
@@ -237,7 +255,11 @@ zvr_cached_media* zvr_globalmediacache::get_media(const wxString& requested, boo
     medium->opening = 0;
   } catch (...) {
     log_error(wxString::Format("Error opening %s\nNo media handler", name));
-    if (!in_place) delete medium;
+    if (medium && !in_place) {
+      // An open that threw may have queued cache work for the medium already.
+      if (media_cache_hooks().forget_compression_tasks) media_cache_hooks().forget_compression_tasks(medium);
+      delete medium;
+    }
     return nullptr;
   }
 

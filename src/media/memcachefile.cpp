@@ -76,11 +76,18 @@ bool zvr_memcachefile::map_window(int64_t offset, int64_t requested_length) {
 bool zvr_memcachefile::enter_chunk_index() {
   if (frame_indices.empty()) return false;
   std::lock_guard<std::recursive_mutex> lock(chunk_index_mutex());
-  chunk_index()[owner][frame_indices.front()] = this;
+  zvr_memcachefile*& entry = chunk_index()[owner][frame_indices.front()];
+  zvr_memcachefile* const predecessor = entry == this ? nullptr : entry;
+  entry = this;
   if (!counted) {
     zvr_cachedmediaframe::frame_bytes_total() += file_size;
     counted = 1;
   }
+  // A reread of a loaded chunk: nothing would ever unload the earlier record,
+  // which would keep its file open and its bytes counted for the whole run.
+  // Its destruction empties only the slots still pointing at it and leaves
+  // the index entry, which is ours now.
+  delete predecessor;
   return true;
 }
 

@@ -31,8 +31,10 @@ class zvr_memcachefile {
   zvr_memcachefile& operator=(const zvr_memcachefile&) = delete;
 
   // The reader's last step: enters the chunk as its owner's chunk under its
-  // first found frame (replacing an entry with that key) and adds the file
-  // size to the frame-bytes total. False for a chunk without frames.
+  // first found frame and adds the file size to the frame-bytes total. An
+  // earlier record under that key is destroyed. False for a chunk without frames.
+  // Once entered, a chunk is destroyed only under the chunk-index mutex
+  // (unload_cache_chunk and friends, or a later entry under its key).
   bool enter_chunk_index();
 
   // Maps [offset, offset + length) of the file (offset page-aligned) into the
@@ -51,7 +53,9 @@ class zvr_memcachefile {
   std::vector<int32_t> frame_indices;  // the first is the chunk's first frame and index key
   zvr_cached_media* owner = nullptr;
   int64_t file_size = 0;               // counted in the frame-bytes total while loaded
-  void* file_data = nullptr;           // whole file: pooled block, or the mapping
+  // Whole file: a pooled block, or the window itself when the whole file is
+  // mapped through map_window (the destructor unmaps only the window).
+  void* file_data = nullptr;
   uint8_t mapped = 0;                  // file_data is the mapping, not a pooled block
   uint8_t counted = 0;                 // file_size is in the frame-bytes total
   t_file file;

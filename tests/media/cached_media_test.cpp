@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
 #include <string>
 #include <thread>
 #include <wx/filefn.h>
@@ -172,6 +173,20 @@ TEST_F(CachedMediaTest, ClipSetEntriesKeepTheirPlaceWhenTheClipGoes) {
   EXPECT_EQ(emptied, 1u);
   m.register_clip(false, zvr_wptr<zvr_clip>(&kept));
   EXPECT_EQ(m.registered_clips.count(&kept), 0u);
+}
+
+TEST_F(CachedMediaTest, AClipAtTheAddressOfAGoneOneIsHeld) {
+  test_medium m;
+  alignas(zvr_clip) unsigned char storage[sizeof(zvr_clip)];
+  auto* gone = new (storage) zvr_clip;
+  m.register_clip(true, zvr_wptr<zvr_clip>(gone));
+  gone->~zvr_clip();
+  auto* next = new (storage) zvr_clip;
+  m.register_clip(true, zvr_wptr<zvr_clip>(next));
+  ASSERT_EQ(m.registered_clips.size(), 1u);
+  EXPECT_EQ(m.registered_clips.begin()->second.get(), next);
+  m.register_clip(false, zvr_wptr<zvr_clip>(next));
+  next->~zvr_clip();
 }
 
 TEST_F(CachedMediaTest, DisplayNameIsTheFileNameWithItsExtension) {

@@ -290,28 +290,38 @@ TEST_F(FrameSlotTest, ChunkDestructionEmptiesItsSlotsAndLeavesTheIndex) {
   EXPECT_EQ(total(), before);
 }
 
-TEST_F(FrameSlotTest, AReloadedChunkSurvivesTheDestructionOfItsPredecessor) {
+TEST_F(FrameSlotTest, AReloadedChunkReplacesItsPredecessor) {
   slot_medium m(50);
   const int64_t before = total();
   auto* first = new zvr_memcachefile;
+  first->owner = &m;
+  first->file_size = 1000;
+  first->frame_indices = {0, 1, 2};
+  for (int32_t f : {0, 1, 2}) m.get_frame(f)->setDataByPointer(first, 333 + 10 * f, 10, frameformat_dxt5);
+  ASSERT_TRUE(first->enter_chunk_index());
+  EXPECT_EQ(total(), before + 1000);
+
+  // The reread found frames 0 and 1 only; frame 2 still points at the first record.
   auto* second = new zvr_memcachefile;
-  for (zvr_memcachefile* c : {first, second}) {
-    c->owner = &m;
-    c->file_size = 1000;
-    c->frame_indices = {0, 1};
-    c->data_offsets = {333, 343};
-    c->data_lengths = {10, 10};
-    for (int32_t f : {0, 1}) m.get_frame(f)->setDataByPointer(c, 333 + 10 * f, 10, frameformat_dxt5);
-    c->enter_chunk_index();
-  }
+  second->owner = &m;
+  second->file_size = 900;
+  second->frame_indices = {0, 1};
+  for (int32_t f : {0, 1}) m.get_frame(f)->setDataByPointer(second, 333 + 10 * f, 10, frameformat_dxt5);
+  ASSERT_TRUE(second->enter_chunk_index());
+
+  // The first record is gone: its bytes left the total and no slot refers to it.
   EXPECT_EQ(chunk_index()[&m][0], second);
-  delete first;
-  EXPECT_EQ(chunk_index()[&m][0], second);
+  EXPECT_EQ(total(), before + 900);
   EXPECT_EQ(m.get_frame(0)->chunk, second);
   EXPECT_EQ(m.get_frame(1)->chunk, second);
-  EXPECT_EQ(total(), before + 1000);
+  EXPECT_TRUE(m.get_frame(2)->is_empty());
+
+  // Entering the same record again changes nothing.
+  ASSERT_TRUE(second->enter_chunk_index());
+  EXPECT_EQ(total(), before + 900);
   unload_cache_chunk(&m, 0);
   EXPECT_TRUE(m.get_frame(1)->is_empty());
+  EXPECT_EQ(chunk_index().count(&m), 0u);
   EXPECT_EQ(total(), before);
 }
 

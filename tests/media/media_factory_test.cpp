@@ -289,6 +289,25 @@ TEST_F(MediaFactoryTest, ReloadRebuildsStillPicturesAtTheSameAddress) {
   EXPECT_EQ(cache_->get_media(touch("never.png"), false, true), nullptr) << "nothing to rebuild";
 }
 
+TEST_F(MediaFactoryTest, ARebuildThatCannotConstructLeavesTheMap) {
+  // The rebuilt picture cannot be made; its storage holds a destroyed medium.
+  alignas(kind_medium) static unsigned char storage[sizeof(kind_medium)];
+  media_kinds().still_picture = [](void* place) -> zvr_cached_media* {
+    if (place) throw std::runtime_error("no memory for the picture");
+    return new (storage) kind_medium(3);
+  };
+  start();
+  const std::string pic = touch("pic.png");
+  ASSERT_NE(cache_->get_media(pic), nullptr);
+  zvr_test::log_capture log;
+  EXPECT_EQ(cache_->get_media(pic, false, true), nullptr);
+  EXPECT_TRUE(log.contains("Error opening " + pic + "\nNo media handler"));
+  EXPECT_TRUE(keys().empty()) << "the destroyed medium is neither handed out nor deleted again";
+  EXPECT_EQ(script_.destroyed, 1);
+  stop();
+  EXPECT_EQ(script_.destroyed, 1);
+}
+
 TEST_F(MediaFactoryTest, FailedOpeningsAreReportedAndLeaveNoTrace) {
   start();
   const std::string bad = touch("bad.mov"), worse = touch("worse.mov"), crash = touch("crash.mov");
@@ -307,6 +326,7 @@ TEST_F(MediaFactoryTest, FailedOpeningsAreReportedAndLeaveNoTrace) {
   script_.throwing = {crash};
   EXPECT_EQ(cache_->get_media(crash), nullptr);
   EXPECT_TRUE(log.contains("Error opening " + crash + "\nNo media handler"));
+  EXPECT_EQ(forgotten_.size(), 3u) << "an open that threw leaves no cache work behind either";
   EXPECT_EQ(script_.destroyed, 3);
   EXPECT_TRUE(keys().empty());
   EXPECT_TRUE(cache_->all_media.empty());
@@ -438,16 +458,17 @@ TEST_F(MediaFactoryTest, LiveDevicesOpenOnce) {
 
 TEST_F(MediaFactoryTest, StartUpOpensBridgesAndKnownLiveDevices) {
   cfg().set_bool("/media/live/", "open", true);
-  cfg().set_int("/media/jitter_bridges/", "open", 2);
   script_.failing = {"1"};
+  script_.throwing = {"2"};
+  cfg().set_int("/media/jitter_bridges/", "open", 3);
   media_kinds().list_live_devices = [] { return arr({"camB", "camA"}); };
   media_kinds().is_known_live_device = [](const wxString& d) { return d == "camA"; };
   start();
   EXPECT_EQ(list(cache_->capture_devices), (std::vector<wxString>{"camB", "camA"}));
   EXPECT_EQ(list(cache_->live_devices), (std::vector<wxString>{"camA", "Jitter 1", "Zorvander_01"}));
   EXPECT_EQ(keys(), (std::vector<wxString>{"Jitter 1", "Zorvander_01", "camA"}));
-  EXPECT_EQ(script_.made[7], 2);
-  EXPECT_EQ(script_.destroyed, 1) << "the bridge that did not open";
+  EXPECT_EQ(script_.made[7], 3);
+  EXPECT_EQ(script_.destroyed, 2) << "the bridges that did not open or threw";
   stop();
 
   cfg().set_int("/media/jitter_bridges/", "open", 0);
