@@ -142,15 +142,9 @@ void zvr_intcontrol::set_enabled(bool on) {
   update_text(19);
 }
 
-void zvr_intcontrol::take_focus() {
-  zvr_mutual_exclusive_eventreceiver<wxMouseEvent>::mutual_receiver_register_for_receiving();
-  zvr_mutual_exclusive_eventreceiver<zvr_wxkeyevent>::mutual_receiver_register_for_receiving();
-}
+void zvr_intcontrol::take_focus() { take_mouse_and_key_focus(*this); }
 
-void zvr_intcontrol::give_up_focus() {
-  zvr_mutual_exclusive_eventreceiver<wxMouseEvent>::mutual_receiver_unregister();
-  zvr_mutual_exclusive_eventreceiver<zvr_wxkeyevent>::mutual_receiver_unregister();
-}
+void zvr_intcontrol::give_up_focus() { give_up_mouse_and_key_focus(*this); }
 
 void zvr_intcontrol::on_mouse(const t_widget_mouse_event& event) {
   zvr_textbutton::on_mouse(event);

@@ -62,15 +62,9 @@ bool zvr_slider::has_key_focus() const {
   return zvr_mutual_exclusive_eventreceiver<zvr_wxkeyevent>::is_front_receiver(this);
 }
 
-void zvr_slider::take_focus() {
-  zvr_mutual_exclusive_eventreceiver<wxMouseEvent>::mutual_receiver_register_for_receiving();
-  zvr_mutual_exclusive_eventreceiver<zvr_wxkeyevent>::mutual_receiver_register_for_receiving();
-}
+void zvr_slider::take_focus() { take_mouse_and_key_focus(*this); }
 
-void zvr_slider::give_up_focus() {
-  zvr_mutual_exclusive_eventreceiver<wxMouseEvent>::mutual_receiver_unregister();
-  zvr_mutual_exclusive_eventreceiver<zvr_wxkeyevent>::mutual_receiver_unregister();
-}
+void zvr_slider::give_up_focus() { give_up_mouse_and_key_focus(*this); }
 
 float zvr_slider::value_at(const t_widget_mouse_event& e) {
   const float w = e.rect_x2 - e.rect_x1, h = e.rect_y2 - e.rect_y1;

@@ -44,15 +44,9 @@ bool zvr_spinctrl::has_focus() const {
   return zvr_mutual_exclusive_eventreceiver<zvr_wxkeyevent>::is_front_receiver(this);
 }
 
-void zvr_spinctrl::take_focus() {
-  zvr_mutual_exclusive_eventreceiver<wxMouseEvent>::mutual_receiver_register_for_receiving();
-  zvr_mutual_exclusive_eventreceiver<zvr_wxkeyevent>::mutual_receiver_register_for_receiving();
-}
+void zvr_spinctrl::take_focus() { take_mouse_and_key_focus(*this); }
 
-void zvr_spinctrl::give_up_focus() {
-  zvr_mutual_exclusive_eventreceiver<wxMouseEvent>::mutual_receiver_unregister();
-  zvr_mutual_exclusive_eventreceiver<zvr_wxkeyevent>::mutual_receiver_unregister();
-}
+void zvr_spinctrl::give_up_focus() { give_up_mouse_and_key_focus(*this); }
 
 double zvr_spinctrl::shown_value() const {
   const zvr_widget* t = target.get();
