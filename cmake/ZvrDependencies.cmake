@@ -40,3 +40,23 @@ add_library(zvr_oscpack INTERFACE)
 target_include_directories(zvr_oscpack SYSTEM INTERFACE ${ZVR_OSCPACK_INCLUDE})
 target_link_libraries(zvr_oscpack INTERFACE ${ZVR_OSCPACK_LIB})
 add_library(zvr::oscpack ALIAS zvr_oscpack)
+
+# FreeImage: still pictures (media kinds, the skin picture).
+find_path(ZVR_FREEIMAGE_INCLUDE FreeImage.h REQUIRED)
+find_library(ZVR_FREEIMAGE_LIB freeimage REQUIRED)
+add_library(zvr_freeimage INTERFACE)
+target_include_directories(zvr_freeimage SYSTEM INTERFACE ${ZVR_FREEIMAGE_INCLUDE})
+target_link_libraries(zvr_freeimage INTERFACE ${ZVR_FREEIMAGE_LIB})
+add_library(zvr::freeimage ALIAS zvr_freeimage)
+
+# zvr_add_subsystem_library(name [EXCLUDE file...]): the static library of one
+# src/<folder>, built from every .cpp in it.
+function(zvr_add_subsystem_library name)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(f IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+endfunction()
