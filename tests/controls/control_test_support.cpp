@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include "controls/pivot.h"
 #include "core/config.h"
 #include "core/gl_state_cache.h"
 #include "core/gl_viewport_state.h"
@@ -25,7 +26,15 @@ registry_test::~registry_test() {
   zvr_test::remove_config_files();
 }
 
+void registry_test::SetUp() { zvr_pivot::selected_pivots.clear(); }
+
+void registry_test::TearDown() {
+  zvr_pivot::selected_pivots.clear();
+  zvr_pivot::force_alt_for_tests(-1);
+}
+
 void gl_test::SetUp() {
+  registry_test::SetUp();
   if (!zvr_test::have_display()) GTEST_SKIP() << "no X display";
   window = std::make_unique<zvr_test::gl_test_window>(width, height);
   if (!window->ok()) GTEST_SKIP() << "no GL window";
@@ -50,7 +59,10 @@ void gl_test::SetUp() {
   begin_frame();
 }
 
-void gl_test::TearDown() { window.reset(); }
+void gl_test::TearDown() {
+  window.reset();
+  registry_test::TearDown();
+}
 
 void gl_test::begin_frame() {
   glClearColor(0, 0, 0, 1);

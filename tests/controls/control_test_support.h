@@ -81,8 +81,9 @@ class registry_test : public ::testing::Test {
  protected:
   registry_test();
   ~registry_test() override;
-  void SetUp() override {}
-  void TearDown() override {}
+  // Both empty the process-wide pivot selection; TearDown also releases a forced Alt key.
+  void SetUp() override;
+  void TearDown() override;
   std::unique_ptr<SingletonAccessor<zvr_config>> settings;
 };
 

@@ -55,11 +55,8 @@ class Pivot : public zvr_ctest::registry_test {
   void SetUp() override {
     registry_test::SetUp();
     set_canvas_size(340, 200);
-    zvr_pivot::selected_pivots.clear();
   }
   void TearDown() override {
-    zvr_pivot::selected_pivots.clear();
-    zvr_pivot::force_alt_for_tests(-1);
     registry_test::TearDown();
   }
   alt_key no_alt{false};
@@ -401,11 +398,8 @@ class PivotDrawing : public zvr_ctest::gl_test {
  protected:
   void SetUp() override {
     gl_test::SetUp();
-    zvr_pivot::selected_pivots.clear();
   }
   void TearDown() override {
-    zvr_pivot::selected_pivots.clear();
-    zvr_pivot::force_alt_for_tests(-1);
     zvr_set_main_canvas(nullptr);
     gl_test::TearDown();
   }

@@ -38,10 +38,8 @@ class SplineControl : public zvr_ctest::registry_test {
   void SetUp() override {
     registry_test::SetUp();
     set_canvas_size(340, 200);
-    zvr_pivot::selected_pivots.clear();
   }
   void TearDown() override {
-    zvr_pivot::selected_pivots.clear();
     registry_test::TearDown();
   }
 };
@@ -295,10 +293,8 @@ class SplineDrawing : public zvr_ctest::gl_test {
  protected:
   void SetUp() override {
     gl_test::SetUp();
-    zvr_pivot::selected_pivots.clear();
   }
   void TearDown() override {
-    zvr_pivot::selected_pivots.clear();
     gl_test::TearDown();
   }
   // The largest red and green of the pixels around (x, y): a thin smoothed

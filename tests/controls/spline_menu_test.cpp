@@ -52,7 +52,6 @@ class SplineMenu : public zvr_ctest::registry_test {
  protected:
   void SetUp() override {
     registry_test::SetUp();
-    zvr_pivot::selected_pivots.clear();
     zvr_modal_answers::clear();
     owner_ = std::make_unique<recording_parent>();
     curve_ = std::make_unique<zvr_splinecontrol>();
@@ -61,7 +60,6 @@ class SplineMenu : public zvr_ctest::registry_test {
   void TearDown() override {
     curve_.reset();  // widgets go before the registry does
     owner_.reset();
-    zvr_pivot::selected_pivots.clear();
     zvr_modal_answers::clear();
     registry_test::TearDown();
   }
