@@ -6,8 +6,7 @@
 #include <wx/event.h>
 
 #include "app/canvas_events.h"
-#include "core/config.h"
-#include "core/singleton.h"
+#include "core/show_framerate.h"
 #include "core/zvr_clock.h"
 
 std::atomic<bool> zvr_frame_busy{false};
@@ -21,11 +20,6 @@ namespace {
 constexpr int32_t k_pending_polls = 100;
 constexpr double k_early_ms = 2.0;
 constexpr double k_backstep_ms = 1000.0;
-
-int configured_framerate() {
-  SingletonAccessor<zvr_config> cfg;
-  return cfg->get_int("/performance/", "framerate", 25);
-}
 
 }  // namespace
 

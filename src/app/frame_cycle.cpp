@@ -19,6 +19,7 @@
 #include "app/output_window.h"
 #include "app/zvr_app.h"
 #include "core/canvas_mouse.h"
+#include "core/show_framerate.h"
 #include "core/config.h"
 #include "core/gl_state_cache.h"
 #include "core/gl_viewport_state.h"
@@ -65,11 +66,6 @@ class identity_texture_modelview_scope {
   identity_texture_modelview_scope(const identity_texture_modelview_scope&) = delete;
   identity_texture_modelview_scope& operator=(const identity_texture_modelview_scope&) = delete;
 };
-
-int configured_framerate() {
-  SingletonAccessor<zvr_config> cfg;
-  return cfg->get_int("/performance/", "framerate", 25);
-}
 
 double frame_period_ms() { return 1000.0 / static_cast<double>(configured_framerate()); }
 

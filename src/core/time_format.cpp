@@ -1,4 +1,5 @@
 #include "core/time_format.h"
+#include "core/show_framerate.h"
 
 #include <charconv>
 #include <climits>
@@ -8,8 +9,6 @@
 #include <vector>
 #include <wx/datetime.h>
 
-#include "core/config.h"
-#include "core/singleton.h"
 #include "core/text_codec.h"
 
 namespace {
@@ -19,10 +18,6 @@ constexpr int64_t k_ms_per_minute = 60000;
 // Keeps sums of absurd inputs far from int64 overflow; still far above the int range.
 constexpr double k_ms_limit = 1e15;
 
-int read_framerate() {
-  SingletonAccessor<zvr_config> config;
-  return config->get_int("/performance/", "framerate", 25);
-}
 
 // Milliseconds per frame in single precision; 0 for a frame rate that means nothing.
 float frame_ms_for(int framerate) { return framerate > 0 ? 1000.0f / static_cast<float>(framerate) : 0.0f; }
@@ -95,7 +90,7 @@ struct ms_total {
 };
 
 int parse_timecode_fields(const std::vector<std::string>& fields) {
-  const float frame_ms = frame_ms_for(read_framerate());
+  const float frame_ms = frame_ms_for(configured_framerate());
   const double ms = static_cast<double>(read_leading_int(fields[0])) * k_ms_per_hour +
                     static_cast<double>(read_leading_int(fields[1])) * k_ms_per_minute +
                     static_cast<double>(read_leading_int(fields[2])) * 1000.0 +
@@ -140,7 +135,7 @@ int parse_unit_tokens(const std::string& text) {
 }  // namespace
 
 wxString format_time(int milliseconds, int notation) {
-  const int framerate = read_framerate();
+  const int framerate = configured_framerate();
   const int64_t t = milliseconds;
   switch (notation) {
     case 0:
