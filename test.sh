@@ -1,12 +1,44 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless under one Xvfb.
+#   ./test.sh              the suite (build/)
+#   ./test.sh --sanitize   the suite with AddressSanitizer, UndefinedBehaviorSanitizer
+#                          and leak checking (build-asan/)
+#   ./test.sh --tsan       the tests of threaded code with ThreadSanitizer (build-tsan/)
+# Further arguments go to ctest (e.g. -R Name).
 set -euo pipefail
 cd "$(dirname "$0")"
+
+mode=plain
+case "${1:-}" in
+  --sanitize) mode=address; shift ;;
+  --tsan) mode=thread; shift ;;
+esac
+
 scripts/install-deps.sh
 scripts/make-resources.sh
+
+supp=$PWD/tests/sanitizers
+case "$mode" in
+  plain) export ZVR_BUILD_DIR=build ;;
+  address)
+    export ZVR_BUILD_DIR=build-asan ZVR_SANITIZE=address
+    # allocator_may_return_null: some tests ask for impossible sizes on purpose
+    # and expect the failure the program handles, not the sanitizer's abort.
+    export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:abort_on_error=0:detect_stack_use_after_return=0:strict_string_checks=0"
+    export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    ;;
+  thread)
+    export ZVR_BUILD_DIR=build-tsan ZVR_SANITIZE=thread
+    export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+    ;;
+esac
 scripts/build.sh
 
 export LC_ALL=C.UTF-8 TZ=UTC GDK_BACKEND=x11 NO_AT_BRIDGE=1
+# One rasteriser thread per GL process: many run side by side.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
+if [ "$mode" != plain ]; then export LP_NUM_THREADS=0; fi  # no rasteriser threads: less for the sanitizers to stop and watch
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export HOME="$scratch/home" TMPDIR="$scratch/tmp" MESA_SHADER_CACHE_DIR="$scratch/mesa"
@@ -14,10 +46,24 @@ mkdir -p "$HOME" "$TMPDIR"
 unset ZVR_RESOURCES  # each test process makes its own scratch resources folder
 
 # Tests named Real... drive the X server's one pointer and keyboard: they run
-# one at a time after the others.
+# one at a time after the others. Under ThreadSanitizer only the tests of
+# threaded code run (their names are listed in tests/sanitizers/tsan-tests).
 real='(^Real|\.Real)'
+only=''
+if [ "$mode" = thread ]; then
+  only=$(grep -v '^#' tests/sanitizers/tsan-tests | grep . | paste -sd'|')
+fi
+timeout=300
+if [ "$mode" != plain ]; then timeout=900; fi
 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+  real=$1 only=$2 timeout=$3; shift 3
   status=0
-  ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300 -E "$0" "${@}" || status=1
-  ctest --test-dir build --output-on-failure --timeout 300 -R "$0" "${@}" || status=1
-  exit $status' "$real" "$@"
+  if [ -n "$only" ]; then
+    ctest --test-dir "$ZVR_BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout "$timeout" \
+      -R "$only" -E "$real" "$@" || status=1
+  else
+    ctest --test-dir "$ZVR_BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout "$timeout" \
+      -E "$real" "$@" || status=1
+    ctest --test-dir "$ZVR_BUILD_DIR" --output-on-failure --timeout "$timeout" -R "$real" "$@" || status=1
+  fi
+  exit $status' _ "$real" "$only" "$timeout" "$@"

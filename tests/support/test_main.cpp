@@ -2,11 +2,16 @@
 // under the X display when there is one, and no dialog that could block.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <wx/app.h>
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
@@ -66,6 +71,32 @@ void make_scratch() {
   setenv("NO_AT_BRIDGE", "1", 1);
 }
 
+// Many test processes connecting at once can find the X server not answering
+// for a moment: try for a while before giving up.
+bool reach_display(const char* name) {
+  const char* wait = std::getenv("ZVR_TEST_DISPLAY_WAIT_MS");
+  const int wait_ms = wait && *wait ? std::atoi(wait) : 15000;
+  const int attempts = std::max(1, wait_ms / 250);
+  for (int i = 0; i < attempts; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    if (Display* d = XOpenDisplay(name)) {
+      XCloseDisplay(d);
+      return true;
+    }
+  }
+  return false;
+}
+
+int display_failure(const char* name, const char* what) {
+  std::fprintf(stderr,
+               "test process: %s X display \"%s\"; the tests need it (run them under xvfb-run, as test.sh "
+               "does, or unset DISPLAY to skip the ones that draw)\n",
+               what, name);
+  std::error_code ec;
+  fs::remove_all(zvr_test::g_scratch, ec);
+  return 3;
+}
+
 bool listing_only(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]).rfind("--gtest_list_tests", 0) == 0) return true;
@@ -80,24 +111,30 @@ int main(int argc, char** argv) {
 
   make_scratch();
   wxSetAssertHandler(assert_to_stderr);
+  // Before the toolkit starts, so its start-up records (a display it cannot
+  // open among them) reach stderr: the GUI log target it would make shows them
+  // in a message dialog, which cannot exist without the display.
+  delete wxLog::SetActiveTarget(new stderr_log);
 
   const char* display = std::getenv("DISPLAY");
   std::unique_ptr<wxEventLoopBase> loop;
   std::unique_ptr<wxEventLoopActivator> activator;
   bool gui = false;
   if (display && *display) {
+    if (!reach_display(display)) return display_failure(display, "cannot reach the");
     wxApp::SetInstance(new wxApp);
     gui = wxEntryStart(argc, argv);
-    if (gui) {
-      wxTheApp->CallOnInit();
-      loop.reset(wxTheApp->GetTraits()->CreateEventLoop());
-      activator = std::make_unique<wxEventLoopActivator>(loop.get());
-    }
+    if (!gui) return display_failure(display, "the toolkit could not start on the");
+    // A started toolkit drops the target, to make its GUI one on the next record.
+    delete wxLog::SetActiveTarget(new stderr_log);
+    wxTheApp->CallOnInit();
+    loop.reset(wxTheApp->GetTraits()->CreateEventLoop());
+    activator = std::make_unique<wxEventLoopActivator>(loop.get());
+  } else {
+    wxInitialize();
   }
-  if (!gui) wxInitialize();
   zvr_test::g_have_display = gui;
 
-  delete wxLog::SetActiveTarget(new stderr_log);
   const int rc = RUN_ALL_TESTS();
 
   activator.reset();
