@@ -29,6 +29,14 @@ bool inside(float x, float y, const float r[4]) {
   const bool in_y = (r[1] <= y && y <= r[3]) || (r[3] <= y && y <= r[1]);
   return in_x && in_y;
 }
+
+// The entry index a stored or received number names; false for one that is
+// no number or lies beyond every index, whose conversion would be undefined.
+bool to_index(double v, int32_t& index) {
+  if (!(v > -2147483649.0 && v < 2147483648.0)) return false;
+  index = static_cast<int32_t>(v);
+  return true;
+}
 }  // namespace
 
 zvr_choice2::zvr_choice2() {
@@ -44,7 +52,8 @@ zvr_choice2::zvr_choice2() {
 zvr_choice2::~zvr_choice2() {
   // A list that goes while open closes: the next list starts with nothing typed.
   if (open) close_list();
-  set_visible_rows(0);
+  // The list is the owner's and may already be gone: only the rows, which are ours, go.
+  release_rows();
   all_choices.erase(this);
 }
 
@@ -104,14 +113,7 @@ void zvr_choice2::set_visible_rows(uint32_t n) {
     scroll_offset = 0.0f;
     row_count = 0;
   }
-  for (zvr_wptr<zvr_textbutton>& row : rows) {
-    if (!row) continue;
-    if (g_widgetregistry)
-      g_widgetregistry->delete_later(zvr_wptr<zvr_widget>(static_cast<zvr_widget*>(row.get())));
-    else
-      delete row.get();
-  }
-  rows.clear();
+  release_rows();
   row_count = n;
   const int32_t count = entry_count();
   scrollbar_used = elements && n > 0 && static_cast<int32_t>(n) < count;
@@ -127,6 +129,17 @@ void zvr_choice2::set_visible_rows(uint32_t n) {
   if (elements) refresh_rows();
 }
 
+void zvr_choice2::release_rows() {
+  for (zvr_wptr<zvr_textbutton>& row : rows) {
+    if (!row) continue;
+    if (g_widgetregistry)
+      g_widgetregistry->delete_later(zvr_wptr<zvr_widget>(static_cast<zvr_widget*>(row.get())));
+    else
+      delete row.get();
+  }
+  rows.clear();
+}
+
 void zvr_choice2::select_string(const wxString& entry) {
   if (!elements) return;
   const int index = elements->Index(entry, true);
@@ -135,8 +148,9 @@ void zvr_choice2::select_string(const wxString& entry) {
 
 void zvr_choice2::setValue(float v) {
   if (!elements) return;
-  const int32_t index = v >= 1.0f ? static_cast<int32_t>(v) : static_cast<int32_t>(v * io_media_factor());
-  if (index >= 0 && index < entry_count()) select_index(index);
+  int32_t index = -1;
+  if (to_index(v >= 1.0f ? v : v * io_media_factor(), index) && index >= 0 && index < entry_count())
+    select_index(index);
   zvr_widget::setValue(v);
   notify(1.0f);
 }
@@ -358,7 +372,7 @@ void zvr_choice2::load_xml(const TiXmlElement* element, int32_t offset) {
   const double v = double_attribute(*element, "value", 0.0);
   int n = 0;
   const bool fraction = element->QueryIntAttribute("elements", &n) == TIXML_SUCCESS && n > 0;
-  const int32_t index = fraction ? static_cast<int32_t>(n * v) : static_cast<int32_t>(v);
-  if (elements && index >= 0 && index < entry_count()) select_index(index);
+  int32_t index = -1;
+  if (elements && to_index(fraction ? n * v : v, index) && index >= 0 && index < entry_count()) select_index(index);
   if (const TiXmlElement* inner = element->FirstChildElement("InnerWidget")) zvr_widget::load_xml(inner, offset);
 }

@@ -70,6 +70,8 @@ class zvr_choice2 : public zvr_button,
 
  private:
   void notify(float kind) const;
+  // Hands the rows to the registry; reads nothing of the list.
+  void release_rows();
   void search_typed(int32_t fallback);
 };
 

@@ -478,6 +478,13 @@ void zvr_splinecontrol::load_xml(const TiXmlElement* parent_element, int32_t off
       zvr_pivot* p = make_pivot(0.0f, 0.0f);
       loaded.emplace_back(p);
       p->load_xml(e, offset);
+      // Infinity or NaN (or a number past float's range, which the pivot
+      // stores as infinity) has no place on a curve: damaged input.
+      if (!std::isfinite(p->transX) || !std::isfinite(p->transY)) {
+        log_error("V005: Curve point is not a finite number, the curve was not loaded.");
+        discard(loaded);
+        return;
+      }
     }
     if (const char* type = curve->Attribute("Curvetype"))
       curve_type = std::atoi(type);

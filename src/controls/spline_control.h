@@ -50,8 +50,9 @@ class zvr_splinecontrol : public wxEvtHandler, public virtual zvr_widget {
   void child_changed(float child_index, float value, float extra, float kind) override;
   // Appends "SplineCurve" with "Curvetype" and one "Pivot" per point.
   void save_xml(TiXmlElement* parent) override;
-  // Reads the first "SplineCurve" child of `parent`; on any error the
-  // previous points stay. The offset goes on to the pivots.
+  // Reads the first "SplineCurve" child of `parent`; on any error, also a
+  // point whose x or y is not finite (V005), the previous points and type
+  // stay. The offset goes on to the pivots.
   void load_xml(const TiXmlElement* parent, int32_t offset) override;
 
   // ---- the curve (evaluation) ----

@@ -1,5 +1,6 @@
 #include "controls/spline_curve.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/curve_evaluation.h"
@@ -26,6 +27,17 @@ bool curve_type_mode(int32_t curve_type, unsigned& mode) {
   }
 }
 
+namespace {
+
+// The unit range, with a NaN at its low end.
+double clamp_unit(double y) {
+  if (y > 1.0) return 1.0;
+  if (!(y > 0.0)) return 0.0;
+  return y;
+}
+
+}  // namespace
+
 double spline_parameter(const std::vector<t_spline_point>& points, int32_t repeat_mode, double x) {
   const double b = x > 1.0 ? 1.0 : (x > 0.0 ? x : 0.0);
   const double first_x = points.front().x;
@@ -33,23 +45,29 @@ double spline_parameter(const std::vector<t_spline_point>& points, int32_t repea
   if (!(last_x > first_x)) {
     double sum = 0.0;
     for (const t_spline_point& p : points) sum += p.y;
-    return sum / static_cast<double>(points.size());
+    const double mean = sum / static_cast<double>(points.size());
+    // A mean that is no number becomes 0, the curve's start, where the
+    // evaluator would put a NaN parameter anyway.
+    return std::isnan(mean) ? 0.0 : mean;
   }
+  if (repeat_mode != repeat_wrap && repeat_mode != repeat_bounce) return b;
   const double span = last_x - first_x;
-  // A million spans keep o positive (b - first_x >= -1), so fmod gives no
-  // negative remainder; being even, they keep the parity of the period.
+  // An end at infinity leaves no period to repeat.
+  if (!std::isfinite(span)) return std::clamp(b, first_x, last_x);
+  // A million spans keep o positive for spans wider than a millionth
+  // (b - first_x >= -1), so fmod gives no negative remainder; being even,
+  // they keep the parity of the period.
   const double o = 1000000.0 * span + (b - first_x);
-  const double r = std::fmod(o, span);
-  switch (repeat_mode) {
-    case repeat_wrap:
-      return first_x + r;
-    case repeat_bounce: {
-      const long long k = static_cast<long long>(std::floor(o / span));
-      return (k % 2 != 0) ? first_x + (span - r) : first_x + r;
-    }
-    default:
-      return b;
-  }
+  double r = std::fmod(o, span);
+  const double period = std::floor(o / span);
+  // A narrower span can leave o negative: its remainder then counts from the
+  // period below, which floor has already taken.
+  if (r < 0.0) r += span;
+  // The parity without an integer: a tiny span makes the period count too
+  // large for any integer type.
+  const bool backwards = repeat_mode == repeat_bounce && std::fmod(period, 2.0) != 0.0;
+  // Rounding at extreme spans must not step past an end.
+  return std::clamp(backwards ? first_x + (span - r) : first_x + r, first_x, last_x);
 }
 
 double spline_curve_y(const std::vector<t_spline_point>& points, int32_t curve_type, int32_t repeat_mode,
@@ -57,9 +75,11 @@ double spline_curve_y(const std::vector<t_spline_point>& points, int32_t curve_t
   if (points.empty()) return 0.0;
   const double p = spline_parameter(points, repeat_mode, x);
   if (repeat_mode == repeat_none) {
-    // The ends hold outside the points, compared with x as asked.
-    if (points.front().x >= x) return points.front().y;
-    if (points.back().x <= x) return points.back().y;
+    // The ends hold outside the points, compared with x as asked, and as
+    // stored; only a y that is no finite number is brought into range.
+    const auto held = [](double y) { return std::isfinite(y) ? y : clamp_unit(y); };
+    if (points.front().x >= x) return held(points.front().y);
+    if (points.back().x <= x) return held(points.back().y);
   }
   unsigned mode = 0;
   if (!curve_type_mode(curve_type, mode)) return 0.0;
@@ -71,10 +91,7 @@ double spline_curve_y(const std::vector<t_spline_point>& points, int32_t curve_t
   }
   float result[3] = {0.0f, 0.0f, 0.0f};
   evaluate_curve3d(result, scratch.data(), static_cast<uint32_t>(points.size()), static_cast<float>(p), mode);
-  const double y = result[1];
-  if (y > 1.0) return 1.0;
-  if (y < 0.0) return 0.0;
-  return y;
+  return clamp_unit(result[1]);
 }
 
 void zvr_spline_value_cache::store(double x, const wxRealPoint& value) {

@@ -34,14 +34,17 @@ struct t_spline_point {
 bool curve_type_mode(int32_t curve_type, unsigned& mode);
 
 // The parameter at which the curve is evaluated for input x: x clamped to
-// [0, 1], repeated across the points' x span by wrap and bounce; the mean y
-// of the points when the last point does not lie right of the first.
-// `points` is not empty.
+// [0, 1], repeated across the points' x span by wrap and bounce (always
+// inside the span, however narrow or wide; an infinite span does not
+// repeat); the mean y of the points when the last point does not lie right
+// of the first (0 when that is no number). Never NaN. `points` is not empty.
 double spline_parameter(const std::vector<t_spline_point>& points, int32_t repeat_mode, double x);
 
-// The curve's y at x in [0, 1], without any cache: the end values outside
-// the points in repeat mode none, the interpolation elsewhere. No points
-// give 0. `scratch` keeps the evaluator's point array between calls.
+// The curve's y at x, without any cache, for any points and x: the end
+// values outside the points in repeat mode none (as stored, unless not
+// finite, then clamped to [0, 1] with NaN as 0), the interpolation clamped to
+// [0, 1] elsewhere. Always finite. No points give 0. `scratch` keeps the
+// evaluator's point array between calls.
 double spline_curve_y(const std::vector<t_spline_point>& points, int32_t curve_type, int32_t repeat_mode,
                       double x, std::vector<float>& scratch);
 

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 
 #include <wx/arrstr.h>
 
@@ -20,18 +28,114 @@ wxArrayString numbered(int n) {
   return a;
 }
 
+// The fault handler's state: a signal handler can reach nothing else.
+char* g_barred_page = nullptr;
+std::size_t g_barred_size = 0;
+volatile sig_atomic_t g_barred_reads = 0;
+struct sigaction g_previous_fault_handler {};
+
+void on_barred_fault(int, siginfo_t* info, void*) {
+  char* at = static_cast<char*>(info->si_addr);
+  if (g_barred_page && at >= g_barred_page && at < g_barred_page + g_barred_size) {
+    ++g_barred_reads;
+    mprotect(g_barred_page, g_barred_size, PROT_READ | PROT_WRITE);
+    return;
+  }
+  sigaction(SIGSEGV, &g_previous_fault_handler, nullptr);  // not ours: fault again under the old handler
+}
+
+// A list on a page of its own whose reads after its end can be counted
+// without a sanitizer: destroy() bars the page, a later read faults, and the
+// handler counts it and opens the page again (zeroed: an empty list) so the
+// read completes.
+class barred_list {
+ public:
+  barred_list() : size_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
+    void* page = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) throw std::bad_alloc();
+    page_ = static_cast<char*>(page);
+    list_ = new (page_) wxArrayString;
+  }
+  ~barred_list() {
+    if (list_) list_->~wxArrayString();
+    if (g_barred_page == page_) {
+      sigaction(SIGSEGV, &g_previous_fault_handler, nullptr);
+      g_barred_page = nullptr;
+    }
+    munmap(page_, size_);
+  }
+  barred_list(const barred_list&) = delete;
+  barred_list& operator=(const barred_list&) = delete;
+
+  wxArrayString* get() const { return list_; }
+  void destroy() {
+    list_->~wxArrayString();
+    list_ = nullptr;
+    std::memset(page_, 0, size_);
+    g_barred_reads = 0;
+    g_barred_page = page_;
+    g_barred_size = size_;
+    struct sigaction action {};
+    action.sa_sigaction = on_barred_fault;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, &g_previous_fault_handler);
+    mprotect(page_, size_, PROT_NONE);
+  }
+  int reads_after_destroy() const { return g_barred_reads; }
+
+ private:
+  std::size_t size_;
+  char* page_ = nullptr;
+  wxArrayString* list_ = nullptr;
+};
+
 class ChoiceTest : public registry_test {
  protected:
   void press_key(int code) {
     zvr_wxkeyevent e = key(2, code);
     choice.receive(e);
   }
+  wxArrayString entries;  // before the choice: the owner's list outlives it
   zvr_choice2 choice;
   recording_parent parent;
 };
 
+TEST_F(ChoiceTest, AChoiceOutlivingItsListIsDestroyedWithoutReadingIt) {
+  barred_list list;
+  *list.get() = numbered(10);
+  auto outliving = std::make_unique<zvr_choice2>();
+  zvr_choice2* const address = outliving.get();
+  outliving->set_elements(list.get());
+  outliving->set_visible_rows(4);
+  outliving->on_mouse(mouse(1));
+  ASSERT_TRUE(outliving->open);
+  list.destroy();
+  outliving.reset();
+  EXPECT_EQ(list.reads_after_destroy(), 0);
+  EXPECT_EQ(zvr_choice2::all_choices.count(address), 0u);
+}
+
+TEST_F(ChoiceTest, NumbersBeyondEveryIndexSelectNothing) {
+  entries = numbered(5);
+  choice.set_elements(&entries);
+  choice.select_index(2);
+  // Their conversion to an index would be undefined; they are skipped like any index out of range.
+  for (const char* xml : {"<Choice2 value=\"nan\"/>", "<Choice2 value=\"inf\"/>", "<Choice2 value=\"-1e300\"/>",
+                          "<Choice2 value=\"3e9\"/>", "<Choice2 elements=\"4\" value=\"1e300\"/>",
+                          "<Choice2 elements=\"4\" value=\"-inf\"/>"}) {
+    choice.load_xml(parse(xml)->RootElement(), 0);
+    EXPECT_EQ(choice.selected, 2) << xml;
+  }
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float v : {std::nanf(""), inf, -inf, 1e20f, -1e20f}) {
+    choice.setValue(v);
+    EXPECT_EQ(choice.selected, 2) << v;
+  }
+}
+
 TEST_F(ChoiceTest, SetValueSelectsByIndexOrScaledIoValue) {
-  wxArrayString entries = numbered(300);
+  entries = numbered(300);
   choice.set_elements(&entries);
   choice.set_parent(wp(&parent), 4);
   struct row {
@@ -53,8 +157,8 @@ TEST_F(ChoiceTest, SetValueSelectsByIndexOrScaledIoValue) {
 }
 
 TEST_F(ChoiceTest, ScrollBarOnlyWhenThereAreMoreEntriesThanRows) {
-  wxArrayString ten = numbered(10);
-  choice.set_elements(&ten);
+  entries = numbered(10);
+  choice.set_elements(&entries);
   choice.set_visible_rows(4);
   EXPECT_TRUE(choice.scrollbar_used);
   EXPECT_FLOAT_EQ(choice.scrollbar.thumb_size, 0.4f);
@@ -65,7 +169,6 @@ TEST_F(ChoiceTest, ScrollBarOnlyWhenThereAreMoreEntriesThanRows) {
 }
 
 TEST_F(ChoiceTest, TypingSearchesAndTabCyclesTheMatches) {
-  wxArrayString entries;
   for (const char* e : {"Cable", "Scale", "Camera", "Dome"}) entries.Add(e);
   choice.set_elements(&entries);
   choice.set_visible_rows(4);
@@ -96,7 +199,7 @@ TEST_F(ChoiceTest, TypingSearchesAndTabCyclesTheMatches) {
 }
 
 TEST_F(ChoiceTest, ArrowKeysAndReturn) {
-  wxArrayString entries = numbered(3);
+  entries = numbered(3);
   choice.set_elements(&entries);
   choice.set_visible_rows(3);
   choice.set_parent(wp(&parent), 0);
@@ -113,7 +216,7 @@ TEST_F(ChoiceTest, ArrowKeysAndReturn) {
 }
 
 TEST_F(ChoiceTest, OpeningAndClosingWithoutChoosingKeepsTheSelection) {
-  wxArrayString entries = numbered(10);
+  entries = numbered(10);
   choice.set_elements(&entries);
   choice.set_visible_rows(4);
   choice.select_index(6);
@@ -132,7 +235,7 @@ TEST_F(ChoiceTest, OpeningAndClosingWithoutChoosingKeepsTheSelection) {
 }
 
 TEST_F(ChoiceTest, ClickingARowSelectsAndCloses) {
-  wxArrayString entries = numbered(10);
+  entries = numbered(10);
   choice.set_elements(&entries);
   choice.set_visible_rows(4);
   choice.set_parent(wp(&parent), 2);
@@ -158,7 +261,7 @@ TEST_F(ChoiceTest, ClickingARowSelectsAndCloses) {
 
 TEST_F(ChoiceTest, WheelMovesTowardsTheFirstEntryWhenRotatedUp) {
   // The wheel needs the pointer over the choice; without a window nothing is hovered.
-  wxArrayString entries = numbered(3);
+  entries = numbered(3);
   choice.set_elements(&entries);
   choice.select_index(1);
   wxMouseEvent e = wheel(120);
@@ -168,7 +271,7 @@ TEST_F(ChoiceTest, WheelMovesTowardsTheFirstEntryWhenRotatedUp) {
 }
 
 TEST_F(ChoiceTest, Choice2ElementRoundTripsAndReadsFractions) {
-  wxArrayString entries = numbered(5);
+  entries = numbered(5);
   auto original = std::make_unique<zvr_choice2>();
   original->set_elements(&entries);
   original->select_index(3);
@@ -199,14 +302,14 @@ TEST_F(ChoiceTest, Choice2ElementRoundTripsAndReadsFractions) {
 }
 
 TEST_F(ChoiceTest, AllChoicesAreKnownAndRefreshed) {
-  wxArrayString shared = numbered(2);
+  entries = numbered(2);
   zvr_choice2 other;
-  choice.set_elements(&shared);
-  other.set_elements(&shared);
+  choice.set_elements(&entries);
+  other.set_elements(&entries);
   choice.set_visible_rows(3);
   other.set_visible_rows(3);
   EXPECT_EQ(zvr_choice2::all_choices.count(&choice), 1u);
-  shared.Add("entry 2");
+  entries.Add("entry 2");
   for (zvr_choice2* c : zvr_choice2::all_choices) c->refresh_rows();
   EXPECT_EQ(other.rows[2]->text, "entry 2");
   EXPECT_EQ(choice.get_type_id(), 20);
@@ -215,8 +318,8 @@ TEST_F(ChoiceTest, AllChoicesAreKnownAndRefreshed) {
 class ChoiceDrawTest : public gl_test {};
 
 TEST_F(ChoiceDrawTest, OpenListDrawsOneRowPerEntry) {
+  wxArrayString entries = numbered(3);  // before the choice, which keeps it by pointer
   zvr_choice2 choice;
-  wxArrayString entries = numbered(3);
   choice.set_elements(&entries);
   choice.set_visible_rows(4);
   choice.on_mouse(mouse(1));

@@ -180,6 +180,25 @@ TEST_F(SplineControl, LoadingOlderAndOddElements) {
   EXPECT_EQ(curve.pivots.size(), 2u);
 }
 
+TEST_F(SplineControl, APointThatIsNoFiniteNumberKeepsTheOldCurve) {
+  zvr_splinecontrol curve(xs_at({0, 0.5, 1}));
+  const std::vector<const zvr_pivot*> before = {curve.pivots[0].get(), curve.pivots[1].get(), curve.pivots[2].get()};
+  // 1e300 is a finite double but past float's range: the pivot would hold infinity.
+  for (const char* bad : {"transX=\"inf\"", "transX=\"-inf\"", "transY=\"nan\"", "transY=\"1e300\""}) {
+    zvr_test::log_capture log;
+    auto doc = zvr_ctest::parse(std::string("<r><SplineCurve Curvetype=\"4\"><Pivot transX=\"0\" transY=\"0\"/>") +
+                                "<Pivot " + bad + "/><Pivot transX=\"1\" transY=\"1\"/></SplineCurve></r>");
+    curve.load_xml(doc->RootElement(), 0);
+    ASSERT_EQ(curve.pivots.size(), 3u) << bad;
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(curve.pivots[i].get(), before[i]) << bad;
+    EXPECT_EQ(curve.curve_type, curve_catmull) << bad;
+    const std::vector<std::string> errors = log.texts(wxLOG_Error);
+    ASSERT_EQ(errors.size(), 1u) << bad;
+    EXPECT_NE(errors[0].find("V005: Curve point is not a finite number, the curve was not loaded."), std::string::npos);
+  }
+  EXPECT_NEAR(curve.get_value(0.25).y, 0.25, 1e-6);
+}
+
 TEST_F(SplineControl, ChildNotificationsBecomeCodesForTheParent) {
   recording_parent owner;
   zvr_splinecontrol curve(xs_at({0, 0.5, 1}));

@@ -119,6 +119,51 @@ TEST(SplineCurve, RepeatModesMapTheInputOntoThePointSpan) {
   EXPECT_NEAR(curve_y(bump, curve_akima, repeat_wrap, 0.5), 0.2, 1e-6);    // the next period's start
 }
 
+struct t_span_case {
+  const char* why;
+  points pts;
+};
+
+// Stored pivots can hold any float. Whatever the span, wrap and bounce stay
+// inside it, no parameter is NaN, and every value is finite in [0, 1].
+TEST(SplineCurve, AnySpanGivesADefinedParameterAndAValueInRange) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const t_span_case spans[] = {
+      {"narrower than a millionth: the offset leaves o negative", {{0.5f, 0.2f}, {std::nextafter(0.5f, 1.0f), 0.8f}}},
+      {"so narrow the period count passes every integer", {{0, 0.2f}, {1e-30f, 0.8f}}},
+      {"the narrowest float", {{0, 0.2f}, {std::numeric_limits<float>::denorm_min(), 0.8f}}},
+      {"empty", {{0.5f, 0.2f}, {0.5f, 0.8f}}},
+      {"backwards", {{0.7f, 0.2f}, {0.3f, 0.8f}}},
+      {"as wide as floats go", {{-3e38f, 0.2f}, {0.5f, 0.6f}, {3e38f, 0.8f}}},
+      {"infinite end", {{0, 0.2f}, {inf, 0.8f}}},
+      {"infinite start", {{-inf, 0.2f}, {0.5f, 0.8f}}},
+      {"infinite both", {{-inf, 0.2f}, {inf, 0.8f}}},
+      {"NaN first x", {{nan, 0.2f}, {1, 0.8f}}},
+      {"NaN last x", {{0, 0.2f}, {0.5f, 0.4f}, {nan, 0.8f}}},
+      {"NaN y alone", {{0.5f, nan}}},
+      {"y not finite", {{0, inf}, {0.5f, -inf}, {1, nan}}},
+  };
+  const double xs[] = {-1, 0, 0.3, 0.5, 0.75, 1, 2, std::nan(""), HUGE_VAL, -HUGE_VAL};
+  for (const t_span_case& s : spans) {
+    const double first = s.pts.front().x, last = s.pts.back().x;
+    for (int32_t repeat : {repeat_none, repeat_wrap, repeat_bounce}) {
+      for (double x : xs) {
+        const double p = spline_parameter(s.pts, repeat, x);
+        EXPECT_FALSE(std::isnan(p)) << s.why << ", mode " << repeat << ", x " << x;
+        if (repeat != repeat_none && last > first) {
+          EXPECT_TRUE(p >= first && p <= last) << s.why << ", mode " << repeat << ", x " << x << ": p " << p;
+        }
+        for (int32_t type : {0, 1, 2, 3, 4, 7}) {
+          const double y = curve_y(s.pts, type, repeat, x);
+          EXPECT_TRUE(y >= 0.0 && y <= 1.0)
+              << s.why << ", mode " << repeat << ", type " << type << ", x " << x << ": " << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(SplineCurve, CurveTypeModes) {
   const unsigned expected[] = {2, 0, 1, 3, 4};
   for (int32_t type = 0; type <= 4; ++type) {

@@ -3,7 +3,10 @@
 #include <clocale>
 #include <cstdio>
 #include <dlfcn.h>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -67,6 +70,35 @@ class DesktopTest : public ::testing::Test {
   zvr_config* cfg_ = nullptr;
   std::vector<std::vector<std::string>> commands_;
 };
+
+// Sets an environment variable for one scope.
+class scoped_environment {
+ public:
+  scoped_environment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      saved_ = old;
+      had_ = true;
+    }
+    setenv(name, value, 1);
+  }
+  ~scoped_environment() {
+    if (had_)
+      setenv(name_.c_str(), saved_.c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+  scoped_environment(const scoped_environment&) = delete;
+  scoped_environment& operator=(const scoped_environment&) = delete;
+
+ private:
+  std::string name_, saved_;
+  bool had_ = false;
+};
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // A shown top-level frame with a child standing in for the main canvas.
 struct shell_windows {
@@ -171,10 +203,47 @@ TEST_F(DesktopTest, ScreenSaverIdleFollowsPowerManagement) {
 }
 
 TEST_F(DesktopTest, ScreenSaverWithoutTheToolOrAServerReturns) {
-  // The real tool: missing here, or failing without a display; both ignored.
-  set_screensaver_idle(false);
-  set_screensaver_idle(true);
-  SUCCEED();
+  // The observer only watches: the tool really runs, from a folder of this test.
+  std::vector<std::vector<std::string>> seen;
+  zvr_platform::command_runner::set_observer([&seen](const std::vector<std::string>& argv) {
+    seen.push_back(argv);
+    return false;
+  });
+  const fs::path with_tool = fs::path(zvr_test::scratch_directory()) / "screensaver-tool";
+  const fs::path without_tool = fs::path(zvr_test::scratch_directory()) / "screensaver-none";
+  fs::create_directories(with_tool);
+  fs::create_directories(without_tool);
+  const fs::path calls = with_tool / "calls";
+  {
+    // xset as it behaves without an X server: it cannot open the display and fails.
+    std::FILE* script = std::fopen((with_tool / "xset").c_str(), "w");
+    ASSERT_NE(script, nullptr);
+    std::fprintf(script, "#!/bin/sh\necho \"$*\" >> '%s'\nexit 1\n", calls.c_str());
+    std::fclose(script);
+    fs::permissions(with_tool / "xset", fs::perms::owner_all);
+  }
+  const struct {
+    const char* why;
+    fs::path folder;
+    const char* calls;  // what the tool noted; null when it never ran
+  } cases[] = {
+      {"no tool on the path", without_tool, nullptr},
+      {"a tool that finds no X server", with_tool, "s 0\ns 600\n"},
+  };
+  for (const auto& c : cases) {
+    const scoped_environment path("PATH", c.folder.c_str());
+    zvr_test::log_capture log;
+    seen.clear();
+    set_screensaver_idle(false);
+    set_screensaver_idle(true);
+    EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{{"xset", "s", "0"}, {"xset", "s", "600"}})) << c.why;
+    EXPECT_TRUE(log.texts(wxLOG_Error).empty()) << c.why << ": a failing tool is ignored";
+    if (c.calls) {
+      EXPECT_EQ(file_text(calls), c.calls) << c.why << ": run once each, and waited for";
+    } else {
+      EXPECT_FALSE(fs::exists(calls)) << c.why;
+    }
+  }
 }
 
 TEST(Monitors, SortedLeftToRightAndNamedByTheirOwnNumber) {
