@@ -21,7 +21,8 @@ supp=$PWD/tests/sanitizers
 case "$mode" in
   plain) export ZVR_BUILD_DIR=build ;;
   address)
-    export ZVR_BUILD_DIR=build-asan ZVR_SANITIZE=address
+    # clang: GCC's optimiser drops some float-to-integer overflow checks.
+    export ZVR_BUILD_DIR=build-asan ZVR_SANITIZE=address CC=clang CXX=clang++
     # allocator_may_return_null: some tests ask for impossible sizes on purpose
     # and expect the failure the program handles, not the sanitizer's abort.
     export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:abort_on_error=0:detect_stack_use_after_return=0:strict_string_checks=0"
