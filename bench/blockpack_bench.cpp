@@ -107,7 +107,8 @@ void reference_blocks(const unsigned char* rgba, unsigned char* out, int w, int 
 void time_packing(benchmark::State& state, const std::string& what, int threads, int mode,
                   const std::vector<unsigned char>& data, bool unpack) {
   mt_set_threadpool_size(threads);
-  std::vector<unsigned char> stream(data.size() + data.size() / 8 + 1024);
+  std::vector<unsigned char> stream(
+      static_cast<std::size_t>(blockpack_compress_bound(static_cast<long>(data.size()), mode)));
   const long stream_length =
       mt_compress(data.data(), static_cast<long>(data.size()), stream.data(), static_cast<long>(stream.size()), mode);
   std::vector<unsigned char> restored(data.size());

@@ -31,16 +31,25 @@ BLOCKPACK_API void mt_compress_dxt5_squish_slow(const unsigned char* rgba, unsig
 BLOCKPACK_API void mt_compress_dxt5_stb(const unsigned char* rgba, unsigned char* dxt5, int width, int height);
 
 /* Packs length bytes into a slice stream of 4 MiB slices (mode 1: LZ4, any
- * other mode: LZF). Returns the bytes written, end marker included, or 0 when
- * the stream would not fit into capacity or a slice does not pack into 4 MiB;
- * nothing is written past capacity, and on failure the destination starts with
- * an end marker when capacity allows one. */
+ * other mode: LZF). A slice that does not shrink is stored in its codec's
+ * plainest form (LZ4 within its bound, LZF as literal runs), which every
+ * reader of the stream reads. Returns the bytes written, end marker included,
+ * or 0 when the stream would not fit into capacity, which cannot happen with
+ * capacity >= blockpack_compress_bound(length, mode) unless the stream would
+ * pass 2 GiB; nothing is written past capacity, and on failure the
+ * destination starts with an end marker when capacity allows one. */
 BLOCKPACK_API long mt_compress(const void* source, long length, void* destination, long capacity, int mode);
 
-/* Unpacks a slice stream into destination. Returns the sum of the slices'
- * unpacked byte counts (compare it with the expected length), or 0 with
- * nothing written for an empty or malformed stream and for one with a slice
- * that would land outside destination_length. */
+/* Unpacks a slice stream into destination and returns its unpacked length
+ * n, or 0 with nothing written. The stream is read up to its end marker or
+ * its end. It is sound when, in stream order, each slice's packed bytes
+ * follow its descriptor inside the stream, each slice starts where the one
+ * before ended (the first at 0), all end within destination_length, and each
+ * unpacks to exactly its raw length. Only a sound stream writes, and then
+ * exactly [0, n); anything else, an empty stream included, gives 0. An n
+ * below the expected length means the stream holds less: callers compare.
+ * Safe on several threads at once; each calling thread keeps scratch memory
+ * of its largest stream (up to 64 MiB) between calls. */
 BLOCKPACK_API long mt_decompress(const void* stream, unsigned long stream_length, void* destination,
                                  long destination_length, int mode);
 
@@ -59,6 +68,25 @@ BLOCKPACK_API void mt_flip_rgba_image_vertical(unsigned char* buffer, int width,
 static inline long blockpack_dxt5_size(int width, int height) {
   if (width < 1 || height < 1) return 0;
   return (((long)width + 3) / 4) * (((long)height + 3) / 4) * 16L;
+}
+
+/* Capacity with which mt_compress never runs out of room for length bytes:
+ * per 4 MiB slice (and the possibly empty last one) a descriptor and the
+ * codec's bound, then the end marker (not a library call). */
+static inline long blockpack_compress_bound(long length, int mode) {
+  const long slice = 4194304L, descriptor = 16L;
+  long full, rest, per_full, per_rest;
+  if (length < 0) return 0;
+  full = length / slice;
+  rest = length - full * slice;
+  if (mode == 1) { /* LZ4's worst case */
+    per_full = slice + slice / 255 + 16;
+    per_rest = rest + rest / 255 + 16;
+  } else { /* LZF literal runs: a control byte per 32 bytes */
+    per_full = slice + slice / 32;
+    per_rest = rest + (rest + 31) / 32;
+  }
+  return full * (descriptor + per_full) + descriptor + per_rest + descriptor;
 }
 
 #ifdef __cplusplus

@@ -3,12 +3,19 @@
 
 namespace blockpack {
 
-// Packs length bytes into at most capacity bytes; returns the packed length,
-// 0 when it does not fit (LZF also gives 0 for an empty input).
+// The most a slice of length bytes packs to (what one that does not shrink
+// takes): LZ4's bound, or LZF's literal runs of at most 32 bytes.
+long packed_bound(int mode, long length);
+
+// Packs length bytes (at most one slice) into at most capacity bytes; returns
+// the packed length, or 0 when it does not fit. Never fails with
+// packed_bound() bytes of room. LZF packs an empty input to nothing (0),
+// which a reader takes as the end of the stream.
 long pack_slice(int mode, const unsigned char* source, long length, unsigned char* destination, long capacity);
 
-// Unpacks packed bytes into at most capacity bytes; returns the bytes produced,
-// or LZ4's negative error or LZF's 0 on a fault.
+// Unpacks packed bytes into at most capacity bytes; returns the bytes
+// produced (LZ4's empty slice gives 0), or -1 when the data is damaged or
+// would not fit.
 long unpack_slice(int mode, const unsigned char* packed, long packed_length, unsigned char* destination,
                   long capacity);
 

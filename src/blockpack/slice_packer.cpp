@@ -43,23 +43,24 @@ void put_slice(unsigned char* at, long position, long k, long raw, long packed) 
 
 // Packs slice after slice on the calling thread, straight into the
 // destination. The packers want slack beyond their final size, so when a
-// slice fails in a room tighter than 4 MiB it is packed again into a scratch
-// buffer with the full limit: a stream that fits is never refused.
+// slice fails in a room tighter than its bound it is packed again into a
+// scratch buffer with the full bound: a stream that fits is never refused.
 long pack_in_place(const unsigned char* source, long length, unsigned char* destination, long capacity, int mode,
                    const slicing& s) {
   std::unique_ptr<unsigned char[]> scratch;
   long position = 0;
   for (long k = 0; k < s.count; ++k) {
     const long raw = s.raw(k, length);
+    const long bound = packed_bound(mode, raw);
     const long room = capacity - position - 2 * descriptor_size;  // the end marker must fit too
     if (room < 0) return fail(destination, capacity);
     const unsigned char* const from = source + k * slice_size;
     unsigned char* const data = destination + position + descriptor_size;
-    long packed = pack_slice(mode, from, raw, data, std::min(room, slice_size));
-    if (!packed_ok(packed, raw, mode) && room < slice_size) {
-      if (!scratch) scratch.reset(new (std::nothrow) unsigned char[slice_size]);
+    long packed = pack_slice(mode, from, raw, data, std::min(room, bound));
+    if (!packed_ok(packed, raw, mode) && room < bound) {
+      if (!scratch) scratch.reset(new (std::nothrow) unsigned char[packed_bound(mode, slice_size)]);
       if (!scratch) return fail(destination, capacity);
-      packed = pack_slice(mode, from, raw, scratch.get(), slice_size);
+      packed = pack_slice(mode, from, raw, scratch.get(), bound);
       if (packed > room) return fail(destination, capacity);
       std::memcpy(data, scratch.get(), static_cast<std::size_t>(packed));
     }
@@ -77,7 +78,7 @@ long pack_on_pool(const unsigned char* source, long length, unsigned char* desti
                   const slicing& s, int threads) {
   std::vector<std::unique_ptr<unsigned char[]>> scratch;
   try {
-    for (int i = 0; i < threads; ++i) scratch.emplace_back(new unsigned char[slice_size]);
+    for (int i = 0; i < threads; ++i) scratch.emplace_back(new unsigned char[packed_bound(mode, slice_size)]);
   } catch (const std::bad_alloc&) {
     // Too little memory for a scratch slice per thread: pack on this one.
     return pack_in_place(source, length, destination, capacity, mode, s);
@@ -88,7 +89,8 @@ long pack_on_pool(const unsigned char* source, long length, unsigned char* desti
     const int n = static_cast<int>(std::min<long>(threads, s.count - first));
     process_pool().run(n, [&](int i) {
       const long k = first + i;
-      packed[i] = pack_slice(mode, source + k * slice_size, s.raw(k, length), scratch[i].get(), slice_size);
+      const long raw = s.raw(k, length);
+      packed[i] = pack_slice(mode, source + k * slice_size, raw, scratch[i].get(), packed_bound(mode, raw));
     });
     for (int i = 0; i < n; ++i) {
       const long k = first + i;

@@ -5,7 +5,8 @@
 namespace blockpack {
 
 // Returns the stream length, or 0 when the stream does not fit into capacity
-// or a slice does not pack into 4 MiB. Writes nothing past capacity.
+// (it always fits into blockpack_compress_bound bytes). A slice that does not
+// shrink is stored in its codec's plainest form. Writes nothing past capacity.
 long pack_stream(const unsigned char* source, long length, unsigned char* destination, long capacity, int mode);
 
 }  // namespace blockpack

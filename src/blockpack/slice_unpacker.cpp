@@ -5,44 +5,75 @@
 #include "slice_descriptor.h"
 
 #include <algorithm>
-#include <numeric>
+#include <climits>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace blockpack {
 
 namespace {
 
-// Reads the descriptors up to the end marker or the end of the stream. False
-// for a stream whose descriptors point outside it or outside the destination.
-bool walk(const unsigned char* stream, unsigned long stream_length, long destination_length,
+// Reads the descriptors up to the end marker or the end of the stream and
+// returns the unpacked length they describe, or -1 when one of them lies:
+// packed bytes not right after it or beyond the stream, or a target that is
+// not the next range of the destination.
+long walk(const unsigned char* stream, unsigned long stream_length, long destination_length,
           std::vector<t_slicedescriptor>& slices) {
   unsigned long position = 0;
+  long covered = 0;
   while (stream_length >= descriptor_size && position <= stream_length - descriptor_size) {
     const t_slicedescriptor d = read_descriptor(stream + position);
     if (d.packed_length == 0) break;
-    if (d.packed_length < 0 || d.raw_length < 0 || d.source_offset < 0 || d.data_offset < 0) return false;
-    const unsigned long data_end = static_cast<unsigned long>(d.data_offset) + static_cast<unsigned long>(d.packed_length);
-    if (data_end > stream_length) return false;
+    if (slices.size() >= static_cast<std::size_t>(INT_MAX)) return -1;  // slices are counted in int
+    if (d.packed_length < 0 || d.raw_length < 0) return -1;
+    if (static_cast<unsigned long>(d.data_offset) != position + descriptor_size || d.data_offset < 0) return -1;
+    if (static_cast<unsigned long>(d.packed_length) > stream_length - position - descriptor_size) return -1;
+    if (d.source_offset != covered) return -1;
     // The unpacked extent is what must fit: a packed stream may well be longer
     // than its data (tiny or incompressible frames).
-    if (static_cast<long>(d.source_offset) + static_cast<long>(d.raw_length) > destination_length) return false;
+    if (static_cast<long>(d.raw_length) > destination_length - covered) return -1;
     slices.push_back(d);
+    covered += d.raw_length;
     position += descriptor_size + static_cast<unsigned long>(d.packed_length);
   }
-  return true;
+  return covered;
 }
 
-// Slices can be unpacked side by side only when their targets do not overlap.
-bool disjoint(const std::vector<t_slicedescriptor>& slices) {
-  std::vector<const t_slicedescriptor*> order;
-  for (const t_slicedescriptor& d : slices) order.push_back(&d);
-  std::sort(order.begin(), order.end(),
-            [](const t_slicedescriptor* a, const t_slicedescriptor* b) { return a->source_offset < b->source_offset; });
-  for (std::size_t i = 1; i < order.size(); ++i) {
-    if (static_cast<long>(order[i - 1]->source_offset) + order[i - 1]->raw_length > order[i]->source_offset)
-      return false;
+// Where the slices unpack before they are known to be sound. Each thread
+// keeps its buffer for the next frame, which is usually the same size.
+class scratch_buffer {
+ public:
+  unsigned char* get(long length) {
+    if (length <= capacity_) return bytes_.get();
+    bytes_.reset();  // the old one goes first: never two held at once
+    capacity_ = 0;   // and stays right when the allocation throws
+    bytes_.reset(new unsigned char[static_cast<std::size_t>(length)]);
+    capacity_ = length;
+    return bytes_.get();
   }
-  return true;
+
+ private:
+  std::unique_ptr<unsigned char[]> bytes_;
+  long capacity_ = 0;
+};
+
+// Larger frames get a buffer of their own for the call: not kept for a thread's life.
+constexpr long kept_scratch_limit = 64L << 20;  // a 4K RGBA frame is 33 MB
+
+scratch_buffer& thread_scratch() {
+  thread_local scratch_buffer buffer;  // one per calling thread, so calls never share it
+  return buffer;
+}
+
+// Runs task(i) for every i below count, on the pool when there is more than one.
+template <typename Task>
+void for_each_index(int count, const Task& task) {
+  if (count > 1 && process_pool().size() > 1) {
+    process_pool().run(count, task);
+  } else {
+    for (int i = 0; i < count; ++i) task(i);
+  }
 }
 
 }  // namespace
@@ -51,22 +82,28 @@ long unpack_stream(const unsigned char* stream, unsigned long stream_length, uns
                    long destination_length, int mode) {
   if (!stream || !destination || destination_length < 0) return 0;
   std::vector<t_slicedescriptor> slices;
-  if (!walk(stream, stream_length, destination_length, slices) || slices.empty()) return 0;
+  const long total = walk(stream, stream_length, destination_length, slices);
+  if (total <= 0) return 0;
 
-  // Each slice unpacks straight into its place.
-  std::vector<long> produced(slices.size(), 0);
-  const auto unpack_one = [&](int i) {
-    const t_slicedescriptor& d = slices[static_cast<std::size_t>(i)];
-    produced[static_cast<std::size_t>(i)] =
-        unpack_slice(mode, stream + d.data_offset, d.packed_length, destination + d.source_offset, d.raw_length);
-  };
+  std::unique_ptr<unsigned char[]> one_off;
+  if (total > kept_scratch_limit) one_off.reset(new unsigned char[static_cast<std::size_t>(total)]);
+  unsigned char* const scratch = one_off ? one_off.get() : thread_scratch().get(total);
+
   const int count = static_cast<int>(slices.size());
-  if (count > 1 && process_pool().size() > 1 && disjoint(slices)) {
-    process_pool().run(count, unpack_one);
-  } else {
-    for (int i = 0; i < count; ++i) unpack_one(i);
-  }
-  return std::accumulate(produced.begin(), produced.end(), 0L);
+  std::vector<char> sound(slices.size(), 0);  // one flag per slice, each written by one task
+  for_each_index(count, [&](int i) {
+    const t_slicedescriptor& d = slices[static_cast<std::size_t>(i)];
+    const long produced =
+        unpack_slice(mode, stream + d.data_offset, d.packed_length, scratch + d.source_offset, d.raw_length);
+    sound[static_cast<std::size_t>(i)] = produced == d.raw_length;
+  });
+  if (std::find(sound.begin(), sound.end(), 0) != sound.end()) return 0;
+
+  for_each_index(count, [&](int i) {
+    const t_slicedescriptor& d = slices[static_cast<std::size_t>(i)];
+    std::memcpy(destination + d.source_offset, scratch + d.source_offset, static_cast<std::size_t>(d.raw_length));
+  });
+  return total;
 }
 
 }  // namespace blockpack

@@ -3,9 +3,10 @@
 
 namespace blockpack {
 
-// Returns the sum of the slices' unpacked byte counts; 0, with nothing
-// written, for an empty or malformed stream and for one with a slice that
-// would land outside the destination.
+// Returns the unpacked length, the sum of the slices' raw lengths, when every
+// slice is sound: in stream order each starts where the one before ended
+// (the first at 0), ends inside the destination and unpacks to exactly its
+// raw length. Otherwise 0, and the destination is untouched.
 long unpack_stream(const unsigned char* stream, unsigned long stream_length, unsigned char* destination,
                    long destination_length, int mode);
 

@@ -49,15 +49,17 @@ void write_packed_blob_attribute(const void* data, size_t length, const wxString
   }
   const auto* bytes = static_cast<const unsigned char*>(data);
   std::vector<unsigned char> packed(length + k_pack_margin, 0);
+  // lzf_compress reads two bytes even of a one-byte input: those are stored as a literal.
   const unsigned int n =
-      length > 0 ? lzf_compress(bytes, static_cast<unsigned int>(length), packed.data(),
-                                static_cast<unsigned int>(packed.size()))
-                 : 0;
+      length >= 2 ? lzf_compress(bytes, static_cast<unsigned int>(length), packed.data(),
+                                 static_cast<unsigned int>(packed.size()))
+                  : 0;
   wxString text;
   if (n > 0) {
     text = wxBase64Encode(packed.data(), n);
   } else if (length > 0) {
-    // Did not shrink into the margin: keep every byte rather than store nothing.
+    // Too short for LZF, or did not shrink into the margin: keep every byte
+    // rather than store nothing.
     const std::vector<unsigned char> stored = store_as_literals(bytes, length);
     text = wxBase64Encode(stored.data(), stored.size());
   }
@@ -89,6 +91,13 @@ bool read_packed_blob_attribute(void* buffer, size_t capacity, const wxString& n
   if (packed_length == 0 && capacity == 0) return true;
   if (capacity > k_max_blob) {
     report_unreadable(name, "too large");
+    return false;
+  }
+
+  // LZF makes at least one byte of any data: none fits into no room (and an
+  // empty buffer has no address to give lzf_decompress).
+  if (capacity == 0) {
+    report_unreadable(name, "longer than expected");
     return false;
   }
 

@@ -5,8 +5,8 @@
 class TiXmlElement;
 
 // Binary data kept in one XML attribute: LZF, then standard Base64. Data that
-// LZF cannot shrink is kept as plain LZF literal runs, which every reader of
-// the format decodes as well.
+// LZF cannot shrink, and data shorter than 2 bytes, is kept as plain LZF
+// literal runs, which every reader of the format decodes as well.
 void write_packed_blob_attribute(const void* data, size_t length, const wxString& name,
                                  TiXmlElement* element);
 

@@ -4,11 +4,13 @@
 #include <lzf.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <set>
 #include <wx/utils.h>
 
 #include "core/heapmanager.h"
+#include "core/logging.h"
 #include "core/singleton.h"
 #include "media/cached_media.h"
 #include "media/media_debug_log.h"
@@ -147,8 +149,8 @@ void zvr_cachedmediaframe::setDataByPointer(zvr_memcachefile* new_chunk, int32_t
   length = new_length;
 }
 
-void zvr_cachedmediaframe::unpack(void* destination, std::size_t destination_length) {
-  if (!destination) return;
+bool zvr_cachedmediaframe::unpack(void* destination, std::size_t destination_length) {
+  if (!destination || destination_length == 0) return false;
   std::lock_guard<std::recursive_mutex> lock(mutex);
 
   const unsigned char* source = nullptr;
@@ -156,36 +158,52 @@ void zvr_cachedmediaframe::unpack(void* destination, std::size_t destination_len
   if (data) {
     source = static_cast<const unsigned char*>(data);
   } else {
-    if (!chunk || length <= 0 || chunk_offset < 0) return;
+    if (!chunk || length <= 0 || chunk_offset < 0) return false;
     window_lock = std::unique_lock<std::recursive_mutex>(chunk->window_mutex);
     const int64_t end = static_cast<int64_t>(chunk_offset) + length;
-    if (end > chunk->file_size) return;
+    if (end > chunk->file_size) return false;
     if (chunk->file_data) {
       // A whole-file mapping is checked against the file as it is now, so a
       // file cut short under us is refused instead of faulting.
-      if (chunk->mapped && chunk->current_file_size() < end) return;
+      if (chunk->mapped && chunk->current_file_size() < end) return false;
       source = static_cast<const unsigned char*>(chunk->file_data) + chunk_offset;
     } else {
       const int64_t page = zvr_memcachefile::page_size();
       const int64_t in_page = chunk_offset % page;
       const int64_t span = in_page + length;
-      if (!chunk->map_window(chunk_offset - in_page, span)) return;
-      if (chunk->window.length < span) return;
+      if (!chunk->map_window(chunk_offset - in_page, span)) return false;
+      if (chunk->window.length < span) return false;
       source = static_cast<const unsigned char*>(chunk->window.address) + in_page;
     }
   }
 
   if (format == frameformat_rgb || format == frameformat_bgra) {
     std::memcpy(destination, source, std::min<std::size_t>(destination_length, static_cast<std::size_t>(length)));
-  } else if (is_packed_frameformat(format)) {
-    if (owner && owner->is_slice_packed()) {
-      mt_decompress(source, static_cast<unsigned long>(length), destination,
-                    static_cast<long>(destination_length), 1);
-    } else {
-      lzf_decompress(source, static_cast<unsigned int>(length), destination,
-                     static_cast<unsigned int>(std::min<std::size_t>(destination_length, 0xFFFFFFFFu)));
-    }
+    return true;
   }
+  if (!is_packed_frameformat(format)) return false;
+  long produced = 0;
+  if (owner && owner->is_slice_packed()) {
+    if (destination_length <= static_cast<std::size_t>(LONG_MAX)) {
+      produced = mt_decompress(source, static_cast<unsigned long>(length), destination,
+                               static_cast<long>(destination_length), 1);
+    }
+  } else if (destination_length <= UINT_MAX) {
+    produced = static_cast<long>(lzf_decompress(source, static_cast<unsigned int>(length), destination,
+                                                static_cast<unsigned int>(destination_length)));
+  }
+  if (produced > 0 && static_cast<std::size_t>(produced) == destination_length) return true;
+  if (window_lock.owns_lock()) window_lock.unlock();  // the window mutex stays innermost
+  drop_damaged_frame(produced, destination_length);
+  return false;
+}
+
+void zvr_cachedmediaframe::drop_damaged_frame(long produced, std::size_t expected) {
+  const wxString medium = owner ? owner->get_display_name() : wxString("?");
+  log_error(wxString::Format("ME014: Damaged frame %d in the frame cache of %s (unpacked %ld of %lu bytes)",
+                             frame_index, medium, produced, static_cast<unsigned long>(expected)));
+  // Trying again every frame would only fail again; a reload of the chunk brings it back.
+  clear();
 }
 
 std::size_t zvr_cachedmediaframe::release_own_copies_until_below(double budget_bytes) {

@@ -27,10 +27,15 @@ class zvr_cachedmediaframe {
   void setData(const void* source, int32_t length, t_frameformat format);
   // Refers to a packed frame inside a loaded chunk; an own copy goes first.
   void setDataByPointer(zvr_memcachefile* new_chunk, int32_t offset, int32_t length, t_frameformat format);
-  // Writes the frame into destination: a raw copy of an own copy (at most its
-  // length), or the unpacked bytes of a packed frame. Nothing without a
-  // destination, for an empty slot, or when the packed bytes cannot be reached.
-  void unpack(void* destination, std::size_t destination_length);
+  // Writes the frame into destination and returns true when it may be shown:
+  // a raw copy of an own copy (at most its length), or a packed frame that
+  // unpacks to exactly destination_length bytes. A packed frame that unpacks
+  // to nothing or to fewer bytes is a damaged chunk: reported (ME014) and
+  // dropped from the slot, so it is neither shown nor unpacked again; a slice
+  // stream then leaves the destination untouched. False, with nothing
+  // written, without a destination or room, for an empty slot or when the
+  // packed bytes cannot be reached.
+  bool unpack(void* destination, std::size_t destination_length);
   // Empties the slot, releasing an own copy; the frame-bytes total is left to the caller.
   void clear();
 
@@ -70,5 +75,8 @@ class zvr_cachedmediaframe {
  private:
   // Own-copy bytes this slot adds to the total (0 for a packed reference).
   int64_t counted_bytes() const;
+  // A packed frame that unpacked to `produced` bytes instead of `expected`:
+  // reported, and the slot lets go of it.
+  void drop_damaged_frame(long produced, std::size_t expected);
   void zero_fields();
 };

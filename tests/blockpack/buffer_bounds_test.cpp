@@ -1,43 +1,18 @@
 // Nothing reads or writes past the buffers it is given: every buffer here
 // ends right at an inaccessible page, so a stray access kills the test.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "blockpack.h"
 #include "dxt5_block_decoder.h"
+#include "guarded_bytes.h"
 
 namespace {
 
-// `size` bytes that end where a PROT_NONE page begins.
-class guarded_bytes {
- public:
-  explicit guarded_bytes(std::size_t size) : size_(size) {
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    mapped_ = (size + page - 1) / page * page + page;
-    void* m = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) throw std::bad_alloc();
-    base_ = static_cast<unsigned char*>(m);
-    mprotect(base_ + mapped_ - page, page, PROT_NONE);
-    data_ = base_ + mapped_ - page - size;
-  }
-  ~guarded_bytes() { munmap(base_, mapped_); }
-  guarded_bytes(const guarded_bytes&) = delete;
-  guarded_bytes& operator=(const guarded_bytes&) = delete;
-
-  unsigned char* data() { return data_; }
-  std::size_t size() const { return size_; }
-  std::vector<unsigned char> copy() const { return {data_, data_ + size_}; }
-  void fill(const std::vector<unsigned char>& from) { std::memcpy(data_, from.data(), size_); }
-
- private:
-  std::size_t size_, mapped_ = 0;
-  unsigned char* base_ = nullptr;
-  unsigned char* data_ = nullptr;
-};
+using zvr_test::guarded_bytes;
 
 using encoder_fn = void (*)(const unsigned char*, unsigned char*, int, int);
 const encoder_fn encoders[] = {mt_compress_dxt5_fastdxtc, mt_compress_dxt5_squish_fast,
@@ -82,6 +57,32 @@ TEST(BlockpackBufferBounds, CompressStopsAtTheCapacity) {
       guarded_bytes destination(static_cast<std::size_t>(capacity));
       const long written = mt_compress(data.data(), static_cast<long>(data.size()), destination.data(), capacity, mode);
       EXPECT_EQ(written, capacity == needed ? needed : 0) << "capacity " << capacity;
+    }
+  }
+}
+
+TEST(BlockpackBufferBounds, PackingReadsShortAndIncompressibleInputsOnlyToTheirEnd) {
+  // Noise does not shrink: its stream fills the bound, which is all the room given.
+  std::vector<unsigned char> noise(4194304 + 1);
+  uint32_t seed = 17;
+  for (unsigned char& c : noise) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<unsigned char>(seed >> 24);
+  }
+  for (const int mode : {0, 1}) {
+    for (const std::size_t length : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{33}, noise.size()}) {
+      guarded_bytes source(length);
+      std::memcpy(source.data(), noise.data(), length);
+      const long bound = blockpack_compress_bound(static_cast<long>(length), mode);
+      guarded_bytes stream(static_cast<std::size_t>(bound));
+      const long n = mt_compress(source.data(), static_cast<long>(length), stream.data(), bound, mode);
+      ASSERT_GT(n, 0) << "mode " << mode << " length " << length;
+      guarded_bytes destination(length);
+      EXPECT_EQ(mt_decompress(stream.data(), static_cast<unsigned long>(n), destination.data(),
+                              static_cast<long>(length), mode),
+                static_cast<long>(length))
+          << "mode " << mode << " length " << length;
+      EXPECT_EQ(std::memcmp(destination.data(), noise.data(), length), 0) << "mode " << mode << " length " << length;
     }
   }
 }

@@ -1,8 +1,9 @@
 // mt_compress / mt_decompress: the slice stream's layout, byte-exact round
-// trips on every pool size, the destination's capacity, and streams whose
-// descriptors claim what they like.
+// trips on every pool size and of pictures that do not shrink, the
+// destination's capacity, and streams whose descriptors claim what they like.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -53,10 +54,10 @@ bytes text_bytes(std::size_t n) {
   return b;
 }
 
-long room_for(std::size_t n) { return static_cast<long>(n + n / 16 + 1024); }
+long room_for(const bytes& data, int mode) { return blockpack_compress_bound(static_cast<long>(data.size()), mode); }
 
 bytes pack(const bytes& data, int mode, long capacity = -1) {
-  bytes stream(static_cast<std::size_t>(capacity < 0 ? room_for(data.size()) : capacity));
+  bytes stream(static_cast<std::size_t>(capacity < 0 ? room_for(data, mode) : capacity));
   const long n = mt_compress(data.data(), static_cast<long>(data.size()), stream.data(), static_cast<long>(stream.size()), mode);
   stream.resize(static_cast<std::size_t>(n));
   return stream;
@@ -90,6 +91,78 @@ bytes make_stream(const std::vector<placed_slice>& slices, int mode) {
 
 long unpack(const bytes& stream, bytes& destination, int mode) {
   return mt_decompress(stream.data(), stream.size(), destination.data(), static_cast<long>(destination.size()), mode);
+}
+
+constexpr int frame_width = 1920, frame_height = 1080;
+
+// RGBA frames of the kinds a lossless frame cache meets.
+bytes flat_picture() {
+  bytes p(static_cast<std::size_t>(frame_width) * frame_height * 4);
+  for (std::size_t i = 0; i < p.size(); i += 4) {
+    p[i] = 30;
+    p[i + 1] = 140;
+    p[i + 2] = 220;
+    p[i + 3] = 255;
+  }
+  return p;
+}
+
+// A plasma fractal (midpoint displacement): detail at every scale, so LZ4
+// finds almost nothing to match. The channels are windows of one field.
+bytes plasma_picture() {
+  const int n = 2049;  // 2^11 + 1 covers the frame and the channel offsets
+  std::vector<float> field(static_cast<std::size_t>(n) * n);
+  const auto at = [&](int x, int y) -> float& { return field[static_cast<std::size_t>(y) * n + x]; };
+  uint32_t seed = 12345;
+  const auto jitter = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return static_cast<float>(seed & 0xFFFF) / 65535.0f - 0.5f;
+  };
+  at(0, 0) = at(n - 1, 0) = at(0, n - 1) = at(n - 1, n - 1) = 128;
+  float amplitude = 255;
+  for (int step = n - 1; step > 1; step /= 2, amplitude *= 0.7f) {
+    const int h = step / 2;
+    for (int y = h; y < n; y += step)
+      for (int x = h; x < n; x += step)
+        at(x, y) = (at(x - h, y - h) + at(x + h, y - h) + at(x - h, y + h) + at(x + h, y + h)) / 4 + amplitude * jitter();
+    for (int y = 0; y < n; y += h) {
+      for (int x = (y / h) % 2 ? 0 : h; x < n; x += step) {
+        float sum = 0;
+        int count = 0;
+        if (x >= h) sum += at(x - h, y), ++count;
+        if (x + h < n) sum += at(x + h, y), ++count;
+        if (y >= h) sum += at(x, y - h), ++count;
+        if (y + h < n) sum += at(x, y + h), ++count;
+        at(x, y) = sum / static_cast<float>(count) + amplitude * jitter();
+      }
+    }
+  }
+  const int offsets[4][2] = {{0, 0}, {64, 300}, {128, 600}, {32, 960}};
+  bytes p(static_cast<std::size_t>(frame_width) * frame_height * 4);
+  std::size_t i = 0;
+  for (int y = 0; y < frame_height; ++y)
+    for (int x = 0; x < frame_width; ++x)
+      for (const auto& o : offsets) p[i++] = static_cast<unsigned char>(std::clamp(at(x + o[0], y + o[1]), 0.0f, 255.0f));
+  return p;
+}
+
+// A gradient under +-8 of sensor noise, as camera footage has.
+bytes noisy_gradient_picture() {
+  bytes p = random_bytes(static_cast<std::size_t>(frame_width) * frame_height * 4, 99);
+  std::size_t i = 0;
+  for (int y = 0; y < frame_height; ++y) {
+    for (int x = 0; x < frame_width; ++x) {
+      const int base[4] = {x * 200 / frame_width + 20, y * 200 / frame_height + 20, (x + y) * 100 / frame_width + 20,
+                           235};
+      for (const int b : base) {
+        p[i] = static_cast<unsigned char>(b + p[i] % 17 - 8);
+        ++i;
+      }
+    }
+  }
+  return p;
 }
 
 class BlockpackSliceStream : public ::testing::Test {
@@ -195,18 +268,45 @@ TEST_F(BlockpackSliceStream, CompressFailsCleanlyWhenTheStreamDoesNotFit) {
   }
 }
 
-TEST_F(BlockpackSliceStream, ASliceThatDoesNotPackIntoFourMebibytesIsAFailure) {
-  const bytes noise = random_bytes(mib4 + 100, 11);
+TEST_F(BlockpackSliceStream, FramesThatDoNotShrinkStillPackIntoTheirBound) {
+  struct picture_case {
+    const char* name;
+    bytes data;
+  };
+  const picture_case cases[] = {
+      {"plasma 1920x1080", plasma_picture()},
+      {"gradient with noise 1920x1080", noisy_gradient_picture()},
+      {"flat 1920x1080", flat_picture()},
+  };
   for (const int pool : {0, 4}) {
     mt_set_threadpool_size(pool);
-    for (const int mode : {lz4, lzf}) {
-      bytes destination(noise.size() * 2);
-      EXPECT_EQ(mt_compress(noise.data(), static_cast<long>(noise.size()), destination.data(),
-                            static_cast<long>(destination.size()), mode),
-                0)
-          << "mode " << mode << " pool " << pool;
+    for (const picture_case& c : cases) {
+      for (const int mode : {lz4, lzf}) {
+        const long bound = blockpack_compress_bound(static_cast<long>(c.data.size()), mode);
+        const bytes stream = pack(c.data, mode, bound);
+        if (stream.empty()) {
+          ADD_FAILURE() << c.name << " does not pack, mode " << mode << " pool " << pool;
+          continue;
+        }
+        // Slices keep their 4 MiB layout whatever they pack to.
+        const descriptor first = descriptor_at(stream, 0);
+        EXPECT_EQ(first.raw_length, static_cast<int32_t>(std::min<std::size_t>(c.data.size(), mib4))) << c.name;
+        EXPECT_EQ(first.data_offset, 16) << c.name;
+        bytes out(c.data.size(), 0xEE);
+        EXPECT_EQ(unpack(stream, out, mode), static_cast<long>(c.data.size())) << c.name << " mode " << mode;
+        EXPECT_TRUE(out == c.data) << c.name << " mode " << mode << " pool " << pool;
+      }
     }
   }
+  // The bound is the codec's worst case and little more: noise takes nearly all of it.
+  const bytes noise = random_bytes(3 * mib4 + 5, 5);
+  for (const int mode : {lz4, lzf}) {
+    const long bound = blockpack_compress_bound(static_cast<long>(noise.size()), mode);
+    EXPECT_GT(static_cast<long>(pack(noise, mode).size()), bound - bound / 1000) << mode;
+  }
+  EXPECT_EQ(blockpack_compress_bound(-1, lz4), 0);
+  EXPECT_EQ(blockpack_compress_bound(0, lz4), 16 + 16 + 16);
+  EXPECT_EQ(blockpack_compress_bound(0, lzf), 16 + 16);
 }
 
 TEST_F(BlockpackSliceStream, BadArgumentsAreFailures) {
@@ -222,40 +322,42 @@ TEST_F(BlockpackSliceStream, BadArgumentsAreFailures) {
   EXPECT_EQ(mt_decompress(stream.data(), stream.size(), out.data(), -1, lz4), 0);
 }
 
-TEST_F(BlockpackSliceStream, DecompressTakesTheSlicesAtTheirWord) {
-  const bytes small = text_bytes(10), large = text_bytes(5000);
+TEST_F(BlockpackSliceStream, SlicesMustCoverTheDestinationOnceInStreamOrder) {
+  const bytes small = text_bytes(10), large = text_bytes(5000), empty;
+  struct layout_case {
+    const char* name;
+    std::vector<placed_slice> slices;
+    long destination_length;
+    long result;  // 0: refused, the destination untouched
+  };
+  const layout_case cases[] = {
+      {"a later slice longer than the first", {{0, small}, {10, large}}, 5010, 5010},
+      {"an empty last slice", {{0, large}, {5000, empty}}, 5000, 5000},
+      {"a destination longer than the stream", {{0, small}, {10, large}}, 6000, 5010},
+      {"slices out of order", {{5000, small}, {0, large}}, 5010, 0},
+      {"a gap between slices", {{0, small}, {20, large}}, 5020, 0},
+      {"the first slice not at 0", {{10, large}}, 5010, 0},
+      {"overlapping slices", {{0, bytes(100, 'a')}, {50, bytes(100, 'b')}}, 150, 0},
+      {"a slice written twice", {{0, bytes(100, 'a')}, {100, bytes(50, 'b')}, {0, bytes(60, 'c')}}, 150, 0},
+      {"a slice past the destination", {{0, small}, {10, large}}, 5009, 0},
+  };
   for (const int pool : {0, 1, 4}) {
     mt_set_threadpool_size(pool);
-    // A later slice longer than the first one.
-    {
-      const bytes stream = make_stream({{0, small}, {10, large}}, lz4);
-      bytes out(5010);
-      EXPECT_EQ(unpack(stream, out, lz4), 5010);
-      EXPECT_TRUE(std::equal(small.begin(), small.end(), out.begin()));
-      EXPECT_TRUE(std::equal(large.begin(), large.end(), out.begin() + 10));
-    }
-    // Slices in any order, each to its own place.
-    {
-      const bytes stream = make_stream({{5000, small}, {0, large}}, lzf);
-      bytes out(5010);
-      EXPECT_EQ(unpack(stream, out, lzf), 5010);
-      EXPECT_TRUE(std::equal(large.begin(), large.end(), out.begin()));
-      EXPECT_TRUE(std::equal(small.begin(), small.end(), out.begin() + 5000));
-    }
-    // Overlapping slices land in stream order.
-    {
-      const bytes stream = make_stream({{0, bytes(100, 'a')}, {50, bytes(100, 'b')}, {0, bytes(60, 'c')}}, lz4);
-      bytes out(150);
-      EXPECT_EQ(unpack(stream, out, lz4), 260);
-      EXPECT_EQ(bytes(out.begin(), out.begin() + 60), bytes(60, 'c'));
-      EXPECT_EQ(bytes(out.begin() + 60, out.end()), bytes(90, 'b'));
-    }
-    // A slice that would land past the destination refuses the whole stream.
-    for (const int32_t offset : {6000, 1999, 0}) {
-      const bytes stream = make_stream({{0, small}, {offset, large}, {10, small}}, lz4);
-      bytes out(6000 + 5000, 0x77);
-      EXPECT_EQ(mt_decompress(stream.data(), stream.size(), out.data(), 2000, lz4), 0) << offset;
-      EXPECT_EQ(out, bytes(11000, 0x77)) << offset;
+    for (const layout_case& c : cases) {
+      for (const int mode : {lz4, lzf}) {
+        // LZF stores an empty slice as the end of the stream: the case is LZ4's.
+        if (mode == lzf && c.slices.back().raw.empty()) continue;
+        const bytes stream = make_stream(c.slices, mode);
+        bytes out(static_cast<std::size_t>(c.destination_length) + 64, 0x77);
+        EXPECT_EQ(mt_decompress(stream.data(), stream.size(), out.data(), c.destination_length, mode), c.result)
+            << c.name << " mode " << mode << " pool " << pool;
+        bytes expected(out.size(), 0x77);
+        if (c.result > 0) {
+          for (const placed_slice& sl : c.slices)
+            std::copy(sl.raw.begin(), sl.raw.end(), expected.begin() + sl.source_offset);
+        }
+        EXPECT_TRUE(out == expected) << c.name << " mode " << mode << " pool " << pool;
+      }
     }
   }
 }
@@ -296,10 +398,42 @@ TEST_F(BlockpackSliceStream, MalformedStreamsUnpackNothing) {
   EXPECT_EQ(unpack(good, short_out, lz4), 0);
   EXPECT_EQ(short_out, bytes(100, 0x44));
 
-  // Garbage in the packed bytes shows in the result.
-  bytes corrupt = good;
-  std::memset(&corrupt[16], 0xFF, corrupt.size() - 32);
-  EXPECT_NE(unpack(corrupt, out, lz4), 3000);
+  // Packed bytes that do not unpack to their slice's raw length, first or
+  // later slice, on one thread or on the pool: nothing reaches the destination.
+  const bytes second = text_bytes(700);
+  for (const int pool : {0, 4}) {
+    mt_set_threadpool_size(pool);
+    for (const int mode : {lz4, lzf}) {
+      const bytes two = make_stream({{0, data}, {3000, second}}, mode);
+      const long first_end = 16 + descriptor_at(two, 0).packed_length;
+      struct damage {
+        const char* name;
+        long at;    // stream offset to change
+        int field;  // -1: overwrite packed bytes with 0xFF, else a descriptor field
+        int32_t value;
+      };
+      const damage damages[] = {
+          {"garbage in the first slice", 16, -1, 0},
+          {"garbage in the second slice", first_end + 16, -1, 0},
+          {"second slice claims a byte more", first_end, 1, 701},
+          {"second slice claims a byte less", first_end, 1, 699},
+          {"packed bytes not right after their descriptor", first_end, 2, static_cast<int32_t>(first_end + 17)},
+      };
+      for (const damage& d : damages) {
+        bytes stream = two;
+        if (d.field < 0) {
+          std::memset(&stream[static_cast<std::size_t>(d.at)], 0xFF, 24);
+        } else {
+          for (int i = 0; i < 4; ++i)
+            stream[static_cast<std::size_t>(d.at + 4 * d.field + i)] =
+                static_cast<unsigned char>(static_cast<uint32_t>(d.value) >> (8 * i));
+        }
+        bytes dest(4096, 0x33);
+        EXPECT_EQ(unpack(stream, dest, mode), 0) << d.name << " mode " << mode << " pool " << pool;
+        EXPECT_EQ(dest, bytes(4096, 0x33)) << d.name << " mode " << mode << " pool " << pool;
+      }
+    }
+  }
 
   // A stream cut before its end marker still unpacks what it holds.
   bytes uncapped(good.begin(), good.end() - 16);

@@ -82,7 +82,9 @@ TEST_F(BlockpackThreadPool, CallersOnSeveralThreadsStayCorrectWhileThePoolIsResi
   for (int t = 0; t < 4; ++t) {
     callers.emplace_back([&, t] {
       std::vector<unsigned char> blocks(fast.size());
-      std::vector<unsigned char> stream(big.size() + 4096), back(big.size());
+      std::vector<unsigned char> stream(
+          static_cast<std::size_t>(blockpack_compress_bound(static_cast<long>(big.size()), 1)));
+      std::vector<unsigned char> back(big.size());
       while (!stop.load()) {
         if (t % 2 == 0) {
           mt_compress_dxt5_fastdxtc(rgba.data(), blocks.data(), w, h);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/packed_blob.h"
+#include "guarded_bytes.h"
 #include "log_capture.h"
 #include "test_environment.h"
 
@@ -67,6 +68,18 @@ TEST_F(PackedBlob, DataRoundTrips) {
   EXPECT_TRUE(read_packed_blob_attribute(nullptr, 0, "empty", &element_));
 }
 
+TEST_F(PackedBlob, ShortDataIsReadOnlyToItsEnd) {
+  // The data ends at an inaccessible page: a read past it faults.
+  for (const size_t length : {size_t{1}, size_t{2}, size_t{3}}) {
+    zvr_test::guarded_bytes data(length);
+    for (size_t i = 0; i < length; ++i) data.data()[i] = static_cast<unsigned char>(0xa0 + i);
+    write_packed_blob_attribute(data.data(), length, "data", &element_);
+    zvr_test::guarded_bytes back(length);
+    EXPECT_TRUE(read_packed_blob_attribute(back.data(), length, "data", &element_)) << length;
+    EXPECT_EQ(back.copy(), data.copy()) << length;
+  }
+}
+
 TEST_F(PackedBlob, ReadsBlobsStoredEarlier) {
   // 20 times "zorvander mask ", packed by liblzf and Base64-encoded.
   element_.SetAttribute("data", "D3pvcnZhbmRlciBtYXNrIHrg/w7hCg0AIA==");
@@ -94,6 +107,7 @@ TEST_F(PackedBlob, UnreadableAttributesAreReportedAndLeaveTheBuffer) {
       {"empty text", "=", 600, ""},
       {"more data than the buffer", good, 599, "longer than expected"},
       {"less data than the buffer", good, 601, "shorter than expected"},
+      {"data for no buffer", good, 0, "longer than expected"},
       {"garbage that decodes", "AAAA////", 600, ""},
   };
   for (const auto& c : cases) {

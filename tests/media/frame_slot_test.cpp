@@ -162,14 +162,14 @@ TEST_F(FrameSlotTest, SecondReferenceIsLoggedAsDoubleLoad) {
 
 TEST_F(FrameSlotTest, UnpackOfOwnCopiesNeverReadsPastTheirLength) {
   slot_medium m(2);
-  m.get_frame(0)->unpack(nullptr, 16);  // no destination: nothing happens
+  EXPECT_FALSE(m.get_frame(0)->unpack(nullptr, 16));  // no destination: nothing happens
   std::vector<unsigned char> dest(16, 0xAA);
-  m.get_frame(0)->unpack(dest.data(), dest.size());
+  EXPECT_FALSE(m.get_frame(0)->unpack(dest.data(), dest.size()));
   EXPECT_EQ(dest, std::vector<unsigned char>(16, 0xAA)) << "an empty slot writes nothing";
 
   const std::vector<unsigned char> rgb = pattern(12, 9);
   m.get_frame(1)->setData(rgb.data(), 12, frameformat_rgb);
-  m.get_frame(1)->unpack(dest.data(), dest.size());
+  EXPECT_TRUE(m.get_frame(1)->unpack(dest.data(), dest.size()));
   EXPECT_TRUE(std::equal(rgb.begin(), rgb.end(), dest.begin()));
   EXPECT_EQ(dest[12], 0xAA);
   EXPECT_EQ(dest[15], 0xAA);
@@ -191,7 +191,7 @@ TEST_F(FrameSlotTest, PackedFramesUnpackFromReadFilesAndWindows) {
     chunk->file_data = heap_->cachemalloc(1000);
     ASSERT_EQ(pread(fd, chunk->file_data, 1000, 0), 1000);
     std::vector<unsigned char> dest(48, 0);
-    m.get_frame(1)->unpack(dest.data(), dest.size());
+    EXPECT_TRUE(m.get_frame(1)->unpack(dest.data(), dest.size()));
     EXPECT_EQ(dest, frame);
     EXPECT_EQ(chunk->window.address, nullptr) << "read chunks need no window";
   }
@@ -199,7 +199,8 @@ TEST_F(FrameSlotTest, PackedFramesUnpackFromReadFilesAndWindows) {
   {
     slot_medium m(3);
     m.set_slice_packed(true);
-    std::vector<unsigned char> stream(4096 + frame.size());
+    std::vector<unsigned char> stream(
+        static_cast<std::size_t>(blockpack_compress_bound(static_cast<long>(frame.size()), 1)));
     const long n = mt_compress(frame.data(), static_cast<long>(frame.size()), stream.data(),
                                static_cast<long>(stream.size()), 1);
     ASSERT_GT(n, 0);
@@ -210,7 +211,7 @@ TEST_F(FrameSlotTest, PackedFramesUnpackFromReadFilesAndWindows) {
     zvr_memcachefile* chunk = make_chunk(m, fd, static_cast<int64_t>(size), 2, static_cast<int32_t>(offset),
                                          static_cast<int32_t>(n), frameformat_raw_sliced);
     std::vector<unsigned char> dest(48, 0);
-    m.get_frame(2)->unpack(dest.data(), dest.size());
+    EXPECT_TRUE(m.get_frame(2)->unpack(dest.data(), dest.size()));
     EXPECT_EQ(dest, frame);
     EXPECT_EQ(chunk->file.offset, page) << "the window starts at the frame's page";
     void* window = chunk->window.address;
@@ -231,7 +232,7 @@ TEST_F(FrameSlotTest, FilesShorterThanTheirRecordAreRefusedNotFaulted) {
     make_chunk(m, fd, 3 * page, 0, static_cast<int32_t>(2 * page), static_cast<int32_t>(packed.size()),
                frameformat_dxt5);
     std::vector<unsigned char> dest = untouched;
-    m.get_frame(0)->unpack(dest.data(), dest.size());
+    EXPECT_FALSE(m.get_frame(0)->unpack(dest.data(), dest.size()));
     EXPECT_EQ(dest, untouched);
   }
   // A frame that runs past the end of the recorded file size.
@@ -240,7 +241,7 @@ TEST_F(FrameSlotTest, FilesShorterThanTheirRecordAreRefusedNotFaulted) {
     const int fd = make_file("past.zvc", 130, 90, packed);
     make_chunk(m, fd, 100, 0, 90, static_cast<int32_t>(packed.size()), frameformat_dxt5);
     std::vector<unsigned char> dest = untouched;
-    m.get_frame(0)->unpack(dest.data(), dest.size());
+    EXPECT_FALSE(m.get_frame(0)->unpack(dest.data(), dest.size()));
     EXPECT_EQ(dest, untouched);
   }
   // A whole-file mapping whose file is cut short afterwards.
@@ -259,8 +260,69 @@ TEST_F(FrameSlotTest, FilesShorterThanTheirRecordAreRefusedNotFaulted) {
     EXPECT_EQ(dest, pattern(32, 5)) << "whole mapping reads while the file is whole";
     ASSERT_EQ(truncate(path_.c_str(), 10), 0);
     dest = untouched;
-    m.get_frame(1)->unpack(dest.data(), dest.size());
+    EXPECT_FALSE(m.get_frame(1)->unpack(dest.data(), dest.size()));
     EXPECT_EQ(dest, untouched);
+  }
+}
+
+TEST_F(FrameSlotTest, DamagedPackedFramesAreReportedAndNotShown) {
+  const std::vector<unsigned char> frame = pattern(48, 40);
+  const auto slice_stream = [](const std::vector<unsigned char>& raw) {
+    std::vector<unsigned char> stream(
+        static_cast<std::size_t>(blockpack_compress_bound(static_cast<long>(raw.size()), 1)));
+    stream.resize(static_cast<std::size_t>(
+        mt_compress(raw.data(), static_cast<long>(raw.size()), stream.data(), static_cast<long>(stream.size()), 1)));
+    return stream;
+  };
+  std::vector<unsigned char> garbled_stream = slice_stream(frame);
+  std::fill(garbled_stream.begin() + 16, garbled_stream.end() - 16, 0xFF);
+  std::vector<unsigned char> garbled_lzf = lzf_literal(frame);
+  garbled_lzf[0] = 0xFF;  // a back reference before the start
+
+  struct frame_case {
+    const char* name;
+    bool slice_packed;
+    std::vector<unsigned char> packed;
+    bool shown;
+    bool destination_untouched;  // checked when not shown
+  };
+  const frame_case cases[] = {
+      {"whole slice stream", true, slice_stream(frame), true, false},
+      {"whole LZF", false, lzf_literal(frame), true, false},
+      {"slice stream with garbage", true, garbled_stream, false, true},
+      {"slice stream of part of the frame", true, slice_stream(pattern(32, 40)), false, false},
+      {"LZF with garbage", false, garbled_lzf, false, false},
+      {"LZF of part of the frame", false, lzf_literal(pattern(32, 40)), false, false},
+      {"LZF of more than the frame", false, lzf_literal(pattern(64, 40)), false, false},
+  };
+  int32_t index = 0;
+  for (const frame_case& c : cases) {
+    ++index;  // each case its own frame, so no report repeats another
+    slot_medium m(static_cast<uint32_t>(index + 1));
+    m.set_slice_packed(c.slice_packed);
+    const int fd = make_file("damaged.zvc", 500, 100, c.packed);
+    zvr_memcachefile* chunk = make_chunk(m, fd, 500, index, 100, static_cast<int32_t>(c.packed.size()),
+                                         c.slice_packed ? frameformat_raw_sliced : frameformat_raw_lzf);
+    chunk->file_data = heap_->cachemalloc(500);
+    ASSERT_EQ(pread(fd, chunk->file_data, 500, 0), 500);
+
+    zvr_test::log_capture log;
+    std::vector<unsigned char> dest(48, 0xAA);
+    EXPECT_EQ(m.get_frame(index)->unpack(dest.data(), dest.size()), c.shown) << c.name;
+    if (c.shown) {
+      EXPECT_EQ(dest, frame) << c.name;
+      EXPECT_FALSE(log.contains("ME014")) << c.name;
+      EXPECT_EQ(m.get_frame(index)->chunk, chunk) << c.name;
+      continue;
+    }
+    EXPECT_TRUE(log.contains("ME014: Damaged frame " + std::to_string(index) + " in the frame cache")) << c.name;
+    if (c.destination_untouched) {
+      EXPECT_EQ(dest, std::vector<unsigned char>(48, 0xAA)) << c.name;
+    }
+    EXPECT_TRUE(m.get_frame(index)->is_empty()) << c.name << ": the slot lets go of the damaged frame";
+    log.clear();
+    EXPECT_FALSE(m.get_frame(index)->unpack(dest.data(), dest.size())) << c.name;
+    EXPECT_FALSE(log.contains("ME014")) << c.name << ": reported once";
   }
 }
 
