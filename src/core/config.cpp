@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -45,6 +47,13 @@ bool parse_int(const char* text, int& out) {
   return true;
 }
 
+// Whether the file's bytes are UTF-8 (a missing file counts as such).
+bool file_is_utf8(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return is_utf8(bytes);
+}
+
 }  // namespace
 
 zvr_config::zvr_config() {
@@ -55,7 +64,11 @@ zvr_config::zvr_config() {
   // The file holds a command run at start-up: writable by its owner only.
   if (::chmod(file.c_str(), 0644) != 0) log_info("S003: Cannot set access for config.xml file");
 
-  if (!LoadFile(file.c_str())) {
+  // A file that is no UTF-8 (Latin-1 names of an older writer) is read byte
+  // for byte: read as UTF-8, which the declaration of every save claims, a
+  // letter would start a sequence that swallows what follows it (a quote, an
+  // entity), and the file would be refused or misread.
+  if (!LoadFile(file.c_str(), file_is_utf8(file) ? TIXML_DEFAULT_ENCODING : TIXML_ENCODING_LEGACY)) {
     Clear();  // a damaged file must not leave half a tree behind
     ClearError();
   }

@@ -1,5 +1,6 @@
 #include "core/text_control_values.h"
 
+#include <cfloat>
 #include <cmath>
 #include <muParser.h>
 #include <string>
@@ -35,7 +36,10 @@ void set_textctrl_float(wxTextCtrl* control, float value) {
 void get_textctrl_float(wxTextCtrl* control, float& value) {
   if (!control) return;
   double number = 0.0;
-  if (control->GetValue().ToDouble(&number)) value = static_cast<float>(number);
+  // "inf", "nan" and numbers beyond a float read as numbers too; taken, they
+  // would spread into the values as infinities.
+  if (control->GetValue().ToDouble(&number) && std::isfinite(number) && std::fabs(number) <= FLT_MAX)
+    value = static_cast<float>(number);
 }
 
 bool step_textctrl_digit(wxTextCtrl* control, const wxKeyEvent& event) {

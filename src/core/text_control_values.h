@@ -9,8 +9,8 @@ class wxTextCtrl;
 // Writes value in the toolkit's default float form ("%f").
 void set_textctrl_float(wxTextCtrl* control, float value);
 
-// value becomes the control's number when the whole text reads as one;
-// otherwise it keeps what it was.
+// value becomes the control's number when the whole text reads as one that
+// a float holds (finite, within a float's range); otherwise it keeps what it was.
 void get_textctrl_float(wxTextCtrl* control, float& value);
 
 // Return is taken as it is; Up and Down add or subtract the power of ten of

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <wx/string.h>
 
 namespace osc {
@@ -16,3 +17,10 @@ enum class t_osc_value_kind {
 // when message_id is not empty (an id argument of an unknown type is not skipped).
 t_osc_value_kind read_osc_value(const osc::ReceivedMessage& message, const wxString& message_id,
                                 float& value);
+
+// Whether a packet as it came from the network reads whole as OSC 1.0: a
+// message (a NUL-padded address, then nothing or NUL-padded type tags whose
+// every argument lies inside the message), or a bundle of such packets, at
+// most 16 deep. oscpack 1.1 does not check that blob arguments fit their message
+// and reads past its end: a receiver hands oscpack only packets that pass.
+bool osc_packet_is_readable(const char* data, std::size_t size);

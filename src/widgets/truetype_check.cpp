@@ -89,7 +89,8 @@ class font_checker {
   }
 
  private:
-  // The first directory entry with the tag, as stb_truetype finds it.
+  // The first directory entry with the tag, as stb_truetype finds it. A
+  // table at offset 0 is missing to stb_truetype, which then refuses the font.
   region table(const char* tag) const {
     const uint32_t count = file_.u16(4);
     file_.sub(12, 16ull * count, "table directory");
@@ -97,7 +98,10 @@ class font_checker {
       const uint64_t entry = 12 + 16ull * i;
       bool match = true;
       for (int k = 0; k < 4; ++k) match = match && file_.u8(entry + k) == static_cast<uint8_t>(tag[k]);
-      if (match) return file_.sub(file_.u32(entry + 8), file_.u32(entry + 12), tag);
+      if (!match) continue;
+      const uint32_t offset = file_.u32(entry + 8);
+      if (offset == 0) break;
+      return file_.sub(offset, file_.u32(entry + 12), tag);
     }
     throw bad_font{std::string("no ") + tag + " table"};
   }

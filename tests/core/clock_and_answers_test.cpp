@@ -40,3 +40,21 @@ TEST(TextCodec, Utf8RoundTripsAndOtherBytesSurviveAsLatin1) {
   EXPECT_EQ(from_bytes(std::string("caf\xe9")), wxString::FromUTF8("caf\xc3\xa9"));
   EXPECT_TRUE(from_bytes(nullptr).empty());
 }
+
+TEST(TextCodec, BytesTheToolkitWouldMisreadAsUtf8AreLatin1AndWriteBack) {
+  const std::string cases[] = {
+      std::string("name\xf4\x9e\x91\x9b"),  // past U+10FFFF: the toolkit's text wrote back as nothing
+      "U\xe0\x8b\x8b",                     // overlong form of U+02CB
+      "\xf0\x86\x8e\xac",                   // overlong form of U+63AC
+      "\xed\xa0\x80",                       // a lone surrogate
+      std::string("a\0\xc3", 3),             // cut short after a NUL
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    const wxString text = from_bytes(bytes);
+    EXPECT_EQ(text, wxString(bytes.data(), wxConvISO8859_1, bytes.size()));
+    EXPECT_EQ(from_bytes(to_bytes(text)), text);
+  }
+  const std::string utf8 = "\xf4\x8f\xbf\xbf \xef\xbf\xbd \xc2\x80";  // U+10FFFF, U+FFFD, U+0080
+  EXPECT_EQ(to_bytes(from_bytes(utf8)), utf8);
+}

@@ -182,6 +182,27 @@ TEST_F(ConfigTest, ANewStoreReadsTheFileNotUnsavedChanges) {
   EXPECT_EQ(cfg->get_int("/x/", "v", 0), 1);
 }
 
+TEST_F(ConfigTest, Latin1BytesOfAnOlderFileSurviveASaveAndTheNextLoad) {
+  ::mkdir((zvr_test::resources_directory() + "config").c_str(), 0755);
+  // No declaration, as older writers left it. Read as UTF-8, which a save
+  // declares, a Latin-1 letter starts a sequence that swallows what follows:
+  // the closing quote (the file is refused) or an entity (kept as text).
+  std::ofstream(config_file()) << "<ZorvanderConfiguration20><Configuration0>"
+                                  "<filecache abspath=\"/home/jos\xe9\" /><lastfile name=\"caf\xe9&#x09;1\" />"
+                                  "<performance framerate=\"30\" />"
+                                  "</Configuration0></ZorvanderConfiguration20>\n";
+  const wxString path = wxString::FromUTF8("/home/jos\xc3\xa9");
+  const wxString name = wxString::FromUTF8("caf\xc3\xa9\t1");
+  for (int load = 0; load < 3; ++load) {
+    SCOPED_TRACE(load);
+    SingletonAccessor<zvr_config> cfg;
+    EXPECT_EQ(cfg->get_string("/filecache/", "abspath", ""), path);
+    EXPECT_EQ(cfg->get_string("/lastfile/", "name", ""), name);
+    EXPECT_EQ(cfg->get_int("/performance/", "framerate", 25), 30);
+    ASSERT_TRUE(cfg->save());  // declared UTF-8, the bytes still Latin-1
+  }
+}
+
 TEST(ConfigKey, EverythingButAsciiLettersAndDigitsBecomesUnderscore) {
   EXPECT_EQ(make_config_key(wxString::FromUTF8("My Movie-Cl\xc3\xa9p.MOV")), "my_movie_cl_p_mov");
   EXPECT_EQ(make_config_key("abc123"), "abc123");

@@ -87,7 +87,9 @@ TEST_F(TextControl, FloatsInAndOut) {
   put("2.5", 0);
   get_textctrl_float(control_, value);
   EXPECT_FLOAT_EQ(value, 2.5f);
-  for (const char* bad : {"", "2.5x", "x", "1,5 2"}) {
+  // Beyond a float's range, or no finite number at all: a value that would
+  // spread an infinity or NaN into what the dialog sets.
+  for (const char* bad : {"", "2.5x", "x", "1,5 2", "1e39", "-1e39", "inf", "-inf", "nan"}) {
     value = 7.0f;
     put(bad, 0);
     get_textctrl_float(control_, value);

@@ -373,6 +373,13 @@ TEST_F(TextRendererTest, FilesThatAreNoUsableFontAreRefusedWithACode) {
          return f;
        },
        "truncated glyf"},
+      {"metrics table at offset 0",  // stb_truetype takes such a table for a missing one
+       [&] {
+         bytes f = good;
+         put_u32(f, directory_entry(f, "hmtx") + 8, 0);
+         return f;
+       },
+       "no hmtx table"},
       {"no horizontal metrics",
        [&] {
          bytes f = good;

@@ -12,6 +12,7 @@
 #include <tinyxml.h>
 
 #include "core/process_state.h"
+#include "widgets/osc_value.h"
 #include "widgets/route.h"
 #include "widgets/widget.h"
 #include "widgets/widget_registry.h"
@@ -378,6 +379,67 @@ TEST_F(XmlPersistenceTest, OscMessagesSetTheValueFromTheirFirstNumber) {
       EXPECT_TRUE(parent.calls.empty());
     }
   }
+}
+
+std::string packet(const std::function<void(osc::OutboundPacketStream&)>& fill) {
+  char buffer[512];
+  osc::OutboundPacketStream stream(buffer, sizeof buffer);
+  fill(stream);
+  return std::string(stream.Data(), stream.Size());
+}
+
+TEST(OscPacket, OnlyPacketsThatReadWholeGoToTheParser) {
+  const auto message = [](const std::function<void(osc::OutboundPacketStream&)>& arguments) {
+    return packet([&](osc::OutboundPacketStream& s) {
+      s << osc::BeginMessage("/layer1/opacity");
+      arguments(s);
+      s << osc::EndMessage;
+    });
+  };
+  const char blob[5] = {1, 2, 3, 4, 5};
+  const std::string good[] = {
+      message([](osc::OutboundPacketStream&) {}),
+      message([](osc::OutboundPacketStream& s) { s << 0.5f << osc::int32(3) << "id" << 2.0 << true; }),
+      message([&](osc::OutboundPacketStream& s) { s << osc::Blob(blob, 5) << osc::int64(7); }),
+      message([](osc::OutboundPacketStream& s) { s << osc::BeginArray << 0.5f << osc::EndArray; }),
+      packet([](osc::OutboundPacketStream& s) {
+        s << osc::BeginBundleImmediate << osc::BeginMessage("/a") << 1.0f << osc::EndMessage
+          << osc::BeginBundle(5) << osc::BeginMessage("/b") << "x" << osc::EndMessage << osc::EndBundle
+          << osc::EndBundle;
+      }),
+      std::string("/go\0", 4),  // an address without type tags
+  };
+  for (const std::string& p : good) EXPECT_TRUE(osc_packet_is_readable(p.data(), p.size())) << p;
+
+  std::string blob_past_end = message([&](osc::OutboundPacketStream& s) { s << osc::Blob(blob, 5); });
+  // The blob's size, after the 16-byte address and 4 bytes of tags, now far past the message.
+  blob_past_end[20] = 0x7f;
+  const std::string string_arg = message([](osc::OutboundPacketStream& s) { s << "abcdefg"; });
+  std::string nested = packet([](osc::OutboundPacketStream& s) {
+    s << osc::BeginBundleImmediate << osc::BeginMessage("/a") << 1.0f << osc::EndMessage << osc::EndBundle;
+  });
+  nested[16] = 0x40;  // the first element's size (after "#bundle" and the time tag) past the bundle
+  struct bad_case {
+    std::string bytes;
+    const char* why;
+  };
+  const bad_case bad[] = {
+      {"", "empty"},
+      {std::string("/ab\0\0", 5), "not a multiple of four"},
+      {std::string("er\x02\0,T", 6) + std::string(40, 'b') + std::string(2, '\0'),
+       "forty blobs in a message of nothing but tags (oscpack read past it)"},
+      {blob_past_end, "a blob longer than the message"},
+      {string_arg.substr(0, string_arg.size() - 4), "a string cut off"},
+      {message([](osc::OutboundPacketStream& s) { s << 0.5f; }).substr(0, 20), "a float cut off"},
+      {std::string("/abc", 4), "an address without its NUL"},
+      {std::string("/a\0\0xyz\0", 8), "no comma before the type tags"},
+      {std::string("/a\0\0,q\0\0", 8), "a tag that is none of OSC's"},
+      {std::string("/a\0\0,bbb\0\0\0\x08\0\0\0\x16\0\0\0\0", 20),
+       "type tags padded with more than NULs (oscpack read the padding as tags)"},
+      {nested, "a bundle element past the bundle"},
+  };
+  for (const bad_case& c : bad) EXPECT_FALSE(osc_packet_is_readable(c.bytes.data(), c.bytes.size())) << c.why;
+  EXPECT_FALSE(osc_packet_is_readable(nullptr, 0));
 }
 
 }  // namespace

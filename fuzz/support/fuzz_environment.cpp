@@ -1,0 +1,189 @@
+#include "fuzz_environment.h"
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/defs.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "core/config.h"
+#include "core/modal_answers.h"
+#include "core/singleton.h"
+#include "platform/resources_dir.h"
+
+namespace zvr_fuzz {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Told apart from libFuzzer's own statuses, so a runner can start the target again.
+constexpr int k_no_display_status = 3;
+
+// What the run keeps from LLVMFuzzerInitialize to its exit. Made once and
+// never freed: the toolkit and the settings store serve every input until
+// the process ends (libFuzzer exits from wherever a run stops).
+struct t_environment {
+  std::string scratch;
+  std::string resources;
+  std::unique_ptr<wxEventLoopBase> loop;
+  std::unique_ptr<wxEventLoopActivator> activator;
+  std::unique_ptr<SingletonAccessor<zvr_config>> settings;
+};
+
+t_environment& environment() {
+  static auto* env = new t_environment;
+  return *env;
+}
+
+// Records go to stderr with ZVR_FUZZ_LOG=1, else nowhere: millions of inputs
+// each reporting a damaged file would drown the fuzzer's own output.
+class fuzz_log : public wxLog {
+ protected:
+  void DoLogTextAtLevel(wxLogLevel level, const wxString& msg) override {
+    if (verbose()) std::fprintf(stderr, "[log %lu] %s\n", level, msg.utf8_str().data());
+  }
+};
+
+void on_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
+               const wxString& msg) {
+  if (verbose())
+    std::fprintf(stderr, "wx assertion %s:%d %s: %s %s\n", file.utf8_str().data(), line,
+                 func.utf8_str().data(), cond.utf8_str().data(), msg.utf8_str().data());
+}
+
+void remove_scratch() {
+  std::error_code ec;
+  if (!environment().scratch.empty()) fs::remove_all(environment().scratch, ec);
+}
+
+void make_scratch(const char* target) {
+  t_environment& env = environment();
+  const std::string build_resources = zvr_platform::executable_directory() + "../resources";
+  const char* tmp = std::getenv("TMPDIR");
+  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/zvr-" + target + "-XXXXXX";
+  if (!mkdtemp(templ.data())) {
+    std::perror("mkdtemp");
+    std::exit(1);
+  }
+  env.scratch = templ + "/";
+  env.resources = env.scratch + "resources/";
+  fs::create_directories(env.resources + "config");
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(build_resources, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "config" || name.front() == '.') continue;
+    const fs::path linked = fs::canonical(entry.path(), ec);
+    if (ec) continue;
+    fs::create_symlink(linked, fs::path(env.resources) / name, ec);
+  }
+  std::atexit(remove_scratch);
+  setenv("ZVR_RESOURCES", env.resources.c_str(), 1);
+  setenv("HOME", (env.scratch + "home").c_str(), 1);
+  fs::create_directories(env.scratch + "home");
+  setenv("MESA_SHADER_CACHE_DIR", (env.scratch + "mesa").c_str(), 1);
+  // Without the driver's disk cache (and its writer thread) what the driver
+  // does with one input never depends on the ones before it.
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+  setenv("GDK_BACKEND", "x11", 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+}
+
+bool reach_display(const char* name) {
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    if (Display* d = XOpenDisplay(name)) {
+      XCloseDisplay(d);
+      return true;
+    }
+  }
+  return false;
+}
+
+[[noreturn]] void no_display(const char* target, const char* why) {
+  std::fprintf(stderr,
+               "%s: %s; this target needs an X display (run it under xvfb-run, as scripts/fuzz.sh does)\n",
+               target, why);
+  remove_scratch();
+  std::_Exit(k_no_display_status);
+}
+
+void start_gui(const char* target) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) no_display(target, "DISPLAY is not set");
+  if (!reach_display(display)) no_display(target, "cannot reach the X display");
+  // The toolkit sees no libFuzzer flags: it would take them for its own options.
+  static char name[64];
+  std::snprintf(name, sizeof name, "fuzz_%s", target);
+  static char* argv[] = {name, nullptr};
+  int argc = 1;
+  wxApp::SetInstance(new wxApp);
+  if (!wxEntryStart(argc, argv)) no_display(target, "the toolkit could not start on the X display");
+  wxTheApp->CallOnInit();
+  t_environment& env = environment();
+  env.loop.reset(wxTheApp->GetTraits()->CreateEventLoop());
+  env.activator = std::make_unique<wxEventLoopActivator>(env.loop.get());
+}
+
+}  // namespace
+
+bool verbose() {
+  const char* v = std::getenv("ZVR_FUZZ_LOG");
+  return v && *v && *v != '0';
+}
+
+void start_environment(const char* target, t_toolkit toolkit, bool hold_settings) {
+  make_scratch(target);
+  wxSetAssertHandler(on_assert);
+  // Until the toolkit is up its reasons for not starting go to stderr.
+  delete wxLog::SetActiveTarget(new wxLogStderr);
+  if (toolkit == t_toolkit::display) {
+    start_gui(target);
+  } else if (!wxInitialize()) {
+    std::fprintf(stderr, "%s: the toolkit could not start\n", target);
+    std::_Exit(1);
+  }
+  // The toolkit's start may have put its own target in place.
+  delete wxLog::SetActiveTarget(new fuzz_log);
+  if (hold_settings) environment().settings = std::make_unique<SingletonAccessor<zvr_config>>();
+}
+
+const std::string& resources_directory() { return environment().resources; }
+const std::string& scratch_directory() { return environment().scratch; }
+
+void pump_events(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  do {
+    if (wxTheApp) {
+      if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+        while (loop->Pending()) loop->Dispatch();
+      }
+      wxTheApp->ProcessPendingEvents();
+    }
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  } while (std::chrono::steady_clock::now() < end);
+}
+
+void queue_dialog_answers(std::size_t count) {
+  zvr_modal_answers::clear();
+  for (std::size_t i = 0; i < count; ++i) zvr_modal_answers::queue_result(wxID_OK);
+}
+
+bool write_file(const std::string& path, const uint8_t* data, std::size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  return static_cast<bool>(out);
+}
+
+}  // namespace zvr_fuzz

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zvr_fuzz {
+
+// What a target needs of the toolkit.
+enum class t_toolkit {
+  base,     // strings, logs, XML: no display
+  display,  // the GUI on the X display (dialogs, text controls, GL)
+};
+
+// Once, from LLVMFuzzerInitialize: a private scratch folder (resources linked
+// to the build's own entries with an empty config/, and HOME below it; Mesa's
+// disk cache off), removed at exit; the toolkit started as asked, with its
+// records dropped and no dialog that could block. A display target without a
+// reachable display, or whose toolkit cannot start on it, says so and exits
+// with 3. With hold_settings the
+// settings store is taken for the whole run, as the program holds it, so
+// that the code under test does not read config.xml at every step.
+void start_environment(const char* target, t_toolkit toolkit, bool hold_settings = true);
+
+// Whether ZVR_FUZZ_LOG asks for the toolkit's records and the targets' own
+// traces on stderr (for reading one input's run, not for fuzzing).
+bool verbose();
+
+// The scratch resources folder (ends with '/'); ZVR_RESOURCES points here.
+const std::string& resources_directory();
+// The scratch folder itself (ends with '/').
+const std::string& scratch_directory();
+
+// Dispatches toolkit events for about ms milliseconds (display targets).
+void pump_events(int ms);
+
+// Answers the next count modal boxes at once (and forgets older answers): an
+// input may make the code under test ask the operator, who is not there.
+void queue_dialog_answers(std::size_t count);
+
+// Writes the bytes to a file, replacing it; false on failure.
+bool write_file(const std::string& path, const uint8_t* data, std::size_t size);
+
+}  // namespace zvr_fuzz
