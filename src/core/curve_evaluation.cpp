@@ -139,8 +139,12 @@ double akima(const float* points, uint32_t n, double t) {
   if (!(h > 0.0)) return y[k];
   const double g = t - x[k];
   const double m = s[k + 2];
-  return y[k] + tangent[k] * g + (3.0 * m - 2.0 * tangent[k] - tangent[k + 1]) * g * g / h +
-         (tangent[k] + tangent[k + 1] - 2.0 * m) * g * g * g / (h * h);
+  const double cubic = y[k] + tangent[k] * g + (3.0 * m - 2.0 * tangent[k] - tangent[k + 1]) * g * g / h +
+                       (tangent[k] + tangent[k + 1] - 2.0 * m) * g * g * g / (h * h);
+  // Samples a hair apart have slopes so steep that the cubic leaves what a
+  // float holds: the straight line between the two samples stands in.
+  if (std::isfinite(cubic) && std::fabs(cubic) <= FLT_MAX) return cubic;
+  return y[k] + (y[k + 1] - y[k]) * (g / h);
 }
 
 }  // namespace

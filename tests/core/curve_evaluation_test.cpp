@@ -93,6 +93,12 @@ TEST(Curve, Akima) {
   // Two samples at one x: still a number.
   const float y = eval({{0, 0, 0}, {0.5f, 1, 0}, {0.5f, 0.2f, 0}, {1, 1, 0}}, 0.3f, 2).y;
   EXPECT_TRUE(std::isfinite(y));
+  // Samples 2e-42 apart: slopes near 4e41 made the cubic overflow a float;
+  // the segment then is the line between its samples.
+  const p3 steep = eval({{7.9e-42f, 0, 0}, {5.7e-42f, 0.899f, 0}, {0.056f, 0.676f, 0}}, 0.00237f, 2);
+  EXPECT_TRUE(std::isfinite(steep.y));
+  EXPECT_GE(steep.y, 0.676f);
+  EXPECT_LE(steep.y, 0.899f);
 }
 
 TEST(Curve, LinearAndFlat) {
