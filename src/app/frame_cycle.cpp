@@ -85,9 +85,14 @@ void collapse_pass() {
   auto& touched = zvr_widget::touched_widgets();
   std::vector<const zvr_widget*> due;
   for (auto& [key, entry] : touched) {
-    if (entry.time_ms + 4000 >= frame_time_ms) continue;
     zvr_widget* w = entry.widget.get();
-    if (!w || w->get_hover_time() != 0 || w->is_mouse_near()) continue;
+    // A widget gone meanwhile has nothing to collapse; its entry would stay for the show.
+    if (!w) {
+      due.push_back(key);
+      continue;
+    }
+    if (entry.time_ms + 4000 >= frame_time_ms) continue;
+    if (w->get_hover_time() != 0 || w->is_mouse_near()) continue;
     due.push_back(key);
   }
   for (const zvr_widget* key : due) {

@@ -177,6 +177,16 @@ TEST_F(FrameCycle, TouchedWidgetCollapsesAfterFourSecondsOfFrameTime) {
   EXPECT_EQ(zvr_widget::touched_widgets().count(w), 0u);
 }
 
+TEST_F(FrameCycle, ATouchedWidgetThatIsGoneLeavesTheTouchedListOnTheNextFrame) {
+  const std::size_t before = zvr_widget::touched_widgets().size();
+  auto* w = new collapsible;
+  w->expand();
+  ASSERT_EQ(zvr_widget::touched_widgets().size(), before + 1);
+  delete w;
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(zvr_widget::touched_widgets().size(), before);
+}
+
 TEST_F(FrameCycle, FrameTimeHistoryKeepsTwiceTheFrameRate) {
   for (int i = 0; i < 60; ++i) ASSERT_TRUE(frame()) << i;
   EXPECT_EQ(zvr_frame_times().size(), 50u);
