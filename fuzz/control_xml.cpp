@@ -25,7 +25,7 @@
 #include "controls/text_buttons.h"
 #include "fuzz_check.h"
 #include "fuzz_environment.h"
-#include "gl_context_window.h"
+#include "gl_test_window.h"
 #include "widgets/widget_registry.h"
 #include "xml_input.h"
 
@@ -54,8 +54,8 @@ const std::vector<t_reader>& readers() {
   return list;
 }
 
-zvr_fuzz::gl_context_window& window() {
-  static auto* w = new zvr_fuzz::gl_context_window(k_width, k_height);
+zvr_test::gl_test_window& window() {
+  static auto* w = new zvr_test::gl_test_window(k_width, k_height);
   return *w;
 }
 

@@ -17,12 +17,12 @@
 #include "core/text_codec.h"
 #include "fuzz_check.h"
 #include "fuzz_environment.h"
-#include "gl_context_window.h"
+#include "gl_test_window.h"
 
 namespace {
 
-zvr_fuzz::gl_context_window& window() {
-  static auto* w = new zvr_fuzz::gl_context_window(64, 64);
+zvr_test::gl_test_window& window() {
+  static auto* w = new zvr_test::gl_test_window(64, 64);
   return *w;
 }
 

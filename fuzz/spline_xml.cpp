@@ -18,7 +18,7 @@
 #include "controls/spline_control.h"
 #include "fuzz_check.h"
 #include "fuzz_environment.h"
-#include "gl_context_window.h"
+#include "gl_test_window.h"
 #include "widgets/widget_registry.h"
 #include "xml_input.h"
 
@@ -28,8 +28,8 @@ constexpr int k_width = 340, k_height = 200;
 constexpr double k_inputs[] = {0.0, 0.5, 1.0, 0.25, 0.999, -0.5, 2.0, 1e-300, 1e300, -INFINITY, NAN};
 const char* const k_value_texts[][2] = {{"0.5", "0.25"}, {"abc", "1e400"}, {"-inf", "nan"}, {"1e-310", "-3"}};
 
-zvr_fuzz::gl_context_window& window() {
-  static auto* w = new zvr_fuzz::gl_context_window(k_width, k_height);
+zvr_test::gl_test_window& window() {
+  static auto* w = new zvr_test::gl_test_window(k_width, k_height);
   return *w;
 }
 

@@ -39,7 +39,7 @@
 #include "core/text_codec.h"
 #include "core/time_format.h"
 #include "fuzz_environment.h"
-#include "gl_context_window.h"
+#include "gl_test_window.h"
 #include "widgets/route.h"
 #include "widgets/truetype_check.h"
 #include "widgets/widget.h"
@@ -508,7 +508,7 @@ void write_osc_faults(const corpus_writer& out) {
 }
 
 void write_shader_cache(const corpus_writer& out) {
-  const zvr_fuzz::gl_context_window window(64, 64);
+  const zvr_test::gl_test_window window(64, 64);
   if (!window.ok()) {
     std::fprintf(stderr, "no GL: shader cache seeds not written\n");
     return;

@@ -1,7 +1,5 @@
 #include "fuzz_environment.h"
 
-#include <X11/Xlib.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +17,13 @@
 #include "core/config.h"
 #include "core/modal_answers.h"
 #include "core/singleton.h"
+#include "gl_test_window.h"
 #include "platform/resources_dir.h"
+#include "test_environment.h"
+
+namespace zvr_test {
+extern bool g_have_display;
+}  // namespace zvr_test
 
 namespace zvr_fuzz {
 
@@ -99,17 +103,6 @@ void make_scratch(const char* target) {
   setenv("NO_AT_BRIDGE", "1", 1);
 }
 
-bool reach_display(const char* name) {
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    if (Display* d = XOpenDisplay(name)) {
-      XCloseDisplay(d);
-      return true;
-    }
-  }
-  return false;
-}
-
 [[noreturn]] void no_display(const char* target, const char* why) {
   std::fprintf(stderr,
                "%s: %s; this target needs an X display (run it under xvfb-run, as scripts/fuzz.sh does)\n",
@@ -121,7 +114,8 @@ bool reach_display(const char* name) {
 void start_gui(const char* target) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) no_display(target, "DISPLAY is not set");
-  if (!reach_display(display)) no_display(target, "cannot reach the X display");
+  if (!zvr_test::reach_display(display, 10000)) no_display(target, "cannot reach the X display");
+  if (!zvr_test::open_gtk_display()) no_display(target, "GTK could not open the X display");
   // The toolkit sees no libFuzzer flags: it would take them for its own options.
   static char name[64];
   std::snprintf(name, sizeof name, "fuzz_%s", target);
@@ -133,6 +127,7 @@ void start_gui(const char* target) {
   t_environment& env = environment();
   env.loop.reset(wxTheApp->GetTraits()->CreateEventLoop());
   env.activator = std::make_unique<wxEventLoopActivator>(env.loop.get());
+  zvr_test::g_have_display = true;  // the tests' GL window draws only when told so
 }
 
 }  // namespace
@@ -177,6 +172,12 @@ void pump_events(int ms) {
 void queue_dialog_answers(std::size_t count) {
   zvr_modal_answers::clear();
   for (std::size_t i = 0; i < count; ++i) zvr_modal_answers::queue_result(wxID_OK);
+}
+
+void require_gl(const zvr_test::gl_test_window& window, const char* target) {
+  if (window.ok()) return;
+  std::fprintf(stderr, "%s: no OpenGL context on the X display\n", target);
+  std::_Exit(1);
 }
 
 bool write_file(const std::string& path, const uint8_t* data, std::size_t size) {

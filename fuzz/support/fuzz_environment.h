@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <string>
 
+namespace zvr_test {
+class gl_test_window;
+}
+
 namespace zvr_fuzz {
 
 // What a target needs of the toolkit.
@@ -36,6 +40,10 @@ void pump_events(int ms);
 // Answers the next count modal boxes at once (and forgets older answers): an
 // input may make the code under test ask the operator, who is not there.
 void queue_dialog_answers(std::size_t count);
+
+// Exits with a message when the window has no GL context (display targets
+// draw through the tests' GL window, zvr_test::gl_test_window).
+void require_gl(const zvr_test::gl_test_window& window, const char* target);
 
 // Writes the bytes to a file, replacing it; false on failure.
 bool write_file(const std::string& path, const uint8_t* data, std::size_t size);

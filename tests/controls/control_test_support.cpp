@@ -11,6 +11,7 @@
 #include "core/scissor_state.h"
 #include "core/singleton.h"
 #include "widgets/pick_list.h"
+#include "widget_frame.h"
 
 namespace zvr_ctest {
 
@@ -38,24 +39,7 @@ void gl_test::SetUp() {
   if (!zvr_test::have_display()) GTEST_SKIP() << "no X display";
   window = std::make_unique<zvr_test::gl_test_window>(width, height);
   if (!window->ok()) GTEST_SKIP() << "no GL window";
-  gl_state_cache_reset();
-  set_canvas_size(width, height);
-  set_canvas_viewport(0, 0, width, height);
-  glViewport(0, 0, width, height);
-  matrix_mode(GL_PROJECTION);
-  matrix_load_identity();
-  matrix_ortho(0.0f, 17.0f, 0.0f, 17.0f * height / width, -10.0f, 10.0f);
-  matrix_mode(GL_MODELVIEW);
-  matrix_load_identity();
-  t_frame_snapshot snapshot;
-  snapshot.viewport[2] = width;
-  snapshot.viewport[3] = height;
-  snapshot.projection = matrix_get(GL_PROJECTION_MATRIX);
-  set_frame_snapshot(snapshot);
-  scissor_set_box(0, 0, width, height);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  zvr_test::begin_widget_frame(width, height);
   begin_frame();
 }
 

@@ -1,5 +1,9 @@
 #include "test_environment.h"
 
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <wx/app.h>
@@ -19,6 +23,32 @@ const std::string& scratch_directory() { return g_scratch; }
 const std::string& resources_directory() { return g_resources; }
 const std::string& build_resources_directory() { return g_build_resources; }
 bool have_display() { return g_have_display; }
+
+bool reach_display(const char* name, int wait_ms) {
+  const int attempts = std::max(1, wait_ms / 250);
+  for (int i = 0; i < attempts; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    if (Display* d = XOpenDisplay(name)) {
+      XCloseDisplay(d);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool open_gtk_display() {
+  // Looked up rather than declared: GTK's headers are not needed for one call.
+  // It opens the display anew on every call until one succeeds.
+  using init_check = int (*)(int*, char***);
+  const auto check = reinterpret_cast<init_check>(dlsym(RTLD_DEFAULT, "gtk_init_check"));
+  if (!check) return true;  // no GTK in this process: the toolkit reports for itself
+  constexpr int attempts = 8;
+  for (int i = 0; i < attempts; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (check(nullptr, nullptr)) return true;
+  }
+  return false;
+}
 
 bool pump_until(const std::function<bool()>& pred, int timeout_ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

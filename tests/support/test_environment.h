@@ -15,6 +15,14 @@ const std::string& build_resources_directory();
 // Whether a display was found and the toolkit's GUI is up.
 bool have_display();
 
+// Whether an X connection to the display opens within about wait_ms: many
+// processes connecting at once can find the server not answering for a moment.
+bool reach_display(const char* name, int wait_ms);
+// Opens GTK's display before the toolkit starts, trying a few times: on a busy
+// machine GTK has failed to open a display that had just answered. False when
+// every try failed; the toolkit then finds GTK up when it succeeded.
+bool open_gtk_display();
+
 // Dispatches toolkit events until pred holds or timeout_ms passed; returns pred().
 bool pump_until(const std::function<bool()>& pred, int timeout_ms = 2000);
 // Dispatches toolkit events for about ms milliseconds.

@@ -2,16 +2,11 @@
 // under the X display when there is one, and no dialog that could block.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <wx/app.h>
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
@@ -19,6 +14,7 @@
 #include <wx/log.h>
 
 #include "platform/resources_dir.h"
+#include "test_environment.h"
 
 namespace zvr_test {
 extern std::string g_scratch, g_resources, g_build_resources;
@@ -71,22 +67,6 @@ void make_scratch() {
   setenv("NO_AT_BRIDGE", "1", 1);
 }
 
-// Many test processes connecting at once can find the X server not answering
-// for a moment: try for a while before giving up.
-bool reach_display(const char* name) {
-  const char* wait = std::getenv("ZVR_TEST_DISPLAY_WAIT_MS");
-  const int wait_ms = wait && *wait ? std::atoi(wait) : 15000;
-  const int attempts = std::max(1, wait_ms / 250);
-  for (int i = 0; i < attempts; ++i) {
-    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    if (Display* d = XOpenDisplay(name)) {
-      XCloseDisplay(d);
-      return true;
-    }
-  }
-  return false;
-}
-
 int display_failure(const char* name, const char* what) {
   std::fprintf(stderr,
                "test process: %s X display \"%s\"; the tests need it (run them under xvfb-run, as test.sh "
@@ -121,7 +101,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<wxEventLoopActivator> activator;
   bool gui = false;
   if (display && *display) {
-    if (!reach_display(display)) return display_failure(display, "cannot reach the");
+    const char* wait = std::getenv("ZVR_TEST_DISPLAY_WAIT_MS");
+    if (!zvr_test::reach_display(display, wait && *wait ? std::atoi(wait) : 15000))
+      return display_failure(display, "cannot reach the");
+    if (!zvr_test::open_gtk_display()) return display_failure(display, "GTK could not open the");
     wxApp::SetInstance(new wxApp);
     gui = wxEntryStart(argc, argv);
     if (!gui) return display_failure(display, "the toolkit could not start on the");
