@@ -40,8 +40,13 @@ bool open_gtk_display() {
   // Looked up rather than declared: GTK's headers are not needed for one call.
   // It opens the display anew on every call until one succeeds.
   using init_check = int (*)(int*, char***);
+  using disable_setlocale = void (*)();
   const auto check = reinterpret_cast<init_check>(dlsym(RTLD_DEFAULT, "gtk_init_check"));
-  if (!check) return true;  // no GTK in this process: the toolkit reports for itself
+  const auto keep_locale = reinterpret_cast<disable_setlocale>(dlsym(RTLD_DEFAULT, "gtk_disable_setlocale"));
+  if (!check || !keep_locale) return true;  // no GTK in this process: the toolkit reports for itself
+  // The locale is the toolkit's to set, as when it starts GTK itself (its own
+  // later call then only warns that GTK is up).
+  keep_locale();
   constexpr int attempts = 8;
   for (int i = 0; i < attempts; ++i) {
     if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
