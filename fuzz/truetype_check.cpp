@@ -25,17 +25,6 @@ namespace {
 constexpr int k_baked_sizes[] = {14, 18, 24, 36};
 constexpr int k_glyph_count = 256;
 
-// The renderer's own refusal of glyphs wider than the atlas.
-bool glyphs_fit(const stbtt_fontinfo& info, int pixel_size) {
-  const float scale = stbtt_ScaleForPixelHeight(&info, static_cast<float>(pixel_size));
-  for (int code = 0; code < k_glyph_count; ++code) {
-    int x0, y0, x1, y1;
-    stbtt_GetGlyphBitmapBox(&info, stbtt_FindGlyphIndex(&info, code), scale, scale, &x0, &y0, &x1, &y1);
-    if (x1 - x0 > zvr_glfont::k_atlas_width - 2 || x1 < x0 || y1 < y0) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -47,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                                     zvr_glfont::k_atlas_height);
   std::array<stbtt_bakedchar, k_glyph_count> chars{};
   for (const int pixel_size : k_baked_sizes) {
-    if (!glyphs_fit(info, pixel_size)) continue;
+    if (!glyphs_fit_atlas_width(font.data(), pixel_size)) continue;
     stbtt_BakeFontBitmap(font.data(), 0, static_cast<float>(pixel_size), bitmap.data(),
                          zvr_glfont::k_atlas_width, zvr_glfont::k_atlas_height, 0, k_glyph_count,
                          chars.data());

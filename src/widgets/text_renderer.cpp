@@ -79,20 +79,6 @@ bool read_whole_file(const wxString& path, std::vector<unsigned char>* data, std
   return true;
 }
 
-// The bake places glyphs in rows with a one-pixel gap and cannot take a
-// glyph wider than the atlas; a font with one is refused.
-bool glyphs_fit_atlas_width(const std::vector<unsigned char>& font, int pixel_size) {
-  stbtt_fontinfo info;
-  if (!stbtt_InitFont(&info, font.data(), 0)) return false;
-  const float scale = stbtt_ScaleForPixelHeight(&info, static_cast<float>(pixel_size));
-  for (int code = 0; code < k_glyph_count; ++code) {
-    int x0, y0, x1, y1;
-    stbtt_GetGlyphBitmapBox(&info, stbtt_FindGlyphIndex(&info, code), scale, scale, &x0, &y0, &x1, &y1);
-    if (x1 - x0 > zvr_glfont::k_atlas_width - 2 || x1 < x0 || y1 < y0) return false;
-  }
-  return true;
-}
-
 std::string to_latin1(const wxString& text, bool* ok) {
   std::string out;
   out.reserve(text.length());
@@ -122,6 +108,20 @@ struct screen_projection_scope {
 };
 
 }  // namespace
+
+// The bake places glyphs in rows with a one-pixel gap and cannot take a
+// glyph wider than the atlas; a font with one is refused.
+bool glyphs_fit_atlas_width(const unsigned char* font, int pixel_size) {
+  stbtt_fontinfo info;
+  if (!font || !stbtt_InitFont(&info, font, 0)) return false;
+  const float scale = stbtt_ScaleForPixelHeight(&info, static_cast<float>(pixel_size));
+  for (int code = 0; code < k_glyph_count; ++code) {
+    int x0, y0, x1, y1;
+    stbtt_GetGlyphBitmapBox(&info, stbtt_FindGlyphIndex(&info, code), scale, scale, &x0, &y0, &x1, &y1);
+    if (x1 - x0 > zvr_glfont::k_atlas_width - 2 || x1 < x0 || y1 < y0) return false;
+  }
+  return true;
+}
 
 struct zvr_glfont::impl {
   wxString font_path;
@@ -189,7 +189,7 @@ bool zvr_glfont::bake_size(int pixel_size) {
   std::string problem;
   if (read_whole_file(path, &font, &problem)) {
     problem = truetype_font_problem(font.data(), font.size());
-    if (problem.empty() && !glyphs_fit_atlas_width(font, pixel_size)) problem = "glyphs too wide";
+    if (problem.empty() && !glyphs_fit_atlas_width(font.data(), pixel_size)) problem = "glyphs too wide";
   }
   if (!problem.empty()) {
     log_error("I002: Font file is not a usable TrueType font: " + to_bytes(path) + " (" + problem + ")");

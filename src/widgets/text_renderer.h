@@ -25,6 +25,10 @@ struct t_text_origin {
 };
 t_text_origin text_box_origin(double text_width, const t_rect4f& box, int pixel_size, int alignment);
 
+// Whether every Latin-1 glyph of a font (already checked as TrueType) at the
+// pixel size fits the width of a baking atlas.
+bool glyphs_fit_atlas_width(const unsigned char* font, int pixel_size);
+
 // The text of the OpenGL interface: one TrueType font baked at 14, 18, 24 and
 // 36 pixels into single-channel atlases, Latin-1 strings drawn as textured
 // quads in a pixel-exact screen projection, with the current GL colour as the
