@@ -6,6 +6,7 @@
 // conditions or frees them all, as owners do.
 //   Nothing undefined happens; the toolkit's regex and the parser see any text.
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "fuzz_check.h"
 #include "fuzz_environment.h"
 #include "widgets/widget.h"
+#include "widget_registry_scope.h"
 #include "widgets/widget_registry.h"
 
 namespace {
@@ -53,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const uint8_t flags = data[0];
   const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-  g_widgetregistry = new zvr_widgetregistry;
+  const zvr_fuzz::widget_registry_scope registry;
   {
     auto source = std::make_unique<plain_widget>();
     auto target = std::make_unique<listener>();
@@ -67,14 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       ++count;
       start = end + 1;
     }
-    for (std::size_t i = 0; i < sizeof k_values / sizeof k_values[0]; ++i) {
+    for (std::size_t i = 0; i < std::size(k_values); ++i) {
       source->value = k_values[i];
       set_frame_time(k_times[i]);
       g_widgetregistry->process_frame();
     }
   }
-  delete g_widgetregistry;
-  g_widgetregistry = nullptr;
   set_frame_time(0.0);
   return 0;
 }

@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const std::string file = zvr_fuzz::resources_directory() + "config/config.xml";
+  const std::string file = zvr_test::resources_directory() + "config/config.xml";
   if (!zvr_fuzz::write_file(file, data, size)) zvr_fuzz::fail("cannot write " + file);
   std::vector<t_key> keys;
   std::vector<std::string> first, second;

@@ -26,6 +26,7 @@
 #include "fuzz_check.h"
 #include "fuzz_environment.h"
 #include "gl_test_window.h"
+#include "widget_registry_scope.h"
 #include "widgets/widget_registry.h"
 #include "xml_input.h"
 
@@ -104,16 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const auto doc = zvr_fuzz::parse_xml(data, size);
   const TiXmlElement* root = doc->RootElement();
   if (!root) return 0;
-  g_widgetregistry = new zvr_widgetregistry;
-  zvr_fuzz::queue_dialog_answers(8);
-  for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement())
-    for (const t_reader& reader : readers())
-      if (e->ValueStr() == reader.element) check_reader(reader, *e);
-  g_widgetregistry->clear();
-  delete g_widgetregistry;
-  g_widgetregistry = nullptr;
-  // The frame cycle's collapse pass would empty it; the widgets are gone.
-  zvr_widget::touched_widgets().clear();
+  {
+    const zvr_fuzz::widget_registry_scope registry;
+    zvr_fuzz::queue_dialog_answers(8);
+    for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement())
+      for (const t_reader& reader : readers())
+        if (e->ValueStr() == reader.element) check_reader(reader, *e);
+  }
   zvr_pivot::selected_pivots.clear();
   return 0;
 }

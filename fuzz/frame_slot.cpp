@@ -15,6 +15,7 @@
 #include "core/singleton.h"
 #include "fuzz_check.h"
 #include "fuzz_environment.h"
+#include "input_choice.h"
 #include "guarded_bytes.h"
 #include "media/cached_media.h"
 #include "media/frame_format.h"
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 5) return 0;
   SingletonAccessor<zvr_heapmanager> heap;
-  const t_frameformat format = k_formats[data[0] % (sizeof k_formats / sizeof k_formats[0])];
+  const t_frameformat format = zvr_fuzz::pick(k_formats, data[0]);
   const bool sliced = (data[0] >> 3) & 1;
   const bool from_chunk = (data[0] >> 4) & 1;
   const std::size_t destination_length = static_cast<std::size_t>(data[1]) | static_cast<std::size_t>(data[2])
@@ -80,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   medium.set_slice_packed(sliced);
   zvr_fuzz::guarded_bytes destination(destination_length, 0);
   if (from_chunk) {
-    const std::string path = zvr_fuzz::scratch_directory() + "chunk";
+    const std::string path = zvr_test::scratch_directory() + "chunk";
     if (!zvr_fuzz::write_file(path, file, file_size)) zvr_fuzz::fail("cannot write " + path);
     unpack_from_chunk(medium, path, static_cast<int64_t>(file_size), static_cast<int32_t>(offset), length,
                       format, destination);

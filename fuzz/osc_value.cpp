@@ -15,7 +15,7 @@
 #include "guarded_bytes.h"
 #include "widgets/osc_value.h"
 #include "widgets/widget.h"
-#include "widgets/widget_registry.h"
+#include "widget_registry_scope.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const zvr_fuzz::guarded_bytes buffer(data, size);
   const char* contents = reinterpret_cast<const char*>(buffer.data());
   if (!osc_packet_is_readable(contents, size)) return 0;
-  g_widgetregistry = new zvr_widgetregistry;
+  const zvr_fuzz::widget_registry_scope registry;
   {
     plain_widget parent, widget;
     widget.set_parent(zvr_wptr<zvr_widget>(&parent), 3);
@@ -73,7 +73,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       // Refused as malformed: what the receiver does with it too.
     }
   }
-  delete g_widgetregistry;
-  g_widgetregistry = nullptr;
   return 0;
 }

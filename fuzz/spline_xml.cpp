@@ -19,6 +19,7 @@
 #include "fuzz_check.h"
 #include "fuzz_environment.h"
 #include "gl_test_window.h"
+#include "widget_registry_scope.h"
 #include "widgets/widget_registry.h"
 #include "xml_input.h"
 
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const auto doc = zvr_fuzz::parse_xml(data, size);
   if (!doc->RootElement()) return 0;
-  g_widgetregistry = new zvr_widgetregistry;
+  const zvr_fuzz::widget_registry_scope registry;
   zvr_fuzz::queue_dialog_answers(8);
   {
     zvr_splinecontrol curve;
@@ -107,10 +108,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (zvr_fuzz::with_ids_renumbered(second) != zvr_fuzz::with_ids_renumbered(third))
       zvr_fuzz::fail("a saved curve loads and saves differently:\n" + second + "\n" + third);
   }
-  g_widgetregistry->clear();
-  delete g_widgetregistry;
-  g_widgetregistry = nullptr;
-  // The frame cycle's collapse pass would empty it; the widgets are gone.
-  zvr_widget::touched_widgets().clear();
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "core/text_control_values.h"
 #include "fuzz_check.h"
 #include "fuzz_environment.h"
+#include "input_choice.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const long caret = data[0];
-  const int key = k_keys[data[1] % (sizeof k_keys / sizeof k_keys[0])];
+  const int key = zvr_fuzz::pick(k_keys, data[1]);
   const wxString text = from_bytes(std::string(reinterpret_cast<const char*>(data + 2), size - 2));
   wxTextCtrl* control = text_control();
 

@@ -17,6 +17,7 @@
 #include "core/time_format.h"
 #include "fuzz_check.h"
 #include "fuzz_environment.h"
+#include "input_choice.h"
 
 namespace {
 
@@ -76,9 +77,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 6) return 0;
-  const int framerate = k_framerates[data[0] % (sizeof k_framerates / sizeof k_framerates[0])];
-  const float duration =
-      k_other_durations[data[1] % (sizeof k_other_durations / sizeof k_other_durations[0])];
+  const int framerate = zvr_fuzz::pick(k_framerates, data[0]);
+  const float duration = zvr_fuzz::pick(k_other_durations, data[1]);
   const int ms =
       static_cast<int>(static_cast<uint32_t>(data[2]) | static_cast<uint32_t>(data[3]) << 8 |
                        static_cast<uint32_t>(data[4]) << 16 | static_cast<uint32_t>(data[5]) << 24);

@@ -16,6 +16,7 @@
 #include "fuzz_check.h"
 #include "fuzz_environment.h"
 #include "widgets/widget.h"
+#include "widget_registry_scope.h"
 #include "widgets/widget_registry.h"
 #include "xml_input.h"
 
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const auto doc = zvr_fuzz::parse_xml(data, size);
-  g_widgetregistry = new zvr_widgetregistry;
+  const zvr_fuzz::widget_registry_scope registry;
   double time_ms = 1000.0;
   {
     t_widgets widgets;
@@ -99,10 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (zvr_fuzz::with_ids_renumbered(third) != zvr_fuzz::with_ids_renumbered(second))
       zvr_fuzz::fail("saved widgets load and save differently:\n" + second + "\n" + third);
   }
-  delete g_widgetregistry;
-  g_widgetregistry = nullptr;
-  // The frame cycle's collapse pass would empty it; the widgets are gone.
-  zvr_widget::touched_widgets().clear();
   zvr_fuzz::queue_dialog_answers(0);
   return 0;
 }

@@ -443,7 +443,7 @@ void write_widgets(const corpus_writer& out) {
 }
 
 void write_config(const corpus_writer& out) {
-  const std::string file = zvr_fuzz::resources_directory() + "config/config.xml";
+  const std::string file = zvr_test::resources_directory() + "config/config.xml";
   {
     SingletonAccessor<zvr_config> cfg;
     cfg->get_int("/performance/", "framerate", 25);

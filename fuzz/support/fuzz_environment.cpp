@@ -1,16 +1,12 @@
 #include "fuzz_environment.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <thread>
 #include <wx/app.h>
-#include <wx/apptrait.h>
 #include <wx/defs.h>
-#include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
@@ -19,11 +15,6 @@
 #include "core/singleton.h"
 #include "gl_test_window.h"
 #include "platform/resources_dir.h"
-#include "test_environment.h"
-
-namespace zvr_test {
-extern bool g_have_display;
-}  // namespace zvr_test
 
 namespace zvr_fuzz {
 
@@ -38,10 +29,7 @@ constexpr int k_no_display_status = 3;
 // never freed: the toolkit and the settings store serve every input until
 // the process ends (libFuzzer exits from wherever a run stops).
 struct t_environment {
-  std::string scratch;
-  std::string resources;
-  std::unique_ptr<wxEventLoopBase> loop;
-  std::unique_ptr<wxEventLoopActivator> activator;
+  zvr_test::t_gui_loop gui;
   std::unique_ptr<SingletonAccessor<zvr_config>> settings;
 };
 
@@ -68,39 +56,16 @@ void on_assert(const wxString& file, int line, const wxString& func, const wxStr
 
 void remove_scratch() {
   std::error_code ec;
-  if (!environment().scratch.empty()) fs::remove_all(environment().scratch, ec);
+  if (!zvr_test::scratch_directory().empty()) fs::remove_all(zvr_test::scratch_directory(), ec);
 }
 
 void make_scratch(const char* target) {
-  t_environment& env = environment();
-  const std::string build_resources = zvr_platform::executable_directory() + "../resources";
-  const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/zvr-" + target + "-XXXXXX";
-  if (!mkdtemp(templ.data())) {
-    std::perror("mkdtemp");
-    std::exit(1);
-  }
-  env.scratch = templ + "/";
-  env.resources = env.scratch + "resources/";
-  fs::create_directories(env.resources + "config");
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(build_resources, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name == "config" || name.front() == '.') continue;
-    const fs::path linked = fs::canonical(entry.path(), ec);
-    if (ec) continue;
-    fs::create_symlink(linked, fs::path(env.resources) / name, ec);
-  }
+  zvr_test::make_scratch(std::string("zvr-") + target, zvr_platform::executable_directory() + "../resources");
   std::atexit(remove_scratch);
-  setenv("ZVR_RESOURCES", env.resources.c_str(), 1);
-  setenv("HOME", (env.scratch + "home").c_str(), 1);
-  fs::create_directories(env.scratch + "home");
-  setenv("MESA_SHADER_CACHE_DIR", (env.scratch + "mesa").c_str(), 1);
+  fs::create_directories(zvr_test::resources_directory() + "config");
   // Without the driver's disk cache (and its writer thread) what the driver
   // does with one input never depends on the ones before it.
   setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-  setenv("GDK_BACKEND", "x11", 1);
-  setenv("NO_AT_BRIDGE", "1", 1);
 }
 
 [[noreturn]] void no_display(const char* target, const char* why) {
@@ -114,20 +79,14 @@ void make_scratch(const char* target) {
 void start_gui(const char* target) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) no_display(target, "DISPLAY is not set");
-  if (!zvr_test::reach_display(display, 10000)) no_display(target, "cannot reach the X display");
-  if (!zvr_test::open_gtk_display()) no_display(target, "GTK could not open the X display");
   // The toolkit sees no libFuzzer flags: it would take them for its own options.
   static char name[64];
   std::snprintf(name, sizeof name, "fuzz_%s", target);
   static char* argv[] = {name, nullptr};
   int argc = 1;
-  wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(argc, argv)) no_display(target, "the toolkit could not start on the X display");
-  wxTheApp->CallOnInit();
-  t_environment& env = environment();
-  env.loop.reset(wxTheApp->GetTraits()->CreateEventLoop());
-  env.activator = std::make_unique<wxEventLoopActivator>(env.loop.get());
-  zvr_test::g_have_display = true;  // the tests' GL window draws only when told so
+  if (const char* failed =
+          zvr_test::start_gui(display, 10000, argc, argv, std::make_unique<fuzz_log>(), environment().gui))
+    no_display(target, (std::string(failed) + " X display").c_str());
 }
 
 }  // namespace
@@ -148,25 +107,8 @@ void start_environment(const char* target, t_toolkit toolkit, bool hold_settings
     std::fprintf(stderr, "%s: the toolkit could not start\n", target);
     std::_Exit(1);
   }
-  // The toolkit's start may have put its own target in place.
-  delete wxLog::SetActiveTarget(new fuzz_log);
+  if (toolkit != t_toolkit::display) delete wxLog::SetActiveTarget(new fuzz_log);
   if (hold_settings) environment().settings = std::make_unique<SingletonAccessor<zvr_config>>();
-}
-
-const std::string& resources_directory() { return environment().resources; }
-const std::string& scratch_directory() { return environment().scratch; }
-
-void pump_events(int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  do {
-    if (wxTheApp) {
-      if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
-        while (loop->Pending()) loop->Dispatch();
-      }
-      wxTheApp->ProcessPendingEvents();
-    }
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  } while (std::chrono::steady_clock::now() < end);
 }
 
 void queue_dialog_answers(std::size_t count) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "test_environment.h"
+
 namespace zvr_test {
 class gl_test_window;
 }
@@ -29,13 +31,8 @@ void start_environment(const char* target, t_toolkit toolkit, bool hold_settings
 // traces on stderr (for reading one input's run, not for fuzzing).
 bool verbose();
 
-// The scratch resources folder (ends with '/'); ZVR_RESOURCES points here.
-const std::string& resources_directory();
-// The scratch folder itself (ends with '/').
-const std::string& scratch_directory();
-
-// Dispatches toolkit events for about ms milliseconds (display targets).
-void pump_events(int ms);
+// The scratch folder and its resources folder are those of the tests:
+// zvr_test::scratch_directory() and zvr_test::resources_directory().
 
 // Answers the next count modal boxes at once (and forgets older answers): an
 // input may make the code under test ask the operator, who is not there.

@@ -70,23 +70,24 @@ static inline long blockpack_dxt5_size(int width, int height) {
   return (((long)width + 3) / 4) * (((long)height + 3) / 4) * 16L;
 }
 
+/* The most one slice of raw bytes packs to, what a slice that does not shrink
+ * takes: LZ4's worst case, or LZF literal runs with a control byte per 32
+ * bytes (not a library call). */
+static inline long blockpack_slice_bound(long raw, int mode) {
+  if (raw < 0) return 0;
+  return mode == 1 ? raw + raw / 255 + 16 : raw + (raw + 31) / 32;
+}
+
 /* Capacity with which mt_compress never runs out of room for length bytes:
  * per 4 MiB slice (and the possibly empty last one) a descriptor and the
- * codec's bound, then the end marker (not a library call). */
+ * slice's bound, then the end marker (not a library call). */
 static inline long blockpack_compress_bound(long length, int mode) {
   const long slice = 4194304L, descriptor = 16L;
-  long full, rest, per_full, per_rest;
+  long full;
   if (length < 0) return 0;
   full = length / slice;
-  rest = length - full * slice;
-  if (mode == 1) { /* LZ4's worst case */
-    per_full = slice + slice / 255 + 16;
-    per_rest = rest + rest / 255 + 16;
-  } else { /* LZF literal runs: a control byte per 32 bytes */
-    per_full = slice + slice / 32;
-    per_rest = rest + (rest + 31) / 32;
-  }
-  return full * (descriptor + per_full) + descriptor + per_rest + descriptor;
+  return full * (descriptor + blockpack_slice_bound(slice, mode)) + descriptor +
+         blockpack_slice_bound(length - full * slice, mode) + descriptor;
 }
 
 #ifdef __cplusplus

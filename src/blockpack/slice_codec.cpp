@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 
+#include "blockpack.h"
 #include "slice_descriptor.h"
 
 namespace blockpack {
@@ -16,8 +17,8 @@ namespace {
 constexpr int lz4_mode = 1;
 // LZF's literal run: a control byte of run length - 1, then up to 32 bytes as they are.
 constexpr long lzf_max_literal_run = 32;
-
-long literal_size(long length) { return length + (length + lzf_max_literal_run - 1) / lzf_max_literal_run; }
+// What store_literals writes for length bytes.
+long literal_size(long length) { return blockpack_slice_bound(length, 0); }
 
 // Valid LZF that any lzf_decompress reads: taken for input that LZF cannot
 // shrink and for inputs too short for lzf_compress, which reads two bytes.
@@ -36,16 +37,11 @@ long store_literals(const unsigned char* source, long length, unsigned char* des
 }  // namespace
 
 static_assert(LZ4_COMPRESSBOUND(slice_size) == slice_size + slice_size / 255 + 16,
-              "blockpack_compress_bound must follow LZ4's bound");
-
-long packed_bound(int mode, long length) {
-  if (length < 0) return 0;
-  return mode == lz4_mode ? length + length / 255 + 16 : literal_size(length);
-}
+              "blockpack_slice_bound must follow LZ4's bound");
 
 long pack_slice(int mode, const unsigned char* source, long length, unsigned char* destination, long capacity) {
   if (length < 0 || capacity < 0 || length > slice_size) return 0;
-  capacity = std::min(capacity, packed_bound(mode, length));  // and so inside int
+  capacity = std::min(capacity, blockpack_slice_bound(length, mode));  // and so inside int
   if (mode == lz4_mode) {
     return LZ4_compress_default(reinterpret_cast<const char*>(source), reinterpret_cast<char*>(destination),
                                 static_cast<int>(length), static_cast<int>(capacity));

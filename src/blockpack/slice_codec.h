@@ -3,13 +3,9 @@
 
 namespace blockpack {
 
-// The most a slice of length bytes packs to (what one that does not shrink
-// takes): LZ4's bound, or LZF's literal runs of at most 32 bytes.
-long packed_bound(int mode, long length);
-
 // Packs length bytes (at most one slice) into at most capacity bytes; returns
 // the packed length, or 0 when it does not fit. Never fails with
-// packed_bound() bytes of room. LZF packs an empty input to nothing (0),
+// blockpack_slice_bound() bytes of room. LZF packs an empty input to nothing (0),
 // which a reader takes as the end of the stream.
 long pack_slice(int mode, const unsigned char* source, long length, unsigned char* destination, long capacity);
 

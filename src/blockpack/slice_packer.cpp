@@ -1,5 +1,6 @@
 #include "slice_packer.h"
 
+#include "blockpack.h"
 #include "process_pool.h"
 #include "slice_codec.h"
 #include "slice_descriptor.h"
@@ -51,14 +52,14 @@ long pack_in_place(const unsigned char* source, long length, unsigned char* dest
   long position = 0;
   for (long k = 0; k < s.count; ++k) {
     const long raw = s.raw(k, length);
-    const long bound = packed_bound(mode, raw);
+    const long bound = blockpack_slice_bound(raw, mode);
     const long room = capacity - position - 2 * descriptor_size;  // the end marker must fit too
     if (room < 0) return fail(destination, capacity);
     const unsigned char* const from = source + k * slice_size;
     unsigned char* const data = destination + position + descriptor_size;
     long packed = pack_slice(mode, from, raw, data, std::min(room, bound));
     if (!packed_ok(packed, raw, mode) && room < bound) {
-      if (!scratch) scratch.reset(new (std::nothrow) unsigned char[packed_bound(mode, slice_size)]);
+      if (!scratch) scratch.reset(new (std::nothrow) unsigned char[blockpack_slice_bound(slice_size, mode)]);
       if (!scratch) return fail(destination, capacity);
       packed = pack_slice(mode, from, raw, scratch.get(), bound);
       if (packed > room) return fail(destination, capacity);
@@ -78,7 +79,7 @@ long pack_on_pool(const unsigned char* source, long length, unsigned char* desti
                   const slicing& s, int threads) {
   std::vector<std::unique_ptr<unsigned char[]>> scratch;
   try {
-    for (int i = 0; i < threads; ++i) scratch.emplace_back(new unsigned char[packed_bound(mode, slice_size)]);
+    for (int i = 0; i < threads; ++i) scratch.emplace_back(new unsigned char[blockpack_slice_bound(slice_size, mode)]);
   } catch (const std::bad_alloc&) {
     // Too little memory for a scratch slice per thread: pack on this one.
     return pack_in_place(source, length, destination, capacity, mode, s);
@@ -90,7 +91,7 @@ long pack_on_pool(const unsigned char* source, long length, unsigned char* desti
     process_pool().run(n, [&](int i) {
       const long k = first + i;
       const long raw = s.raw(k, length);
-      packed[i] = pack_slice(mode, source + k * slice_size, raw, scratch[i].get(), packed_bound(mode, raw));
+      packed[i] = pack_slice(mode, source + k * slice_size, raw, scratch[i].get(), blockpack_slice_bound(raw, mode));
     });
     for (int i = 0; i < n; ++i) {
       const long k = first + i;

@@ -47,11 +47,24 @@ bool parse_int(const char* text, int& out) {
   return true;
 }
 
-// Whether the file's bytes are UTF-8 (a missing file counts as such).
-bool file_is_utf8(const std::string& path) {
+// The file's bytes with its line ends made line feeds, as the XML reader's
+// own file loading does; false when it cannot be read.
+bool read_text_file(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return is_utf8(bytes);
+  if (in.bad()) return false;
+  text.clear();
+  text.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\r') {
+      text += bytes[i];
+    } else {
+      text += '\n';
+      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -68,7 +81,13 @@ zvr_config::zvr_config() {
   // for byte: read as UTF-8, which the declaration of every save claims, a
   // letter would start a sequence that swallows what follows it (a quote, an
   // entity), and the file would be refused or misread.
-  if (!LoadFile(file.c_str(), file_is_utf8(file) ? TIXML_DEFAULT_ENCODING : TIXML_ENCODING_LEGACY)) {
+  std::string text;
+  bool loaded = read_text_file(file, text);
+  if (loaded) {
+    Parse(text.c_str(), nullptr, is_utf8(text) ? TIXML_DEFAULT_ENCODING : TIXML_ENCODING_LEGACY);
+    loaded = !Error();
+  }
+  if (!loaded) {
     Clear();  // a damaged file must not leave half a tree behind
     ClearError();
   }

@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <wx/app.h>
+#include <wx/apptrait.h>
 #include <wx/evtloop.h>
-
-#include <filesystem>
+#include <wx/init.h>
+#include <wx/log.h>
 
 namespace zvr_test {
 
@@ -24,6 +28,36 @@ const std::string& resources_directory() { return g_resources; }
 const std::string& build_resources_directory() { return g_build_resources; }
 bool have_display() { return g_have_display; }
 
+void make_scratch(const std::string& prefix, const std::string& build_resources) {
+  g_build_resources = build_resources;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+  if (!mkdtemp(templ.data())) {
+    std::perror("mkdtemp");
+    std::exit(2);
+  }
+  g_scratch = templ + "/";
+  g_resources = g_scratch + "resources/";
+  fs::create_directories(g_resources);
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(build_resources, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "config" || name.front() == '.') continue;
+    const fs::path target = fs::canonical(entry.path(), ec);
+    if (ec) continue;  // a dangling link left by an older build
+    fs::create_symlink(target, fs::path(g_resources) / name, ec);
+  }
+  setenv("ZVR_RESOURCES", g_resources.c_str(), 1);
+  setenv("HOME", (g_scratch + "home").c_str(), 1);
+  fs::create_directories(g_scratch + "home");
+  setenv("MESA_SHADER_CACHE_DIR", (g_scratch + "mesa").c_str(), 1);
+  setenv("GDK_BACKEND", "x11", 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+}
+
+namespace {
+
+// Many processes connecting at once can find the X server not answering for a moment.
 bool reach_display(const char* name, int wait_ms) {
   const int attempts = std::max(1, wait_ms / 250);
   for (int i = 0; i < attempts; ++i) {
@@ -36,6 +70,8 @@ bool reach_display(const char* name, int wait_ms) {
   return false;
 }
 
+// On a busy machine GTK has failed to open a display that had just answered:
+// it is given a few tries before the toolkit starts, which then finds it up.
 bool open_gtk_display() {
   // Looked up rather than declared: GTK's headers are not needed for one call.
   // It opens the display anew on every call until one succeeds.
@@ -53,6 +89,30 @@ bool open_gtk_display() {
     if (check(nullptr, nullptr)) return true;
   }
   return false;
+}
+
+}  // namespace
+
+t_gui_loop::t_gui_loop() = default;
+t_gui_loop::~t_gui_loop() = default;
+
+void t_gui_loop::stop() {
+  activator.reset();
+  loop.reset();
+}
+
+const char* start_gui(const char* display, int wait_ms, int& argc, char** argv, std::unique_ptr<wxLog> log,
+                      t_gui_loop& gui) {
+  if (!reach_display(display, wait_ms)) return "cannot reach the";
+  if (!open_gtk_display()) return "GTK could not open the";
+  wxApp::SetInstance(new wxApp);
+  if (!wxEntryStart(argc, argv)) return "the toolkit could not start on the";
+  delete wxLog::SetActiveTarget(log.release());
+  wxTheApp->CallOnInit();
+  gui.loop.reset(wxTheApp->GetTraits()->CreateEventLoop());
+  gui.activator = std::make_unique<wxEventLoopActivator>(gui.loop.get());
+  g_have_display = true;
+  return nullptr;
 }
 
 bool pump_until(const std::function<bool()>& pred, int timeout_ms) {

@@ -1,8 +1,38 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
+class wxEventLoopBase;
+class wxEventLoopActivator;
+class wxLog;
+
 namespace zvr_test {
+
+// Makes the process's scratch folder "<TMPDIR>/<prefix>-XXXXXX/": resources/
+// with the entries of build_resources linked (their config/ left out) and
+// home/; ZVR_RESOURCES, HOME and the GL shader cache point into it, and the
+// toolkit is told to use X11. Exits with 2 when the folder cannot be made.
+void make_scratch(const std::string& prefix, const std::string& build_resources);
+
+// The toolkit's GUI with its event loop active, for as long as this lives.
+struct t_gui_loop {
+  t_gui_loop();
+  ~t_gui_loop();
+  // Deactivates the loop and destroys it, before the toolkit goes.
+  void stop();
+  std::unique_ptr<wxEventLoopBase> loop;
+  std::unique_ptr<wxEventLoopActivator> activator;
+};
+// Starts the toolkit's GUI on the display: the X server waited for up to
+// wait_ms, GTK's display opened, the toolkit started with `log` as its log
+// target from then on (a started toolkit drops the one it had), its OnInit
+// run and gui's event loop made active; have_display() is true after. Returns
+// null when all that went well, else what failed, to go before "X display"
+// in a message ("cannot reach the", "GTK could not open the", "the toolkit
+// could not start on the").
+const char* start_gui(const char* display, int wait_ms, int& argc, char** argv, std::unique_ptr<wxLog> log,
+                      t_gui_loop& gui);
 
 // A fresh folder for this test process: resources (linked to the build's own
 // entries, with an empty config/), HOME and the GL shader cache live here.
@@ -14,14 +44,6 @@ const std::string& build_resources_directory();
 
 // Whether a display was found and the toolkit's GUI is up.
 bool have_display();
-
-// Whether an X connection to the display opens within about wait_ms: many
-// processes connecting at once can find the server not answering for a moment.
-bool reach_display(const char* name, int wait_ms);
-// Opens GTK's display before the toolkit starts, trying a few times: on a busy
-// machine GTK has failed to open a display that had just answered. False when
-// every try failed; the toolkit then finds GTK up when it succeeded.
-bool open_gtk_display();
 
 // Dispatches toolkit events until pred holds or timeout_ms passed; returns pred().
 bool pump_until(const std::function<bool()>& pred, int timeout_ms = 2000);

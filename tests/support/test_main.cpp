@@ -8,18 +8,11 @@
 #include <memory>
 #include <string>
 #include <wx/app.h>
-#include <wx/apptrait.h>
-#include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
 #include "platform/resources_dir.h"
 #include "test_environment.h"
-
-namespace zvr_test {
-extern std::string g_scratch, g_resources, g_build_resources;
-extern bool g_have_display;
-}  // namespace zvr_test
 
 namespace {
 
@@ -39,41 +32,13 @@ void assert_to_stderr(const wxString& file, int line, const wxString& func, cons
                func.utf8_str().data(), cond.utf8_str().data(), msg.utf8_str().data());
 }
 
-void make_scratch() {
-  using namespace zvr_test;
-  g_build_resources = zvr_platform::resources_directory();
-  const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/zvr-test-XXXXXX";
-  if (!mkdtemp(templ.data())) {
-    std::perror("mkdtemp");
-    std::exit(2);
-  }
-  g_scratch = templ + "/";
-  g_resources = g_scratch + "resources/";
-  fs::create_directories(g_resources);
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(g_build_resources, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name == "config" || name.front() == '.') continue;
-    const fs::path target = fs::canonical(entry.path(), ec);
-    if (ec) continue;  // a dangling link left by an older build
-    fs::create_symlink(target, fs::path(g_resources) / name, ec);
-  }
-  setenv("ZVR_RESOURCES", g_resources.c_str(), 1);
-  setenv("HOME", (g_scratch + "home").c_str(), 1);
-  fs::create_directories(g_scratch + "home");
-  setenv("MESA_SHADER_CACHE_DIR", (g_scratch + "mesa").c_str(), 1);
-  setenv("GDK_BACKEND", "x11", 1);
-  setenv("NO_AT_BRIDGE", "1", 1);
-}
-
 int display_failure(const char* name, const char* what) {
   std::fprintf(stderr,
                "test process: %s X display \"%s\"; the tests need it (run them under xvfb-run, as test.sh "
                "does, or unset DISPLAY to skip the ones that draw)\n",
                what, name);
   std::error_code ec;
-  fs::remove_all(zvr_test::g_scratch, ec);
+  fs::remove_all(zvr_test::scratch_directory(), ec);
   return 3;
 }
 
@@ -89,7 +54,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (listing_only(argc, argv)) return RUN_ALL_TESTS();
 
-  make_scratch();
+  zvr_test::make_scratch("zvr-test", zvr_platform::resources_directory());
   wxSetAssertHandler(assert_to_stderr);
   // Before the toolkit starts, so its start-up records (a display it cannot
   // open among them) reach stderr: the GUI log target it would make shows them
@@ -97,31 +62,20 @@ int main(int argc, char** argv) {
   delete wxLog::SetActiveTarget(new stderr_log);
 
   const char* display = std::getenv("DISPLAY");
-  std::unique_ptr<wxEventLoopBase> loop;
-  std::unique_ptr<wxEventLoopActivator> activator;
-  bool gui = false;
-  if (display && *display) {
+  zvr_test::t_gui_loop gui_loop;
+  const bool gui = display && *display;
+  if (gui) {
     const char* wait = std::getenv("ZVR_TEST_DISPLAY_WAIT_MS");
-    if (!zvr_test::reach_display(display, wait && *wait ? std::atoi(wait) : 15000))
-      return display_failure(display, "cannot reach the");
-    if (!zvr_test::open_gtk_display()) return display_failure(display, "GTK could not open the");
-    wxApp::SetInstance(new wxApp);
-    gui = wxEntryStart(argc, argv);
-    if (!gui) return display_failure(display, "the toolkit could not start on the");
-    // A started toolkit drops the target, to make its GUI one on the next record.
-    delete wxLog::SetActiveTarget(new stderr_log);
-    wxTheApp->CallOnInit();
-    loop.reset(wxTheApp->GetTraits()->CreateEventLoop());
-    activator = std::make_unique<wxEventLoopActivator>(loop.get());
+    if (const char* failed = zvr_test::start_gui(display, wait && *wait ? std::atoi(wait) : 15000, argc, argv,
+                                                 std::make_unique<stderr_log>(), gui_loop))
+      return display_failure(display, failed);
   } else {
     wxInitialize();
   }
-  zvr_test::g_have_display = gui;
 
   const int rc = RUN_ALL_TESTS();
 
-  activator.reset();
-  loop.reset();
+  gui_loop.stop();
   if (gui) {
     wxTheApp->OnExit();
     wxEntryCleanup();
@@ -129,6 +83,6 @@ int main(int argc, char** argv) {
     wxUninitialize();
   }
   std::error_code ec;
-  if (!std::getenv("ZVR_KEEP_SCRATCH")) fs::remove_all(zvr_test::g_scratch, ec);
+  if (!std::getenv("ZVR_KEEP_SCRATCH")) fs::remove_all(zvr_test::scratch_directory(), ec);
   return rc;
 }
