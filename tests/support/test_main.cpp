@@ -51,8 +51,11 @@ bool listing_only(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Asked before InitGoogleTest, which takes its flags out of argv: listing
+  // needs no scratch folder and no display.
+  const bool listing = listing_only(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  if (listing_only(argc, argv)) return RUN_ALL_TESTS();
+  if (listing) return RUN_ALL_TESTS();
 
   zvr_test::make_scratch("zvr-test", zvr_platform::resources_directory());
   wxSetAssertHandler(assert_to_stderr);
