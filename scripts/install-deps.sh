@@ -24,6 +24,8 @@ packages=(
   libxtst6 locales
   # resources
   imagemagick fonts-dejavu-core fontforge
+  # effect packs: zipped, their shaders checked with glslangValidator
+  zip glslang-tools
 )
 
 missing=()

@@ -27,3 +27,4 @@ if [ ! -s "$font" ]; then
 fi
 
 if [ -x scripts/make-pictures.sh ]; then scripts/make-pictures.sh; fi
+if [ -x scripts/make-effect-packs.sh ]; then scripts/make-effect-packs.sh; fi

@@ -4,6 +4,7 @@
 
 #include "app/main_frame.h"
 #include "app/output_window.h"
+#include "app/render_output.h"
 #include "app/zvr_app.h"
 #include "core/config.h"
 #include "core/process_state.h"
@@ -66,16 +67,6 @@ void zvrApp::set_show_title(const wxString& show_name) {
 }
 
 void zvrApp::get_render_size(int& width, int& height) const {
-  SingletonAccessor<zvr_config> cfg;
-  if (cfg->get_bool("/windows/out/", "use_different_rendersize", false)) {
-    width = cfg->get_int("/windows/out/", "rendersizeX", 320);
-    height = cfg->get_int("/windows/out/", "rendersizeY", 240);
-  } else if (output_frame_ && output_frame_->IsShown() && !output_frame_->IsIconized()) {
-    output_frame_->GetClientSize(&width, &height);
-  } else {
-    width = cfg->get_int("/windows/out/", "sizeX", 640);
-    height = cfg->get_int("/windows/out/", "sizeY", 360);
-  }
-  if (width < 1) width = 1;
-  if (height < 1) height = 1;
+  const bool window_shown = output_frame_ && output_frame_->IsShown() && !output_frame_->IsIconized();
+  zvr_render_size_for(window_shown ? output_frame_ : nullptr, width, height);
 }

@@ -31,6 +31,11 @@ class zvrGLCanvas : public wxGLCanvas {
   void stop_frame_clock();
   bool frame_clock_running() const { return timer_ != nullptr; }
 
+  // Menu commands of the main window: the effect registry scans the effects
+  // folder again; the program's own cache folders are emptied.
+  void OnReloadEffects(wxCommandEvent& event);
+  void ClearAllCaches(wxCommandEvent& event);
+
   void OnFrameTick(wxCommandEvent& event);
   void OnUpdateLive(wxCommandEvent& event);
   void OnSize(wxSizeEvent& event);

@@ -28,6 +28,7 @@ namespace {
 
 // Main thread only, like every GL call here.
 int64_t g_linked_from_source = 0;
+int64_t g_uniform_lookups = 0;
 
 // Below the status level the program runs at: seen only with a raised log level.
 void debug_record(const char* text) {
@@ -139,6 +140,7 @@ void zvr_glslproxy::load_program_files(const wxString& label, const wxString& ve
 int zvr_glslproxy::get_uniform_location(const char* name) {
   const auto found = uniform_locations_.find(name);
   if (found != uniform_locations_.end()) return found->second;
+  ++g_uniform_lookups;
   const int location = glGetUniformLocation(program_, name);
   uniform_locations_.emplace(name, location);
   return location;
@@ -147,6 +149,8 @@ int zvr_glslproxy::get_uniform_location(const char* name) {
 int zvr_glslproxy::get_uniform_location(const wxString& name) {
   return get_uniform_location(to_bytes(name).c_str());
 }
+
+int64_t uniform_locations_asked_of_gl() { return g_uniform_lookups; }
 
 zvr_gl_program link_program_from_source(const std::string& vertex, const std::string& label,
                                         const std::string& fragment) {

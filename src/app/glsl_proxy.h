@@ -71,3 +71,5 @@ std::string shader_link_report(const std::string& program_log, const std::string
                                const std::string& label, const std::string& shader_source);
 // How many programs were linked from source text in this run.
 int64_t programs_linked_from_source();
+// How many uniform locations were asked of GL (not of a proxy's cache).
+int64_t uniform_locations_asked_of_gl();

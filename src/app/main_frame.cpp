@@ -22,6 +22,8 @@ wxBEGIN_EVENT_TABLE(zvrFrame, wxFrame)
   EVT_MENU(zvr_menu_id::exit, zvrFrame::on_exit)
   EVT_MENU(zvr_menu_id::undo, zvrFrame::on_undo)
   EVT_MENU(zvr_menu_id::redo, zvrFrame::on_redo)
+  EVT_MENU(zvr_menu_id::reload_effects, zvrFrame::on_reload_effects)
+  EVT_MENU(zvr_menu_id::clear_all_caches, zvrFrame::on_clear_all_caches)
   EVT_MOUSE_CAPTURE_LOST(zvrFrame::on_mouse_capture_lost)
 wxEND_EVENT_TABLE()
 
@@ -45,6 +47,14 @@ void zvrFrame::on_exit(wxCommandEvent&) { Close(); }
 
 void zvrFrame::on_mouse_capture_lost(wxMouseCaptureLostEvent& event) {
   if (canvas) canvas->OnMouseCaptureLost(event);
+}
+
+void zvrFrame::on_reload_effects(wxCommandEvent& event) {
+  if (canvas) canvas->OnReloadEffects(event);
+}
+
+void zvrFrame::on_clear_all_caches(wxCommandEvent& event) {
+  if (canvas) canvas->ClearAllCaches(event);
 }
 
 void zvrFrame::on_undo(wxCommandEvent&) {

@@ -33,6 +33,9 @@ class zvrFrame : public wxFrame {
   void on_exit(wxCommandEvent& event);
   // The newest user action's group of undo steps, undone or redone.
   void on_undo(wxCommandEvent& event);
+  // Handled by the main canvas.
+  void on_reload_effects(wxCommandEvent& event);
+  void on_clear_all_caches(wxCommandEvent& event);
   void on_mouse_capture_lost(wxMouseCaptureLostEvent& event);
   void on_redo(wxCommandEvent& event);
   void store_window_state();

@@ -18,6 +18,8 @@
 #include "core/process_state.h"
 #include "core/singleton.h"
 #include "core/undoable.h"
+#include "effects/effect_manager.h"
+#include "media/cached_pic.h"
 #include "media/globalmediacache.h"
 #include "widgets/text_renderer.h"
 #include "widgets/widget_registry.h"
@@ -39,8 +41,15 @@ void zvrGLCanvas::InitGL() {
 
   // Before any frame is unpacked: unpacking needs a pool of at least 2.
   mt_set_threadpool_size(std::max(4, wxThread::GetCPUCount() / 2));
+  // The media kinds the factory makes, before the cache that uses them.
+  install_still_picture_kind();
   // With its threads, placeholders and start-up media.
   g_globalmediacache = new zvr_globalmediacache();
+
+  // After the media cache, which opens the packs' textures; before the
+  // widgets, which reach effect parameters through it.
+  g_effectmanager = new zvr_effectmanager();
+  g_effectmanager->scan_effects();
 
   g_widgetregistry = new zvr_widgetregistry();
 
@@ -67,6 +76,9 @@ void zvrGLCanvas::InitGL() {
 }
 
 void zvr_destroy_main_objects() {
+  // First: effects delete their parameter widgets through the registry.
+  delete g_effectmanager;
+  g_effectmanager = nullptr;
   delete g_widgetregistry;
   g_widgetregistry = nullptr;
   // After the widgets, which give their pooled textures back to it; the

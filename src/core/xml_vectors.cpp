@@ -17,15 +17,17 @@ void write_components(const std::string& name, TiXmlElement* element, const floa
     element->SetAttribute(name + k_components[i], format_double_c(static_cast<double>(values[i])));
 }
 
+// An attribute read as "%lf" reads it; 0 when missing or no number.
+float number_attribute(const TiXmlElement* element, const char* key) {
+  double v = 0.0;
+  const char* text = element ? element->Attribute(key) : nullptr;
+  if (!text || !parse_double_c(text, v)) v = 0.0;
+  return static_cast<float>(v);
+}
+
 void read_components(const std::string& name, const TiXmlElement* element, float* values, int count) {
   if (!values) return;
-  for (int i = 0; i < count; ++i) {
-    double v = 0.0;
-    const std::string key = name + k_components[i];
-    const char* text = element ? element->Attribute(key.c_str()) : nullptr;
-    if (!parse_double_c(text, v)) v = 0.0;
-    values[i] = static_cast<float>(v);
-  }
+  for (int i = 0; i < count; ++i) values[i] = number_attribute(element, (name + k_components[i]).c_str());
 }
 
 }  // namespace
@@ -56,4 +58,11 @@ void read_mat4_attributes(const wxString& name, const TiXmlElement* element, flo
   if (!matrix) return;
   const std::string base = to_bytes(name);
   for (int c = 0; c < 4; ++c) read_components(base + k_columns[c], element, matrix + 4 * c, 4);
+}
+
+float* read_vec3_xml(const TiXmlElement* element, float vector[3]) {
+  static const char* const keys[3] = {"x", "y", "z"};
+  if (!vector) return vector;
+  for (int i = 0; i < 3; ++i) vector[i] = number_attribute(element, keys[i]);
+  return vector;
 }

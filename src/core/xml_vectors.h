@@ -17,3 +17,7 @@ void read_vec4_attributes(const wxString& name, const TiXmlElement* element, flo
 
 void write_mat4_attributes(const wxString& name, TiXmlElement* element, const float matrix[16]);
 void read_mat4_attributes(const wxString& name, const TiXmlElement* element, float matrix[16]);
+
+// The attributes "x", "y" and "z" into the vector, each read as "%lf" does
+// in the "C" locale; a missing or unreadable one gives 0. Returns the vector.
+float* read_vec3_xml(const TiXmlElement* element, float vector[3]);

@@ -153,3 +153,23 @@ TEST(XmlVectors, DecimalPointUnderACommaLocale) {
 }
 
 }  // namespace
+
+TEST(XmlVectors, PlainVec3AttributesReadAsNumbersOrZero) {
+  struct row {
+    const char* xml;
+    float x, y, z;
+  };
+  const row rows[] = {
+      {"<v x=\"1.5\" y=\"2\"/>", 1.5f, 2.0f, 0.0f},        // no z
+      {"<v x=\"abc\" y=\" -3e1x\" z=\"7\"/>", 0.0f, -30.0f, 7.0f},  // x starts with no number
+  };
+  for (const row& r : rows) {
+    TiXmlDocument doc;
+    doc.Parse(r.xml);
+    float v[3] = {9.0f, 9.0f, 9.0f};
+    EXPECT_EQ(read_vec3_xml(doc.RootElement(), v), v);
+    EXPECT_FLOAT_EQ(v[0], r.x) << r.xml;
+    EXPECT_FLOAT_EQ(v[1], r.y) << r.xml;
+    EXPECT_FLOAT_EQ(v[2], r.z) << r.xml;
+  }
+}

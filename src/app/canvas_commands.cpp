@@ -1,0 +1,21 @@
+#include <wx/log.h>
+
+#include "app/cache_clearing.h"
+#include "app/gl_canvas.h"
+#include "app/zvr_app.h"
+#include "effects/effect_manager.h"
+
+void zvrGLCanvas::OnReloadEffects(wxCommandEvent&) {
+  if (!g_effectmanager) return;
+  // Effects free and make GL programs: the shared context must be current.
+  zvrApp* app = zvr_app();
+  wxGLContext* context = app ? app->get_glcontext() : nullptr;
+  if (!context || !zvr_canvas_drawable(this) || !SetCurrent(*context)) return;
+  g_effectmanager->scan_effects();
+}
+
+void zvrGLCanvas::ClearAllCaches(wxCommandEvent&) {
+  // Files that cannot go stay without a message.
+  const wxLogNull quiet;
+  for (const t_cache_folder& folder : own_cache_folders()) clear_cache_folder(folder);
+}

@@ -1,0 +1,231 @@
+#include <GL/glew.h>
+
+#include "effects/effect_manager.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <stdexcept>
+
+#include <tinyxml.h>
+#include <wx/dir.h>
+#include <wx/log.h>
+
+#include "app/framebuffer_object.h"
+#include "app/render_output.h"
+#include "core/gl_viewport_state.h"
+#include "core/logging.h"
+#include "core/matrix_stack.h"
+#include "core/resource_paths.h"
+#include "core/text_codec.h"
+#include "core/texture_units.h"
+#include "core/textured_quad.h"
+#include "effects/effect_base.h"
+#include "effects/effect_owner.h"
+#include "effects/effect_pack.h"
+#include "media/cached_media.h"
+#include "media/globalmediacache.h"
+#include "widgets/widget.h"
+
+zvr_effectmanager* g_effectmanager = nullptr;
+
+namespace {
+
+constexpr int32_t k_none = -33;
+constexpr int32_t k_renderer_type = 6;
+constexpr int32_t k_preload_clip_type = 13;
+constexpr int32_t k_clip_type = 58;
+constexpr int32_t k_flash_kind = 4;
+constexpr int32_t k_live_capture_kind = 5;
+// A preload clip with closed settings renders at most this wide.
+constexpr double k_preload_pass_width = 512.0;
+
+const zvr_effect_clip_owner* as_clip(const zvr_widget* owner) {
+  return dynamic_cast<const zvr_effect_clip_owner*>(owner);
+}
+
+}  // namespace
+
+zvr_effectmanager::zvr_effectmanager() : framebuffer(std::make_unique<FramebufferObject>()) {}
+
+zvr_effectmanager::~zvr_effectmanager() {
+  delete_effects();
+  framebuffer.reset();
+}
+
+void zvr_effectmanager::delete_effects() {
+  effect_names.Clear();
+  effects_by_name.clear();
+  while (!effects.empty()) {
+    delete effects.back();
+    effects.pop_back();
+  }
+}
+
+int zvr_effectmanager::compare_effect_names(const wxString& a, const wxString& b) {
+  const int folded = a.CmpNoCase(b);
+  return folded != 0 ? folded : a.Cmp(b);
+}
+
+void zvr_effectmanager::scan_effects() {
+  delete_effects();
+  effects_folder = wxFileName::DirName(resource_path("./effects/"));
+  effects_folder.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+  const wxString folder = effects_folder.GetFullPath();
+
+  std::vector<wxString> entries;
+  {
+    wxLogNull quiet;  // no effects folder: no effects
+    wxDir dir(folder);
+    if (!dir.IsOpened()) return;
+    wxString entry;
+    for (bool more = dir.GetFirst(&entry, "*.*", wxDIR_FILES | wxDIR_DIRS); more;
+         more = dir.GetNext(&entry))
+      entries.push_back(entry);
+  }
+  for (const wxString& entry : entries) {
+    if (entry.StartsWith("_")) continue;
+    // Plug-in bundles ("bundle" in the name) belong to the plug-in host.
+    if (entry.Contains("fxpack") || entry.Contains("zip")) {
+      auto* pack = new zvr_fxpack();
+      pack->name = wxFileName(entry).GetName();
+      pack->pack_path = wxFileName(folder, entry).GetFullPath();
+      register_effect(pack->name, pack);
+      pack->load();
+    }
+  }
+}
+
+zvr_effectbase* zvr_effectmanager::find(const wxString& name) const {
+  const auto it = effects_by_name.find(to_bytes(name));
+  return it == effects_by_name.end() ? nullptr : it->second;
+}
+
+void zvr_effectmanager::register_effect(const wxString& name, zvr_effectbase* effect) {
+  effects.push_back(effect);
+  // UTF-8 keys: the locale's narrow form would fold every name it cannot
+  // represent into one empty key.
+  effects_by_name[to_bytes(name)] = effect;
+  if (!name.StartsWith("sys_")) {
+    effect_names.Add(name);
+    std::stable_sort(effect_names.begin(), effect_names.end(),
+                     [](const wxString& a, const wxString& b) { return compare_effect_names(a, b) < 0; });
+  }
+}
+
+bool zvr_effectmanager::load_effect(const wxString& name) {
+  zvr_effectbase* effect = find(name);
+  if (!effect) {
+    log_info_text("FX002: Shader does not exist " + name);
+    return false;
+  }
+  if (effect->load()) return true;
+  log_info_text("FX003: Shader cannot be loaded" + name);
+  return false;
+}
+
+int32_t zvr_effectmanager::renderWithFx(zvr_cached_media* medium, double width, double height,
+                                        uint32_t input_texture, const wxString& effect_name,
+                                        const zvr_wptr<zvr_widget>& owner_ptr) {
+  if (std::fabs(width) < DBL_EPSILON || std::fabs(height) < DBL_EPSILON) {
+    int w = 1, h = 1;
+    zvr_get_render_size(w, h);
+    width = w;
+    height = h;
+  }
+  zvr_widget* owner = owner_ptr.get();
+  if (!owner) throw std::runtime_error("Null pointer");
+  const int32_t type = owner->get_type_id();
+  const zvr_effect_clip_owner* clip = as_clip(owner);
+
+  double divisor = 1.0;
+  if (type == k_preload_clip_type && !(clip && clip->effect_settings_open()))
+    while (width / divisor > k_preload_pass_width) divisor *= 2.0;
+  int32_t out_width = static_cast<int32_t>(width);
+  int32_t out_height = static_cast<int32_t>(height);
+  if (type == k_renderer_type) {
+    zvr_get_render_size(out_width, out_height);
+  } else if (type == k_preload_clip_type) {
+    out_width = static_cast<int32_t>(width / divisor);
+    out_height = static_cast<int32_t>(height / divisor);
+  }
+  if (out_width < 1) out_width = 1;
+  if (out_height < 1) out_height = 1;
+
+  if (!load_effect(effect_name)) return k_none;
+  zvr_effectbase* effect = find(effect_name);
+
+  if (medium) {
+    if (medium->get_type() == k_flash_kind && type == k_clip_type)
+      medium->loadFrame(static_cast<int32_t>(clip ? clip->effect_frame_position() : 0.0f), 4);
+    else if (medium->get_type() == k_live_capture_kind)
+      medium->loadFrame(k_none, 4);
+  }
+
+  const uint32_t output = zvr_globalmediacache::get_pooled_texture(
+      static_cast<uint32_t>(out_width), static_cast<uint32_t>(out_height), 1, 2, GL_RGBA);
+  framebuffer->bind();
+  framebuffer->attach_texture(GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, output, 0, 0);
+  // No accumulation buffer of an earlier pass stays attached.
+  if (extra_attachments_) {
+    for (int32_t i = 1; i < max_draw_buffers(); ++i)
+      framebuffer->attach_texture(GL_COLOR_ATTACHMENT0_EXT + static_cast<GLenum>(i), GL_TEXTURE_2D, 0,
+                                  0, 0);
+    extra_attachments_ = false;
+  }
+  glDrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
+  glViewport(0, 0, out_width, out_height);
+  set_canvas_viewport(0.0f, 0.0f, static_cast<float>(out_width), static_cast<float>(out_height));
+  glClear(GL_COLOR_BUFFER_BIT);
+
+  matrix_mode(GL_PROJECTION);
+  matrix_ortho(-1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f);
+  matrix_mode(GL_MODELVIEW);
+
+  const bool ok = effect->apply(medium, input_texture, owner_ptr, width, height);
+  if (!effect->draw_buffers.empty()) extra_attachments_ = true;
+  if (ok)
+    draw_multitexture_quad(static_cast<int>(effect->bound_sizes.size() / 2), 1.0f, 1.0f, -1.0f, 1.0f);
+  reset_texture_units();
+  glUseProgram(0);
+
+  int32_t result = static_cast<int32_t>(output);
+  if (!ok) {
+    wxLogDebug("Quality warning: zvr_effectmanager::renderWithFx aborted with blacktex");
+    result = static_cast<int32_t>(zvr_globalmediacache::default_texture);
+  }
+  zvr_globalmediacache::recycle_textures(0);
+  return result;
+}
+
+zvr_wptr<zvr_widget> zvr_effectmanager::get_parameter_widget(const wxString& effect_name,
+                                                             const zvr_wptr<zvr_widget>& owner,
+                                                             int32_t index) {
+  if (!load_effect(effect_name)) return zvr_wptr<zvr_widget>();
+  return find(effect_name)->get_parameter_widget(owner, index);
+}
+
+zvr_wptr<zvr_widget> zvr_effectmanager::get_color_widget(const wxString& effect_name,
+                                                         const zvr_wptr<zvr_widget>& owner,
+                                                         int32_t index) {
+  if (!load_effect(effect_name)) return zvr_wptr<zvr_widget>();
+  return find(effect_name)->get_color_widget(owner, index);
+}
+
+void zvr_effectmanager::save_parameters(const wxString& effect_name,
+                                        const zvr_wptr<zvr_widget>& owner, TiXmlElement* element) {
+  if (!load_effect(effect_name)) return;
+  zvr_effectbase* effect = find(effect_name);
+  for (std::size_t i = 0; i < effect->parameter_count(); ++i) {
+    const zvr_wptr<zvr_widget> widget = effect->get_parameter_widget(owner, static_cast<int32_t>(i));
+    if (widget) widget->save_xml(element);
+  }
+}
+
+void zvr_effectmanager::load_parameter(const wxString& effect_name,
+                                       const zvr_wptr<zvr_widget>& owner, int32_t index,
+                                       const TiXmlNode* node, int32_t context) {
+  if (!load_effect(effect_name)) return;
+  const zvr_wptr<zvr_widget> widget = find(effect_name)->get_parameter_widget(owner, index);
+  if (widget && node) widget->load_xml(node->ToElement(), context);
+}

@@ -1,0 +1,81 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/arrstr.h>
+#include <wx/filename.h>
+#include <wx/string.h>
+
+#include "core/weak_pointer.h"
+
+class FramebufferObject;
+class TiXmlElement;
+class TiXmlNode;
+class zvr_cached_media;
+class zvr_effectbase;
+class zvr_widget;
+
+// The effect registry: finds the effect packs in the effects folder, owns
+// one object per effect and is the one way the program uses effects, by
+// name. renderWithFx renders one effect pass for one owner into a fresh
+// pooled texture. One instance, created by the GL start-up and reached
+// through g_effectmanager. Main thread only.
+class zvr_effectmanager {
+ public:
+  // Needs the GL context: makes the framebuffer every pass renders into.
+  zvr_effectmanager();
+  ~zvr_effectmanager();
+  zvr_effectmanager(const zvr_effectmanager&) = delete;
+  zvr_effectmanager& operator=(const zvr_effectmanager&) = delete;
+
+  // Deletes every effect and registers what the effects folder holds now.
+  void scan_effects();
+  // The effect registered under the name, or null; loads nothing.
+  zvr_effectbase* find(const wxString& name) const;
+  // The registry takes the effect over.
+  void register_effect(const wxString& name, zvr_effectbase* effect);
+  // Whether the effect exists and is ready; reports FX002 or FX003 otherwise.
+  bool load_effect(const wxString& name);
+
+  // One pass: the result texture (pooled, back to the pool at the next pool
+  // service), the default texture when the pass failed, -33 when the effect
+  // does not exist or cannot be loaded. Width or height 0 means the render
+  // size. Leaves the registry's framebuffer bound.
+  int32_t renderWithFx(zvr_cached_media* medium, double width, double height,
+                       uint32_t input_texture, const wxString& effect_name,
+                       const zvr_wptr<zvr_widget>& owner);
+
+  zvr_wptr<zvr_widget> get_parameter_widget(const wxString& effect_name,
+                                            const zvr_wptr<zvr_widget>& owner, int32_t index);
+  zvr_wptr<zvr_widget> get_color_widget(const wxString& effect_name,
+                                        const zvr_wptr<zvr_widget>& owner, int32_t index);
+  // Every parameter widget of the owner writes its element into `element`.
+  void save_parameters(const wxString& effect_name, const zvr_wptr<zvr_widget>& owner,
+                       TiXmlElement* element);
+  // Parameter widget number index reads itself from the node.
+  void load_parameter(const wxString& effect_name, const zvr_wptr<zvr_widget>& owner,
+                      int32_t index, const TiXmlNode* node, int32_t context);
+
+  // Case-insensitive order, the case-sensitive one deciding between equals.
+  static int compare_effect_names(const wxString& a, const wxString& b);
+
+  // Names offered to users (no "sys_" names), sorted.
+  wxArrayString effect_names;
+  // Every effect, in registration order; owned.
+  std::vector<zvr_effectbase*> effects;
+  // Keyed by the name's UTF-8 bytes.
+  std::map<std::string, zvr_effectbase*> effects_by_name;
+  wxFileName effects_folder;
+  std::unique_ptr<FramebufferObject> framebuffer;
+
+ private:
+  void delete_effects();
+  // Colour attachments past the first that a pass may have left attached.
+  bool extra_attachments_ = true;
+};
+
+// The one registry; null before the GL start-up and after the shut-down.
+extern zvr_effectmanager* g_effectmanager;

@@ -1,0 +1,50 @@
+#include "effects/effect_base.h"
+
+#include <wx/stream.h>
+
+#include "effects/shader_source.h"
+#include "media/globalmediacache.h"
+
+namespace {
+
+std::string read_all(wxInputStream& input) {
+  std::string bytes;
+  char buffer[4096];
+  while (input.IsOk() && !input.Eof()) {
+    input.Read(buffer, sizeof buffer);
+    const size_t got = input.LastRead();
+    if (got == 0) break;
+    bytes.append(buffer, got);
+  }
+  return bytes;
+}
+
+template <class T>
+void append(std::vector<T>& to, const std::vector<T>& from) {
+  to.insert(to.end(), from.begin(), from.end());
+}
+
+}  // namespace
+
+bool zvr_effectbase::preprocess_source(wxInputStream& input, zvr_effectbase& effect,
+                                       wxString& error) {
+  wxString text = strip_shader_comments(shader_text_from_bytes(read_all(input)));
+
+  t_effect_declarations found;
+  const auto open_texture = [](const wxString& path) -> zvr_cached_media* {
+    return g_globalmediacache ? g_globalmediacache->get_media(path, true) : nullptr;
+  };
+  const bool scanned =
+      scan_shader_annotations(text, effect.name, temp_folder(), open_texture, found, error);
+  append(effect.samplers, found.samplers);
+  append(effect.frame_samplers, found.frame_samplers);
+  append(effect.draw_buffers, found.draw_buffers);
+  append(effect.parameters, found.parameters);
+  append(effect.builtins, found.builtins);
+  if (!scanned) return false;
+
+  text += "\r\n\r\n";
+  if (text.Contains("#version 130")) return false;
+  effect.compileProgram(effect.name, wxString(), text);
+  return true;
+}
