@@ -17,12 +17,9 @@
 
 namespace {
 
-constexpr int32_t k_clip_type = 58;
-constexpr int32_t k_preload_clip_type = 13;
-
 bool is_clip_owner(const zvr_widget* owner) {
   const int32_t type = owner->get_type_id();
-  return type == k_clip_type || type == k_preload_clip_type;
+  return type == effect_owner_type::clip || type == effect_owner_type::preload_clip;
 }
 
 float clip_frame_position(const zvr_widget* owner) {

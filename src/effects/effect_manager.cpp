@@ -32,9 +32,6 @@ zvr_effectmanager* g_effectmanager = nullptr;
 namespace {
 
 constexpr int32_t k_none = -33;
-constexpr int32_t k_renderer_type = 6;
-constexpr int32_t k_preload_clip_type = 13;
-constexpr int32_t k_clip_type = 58;
 constexpr int32_t k_flash_kind = 4;
 constexpr int32_t k_live_capture_kind = 5;
 // A preload clip with closed settings renders at most this wide.
@@ -139,13 +136,13 @@ int32_t zvr_effectmanager::renderWithFx(zvr_cached_media* medium, double width, 
   const zvr_effect_clip_owner* clip = as_clip(owner);
 
   double divisor = 1.0;
-  if (type == k_preload_clip_type && !(clip && clip->effect_settings_open()))
+  if (type == effect_owner_type::preload_clip && !(clip && clip->effect_settings_open()))
     while (width / divisor > k_preload_pass_width) divisor *= 2.0;
   int32_t out_width = static_cast<int32_t>(width);
   int32_t out_height = static_cast<int32_t>(height);
-  if (type == k_renderer_type) {
+  if (type == effect_owner_type::renderer) {
     zvr_get_render_size(out_width, out_height);
-  } else if (type == k_preload_clip_type) {
+  } else if (type == effect_owner_type::preload_clip) {
     out_width = static_cast<int32_t>(width / divisor);
     out_height = static_cast<int32_t>(height / divisor);
   }
@@ -156,7 +153,7 @@ int32_t zvr_effectmanager::renderWithFx(zvr_cached_media* medium, double width, 
   zvr_effectbase* effect = find(effect_name);
 
   if (medium) {
-    if (medium->get_type() == k_flash_kind && type == k_clip_type)
+    if (medium->get_type() == k_flash_kind && type == effect_owner_type::clip)
       medium->loadFrame(static_cast<int32_t>(clip ? clip->effect_frame_position() : 0.0f), 4);
     else if (medium->get_type() == k_live_capture_kind)
       medium->loadFrame(k_none, 4);

@@ -1,4 +1,12 @@
 #pragma once
+#include <cstdint>
+
+// Type ids of the widgets that own effect passes.
+namespace effect_owner_type {
+inline constexpr int32_t renderer = 6;
+inline constexpr int32_t preload_clip = 13;
+inline constexpr int32_t clip = 58;
+}  // namespace effect_owner_type
 
 // What a pass needs of a clip-like owner (type ids 58 clip and 13 preload
 // clip) beyond its widget part. Clips implement it; the host reaches it from

@@ -12,9 +12,11 @@
 #include "app/output_window.h"
 #include "app/zvr_app.h"
 #include "core/config.h"
+#include "core/modal_answers.h"
 #include "core/process_state.h"
 #include "core/singleton.h"
 #include "core/text_codec.h"
+#include "core/zvr_clock.h"
 #include "platform/command_runner.h"
 #include "test_environment.h"
 
@@ -94,6 +96,18 @@ std::string saved_setting(const std::string& section_path, const std::string& ke
     if (!part.empty()) e = e->FirstChildElement(part.c_str());
   const char* v = e ? e->Attribute(key.c_str()) : nullptr;
   return v ? v : std::string();
+}
+
+void app_session_test::SetUp() {
+  if (!have_display()) GTEST_SKIP() << "no X display";
+  remove_config_files();
+  zvr_modal_answers::clear();
+}
+
+void app_session_test::TearDown() {
+  zvr_clock::release();
+  zvr_modal_answers::clear();
+  remove_config_files();
 }
 
 }  // namespace zvr_test

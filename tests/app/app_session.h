@@ -1,4 +1,6 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -48,5 +50,13 @@ void write_settings(const std::vector<setting>& settings);
 
 // An attribute of config.xml as it is on disk; empty when missing.
 std::string saved_setting(const std::string& section_path, const std::string& key);
+
+// Tests that start sessions: each begins without settings and queued dialog
+// answers and leaves neither behind, nor a clock source.
+class app_session_test : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
 
 }  // namespace zvr_test

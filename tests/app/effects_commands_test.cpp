@@ -48,19 +48,7 @@ void write_file(const fs::path& p, const std::string& text = "x") {
   std::ofstream(p) << text;
 }
 
-class EffectsCommands : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!zvr_test::have_display()) GTEST_SKIP() << "no X display";
-    zvr_test::remove_config_files();
-    zvr_modal_answers::clear();
-  }
-  void TearDown() override {
-    zvr_clock::release();
-    zvr_modal_answers::clear();
-    zvr_test::remove_config_files();
-  }
-};
+class EffectsCommands : public zvr_test::app_session_test {};
 
 TEST_F(EffectsCommands, RegistryIsMadeAtStartAndRescannedByTheMenu) {
   const fs::path effects = fs::path(zvr_test::resources_directory()) / "effects";

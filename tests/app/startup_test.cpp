@@ -43,19 +43,7 @@ namespace {
 using zvr_test::app_session;
 using zvr_test::pump_until;
 
-class AppStartup : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!zvr_test::have_display()) GTEST_SKIP() << "no X display";
-    zvr_test::remove_config_files();
-    zvr_modal_answers::clear();
-  }
-  void TearDown() override {
-    zvr_clock::release();
-    zvr_modal_answers::clear();
-    zvr_test::remove_config_files();
-  }
-};
+class AppStartup : public zvr_test::app_session_test {};
 
 // A root widget that fills its box in red.
 class red_box : public zvr_widget {
