@@ -134,8 +134,9 @@ bool zvr_effectbase::apply(zvr_cached_media* medium, uint32_t input_texture,
       uint32_t& texture = buffers[static_cast<std::size_t>(sampler.value)];
       const bool fresh = texture == 0;
       if (fresh)
-        texture = zvr_globalmediacache::get_pooled_texture(static_cast<uint32_t>(width),
-                                                           static_cast<uint32_t>(height), 2, 2, GL_BGRA);
+        texture = zvr_globalmediacache::get_pooled_texture(static_cast<uint32_t>(bounded_pass_size(width)),
+                                                           static_cast<uint32_t>(bounded_pass_size(height)),
+                                                           2, 2, GL_BGRA);
       glBindTexture(GL_TEXTURE_2D, texture);
       append_size(bound_sizes, texture);
       const GLenum attachment = GL_COLOR_ATTACHMENT1_EXT + static_cast<GLenum>(sampler.value);

@@ -82,3 +82,10 @@ class zvr_effectbase : public zvr_glslproxy {
 
 // GL_MAX_DRAW_BUFFERS, asked once per process.
 int32_t max_draw_buffers();
+
+// A pass size the GL can make: not-a-number and anything below 1 give 1,
+// nothing is larger than 16384 pixels.
+inline double bounded_pass_size(double size) {
+  if (!(size >= 1.0)) return 1.0;
+  return size > 16384.0 ? 16384.0 : size;
+}

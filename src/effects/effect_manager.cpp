@@ -130,6 +130,8 @@ int32_t zvr_effectmanager::renderWithFx(zvr_cached_media* medium, double width, 
     width = w;
     height = h;
   }
+  width = bounded_pass_size(width);
+  height = bounded_pass_size(height);
   zvr_widget* owner = owner_ptr.get();
   if (!owner) throw std::runtime_error("Null pointer");
   const int32_t type = owner->get_type_id();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,8 @@ TEST_F(EffectRegistryTest, PassSizes) {
       {13, 1920, 1080, false, 480, 270, "a closed preload clip at most 512 wide"},
       {13, 1024, 512, false, 512, 256, "1024 halves once"},
       {13, 1920, 1080, true, 1920, 1080, "open settings: full size"},
+      {58, -5, 1e300, false, 1, 16384, "sizes the GL cannot make are bounded"},
+      {13, std::numeric_limits<double>::infinity(), 8, false, 512, 1, "an endless width ends the halving"},
   };
   for (const row& r : rows) {
     test_owner owner(r.type);
