@@ -19,10 +19,18 @@
 #include "core/singleton.h"
 #include "core/undoable.h"
 #include "effects/effect_manager.h"
+#include "media/cache_loader.h"
+#include "media/cache_writer.h"
 #include "media/cached_pic.h"
 #include "media/globalmediacache.h"
+#include "media/picture_folder.h"
+#include "net/osc_module.h"
 #include "widgets/text_renderer.h"
 #include "widgets/widget_registry.h"
+
+namespace {
+zvr_osc* g_osc = nullptr;  // main thread: made by InitGL, deleted by the close
+}  // namespace
 
 // The order is fixed: memory and settings, the text renderer, the media
 // cache with its threads and media, audio, effects, the widget resolver, OSC,
@@ -41,15 +49,27 @@ void zvrGLCanvas::InitGL() {
 
   // Before any frame is unpacked: unpacking needs a pool of at least 2.
   mt_set_threadpool_size(std::max(4, wxThread::GetCPUCount() / 2));
-  // The media kinds the factory makes, before the cache that uses them.
+  // The media kinds the factory makes and the frame cache's threads, before
+  // the cache that uses and starts them.
   install_still_picture_kind();
+  install_picture_folder_kind();
+  install_cache_writer();
+  install_cache_loader();
+  // The writer's progress goes out as OSC replies once the module exists.
+  set_cache_status_sender([](const char* data, std::size_t size) { osc_send_reply(data, size); });
   // With its threads, placeholders and start-up media.
   g_globalmediacache = new zvr_globalmediacache();
+  // No show editor holds the compression jobs yet: the writer works from the start.
+  set_cache_writer_editor_exists(true);
 
   // After the media cache, which opens the packs' textures; before the
   // widgets, which reach effect parameters through it.
   g_effectmanager = new zvr_effectmanager();
   g_effectmanager->scan_effects();
+
+  // Sending only, for now: replies such as the frame cache's progress.
+  g_osc = new zvr_osc();
+  set_osc_module(g_osc);
 
   g_widgetregistry = new zvr_widgetregistry();
 
@@ -76,6 +96,10 @@ void zvrGLCanvas::InitGL() {
 }
 
 void zvr_destroy_main_objects() {
+  // Clearing waits for a reply under way from the cache writer.
+  set_osc_module(nullptr);
+  delete g_osc;
+  g_osc = nullptr;
   // First: effects delete their parameter widgets through the registry.
   delete g_effectmanager;
   g_effectmanager = nullptr;

@@ -5,6 +5,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/thread.h>
+#include <wx/utils.h>
 
 #include "core/config.h"
 #include "core/logging.h"
@@ -61,7 +62,11 @@ wxString absolute_base(zvr_config& cfg) {
 }  // namespace
 
 wxString default_cache_folder() {
-  wxFileName folder = wxFileName::DirName("~/Library/Application Support/Zorvander/cache/");
+  // The user's cache folder of the desktop: $XDG_CACHE_HOME when it names an
+  // absolute folder (a relative one is to be ignored), else ~/.cache.
+  wxString base;
+  if (!wxGetEnv("XDG_CACHE_HOME", &base) || base.empty() || !wxFileName::IsPathSeparator(base[0])) base = "~/.cache";
+  wxFileName folder = wxFileName::DirName(base + "/zorvander/cache/");
   folder.Normalize(k_normalise);
   return folder.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR);
 }

@@ -17,15 +17,8 @@
 #include "media/cache_folder.h"
 #include "media/cached_media.h"
 #include "media/frame_slot.h"
+#include "fake_clip.h"
 #include "test_environment.h"
-
-// The media code only holds clips through weak pointers; this stands in for
-// the clip widget, which the media tests do not link.
-class zvr_clip : public zvr_ptrbase {
- public:
-  zvr_clip() { add_strong_reference(); }
-  ~zvr_clip() { drop_strong_reference(); }
-};
 
 namespace {
 
@@ -226,9 +219,19 @@ TEST_F(CachedMediaTest, AbsoluteCacheFolderIsCreatedUnderAbspath) {
 }
 
 TEST_F(CachedMediaTest, DefaultCacheFolderLiesInTheHomeFolder) {
-  const wxString folder = default_cache_folder();
-  EXPECT_TRUE(folder.StartsWith(wxGetHomeDir() + "/Library/Application Support/Zorvander/cache"));
-  EXPECT_TRUE(folder.EndsWith("/"));
+  wxString saved;
+  const bool had = wxGetEnv("XDG_CACHE_HOME", &saved);
+  wxUnsetEnv("XDG_CACHE_HOME");
+  EXPECT_EQ(default_cache_folder(), wxGetHomeDir() + "/.cache/zorvander/cache/");
+  wxSetEnv("XDG_CACHE_HOME", "relative/cache");  // not absolute: ignored
+  EXPECT_EQ(default_cache_folder(), wxGetHomeDir() + "/.cache/zorvander/cache/");
+  const std::string xdg = scratch("xdg");
+  wxSetEnv("XDG_CACHE_HOME", xdg);
+  EXPECT_EQ(default_cache_folder(), wxString(xdg) + "zorvander/cache/");
+  if (had)
+    wxSetEnv("XDG_CACHE_HOME", saved);
+  else
+    wxUnsetEnv("XDG_CACHE_HOME");
   EXPECT_EQ(filecache_abspath_key(), "abspath");
 }
 
