@@ -2,12 +2,16 @@
 // per 1920x1080 frame, the chunk read (whole, or mapped) and the slot's
 // unpack, for a DXT5 and a lossless cached medium, beside a plain memcpy of
 // the same packed bytes (and of the unpacked bytes) in the same run. Aim: at
-// most 2x the memcpy of the packed bytes. The
+// most 2x the memcpy of the packed bytes. Also the cache writer's frames per
+// second for a 1080p picture folder by quality, beside the DXT5 encoders'
+// own rate. The
 // upload to the GL is left out (software GL decodes S3TC on the CPU, so its
 // cost says nothing about the cache).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +30,7 @@
 #include "core/heapmanager.h"
 #include "core/singleton.h"
 #include "media/cache_reader.h"
+#include "media/cache_writer.h"
 #include "media/cached_media.h"
 #include "media/chunk_file.h"
 #include "media/frame_slot.h"
@@ -174,7 +179,84 @@ void packed_memcpy(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// A picture folder whose frames are ready at once: the writer's own cost.
+class ready_folder : public zvr_cached_media {
+ public:
+  ready_folder(const fs::path& folder, bool raw) {
+    filename = wxFileName(wxString::FromUTF8((folder / "shot_0001.png").string()));
+    cache_folder = wxFileName::DirName(wxString::FromUTF8((folder / "cache" / "shot_0001png").string()));
+    fs::create_directories(folder / "cache" / "shot_0001png");
+    width = k_width;
+    height = k_height;
+    frame_count = k_frames;
+    frame_time = 40.0f;
+    set_dxt5(true);
+    set_slice_packed(true);
+    set_lossless(raw);
+  }
+  int32_t get_type() const override { return 1; }
+  bool openVerifyInit(const wxString&) override { return true; }
+  void get_texture(uint32_t& texture, const zvr_wptr<zvr_widget>&, int32_t) override { texture = 0; }
+  void set_cache_complete(bool on) override { complete = on; }
+  void loadFrame(int32_t frame, int32_t) override {
+    const std::vector<uint8_t> px = picture(frame);
+    get_frame(frame)->setData(px.data(), static_cast<int32_t>(px.size()), frameformat_bgra);
+  }
+  std::atomic<bool> complete{false};
+};
+
+// Frames per second the cache writer makes of a 1080p picture folder:
+// range(0) the "quality" setting (0 FastDXT, 1 stb, 2 squish), range(1) 1 lossless.
+void chunk_writing(benchmark::State& state) {
+  bench_world& w = world();
+  {
+    SingletonAccessor<zvr_config> cfg;
+    cfg->set_int("/compression/", "quality", static_cast<int>(state.range(0)));
+  }
+  set_cache_writer_editor_exists(true);
+  int64_t frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path folder = w.folder / "writing";
+    fs::remove_all(folder);
+    ready_folder medium(folder, state.range(1) != 0);
+    zvr_compressthread writer;
+    writer.start();
+    state.ResumeTiming();
+    writer.queue_medium(&medium);
+    while (!medium.complete) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    state.PauseTiming();
+    writer.stop();
+    unload_cache_chunks_of(&medium);
+    state.ResumeTiming();
+    frames += k_frames;
+  }
+  state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  state.SetLabel(state.range(1) ? "lossless" : "DXT5");
+}
+
+// The compression library's own DXT5 encode rate on the same frames.
+void dxt5_encoding(benchmark::State& state) {
+  const std::vector<uint8_t> px = picture(1);
+  std::vector<uint8_t> dxt(static_cast<size_t>(k_width) * k_height);
+  int64_t frames = 0;
+  for (auto _ : state) {
+    switch (state.range(0)) {
+      case 0: mt_compress_dxt5_fastdxtc(px.data(), dxt.data(), k_width, k_height); break;
+      case 2: mt_compress_dxt5_squish_fast(px.data(), dxt.data(), k_width, k_height); break;
+      default: mt_compress_dxt5_stb(px.data(), dxt.data(), k_width, k_height); break;
+    }
+    benchmark::DoNotOptimize(dxt.data());
+    ++frames;
+  }
+  state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(chunk_playback)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"lossless", "mapped"})->Unit(benchmark::kMillisecond);
+BENCHMARK(chunk_writing)
+    ->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({0, 1})
+    ->ArgNames({"quality", "lossless"})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(dxt5_encoding)->Arg(0)->Arg(1)->Arg(2)->ArgNames({"quality"})->Unit(benchmark::kMillisecond);
 BENCHMARK(packed_memcpy)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"lossless", "unpacked"})->Unit(benchmark::kMillisecond);
 
 }  // namespace

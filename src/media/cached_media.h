@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -117,9 +118,11 @@ class zvr_cached_media {
   std::recursive_mutex frame_mutex;
 
   uint8_t internal = 0;      // serves the program itself (effect textures, skin)
-  uint8_t dxt5 = 0;          // cached frames are DXT5 blocks, else DXT1
-  uint8_t lossless = 0;      // cached frames are raw 4-byte pixels
-  uint8_t slice_packed = 0;  // cached frames are slice streams, else LZF
+  // Set by the cache reader and writer threads from a chunk's codec while the
+  // main thread reads them: atomics.
+  std::atomic<uint8_t> dxt5{0};          // cached frames are DXT5 blocks, else DXT1
+  std::atomic<uint8_t> lossless{0};      // cached frames are raw 4-byte pixels
+  std::atomic<uint8_t> slice_packed{0};  // cached frames are slice streams, else LZF
 
   // Media information for the clip's information display.
   wxString video_codec_name;
@@ -137,8 +140,9 @@ class zvr_cached_media {
   uint32_t width = 0;
   uint32_t height = 0;
   uint32_t frame_count = 0;
-  float frame_time = 0.0f;     // milliseconds per frame
-  int64_t dxt_frame_size = 0;  // bytes of one frame as DXT blocks
+  // Also written by the cache reader (a chunk's frame duration): atomics.
+  std::atomic<float> frame_time{0.0f};     // milliseconds per frame
+  std::atomic<int64_t> dxt_frame_size{0};  // bytes of one frame as DXT blocks
 
   // Clips ordered by address. Keyed by the address so that an entry keeps
   // its place when its pointer empties (the clip is gone).
