@@ -21,6 +21,7 @@
 #include "effects/effect_manager.h"
 #include "media/cache_loader.h"
 #include "media/cache_writer.h"
+#include "media/compression_check.h"
 #include "media/cached_pic.h"
 #include "media/globalmediacache.h"
 #include "media/picture_folder.h"
@@ -55,6 +56,7 @@ void zvrGLCanvas::InitGL() {
   install_picture_folder_kind();
   install_cache_writer();
   install_cache_loader();
+  install_compression_check();
   // The writer's progress goes out as OSC replies once the module exists.
   set_cache_status_sender([](const char* data, std::size_t size) { osc_send_reply(data, size); });
   // With its threads, placeholders and start-up media.

@@ -216,10 +216,13 @@ wxThread::ExitCode zvr_compressthread::Entry() {
       // cache reaches its total.
       const long frames = std::min<long>(static_cast<long>(medium->frame_count) - first_frame, k_chunk_frames);
       count_done(medium, static_cast<int>(std::max<long>(frames, 0)));
+      complete_if_done(medium);
       continue;
     }
     log_info_text("corrupt or missing cache, re-build");
-    if (write_chunk(medium, first_frame) == t_chunk_result::stopped) break;
+    const t_chunk_result result = write_chunk(medium, first_frame);
+    if (result == t_chunk_result::stopped) break;
+    if (result == t_chunk_result::written) complete_if_done(medium);
   }
   return nullptr;
 }
@@ -254,10 +257,15 @@ void zvr_compressthread::count_done(zvr_cached_media* medium, int frames) {
     done = task.done;
     total = task.total;
     if (progress_) progress_->show_progress(medium, done, total);
-    if (done == total) medium->set_cache_complete(true);
   }
   send_cache_status("compressionstatus", medium->filename.GetFullPath(),
                     total > 0 ? static_cast<float>(done) / static_cast<float>(total) : 0.0f);
+}
+
+void zvr_compressthread::complete_if_done(zvr_cached_media* medium) {
+  std::lock_guard<std::recursive_mutex> lock(task_mutex_);
+  const auto found = tasks_.find(medium);
+  if (found != tasks_.end() && found->second.done == found->second.total) medium->set_cache_complete(true);
 }
 
 bool zvr_compressthread::reserve(t_work_buffer& buffer, std::size_t need) {

@@ -82,8 +82,11 @@ class zvr_compressthread : public wxThread {
   // The work of one pass: a medium and the first frame of its chunk, or none.
   bool take_work(zvr_cached_media*& medium, long& first_frame);
   t_chunk_result write_chunk(zvr_cached_media* medium, long first_frame);
-  // Adds frames to the task's done count and shows it (row, completion, OSC).
+  // Adds frames to the task's done count and shows it (row, OSC).
   void count_done(zvr_cached_media* medium, int frames);
+  // The medium's cache is complete once every frame counts and the last
+  // chunk is closed and unlocked, not while it is still being written.
+  void complete_if_done(zvr_cached_media* medium);
   // The failed chunk's report; removes the file when there is one.
   void report_failed_chunk(zvr_cached_media* medium, long first_frame, const wxString& path, bool remove);
   bool reserve(t_work_buffer& buffer, std::size_t need);

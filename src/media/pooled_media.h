@@ -73,7 +73,7 @@ class zvr_pooledmedia : public zvr_cached_media {
   uint32_t access_pattern_texture(const zvr_widget* widget) const;
 
  protected:
-  // Main thread only. Keyed by address like the spec'd widget map; an entry
+  // Main thread only. Keyed by the widget's address; an entry
   // lives as long as the medium.
   std::map<const zvr_widget*, w_accesspattern> access_patterns;
 

@@ -63,7 +63,12 @@ class test_medium : public zvr_cached_media {
   int32_t get_type() const override { return 1; }
   bool openVerifyInit(const wxString&) override { return true; }
   void get_texture(uint32_t&, const zvr_wptr<zvr_widget>&, int32_t) override {}
-  void set_cache_complete(bool on) override { complete = on; }
+  void set_cache_complete(bool on) override {
+    // Complete means every chunk is on disk: none may still be locked for writing.
+    if (on) lock_when_completed = std::string(cache_writelock_path().utf8_str());
+    complete = on;
+  }
+  std::string lock_when_completed;  // written before `complete`, read after it
 
   void loadFrame(int32_t frame, int32_t) override {
     {
@@ -291,6 +296,7 @@ TEST_F(CacheWriterTest, A120FrameMediumGivesChunksOf50_50_20AndEndsDone) {
     EXPECT_EQ(row.total, 120);
   }
   EXPECT_EQ(cache_writelock_path(), "nowritelockedfile");
+  EXPECT_EQ(m.lock_when_completed, "nowritelockedfile") << "completed only once the last chunk was closed";
   for (int32_t f = 0; f < 120; ++f) EXPECT_EQ(m.get_frame(f)->state.load(), 0) << f;
   EXPECT_TRUE(wait_for([&] { return writer.tasks().empty(); })) << "a finished task goes";
 }

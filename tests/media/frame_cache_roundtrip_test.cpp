@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "gl_test_window.h"
 #include "media/cache_loader.h"
 #include "media/cache_writer.h"
+#include "media/compression_check.h"
 #include "media/cached_pic.h"
 #include "media/chunk_file.h"
 #include "media/frame_format.h"
@@ -161,6 +163,7 @@ class FrameCacheRoundTrip : public ::testing::Test {
     install_picture_folder_kind();
     install_cache_writer();
     install_cache_loader();
+    install_compression_check();
     cache_ = std::make_unique<zvr_globalmediacache>();
     set_cache_writer_editor_exists(true);
   }
@@ -261,6 +264,8 @@ TEST_F(FrameCacheRoundTrip, WrittenChunksPlayBackAfterARestart) {
     start_cache();
     zvr_cached_media* again = open_folder();
     ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->cache_complete, 1) << "every chunk is there and newer than its pictures";
+    EXPECT_TRUE(cache_writer()->tasks().empty()) << "nothing to write again";
 
     // A clip at frame 75 asks the loader for its chunk.
     zvr_clip clip;
@@ -292,6 +297,21 @@ TEST_F(FrameCacheRoundTrip, WrittenChunksPlayBackAfterARestart) {
     EXPECT_GT(psnr(upright, picture), 30.0) << "DXT5 keeps the picture within 30 dB";
     again->register_clip(false, zvr_wptr<zvr_clip>(&clip));
   }
+
+  // A picture of frames 50..99 changed after its chunk was written: only
+  // that chunk is written again.
+  const fs::path changed = folder_ / "shot_0061.png";
+  fs::last_write_time(changed, fs::last_write_time(chunks / "__50.zvc") + std::chrono::seconds(10));
+  stop_cache();
+  start_cache();
+  zvr_cached_media* touched = open_folder();
+  ASSERT_NE(touched, nullptr);
+  EXPECT_EQ(touched->cache_complete, 0);
+  bool queued_50 = false;
+  for (const auto& task : cache_writer()->tasks())
+    queued_50 = task.first == touched && task.second.chunks == std::set<long>{50} && task.second.total == 50;
+  EXPECT_TRUE(queued_50 || touched->cache_complete) << "chunk 50 alone is queued (or already rewritten)";
+  EXPECT_TRUE(wait_for([&] { return touched->cache_complete != 0; }, 60000)) << "and rewritten";
 }
 
 // The loader keeps ahead of a clip playing forward, backward and at twice
@@ -314,10 +334,10 @@ TEST_F(FrameCacheRoundTrip, LoaderKeepsAheadOfPlaybackInEveryDirection) {
     SCOPED_TRACE(play.speed);
     unload_cache_chunks_of(medium);
     std::atomic<int> current{play.start};
-    // As a clip asks: the chunks of the next second of playback from its frame.
+    // As a clip asks: the chunks of the next two seconds of playback from its frame.
     clip_chunk_collector() = [&](zvr_clip*, std::vector<int32_t>& frames, int32_t) {
       const int from = current.load();
-      for (int step = 0; step <= 25; step += 25)
+      for (int step = 0; step <= 50; step += 25)
         frames.push_back(((from + step * play.speed) % k_frames + k_frames) % k_frames);
       return true;
     };

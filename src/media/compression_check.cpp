@@ -1,0 +1,42 @@
+#include "media/compression_check.h"
+
+#include <vector>
+
+#include <wx/datetime.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include "media/cache_writer.h"
+#include "media/cached_media.h"
+#include "media/chunk_file.h"
+#include "media/picture_folder.h"
+
+namespace {
+
+// Whether the chunk file starting at the frame is there and up to date.
+bool chunk_is_current(zvr_cached_media& medium, int32_t first_frame) {
+  wxFileName chunk = medium.cache_folder;
+  make_cache_chunk_name(chunk, first_frame);
+  if (!chunk.FileExists()) return false;
+  const wxLogNull quiet;  // an unreadable time counts as out of date
+  const wxDateTime modified = chunk.GetModificationTime();
+  if (!modified.IsValid()) return false;
+  return static_cast<int64_t>(modified.GetTicks()) >= medium.get_chunk_time(first_frame);
+}
+
+}  // namespace
+
+void ask_compression_settings(zvr_cached_media* medium, bool& ok, int32_t mode) {
+  ok = true;
+  if (!medium) return;
+  std::vector<int32_t> missing;
+  for (int64_t first = 0; first < static_cast<int64_t>(medium->frame_count); first += k_chunk_frames)
+    if (!chunk_is_current(*medium, static_cast<int32_t>(first))) missing.push_back(static_cast<int32_t>(first));
+  medium->set_cache_complete(missing.empty());
+  if (missing.empty() || mode == 1) return;
+  const int32_t type = medium->get_type();
+  if (type < 0 || type > 2) return;
+  if (zvr_compressthread* writer = cache_writer()) writer->queue_frames(medium, missing);
+}
+
+void install_compression_check() { compression_settings_asker() = ask_compression_settings; }
