@@ -27,6 +27,7 @@
 #include "media/cached_pic.h"
 #include "media/globalmediacache.h"
 #include "media/media_kinds.h"
+#include "media_cache_test.h"
 #include "test_environment.h"
 #include "widgets/widget.h"
 // Last: it defines _WINDOWS_, which the toolkit headers take for a Windows build.
@@ -128,35 +129,21 @@ class t_held_slots {
   int held_ = 0;
 };
 
-class CachedPicTest : public ::testing::Test {
+class CachedPicTest : public zvr_mtest::media_cache_test {
  protected:
   void SetUp() override {
-    ZVR_REQUIRE_DISPLAY();
-    win_ = std::make_unique<zvr_test::gl_test_window>(32, 32);
-    ASSERT_TRUE(win_->ok());
-    cfg_ = std::make_unique<SingletonAccessor<zvr_config>>();
-    cfg().set_bool("/media/live/", "open", false);
+    media_cache_test::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     install_still_picture_kind();
     // Read once per process; each test starts from the setting it writes.
     zvr_cached_pic::forget_static_texture_limit();
-    dir_ = zvr_test::scratch_directory() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
-    fs::create_directories(dir_);
-    cache_ = std::make_unique<zvr_globalmediacache>();
+    make_cache();
     alive_before_ = zvr_cached_pic::alive_count();
   }
   void TearDown() override {
-    if (win_) win_->make_current();
-    cache_.reset();
-    wxLog::FlushActive();  // the loaders' records, before the next test listens
-    media_kinds() = t_media_kinds();
+    media_cache_test::TearDown();
     zvr_cached_pic::forget_static_texture_limit();
-    cfg_.reset();
-    win_.reset();
-    zvr_test::remove_config_files();
   }
-
-  zvr_config& cfg() { return **cfg_; }
-  std::string path(const std::string& name) const { return dir_ + name; }
 
   // Opened through the media cache, as clips do; waits for the loader.
   zvr_cached_pic* open(const std::string& file, bool internal = false) {
@@ -169,11 +156,6 @@ class CachedPicTest : public ::testing::Test {
     return std::unique_ptr<zvr_cached_pic>(static_cast<zvr_cached_pic*>(media_kinds().still_picture(nullptr)));
   }
 
-  SingletonAccessor<zvr_heapmanager> heap_;
-  std::unique_ptr<zvr_test::gl_test_window> win_;
-  std::unique_ptr<SingletonAccessor<zvr_config>> cfg_;
-  std::unique_ptr<zvr_globalmediacache> cache_;
-  std::string dir_;
   int64_t alive_before_ = 0;
 };
 

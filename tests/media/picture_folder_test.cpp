@@ -19,6 +19,7 @@
 #include "core/text_codec.h"
 #include "gl_test_window.h"
 #include "log_capture.h"
+#include "media_cache_test.h"
 #include "media/cached_pic.h"
 #include "media/frame_slot.h"
 #include "media/globalmediacache.h"
@@ -72,38 +73,22 @@ class clip_widget : public zvr_widget {
   int32_t get_type_id() const override { return 58; }
 };
 
-class PictureFolderTest : public ::testing::Test {
+class PictureFolderTest : public zvr_mtest::media_cache_test {
  protected:
   void SetUp() override {
-    ZVR_REQUIRE_DISPLAY();
-    win_ = std::make_unique<zvr_test::gl_test_window>(32, 32);
-    ASSERT_TRUE(win_->ok());
-    cfg_ = std::make_unique<SingletonAccessor<zvr_config>>();
-    cfg().set_bool("/media/live/", "open", false);
+    media_cache_test::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     install_still_picture_kind();
     install_picture_folder_kind();
-    dir_ = zvr_test::scratch_directory() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
-    fs::create_directories(dir_);
-    cache_ = std::make_unique<zvr_globalmediacache>();
-    registry_ = std::make_unique<zvr_widgetregistry>();
-    g_widgetregistry = registry_.get();
+    make_cache();
+    make_registry();
   }
   void TearDown() override {
-    if (win_) win_->make_current();
     compression_settings_asker() = nullptr;
     zvr_modal_answers::clear();
-    registry_.reset();
-    g_widgetregistry = nullptr;
-    cache_.reset();
-    wxLog::FlushActive();
-    media_kinds() = t_media_kinds();
-    cfg_.reset();
-    win_.reset();
-    zvr_test::remove_config_files();
+    media_cache_test::TearDown();
   }
 
-  zvr_config& cfg() { return **cfg_; }
-  std::string path(const std::string& name) const { return dir_ + name; }
   // shot_0001.png .. shot_<count>.png in `folder` (made when missing), frame n in frame_colour(n).
   std::string sequence(const std::string& folder, int count, int w = 8, int h = 8) const {
     const std::string at = dir_ + folder + "/";
@@ -134,12 +119,6 @@ class PictureFolderTest : public ::testing::Test {
     EXPECT_EQ(got.b, want.b);
   }
 
-  SingletonAccessor<zvr_heapmanager> heap_;
-  std::unique_ptr<zvr_test::gl_test_window> win_;
-  std::unique_ptr<SingletonAccessor<zvr_config>> cfg_;
-  std::unique_ptr<zvr_globalmediacache> cache_;
-  std::unique_ptr<zvr_widgetregistry> registry_;
-  std::string dir_;
 };
 
 }  // namespace

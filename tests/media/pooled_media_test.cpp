@@ -19,6 +19,7 @@
 #include "media/globalmediacache.h"
 #include "media/pooled_media.h"
 #include "fake_clip.h"
+#include "media_cache_test.h"
 #include "test_environment.h"
 #include "widgets/widget.h"
 #include "widgets/widget_registry.h"
@@ -93,29 +94,19 @@ std::vector<unsigned char> compressed_texels(uint32_t texture) {
   return out;
 }
 
-class PooledMediaTest : public ::testing::Test {
+class PooledMediaTest : public zvr_mtest::media_cache_test {
  protected:
   void SetUp() override {
-    ZVR_REQUIRE_DISPLAY();
-    win_ = std::make_unique<zvr_test::gl_test_window>(32, 32);
-    ASSERT_TRUE(win_->ok());
-    cfg_ = std::make_unique<SingletonAccessor<zvr_config>>();
-    (**cfg_).set_bool("/media/live/", "open", false);
-    cache_ = std::make_unique<zvr_globalmediacache>();
-    registry_ = std::make_unique<zvr_widgetregistry>();
-    g_widgetregistry = registry_.get();
+    media_cache_test::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    make_cache();
+    make_registry();
     while (glGetError() != GL_NO_ERROR) {
     }
   }
   void TearDown() override {
-    if (win_) win_->make_current();
     clip_controls_resetter() = nullptr;
-    registry_.reset();
-    g_widgetregistry = nullptr;
-    cache_.reset();
-    cfg_.reset();
-    win_.reset();
-    zvr_test::remove_config_files();
+    media_cache_test::TearDown();
   }
 
   static std::unique_ptr<test_pooled> medium(uint32_t w, uint32_t h, uint32_t frames = 4, bool dxt5 = false,
@@ -129,12 +120,6 @@ class PooledMediaTest : public ::testing::Test {
     m.get_texture(t, clip, 1);
     return t;
   }
-
-  SingletonAccessor<zvr_heapmanager> heap_;
-  std::unique_ptr<zvr_test::gl_test_window> win_;
-  std::unique_ptr<SingletonAccessor<zvr_config>> cfg_;
-  std::unique_ptr<zvr_globalmediacache> cache_;
-  std::unique_ptr<zvr_widgetregistry> registry_;
 };
 
 }  // namespace
