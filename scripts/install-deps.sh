@@ -26,6 +26,8 @@ packages=(
   imagemagick fonts-dejavu-core fontforge
   # effect packs: zipped, their shaders checked with glslangValidator
   zip glslang-tools
+  # movies and sound in tests: fixtures and oracles, a paced audio device
+  ffmpeg sox jackd2
 )
 
 missing=()
