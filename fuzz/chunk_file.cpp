@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     zvr_fuzz::fail("cannot write the chunk");
   fuzz_medium medium(static_cast<uint32_t>(frames), folder);
   if (zvr_readcache(&medium, asked)) {
-    const int64_t frame_bytes = medium.is_lossless() ? int64_t{8 * 8 * 4} : medium.dxt_frame_size;
+    const int64_t frame_bytes = medium.is_lossless() ? int64_t{8 * 8 * 4} : medium.dxt_frame_size.load();
     zvr_fuzz::guarded_bytes destination(static_cast<std::size_t>(frame_bytes), 0);
     for (int32_t f = first; f < frames && f < first + k_chunk_frames; ++f)
       medium.get_frame(f)->unpack(destination.data(), destination.size());
