@@ -3,7 +3,11 @@
 #include <cstdint>
 
 std::string to_bytes(const wxString& text) {
-  const wxScopedCharBuffer buf = text.utf8_str();
+  // The toolkit keeps a string's narrow form in the string itself, so two
+  // threads converting one shared string would both write it: convert a copy,
+  // which starts without that cache.
+  const wxString copy(text);
+  const wxScopedCharBuffer buf = copy.utf8_str();
   return std::string(buf.data(), buf.length());
 }
 
