@@ -49,6 +49,18 @@ target_include_directories(zvr_freeimage SYSTEM INTERFACE ${ZVR_FREEIMAGE_INCLUD
 target_link_libraries(zvr_freeimage INTERFACE ${ZVR_FREEIMAGE_LIB})
 add_library(zvr::freeimage ALIAS zvr_freeimage)
 
+# FFmpeg: the movie reader.
+pkg_check_modules(ZVR_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample)
+add_library(zvr::ffmpeg ALIAS PkgConfig::ZVR_FFMPEG)
+
+# PortAudio: the audio devices, the audio stream and its clock.
+pkg_check_modules(ZVR_PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
+add_library(zvr::portaudio ALIAS PkgConfig::ZVR_PORTAUDIO)
+
+# SoundTouch: the tempo detector of the audio analysis (float samples).
+pkg_check_modules(ZVR_SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
+add_library(zvr::soundtouch ALIAS PkgConfig::ZVR_SOUNDTOUCH)
+
 # zvr_add_subsystem_library(name [EXCLUDE file...]): the static library of one
 # src/<folder>, built from every .cpp in it.
 function(zvr_add_subsystem_library name)

@@ -24,6 +24,7 @@
 #include "media/compression_check.h"
 #include "media/cached_pic.h"
 #include "media/globalmediacache.h"
+#include "media/internal_cached_media.h"
 #include "media/picture_folder.h"
 #include "net/osc_module.h"
 #include "widgets/text_renderer.h"
@@ -54,6 +55,7 @@ void zvrGLCanvas::InitGL() {
   // the cache that uses and starts them.
   install_still_picture_kind();
   install_picture_folder_kind();
+  install_internal_cached_kind();
   install_cache_writer();
   install_cache_loader();
   install_compression_check();

@@ -1,0 +1,266 @@
+#include "media/audio_manager.h"
+
+#include <cstring>
+#include <portaudio.h>
+#include <thread>
+#include <wx/string.h>
+
+#include "core/config.h"
+#include "core/logging.h"
+#include "core/process_state.h"
+#include "core/singleton.h"
+
+namespace {
+const char* const kOutSection = "/audiomanager/out/";
+const char* const kInSection = "/audiomanager/in/";
+const unsigned long kFramesPerBuffer = 1024;
+
+// The stream format last published (main thread writes; mixer and decoders read).
+std::atomic<double> g_published_rate{0.0};
+std::atomic<int32_t> g_published_rate_int{44100};
+std::atomic<double> g_published_latency{0.0};
+
+double stream_time_s(void* stream) { return Pa_GetStreamTime(static_cast<PaStream*>(stream)); }
+}  // namespace
+
+zvr_audiomanager::portaudio_session::~portaudio_session() {
+  if (initialised) Pa_Terminate();
+}
+
+double zvr_audiomanager::clock_source_read(const void* manager) {
+  return static_cast<const zvr_audiomanager*>(manager)->get_time_ms();
+}
+
+double zvr_audiomanager::published_sample_rate() { return g_published_rate.load(); }
+int32_t zvr_audiomanager::published_sample_rate_int() { return g_published_rate_int.load(); }
+double zvr_audiomanager::published_output_latency() { return g_published_latency.load(); }
+
+zvr_audiomanager::zvr_audiomanager() {
+  zvr_clock::set_time_source(&clock_source_);
+  if (zvr_shutting_down.load()) return;
+  bool audio_wanted = true;
+  try {
+    SingletonAccessor<zvr_config> config;
+    if (!config->get_bool(kOutSection, "open_audio", true)) {
+      audio_wanted = false;
+      clock_.restart();
+    } else {
+      portaudio_.initialised = Pa_Initialize() == paNoError;
+      if (portaudio_.initialised) open_configured_stream(*config);
+    }
+  } catch (...) {
+    log_info_text("A001: crash during opening of audio devices. Please ensure default audio input and output");
+  }
+  if (audio_wanted && !stream_)
+    log_info_text(
+        "A002: No default audio. Please make sure there is a default audio recording and a default audio playback "
+        "device");
+}
+
+void zvr_audiomanager::open_configured_stream(zvr_config& config) {
+  devices_.enumerate();
+
+  const int rate = config.get_int(kOutSection, "samplerate", 0);
+  const double latency = config.get_double(kOutSection, "latency", 0.0);
+  const std::wstring out_name = config.get_string(kOutSection, "devicename_indexed", "").ToStdWstring();
+  const std::wstring in_name = config.get_string(kInSection, "devicename_indexed", "").ToStdWstring();
+
+  int err = open_stream(devices_.output_position(out_name), rate, latency, devices_.input_position(in_name));
+  if (err != paNoError)
+    err = open_stream(config.get_int(kOutSection, "device", -1), rate, latency,
+                      config.get_int(kInSection, "device", -1));
+  if (err != paNoError) {
+    close_stream();
+    err = open_stream(devices_.output_position_of_number(Pa_GetDefaultOutputDevice()), 44100.0, 0.1,
+                      devices_.input_position_of_number(Pa_GetDefaultInputDevice()));
+  }
+  if (err == paNoError) store_settings();
+}
+
+zvr_audiomanager::~zvr_audiomanager() {
+  // Readers of zvr_clock must be out of this manager before it goes.
+  zvr_clock::set_time_source(nullptr);
+  if (stream_) store_settings();
+  close_stream();
+}
+
+int zvr_audiomanager::open_stream(int output_position, double sample_rate, double latency_s, int input_position) {
+  close_stream();
+  if (!portaudio_.initialised) return paNotInitialized;
+
+  PaStreamParameters out_params{};
+  PaStreamParameters in_params{};
+  const t_audiodevice* out_device = nullptr;
+  const t_audiodevice* in_device = nullptr;
+  if (static_cast<unsigned>(output_position) < devices_.outputs().size()) {
+    out_device = &devices_.outputs()[output_position];
+    out_params.device = out_device->number;
+    out_params.channelCount = out_device->max_output_channels;
+    out_params.sampleFormat = paInt16 | paNonInterleaved;
+    out_params.suggestedLatency = latency_s;
+  }
+  if (static_cast<unsigned>(input_position) < devices_.inputs().size()) {
+    in_device = &devices_.inputs()[input_position];
+    in_params.device = in_device->number;
+    in_params.channelCount = in_device->max_input_channels;
+    in_params.sampleFormat = paInt16 | paNonInterleaved;
+    in_params.suggestedLatency = latency_s;
+  }
+
+  PaStream* stream = nullptr;
+  PaError err = Pa_OpenStream(&stream, in_device ? &in_params : nullptr, out_device ? &out_params : nullptr,
+                              sample_rate, kFramesPerBuffer, paNoFlag, &zvr_audiomanager::stream_callback, this);
+  if (err != paNoError) return err;
+  stream_ = stream;
+  output_index_.store(out_device ? output_position : -1);
+  input_index_.store(in_device ? input_position : -1);
+  input_channel_count_.store(in_device ? in_device->max_input_channels : 0);
+  // Levels, gains and channels are in place before the first block can run.
+  if (out_device) {
+    replace_levels_and_gains(out_device->max_output_channels);
+    replace_channels(out_device->max_output_channels);
+  }
+
+  err = Pa_StartStream(stream);
+  if (err != paNoError) {
+    close_stream();
+    return err;
+  }
+  const PaStreamInfo* info = Pa_GetStreamInfo(stream);
+  stream_sample_rate_.store(info ? info->sampleRate : sample_rate);
+  stream_output_latency_.store(info ? info->outputLatency : 0.0);
+  stream_input_latency_.store(info ? info->inputLatency : 0.0);
+  if (out_device) {
+    g_published_latency.store(stream_output_latency_.load());
+    g_published_rate.store(stream_sample_rate_.load());
+    g_published_rate_int.store(static_cast<int32_t>(stream_sample_rate_.load()));
+  }
+  // The clock goes on from where it stands instead of restarting with the new stream.
+  clock_.follow_stream(stream, &stream_time_s);
+  stream_open_.store(true);
+  return paNoError;
+}
+
+void zvr_audiomanager::close_stream() {
+  if (stream_) {
+    stream_open_.store(false);
+    // Off the stream before it stops, so the clock never reads a closed one.
+    clock_.follow_stopwatch();
+    PaStream* const stream = static_cast<PaStream*>(stream_);
+    // A stream that never started (its start failed) has nothing to stop.
+    if (Pa_IsStreamStopped(stream) == 0 && Pa_StopStream(stream) != paNoError)
+      log_info("IO014: Audio Stream did not stop properly");
+    if (Pa_CloseStream(stream) != paNoError) log_info("IO015: Audio Stream did not close properly");
+    stream_ = nullptr;
+  }
+  output_index_.store(-1);
+  input_index_.store(-1);
+  input_channel_count_.store(0);
+  stream_sample_rate_.store(0.0);
+  stream_output_latency_.store(0.0);
+  stream_input_latency_.store(0.0);
+  replace_channels(0);
+}
+
+void zvr_audiomanager::replace_levels_and_gains(int channels) {
+  levels_.reset(new std::atomic<float>[channels]);
+  gains_.reset(new std::atomic<float>[channels]);
+  for (int c = 0; c < channels; ++c) {
+    levels_[c].store(0.0f);
+    gains_[c].store(1.0f);
+  }
+  levels_count_ = channels;
+}
+
+void zvr_audiomanager::replace_channels(int channels) {
+  std::lock_guard<std::mutex> lock(channels_mutex_);
+  while (!channels_.empty()) channels_.pop_back();  // last to first
+  for (int c = 0; c < channels; ++c) channels_.push_back(std::make_unique<t_audiochannel>());
+  channel_count_.store(channels);
+}
+
+t_audiochannel* zvr_audiomanager::channel(int index) {
+  std::lock_guard<std::mutex> lock(channels_mutex_);
+  return static_cast<unsigned>(index) < channels_.size() ? channels_[index].get() : nullptr;
+}
+
+void zvr_audiomanager::store_settings() {
+  SingletonAccessor<zvr_config> config;
+  PaStream* const stream = static_cast<PaStream*>(stream_);
+  const PaStreamInfo* info = stream ? Pa_GetStreamInfo(stream) : nullptr;
+  const int out = output_index_.load();
+  const int in = input_index_.load();
+  const bool out_valid = stream && static_cast<unsigned>(out) < devices_.outputs().size();
+  const bool in_valid = stream && static_cast<unsigned>(in) < devices_.inputs().size();
+  config->set_int(kOutSection, "samplerate", info ? static_cast<int>(info->sampleRate) : 0);
+  config->set_int(kOutSection, "device", out);
+  config->set_double(kOutSection, "latency", info ? info->outputLatency : 0.0);
+  config->set_string(kOutSection, "devicename_indexed",
+                     out_valid ? wxString(devices_.outputs()[out].indexed_name) : wxString());
+  config->set_int(kInSection, "device", in);
+  config->set_string(kInSection, "devicename_indexed",
+                     in_valid ? wxString(devices_.inputs()[in].indexed_name) : wxString());
+}
+
+std::wstring zvr_audiomanager::host_api_name(const t_audiodevice& device) const {
+  if (!portaudio_.initialised) return std::wstring();
+  const PaHostApiInfo* api = Pa_GetHostApiInfo(device.host_api);
+  return api && api->name ? decode_device_name(api->name) : std::wstring();
+}
+
+std::vector<std::wstring> zvr_audiomanager::list_device_names(int direction) const {
+  std::vector<std::wstring> names;
+  if (!stream_) return names;
+  for (const t_audiodevice& d : direction == 1 ? devices_.inputs() : devices_.outputs())
+    names.push_back(decode_device_name(d.name) + L"    (" + host_api_name(d) + L")");
+  return names;
+}
+
+std::vector<std::wstring> zvr_audiomanager::list_sample_rates(int direction, int position) const {
+  const auto& list = direction == 1 ? devices_.inputs() : devices_.outputs();
+  if (!stream_ || static_cast<unsigned>(position) >= list.size()) return {};
+  return audio_sample_rate_texts();
+}
+
+double zvr_audiomanager::get_time_ms() const { return clock_.now_ms(); }
+
+float zvr_audiomanager::level(int channel) const {
+  return channel >= 0 && channel < levels_count_ ? levels_[channel].load() : 0.0f;
+}
+
+float zvr_audiomanager::gain(int channel) const {
+  return channel >= 0 && channel < levels_count_ ? gains_[channel].load() : 1.0f;
+}
+
+void zvr_audiomanager::set_gain(int channel, float value) {
+  if (channel >= 0 && channel < levels_count_) gains_[channel].store(value);
+}
+
+void zvr_audiomanager::set_block_sink(zvr_audioblock_sink* sink) {
+  // The callback counts itself in before it reads the sink, so once the count
+  // is seen at zero after the store no block can still use the old sink.
+  sink_.store(sink);
+  while (sink_users_.load() != 0) std::this_thread::yield();
+}
+
+int zvr_audiomanager::stream_callback(const void* input, void* output, unsigned long frames,
+                                      const PaStreamCallbackTimeInfo* /*time_info*/, unsigned long /*status_flags*/,
+                                      void* manager_ptr) {
+  if (zvr_shutting_down.load()) return paAbort;
+  zvr_audiomanager* const manager = static_cast<zvr_audiomanager*>(manager_ptr);
+  const int out_channels = manager->channel_count_.load(std::memory_order_relaxed);
+  int16_t* const* const out = static_cast<int16_t* const*>(output);
+  if (out)
+    for (int c = 0; c < out_channels; ++c) std::memset(out[c], 0, frames * sizeof(int16_t));
+
+  manager->sink_users_.fetch_add(1);
+  if (zvr_audioblock_sink* const sink = manager->sink_.load()) {
+    const t_audioblock block{static_cast<const int16_t* const*>(input),
+                             manager->input_channel_count_.load(std::memory_order_relaxed), out,
+                             out ? out_channels : 0, frames};
+    sink->process_block(block);
+  }
+  manager->sink_users_.fetch_sub(1);
+  manager->blocks_run_.fetch_add(1, std::memory_order_relaxed);
+  return paContinue;
+}

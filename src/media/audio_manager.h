@@ -1,0 +1,144 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/zvr_clock.h"
+#include "media/audio_block.h"
+#include "media/audio_channel.h"
+#include "media/audio_clock.h"
+#include "media/audio_devices.h"
+
+class zvr_config;
+struct PaStreamCallbackTimeInfo;
+
+// The one owner of the PortAudio library: enumerates the audio devices, runs
+// the one stream that plays on every channel of the chosen output device and
+// captures every channel of the chosen input device, keeps the chosen devices
+// in the configuration, and supplies the clock that paces the frames.
+// Reached through Singleton<zvr_audiomanager>; the start-up holds the first
+// reference until shut-down. Construction, the stream calls, the lists and
+// the destructor run on the main thread.
+class zvr_audiomanager {
+ public:
+  // Enumerates the devices and opens the stream from the settings (the
+  // configured devices, then the configured positions, then the defaults at
+  // 44100 Hz). Never throws. Installs the audio clock as zvr_clock's time
+  // source for the manager's whole life.
+  zvr_audiomanager();
+  // Stores the settings when a stream is open, closes it and ends PortAudio.
+  ~zvr_audiomanager();
+  zvr_audiomanager(const zvr_audiomanager&) = delete;
+  zvr_audiomanager& operator=(const zvr_audiomanager&) = delete;
+
+  // Opens (after closing the running one) a stream on list positions; a
+  // position outside its list opens nothing in that direction. Returns
+  // PortAudio's error code, 0 for success; a failure leaves no stream.
+  int open_stream(int output_position, double sample_rate, double latency_s, int input_position);
+  void close_stream();
+  // Writes the devices and stream parameters into the configuration.
+  void store_settings();
+
+  // direction 1: input devices, otherwise output devices; empty while no stream is open.
+  std::vector<std::wstring> list_device_names(int direction) const;
+  std::vector<std::wstring> list_sample_rates(int direction, int position) const;
+
+  // Milliseconds of the stream's time, or of the stopwatch without a stream;
+  // continuous across closing and reopening. Any thread.
+  double get_time_ms() const;
+
+  // Any thread.
+  bool is_stream_open() const { return stream_open_.load(); }
+  int input_index() const { return input_index_.load(); }
+  int output_index() const { return output_index_.load(); }
+  int output_channel_count() const { return channel_count_.load(); }
+  int input_channel_count() const { return input_channel_count_.load(); }
+  // Of the open stream; 0 without one.
+  double stream_sample_rate() const { return stream_sample_rate_.load(); }
+  double stream_output_latency() const { return stream_output_latency_.load(); }
+  double stream_input_latency() const { return stream_input_latency_.load(); }
+
+  // Level of the last block and volume of an output channel; 0 (level) or 1
+  // (gain) for a channel outside the open stream. Levels are written by the
+  // audio thread, gains by the main thread.
+  float level(int channel) const;
+  float gain(int channel) const;
+  void set_gain(int channel, float value);
+
+  // The channel list (main thread; the mixer reads it on the audio thread,
+  // where it never changes while the stream runs).
+  t_audiochannel* channel(int index);
+
+  // Installs what runs inside the stream for every block (null: silence
+  // only). Returns once the audio thread has left the previous sink, so its
+  // owner may destroy it then. The sink must outlive its installation.
+  void set_block_sink(zvr_audioblock_sink* sink);
+  // Blocks the stream callback has run since construction.
+  uint64_t blocks_run() const { return blocks_run_.load(); }
+
+  const zvr_audiodevices& devices() const { return devices_; }
+  // PortAudio's name of a device's host API, empty when unknown.
+  std::wstring host_api_name(const t_audiodevice& device) const;
+
+  // Stream format published after every opening with an output device: read
+  // by the mixer and by the movie decoders' resamplers on their threads.
+  static double published_sample_rate();
+  static int32_t published_sample_rate_int();  // 44100 before the first publication
+  static double published_output_latency();
+
+  // The PortAudio stream callback, with the manager as user data (audio
+  // thread): silence, then the sink; paAbort once the program shuts down.
+  static int stream_callback(const void* input, void* output, unsigned long frames,
+                             const PaStreamCallbackTimeInfo* time_info, unsigned long status_flags,
+                             void* manager);
+
+ private:
+  // The library is initialised for as long as this lives.
+  struct portaudio_session {
+    bool initialised = false;
+    ~portaudio_session();
+  };
+  // The three opening attempts; PortAudio is initialised.
+  void open_configured_stream(zvr_config& config);
+  void replace_levels_and_gains(int channels);
+  void replace_channels(int channels);
+  static double clock_source_read(const void* manager);
+
+  portaudio_session portaudio_;  // first member: ended last
+  void* stream_ = nullptr;       // PaStream; main thread
+  zvr_audiodevices devices_;     // main thread (read-only after construction)
+  // Written by the main thread when a stream opens or closes, read by any thread.
+  std::atomic<bool> stream_open_{false};
+  std::atomic<int> input_index_{-1};
+  std::atomic<int> output_index_{-1};
+  std::atomic<int> input_channel_count_{0};
+  std::atomic<double> stream_sample_rate_{0.0};
+  std::atomic<double> stream_output_latency_{0.0};
+  std::atomic<double> stream_input_latency_{0.0};
+
+  // Levels and gains, one per output channel; replaced by the main thread only
+  // while no stream runs, their values exchanged with the audio thread.
+  std::unique_ptr<std::atomic<float>[]> levels_;
+  std::unique_ptr<std::atomic<float>[]> gains_;
+  int levels_count_ = 0;  // main thread
+
+  // The channel list: replaced by open_stream and close_stream under
+  // channels_mutex_, which sound sources also take to look up their queue; the
+  // audio thread reads it without the lock because it never changes while the
+  // stream runs.
+  std::mutex channels_mutex_;
+  std::vector<std::unique_ptr<t_audiochannel>> channels_;
+  std::atomic<int> channel_count_{0};
+
+  // Stream callback: the installed sink and whether the callback is inside it
+  // (written by the audio thread, waited on by set_block_sink).
+  std::atomic<zvr_audioblock_sink*> sink_{nullptr};
+  std::atomic<int> sink_users_{0};
+  std::atomic<uint64_t> blocks_run_{0};  // written by the audio thread
+
+  zvr_audioclock clock_;  // thread-safe itself
+  const zvr_clock::time_source clock_source_{&zvr_audiomanager::clock_source_read, this};
+};

@@ -1,0 +1,524 @@
+// The movie reader on FFmpeg's send/receive decoding.
+#include "media/movie_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/cpu.h>
+#include <libavutil/mem.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include "media/audio_manager.h"
+
+void t_ffmpeg_deleter::operator()(AVFormatContext* p) const { avformat_close_input(&p); }
+void t_ffmpeg_deleter::operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
+void t_ffmpeg_deleter::operator()(AVFrame* p) const { av_frame_free(&p); }
+void t_ffmpeg_deleter::operator()(AVPacket* p) const { av_packet_free(&p); }
+void t_ffmpeg_deleter::operator()(SwrContext* p) const { swr_free(&p); }
+void t_ffmpeg_deleter::operator()(SwsContext* p) const { sws_freeContext(p); }
+void t_ffmpeg_deleter::operator()(uint8_t* p) const { av_free(p); }
+
+// ---- PacketBuffer ----
+
+void PacketBuffer::push(t_ffmpeg_ptr<AVPacket> packet) {
+  if (count_ == k_slots) {
+    slots_[read_index_].reset();
+    read_index_ = (read_index_ + 1) % k_slots;
+    --count_;
+  }
+  slots_[write_index_] = std::move(packet);
+  write_index_ = (write_index_ + 1) % k_slots;
+  ++count_;
+}
+
+bool PacketBuffer::push_front(t_ffmpeg_ptr<AVPacket> packet) {
+  if (count_ == k_slots) return false;
+  read_index_ = (read_index_ + k_slots - 1) % k_slots;
+  slots_[read_index_] = std::move(packet);
+  ++count_;
+  return true;
+}
+
+t_ffmpeg_ptr<AVPacket> PacketBuffer::pop() {
+  if (count_ == 0) return nullptr;
+  t_ffmpeg_ptr<AVPacket> packet = std::move(slots_[read_index_]);
+  read_index_ = (read_index_ + 1) % k_slots;
+  --count_;
+  return packet;
+}
+
+void PacketBuffer::clear() {
+  for (auto& slot : slots_) slot.reset();
+  read_index_ = write_index_ = count_ = 0;
+}
+
+// ---- zvr_moviereader ----
+
+namespace {
+
+t_ffmpeg_ptr<AVFrame> new_frame() { return t_ffmpeg_ptr<AVFrame>(av_frame_alloc()); }
+
+// Whole milliseconds of one frame; 0 for a stream without a usable rate.
+int64_t frame_ms(double rate) { return rate > 0.0 ? static_cast<int64_t>(1000.0 / rate) : 0; }
+
+// Timestamp ts of a stream in milliseconds, as the clocks count.
+int64_t ts_to_ms(int64_t ts, AVRational base) {
+  // Scaled before the division: 206336 / 12800 s is 16120 ms, not 16119.
+  return static_cast<int64_t>(static_cast<double>(ts * base.num) * 1000.0 / base.den);
+}
+
+// A time in milliseconds in the stream's timestamp units, truncated.
+int64_t ms_to_ts(int64_t ms, AVRational base) {
+  return static_cast<int64_t>(static_cast<double>(ms) * base.den / base.num * 0.001);
+}
+
+t_ffmpeg_ptr<AVCodecContext> open_decoder(const AVStream& stream, const AVCodec& codec, int32_t threads) {
+  t_ffmpeg_ptr<AVCodecContext> ctx(avcodec_alloc_context3(&codec));
+  if (!ctx || avcodec_parameters_to_context(ctx.get(), stream.codecpar) < 0) return nullptr;
+  ctx->pkt_timebase = stream.time_base;
+  if (threads > 0) {
+    ctx->thread_count = threads;
+    if ((ctx->thread_type & FF_THREAD_FRAME) && (codec.capabilities & AV_CODEC_CAP_FRAME_THREADS))
+      ctx->thread_type = FF_THREAD_FRAME;
+    else if ((ctx->thread_type & FF_THREAD_SLICE) && (codec.capabilities & AV_CODEC_CAP_SLICE_THREADS))
+      ctx->thread_type = FF_THREAD_SLICE;
+  }
+  if (avcodec_open2(ctx.get(), &codec, nullptr) < 0) return nullptr;
+  return ctx;
+}
+
+}  // namespace
+
+zvr_moviereader::zvr_moviereader(const std::string& file_name) : name(file_name) { reset(); }
+
+zvr_moviereader::~zvr_moviereader() { close(); }
+
+void zvr_moviereader::reset() {
+  converted_buffer.reset();
+  converted_data = {};
+  converted_linesize = {};
+  converted_time = 0;
+  converted_valid = false;
+  is_open = false;
+  duration_ms = 0;
+  video_position_ms = 0;
+  audio_position_ms = 0;
+  video_stream = -1;
+  audio_stream = -1;
+  video_packets.clear();
+  audio_packets.clear();
+  converter.reset();
+  resampler.reset();
+  work_picture.reset();
+  current_picture = nullptr;
+  video_decoder.reset();
+  audio_decoder.reset();
+  format.reset();
+  probe_pending = true;
+  probe_picture_held = false;
+  draining = false;
+  flush_sent = false;
+  audio_untimed = false;
+  audio_buffer.clear();
+  audio_buffer.shrink_to_fit();
+  audio_block_bytes = 0;
+}
+
+void zvr_moviereader::close() { reset(); }
+
+int32_t zvr_moviereader::decoding_threads_for(int64_t width, int64_t height, int64_t bit_rate) {
+  constexpr int64_t k_full_hd = 1920 * 1080;
+  const int64_t pixels = width * height;
+  if (pixels > k_full_hd) {
+    static const int32_t processors = av_cpu_count();
+    return processors;
+  }
+  if (pixels == k_full_hd) {
+    if (bit_rate > 20000000) return 4;
+    if (bit_rate > 10000000) return 2;
+  }
+  return 1;
+}
+
+t_readerstatus zvr_moviereader::open() {
+  if (is_open) return rs_already_open;
+  reset();
+  first_video_packet_known = false;
+  first_audio_packet_known = false;
+  decoder_delays = false;
+
+  AVFormatContext* opened = nullptr;
+  if (avformat_open_input(&opened, name.c_str(), nullptr, nullptr) < 0) return rs_file_open_error;
+  format.reset(opened);
+  if (avformat_find_stream_info(format.get(), nullptr) < 0) {
+    reset();
+    return rs_format_unsupported;
+  }
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    const AVStream* stream = format->streams[i];
+    const AVMediaType type = stream->codecpar->codec_type;
+    if (type == AVMEDIA_TYPE_AUDIO && audio_stream < 0) audio_stream = static_cast<int32_t>(i);
+    if (type == AVMEDIA_TYPE_VIDEO && video_stream < 0 && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+      video_stream = static_cast<int32_t>(i);
+  }
+  if (video_stream < 0 && audio_stream < 0) {
+    reset();
+    return rs_no_stream;
+  }
+
+  t_readerstatus result = rs_ok;
+  if (video_stream >= 0) {
+    const AVStream& stream = *format->streams[video_stream];
+    const AVCodecParameters& par = *stream.codecpar;
+    if (par.width == 0 || par.height == 0) {
+      reset();
+      return rs_format_unsupported;
+    }
+    const AVCodec* codec = avcodec_find_decoder(par.codec_id);
+    if (!codec) {
+      result = rs_codec_unsupported;
+    } else {
+      decoder_delays = (codec->capabilities & AV_CODEC_CAP_DELAY) != 0;
+      video_decoder = open_decoder(stream, *codec, decoding_threads_for(par.width, par.height, par.bit_rate));
+      if (!video_decoder) result = rs_codec_unsupported;
+    }
+  }
+  if (audio_stream >= 0) {
+    const AVStream& stream = *format->streams[audio_stream];
+    const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
+    if (codec) audio_decoder = open_decoder(stream, *codec, 0);
+    if (!audio_decoder) audio_stream = -1;  // plays without sound
+  }
+  if (result != rs_ok) {
+    reset();
+    return result;
+  }
+
+  if (audio_stream >= 0) {
+    output_rate = zvr_audiomanager::published_sample_rate_int();
+    const int channels = audio_decoder->ch_layout.nb_channels;
+    AVChannelLayout layout{};
+    av_channel_layout_default(&layout, channels);
+    SwrContext* swr = nullptr;
+    if (swr_alloc_set_opts2(&swr, &layout, AV_SAMPLE_FMT_S16, output_rate, &layout, audio_decoder->sample_fmt,
+                            audio_decoder->sample_rate, 0, nullptr) < 0 ||
+        swr_init(swr) < 0) {
+      swr_free(&swr);
+      audio_decoder.reset();
+      audio_stream = -1;  // a sound that cannot be resampled is left out like an undecodable one
+    } else {
+      resampler.reset(swr);
+    }
+    av_channel_layout_uninit(&layout);
+  }
+
+  first_video_packet_ms = 0;
+  first_video_frame_ms = -1;
+  first_audio_packet_ms = 0;
+  first_audio_frame_ms = -1;
+  is_open = true;
+  return rs_ok;
+}
+
+double zvr_moviereader::frame_rate() const {
+  if (!is_open || video_stream < 0) return -1.0;
+  const AVRational rate = format->streams[video_stream]->r_frame_rate;
+  return rate.den != 0 ? static_cast<double>(rate.num) / rate.den : -1.0;
+}
+
+int32_t zvr_moviereader::video_width() const { return video_decoder ? video_decoder->width : 0; }
+int32_t zvr_moviereader::video_height() const { return video_decoder ? video_decoder->height : 0; }
+int32_t zvr_moviereader::audio_sample_rate() const { return audio_decoder ? audio_decoder->sample_rate : 0; }
+int32_t zvr_moviereader::audio_channels() const { return audio_decoder ? audio_decoder->ch_layout.nb_channels : 0; }
+int32_t zvr_moviereader::video_pixel_format() const { return video_decoder ? video_decoder->pix_fmt : -1; }
+std::string zvr_moviereader::video_codec_name() const {
+  return video_decoder && video_decoder->codec ? video_decoder->codec->name : "";
+}
+int32_t zvr_moviereader::decoding_threads() const { return video_decoder ? video_decoder->thread_count : 0; }
+
+int64_t zvr_moviereader::packet_ms(const AVPacket& packet, int32_t stream) const {
+  return ts_to_ms(packet.pts, format->streams[stream]->time_base);
+}
+
+t_readerstatus zvr_moviereader::probe() {
+  probe_pending = false;
+  t_readerstatus r = rs_ok;
+  if (video_stream >= 0) {
+    do r = next_video_frame();
+    while ((r == rs_ok || r == rs_no_frame) && first_video_frame_ms == -1);
+  } else {
+    do r = next_audio_block();
+    while ((r == rs_ok || r == rs_no_frame) && first_audio_frame_ms == -1);
+  }
+  if (r != rs_ok) return r;
+  // The first picture stays for the next_video_frame that asks for it.
+  probe_picture_held = video_stream >= 0 && work_picture != nullptr;
+
+  if (format->duration == AV_NOPTS_VALUE) {
+    const bool video = video_stream >= 0;
+    int64_t& position = video ? video_position_ms : audio_position_ms;
+    const int64_t held_position = position;
+    PacketBuffer& main = video ? video_packets : audio_packets;
+    while (peek_packet(video) == rs_ok) {
+      if (!main.pop()) break;
+      duration_ms = position;
+    }
+    position = held_position;  // the held picture keeps its time
+  } else {
+    duration_ms = static_cast<int64_t>(static_cast<double>(format->duration) * 0.001);
+  }
+  return r;
+}
+
+t_readerstatus zvr_moviereader::peek_packet(bool video) {
+  if (probe_pending && is_open) probe();
+  if (!is_open) return rs_not_open;
+  PacketBuffer& wanted = video ? video_packets : audio_packets;
+  while (wanted.empty()) {
+    // Video packets depend on each other: rather than let a full video queue
+    // lose its oldest, stop reading ahead for sound until pictures are taken.
+    if (!video && video_stream >= 0 && video_packets.full()) return rs_queue_empty;
+    t_ffmpeg_ptr<AVPacket> packet(av_packet_alloc());
+    if (!packet || av_read_frame(format.get(), packet.get()) < 0) return rs_end_of_input;
+    if (packet->stream_index == video_stream)
+      video_packets.push(std::move(packet));
+    else if (packet->stream_index == audio_stream)
+      audio_packets.push(std::move(packet));  // sound nobody reads yet may lose its oldest
+  }
+  AVPacket& front = *wanted.front();
+  if (front.size == 0) return rs_ok;
+
+  if (!video) {
+    const AVRational base = format->streams[audio_stream]->time_base;
+    if (audio_untimed || (video_stream < 0 && first_audio_packet_known && first_audio_packet_ms != 0 &&
+                          front.pts == 0 && front.dts == 0)) {
+      front.dts = AV_NOPTS_VALUE;
+      audio_untimed = true;
+    }
+    if (front.dts != AV_NOPTS_VALUE) {
+      const int64_t pts = front.pts != AV_NOPTS_VALUE ? front.pts : front.dts;
+      const int64_t t = ts_to_ms(pts, base);
+      if (!first_audio_packet_known || t < first_audio_packet_ms) {
+        first_audio_packet_ms = t;
+        first_audio_packet_known = true;
+      }
+      audio_position_ms = ts_to_ms(pts - ms_to_ts(first_audio_packet_ms, base), base);
+    } else {
+      const int64_t per_second = 2LL * audio_channels() * output_rate;
+      if (per_second > 0) audio_position_ms += static_cast<int64_t>(audio_block_bytes) * 1000 / per_second;
+      if (!first_audio_packet_known) {
+        first_audio_packet_ms = video_position_ms;
+        first_audio_packet_known = true;
+      } else if (audio_position_ms < first_audio_packet_ms) {
+        first_audio_packet_ms = audio_position_ms;
+      }
+    }
+    return rs_ok;
+  }
+
+  if (front.pts == AV_NOPTS_VALUE)
+    video_position_ms += frame_ms(frame_rate());
+  else
+    video_position_ms = packet_ms(front, video_stream);
+  if (!first_video_packet_known || video_position_ms < first_video_packet_ms) {
+    first_video_packet_ms = video_position_ms;
+    first_video_packet_known = true;
+  }
+  return rs_ok;
+}
+
+void zvr_moviereader::took_picture(t_ffmpeg_ptr<AVFrame> picture) {
+  const AVRational base = format->streams[video_stream]->time_base;
+  if (!draining && picture->best_effort_timestamp != AV_NOPTS_VALUE)
+    video_position_ms = ts_to_ms(picture->best_effort_timestamp - ms_to_ts(first_video_packet_ms, base), base);
+  else
+    video_position_ms += frame_ms(frame_rate());
+  if (first_video_frame_ms == -1) first_video_frame_ms = video_position_ms;
+  work_picture = std::move(picture);
+  current_picture = work_picture.get();
+}
+
+t_readerstatus zvr_moviereader::decode_video_packet() {
+  if (video_packets.empty()) return rs_queue_empty;
+  work_picture.reset();
+  current_picture = nullptr;
+  t_ffmpeg_ptr<AVFrame> picture = new_frame();
+  if (!picture) return rs_no_frame;
+  // A picture the decoder already finished goes out before more input.
+  if (avcodec_receive_frame(video_decoder.get(), picture.get()) == 0) {
+    took_picture(std::move(picture));
+    return rs_ok;
+  }
+  const t_ffmpeg_ptr<AVPacket> packet = video_packets.pop();
+  if (!is_open) return rs_not_open;
+  if (avcodec_send_packet(video_decoder.get(), packet.get()) < 0) return rs_no_frame;
+  if (avcodec_receive_frame(video_decoder.get(), picture.get()) != 0) return rs_no_frame;
+  took_picture(std::move(picture));
+  return rs_ok;
+}
+
+t_readerstatus zvr_moviereader::next_video_frame() {
+  if (!is_open) return rs_not_open;
+  if (video_stream < 0) return rs_no_stream;
+  if (probe_pending) probe();
+  if (probe_picture_held) {
+    probe_picture_held = false;
+    return rs_ok;
+  }
+  for (;;) {
+    if (!draining) {
+      t_readerstatus r = peek_packet(true);
+      if (r == rs_end_of_input && video_decoder) {
+        // Every decoder is drained: with send/receive even those without
+        // announced delay may still hold pictures of frame threads.
+        draining = true;
+      } else if (r != rs_ok) {
+        return r;
+      } else {
+        const AVPacket* front = video_packets.front();
+        if (!front) return rs_queue_empty;
+        if (front->size == 0) {
+          video_packets.pop();
+          continue;
+        }
+        r = decode_video_packet();
+        if (r == rs_no_frame) continue;
+        return r;
+      }
+    }
+    if (!flush_sent) {
+      avcodec_send_packet(video_decoder.get(), nullptr);
+      flush_sent = true;
+    }
+    work_picture.reset();
+    current_picture = nullptr;
+    t_ffmpeg_ptr<AVFrame> picture = new_frame();
+    if (picture && avcodec_receive_frame(video_decoder.get(), picture.get()) == 0) {
+      took_picture(std::move(picture));
+      return rs_ok;
+    }
+    draining = false;
+    return rs_end_of_input;
+  }
+}
+
+t_readerstatus zvr_moviereader::decode_audio_packet() {
+  if (audio_packets.empty()) return rs_queue_empty;
+  t_ffmpeg_ptr<AVFrame> frame = new_frame();
+  if (!frame) return rs_decode_error;
+  int got = avcodec_receive_frame(audio_decoder.get(), frame.get());
+  if (got != 0) {
+    const t_ffmpeg_ptr<AVPacket> packet = audio_packets.pop();
+    if (!is_open) return rs_not_open;
+    if (packet->size == 0) return rs_bad_argument;
+    if (avcodec_send_packet(audio_decoder.get(), packet.get()) < 0) return rs_decode_error;
+    got = avcodec_receive_frame(audio_decoder.get(), frame.get());
+  }
+  int32_t bytes = 0;
+  const int channels = audio_channels();
+  if (got == 0 && frame->nb_samples > 0 && channels > 0 && audio_decoder->sample_rate > 0) {
+    const float ratio = std::floor(static_cast<float>(output_rate) / static_cast<float>(audio_decoder->sample_rate));
+    const auto needed = static_cast<std::size_t>(static_cast<float>(frame->nb_samples) * channels * 2.0f * (ratio + 1.0f));
+    if (audio_buffer.size() < needed) audio_buffer.assign(needed, 0);
+    uint8_t* out = audio_buffer.data();
+    const int room = static_cast<int>(audio_buffer.size() / (2 * static_cast<std::size_t>(channels)));
+    const int n = swr_convert(resampler.get(), &out, room, const_cast<const uint8_t**>(frame->extended_data),
+                              frame->nb_samples);
+    if (n > 0) bytes = av_samples_get_buffer_size(nullptr, channels, n, AV_SAMPLE_FMT_S16, 1);
+    if (bytes < 0) bytes = 0;
+  }
+  if (first_audio_frame_ms == -1) first_audio_frame_ms = audio_position_ms;
+  audio_block_bytes = bytes;
+  return rs_ok;
+}
+
+t_readerstatus zvr_moviereader::next_audio_block() {
+  if (!is_open) return rs_not_open;
+  if (audio_stream < 0) return rs_no_stream;
+  for (;;) {
+    const t_readerstatus r = peek_packet(false);
+    if (r != rs_ok) return r;
+    const AVPacket* front = audio_packets.front();
+    if (!front) return rs_queue_empty;
+    if (front->size == 0) {
+      audio_packets.pop();
+      continue;
+    }
+    const t_readerstatus d = decode_audio_packet();
+    if (d != rs_ok) return d;
+    if (audio_block_bytes >= 1) return rs_ok;
+  }
+}
+
+t_readerstatus zvr_moviereader::seek(int64_t target) {
+  if (!is_open) return rs_not_open;
+  t_readerstatus r = rs_ok;
+  if (video_stream >= 0 && first_video_frame_ms == -1) {
+    r = next_video_frame();
+    if (audio_stream >= 0) r = next_audio_block();
+  } else if (audio_stream >= 0 && first_audio_frame_ms == -1) {
+    // The pictures' first time is known: decoding one more would lose it.
+    r = next_audio_block();
+  }
+  if (r == rs_ok && duration_ms < target) r = rs_bad_argument;
+  if (r != rs_ok) return r;
+
+  const bool video = video_stream >= 0;
+  const int64_t cur = video ? video_position_ms : audio_position_ms;
+  const int64_t fst = video ? first_video_frame_ms : first_audio_frame_ms;
+  const double tolerance = video ? 500.0 / frame_rate() : 1000.0 / audio_sample_rate();
+  if (std::abs(static_cast<double>(target - cur)) <= tolerance) return rs_ok;
+
+  video_packets.clear();
+  audio_packets.clear();
+  probe_picture_held = false;
+  draining = false;
+  flush_sent = false;
+  const int64_t t = target < fst ? 0 : target;
+  const int64_t goal = std::max(fst, target);
+  if (!audio_untimed) {
+    const int flags = t < cur ? AVSEEK_FLAG_BACKWARD : 0;
+    // A forward seek past the last key frame finds none: land on the one before.
+    if (av_seek_frame(format.get(), -1, t * 1000, flags) < 0 && flags == 0)
+      av_seek_frame(format.get(), -1, t * 1000, AVSEEK_FLAG_BACKWARD);
+    if (video_decoder) avcodec_flush_buffers(video_decoder.get());
+    if (audio_decoder) avcodec_flush_buffers(audio_decoder.get());
+  }
+
+  if (!video) {
+    if (goal < first_audio_packet_ms || duration_ms < goal) return rs_bad_argument;
+    audio_position_ms = goal - 500;
+    const double sample_ms = 1000.0 / audio_sample_rate();
+    r = peek_packet(false);
+    while (r == rs_ok) {
+      if (std::abs(static_cast<double>(goal - audio_position_ms)) <= sample_ms || goal < audio_position_ms)
+        return rs_ok;
+      audio_packets.pop();
+      r = peek_packet(false);
+    }
+    return r;
+  }
+
+  r = next_video_frame();  // the landing picture, to learn the position
+  if (audio_stream >= 0) {
+    r = peek_packet(false);
+    if (r == rs_ok && video_position_ms > audio_position_ms) {
+      audio_position_ms = first_audio_packet_ms;
+      while (r == rs_ok && video_position_ms > audio_position_ms) {
+        peek_packet(false);
+        if (audio_packets.empty()) return r;
+        r = decode_audio_packet();  // blocks before the landing point are dropped
+      }
+    }
+  }
+  return r;
+}

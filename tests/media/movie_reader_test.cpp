@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include "media/audio_manager.h"
+#include "media/movie_reader.h"
+#include "test_environment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (std::FILE* p = popen(command.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+// Pictures whose brightness jumps with the frame number, so that any two
+// frames are told apart at a glance.
+const char* k_ramp = "format=yuv420p,geq=lum='mod(N*40+X*2\\,256)':cb=128:cr=128";
+
+struct t_movie {
+  const char* file;
+  const char* rate;  // as lavfi takes it
+  int width, height;
+  bool sound;
+  double seconds;
+};
+
+const t_movie k_movies[] = {
+    {"a25.mp4", "25", 64, 48, true, 2.0},
+    {"b2997.mp4", "30000/1001", 64, 48, true, 2.0},
+    {"silent.mp4", "25", 64, 48, false, 2.0},
+    {"odd.mp4", "25", 66, 50, true, 3.0},
+};
+
+class MovieReaderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = zvr_test::scratch_directory() + "movie_reader/";
+    fs::create_directories(dir_);
+    for (const t_movie& m : k_movies) {
+      const std::string video = "-f lavfi -i \"nullsrc=s=" + std::to_string(m.width) + "x" +
+                                std::to_string(m.height) + ":r=" + m.rate + "," + k_ramp + "\"";
+      const std::string sound = m.sound ? " -f lavfi -i sine=frequency=1000:sample_rate=44100" : "";
+      // x264's default B-frames: the decoder holds pictures back until the end.
+      make(m.file, video + sound + " -t " + std::to_string(m.seconds) + " -g 10 -sc_threshold 0 -c:v libx264" +
+                       (m.sound ? " -c:a aac" : ""));
+    }
+    // Sound starting at 15 s: more than 300 video packets come before the first sound packet.
+    make("late_sound.mp4", std::string("-f lavfi -i \"nullsrc=s=64x48:r=25,") + k_ramp +
+                               "\" -itsoffset 15 -f lavfi -i sine=frequency=1000:duration=3 -t 18 -map 0:v "
+                               "-map 1:a -c:v libx264 -preset ultrafast -c:a aac");
+    make("tone.wav", "-f lavfi -i sine=frequency=1000:duration=1");
+    make("cover.png", "-f lavfi -i color=red:s=16x16 -frames:v 1");
+    make("cover.m4a", "-i '" + path("tone.wav") + "' -i '" + path("cover.png") +
+                          "' -map 0 -map 1 -c:a aac -c:v png -disposition:v attached_pic");
+    // A raw stream states no duration.
+    make("raw.h264", std::string("-f lavfi -i \"nullsrc=s=64x48:r=25,") + k_ramp + "\" -t 2 -c:v libx264");
+  }
+  static void make(const std::string& file, const std::string& args) {
+    const std::string cmd = "ffmpeg -nostdin -v error -y " + args + " '" + dir_ + file + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  static std::string path(const std::string& file) { return dir_ + file; }
+  static std::string probe(const std::string& file, const std::string& entries) {
+    return output_of("ffprobe -v error -select_streams v:0 -count_frames -show_entries " + entries +
+                     " -of default=nw=1:nk=1 '" + path(file) + "'");
+  }
+  // The luma planes of the first pictures as ffmpeg decodes them, one after the other.
+  static std::vector<uint8_t> ffmpeg_luma(const std::string& file, int frames, int w, int h) {
+    const std::string raw = path(file) + ".yuv";
+    const std::string cmd = "ffmpeg -nostdin -v error -y -i '" + path(file) + "' -vframes " + std::to_string(frames) +
+                            " -f rawvideo -pix_fmt yuv420p '" + raw + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(raw, std::ios::binary);
+    const std::vector<uint8_t> yuv(std::istreambuf_iterator<char>(in), {});
+    const std::size_t luma = static_cast<std::size_t>(w * h);
+    const std::size_t frame = luma + 2 * static_cast<std::size_t>(((w + 1) / 2) * ((h + 1) / 2));
+    std::vector<uint8_t> out;
+    for (std::size_t at = 0; at + frame <= yuv.size(); at += frame)
+      out.insert(out.end(), yuv.begin() + static_cast<std::ptrdiff_t>(at),
+                 yuv.begin() + static_cast<std::ptrdiff_t>(at + luma));
+    return out;
+  }
+
+  static std::string dir_;
+};
+std::string MovieReaderTest::dir_;
+
+double psnr(const AVFrame& picture, const uint8_t* luma, int width, int height) {
+  double squared = 0.0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double d = picture.data[0][y * picture.linesize[0] + x] - luma[y * width + x];
+      squared += d * d;
+    }
+  const double mse = squared / (width * height);
+  return mse == 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Every picture in order, as ffprobe counts them, at the times and rate it states.
+TEST_F(MovieReaderTest, FramesDurationAndRateAgreeWithFfprobe) {
+  for (const t_movie& m : k_movies) {
+    SCOPED_TRACE(m.file);
+    zvr_moviereader reader(path(m.file));
+    ASSERT_EQ(reader.open(), rs_ok);
+    EXPECT_EQ(reader.open(), rs_already_open);
+    EXPECT_EQ(reader.video_width(), m.width);
+    EXPECT_EQ(reader.video_height(), m.height);
+    EXPECT_EQ(reader.audio_stream >= 0, m.sound);
+
+    const std::string rate = probe(m.file, "stream=r_frame_rate");
+    int num = 0, den = 1;
+    ASSERT_EQ(std::sscanf(rate.c_str(), "%d/%d", &num, &den), 2);
+    EXPECT_DOUBLE_EQ(reader.frame_rate(), static_cast<double>(num) / den);
+
+    int frames = 0;
+    int64_t last = -1;
+    t_readerstatus r;
+    while ((r = reader.next_video_frame()) == rs_ok) {
+      if (frames == 0) {
+        EXPECT_EQ(reader.video_position_ms, 0);
+      }
+      EXPECT_GT(reader.video_position_ms, last) << "frame " << frames;
+      if (frames > 0 && std::string(m.rate) == "25") {
+        EXPECT_EQ(reader.video_position_ms - last, 40) << "frame " << frames;
+      }
+      last = reader.video_position_ms;
+      ++frames;
+    }
+    EXPECT_EQ(r, rs_end_of_input);
+    EXPECT_EQ(reader.next_video_frame(), rs_end_of_input);
+    EXPECT_EQ(frames, std::stoi(probe(m.file, "stream=nb_read_frames")));
+
+    const double seconds = std::stod(output_of("ffprobe -v error -show_entries format=duration -of "
+                                               "default=nw=1:nk=1 '" + path(m.file) + "'"));
+    EXPECT_NEAR(static_cast<double>(reader.duration_ms), seconds * 1000.0, 1.0);
+    // The frame count the cached movies compute.
+    const double probed_ms = std::trunc(seconds * 1000.0 + 0.5);
+    EXPECT_EQ(static_cast<int64_t>(reader.frame_rate() * (reader.duration_ms * 0.001)),
+              static_cast<int64_t>(static_cast<double>(num) / den * (probed_ms * 0.001)));
+  }
+}
+
+// The first picture after open is frame 0 of the stream, not frame 1.
+TEST_F(MovieReaderTest, FirstPictureIsFrameZero) {
+  for (const char* file : {"a25.mp4", "odd.mp4"}) {
+    SCOPED_TRACE(file);
+    zvr_moviereader reader(path(file));
+    ASSERT_EQ(reader.open(), rs_ok);
+    const int w = reader.video_width();
+    const int h = reader.video_height();
+    const std::vector<uint8_t> luma = ffmpeg_luma(file, 2, w, h);
+    ASSERT_EQ(luma.size(), static_cast<std::size_t>(2 * w * h));
+
+    ASSERT_EQ(reader.next_video_frame(), rs_ok);
+    ASSERT_NE(reader.current_picture, nullptr);
+    EXPECT_GE(psnr(*reader.current_picture, luma.data(), w, h), 45.0);
+    EXPECT_LT(psnr(*reader.current_picture, luma.data() + w * h, w, h), 30.0);
+
+    ASSERT_EQ(reader.next_video_frame(), rs_ok);
+    EXPECT_GE(psnr(*reader.current_picture, luma.data() + w * h, w, h), 45.0);
+    EXPECT_EQ(reader.video_position_ms, static_cast<int64_t>(1000.0 / reader.frame_rate()));
+  }
+}
+
+// Reading ahead for sound never throws away video packets: all 450 pictures
+// come out, 40 ms apart, and the late sound still arrives.
+TEST_F(MovieReaderTest, FullVideoQueueStopsReadAheadInsteadOfDropping) {
+  zvr_moviereader reader(path("late_sound.mp4"));
+  ASSERT_EQ(reader.open(), rs_ok);
+  ASSERT_GE(reader.audio_stream, 0);
+  EXPECT_EQ(reader.next_audio_block(), rs_queue_empty);
+  EXPECT_EQ(reader.video_packets.count(), PacketBuffer::k_slots);
+
+  int frames = 0;
+  int64_t expected = 0;
+  bool sound = false;
+  while (reader.next_video_frame() == rs_ok) {
+    EXPECT_EQ(reader.video_position_ms, expected) << "frame " << frames;
+    expected = reader.video_position_ms + 40;
+    ++frames;
+    if (!sound && reader.next_audio_block() == rs_ok) sound = true;
+  }
+  EXPECT_EQ(frames, 450);
+  EXPECT_TRUE(sound);
+}
+
+// Blocks of 16-bit interleaved samples at the output rate, about as many as the sound lasts.
+TEST_F(MovieReaderTest, SoundBlocksAtTheOutputRate) {
+  zvr_moviereader reader(path("tone.wav"));
+  ASSERT_EQ(reader.open(), rs_ok);
+  EXPECT_LT(reader.video_stream, 0);
+  EXPECT_DOUBLE_EQ(reader.frame_rate(), -1.0);
+  EXPECT_EQ(reader.next_video_frame(), rs_no_stream);
+  int64_t bytes = 0;
+  while (reader.next_audio_block() == rs_ok) bytes += reader.audio_block_bytes;
+  const int64_t per_second = 2LL * reader.audio_channels() * zvr_audiomanager::published_sample_rate_int();
+  // The probe's first block is not counted.
+  EXPECT_NEAR(static_cast<double>(bytes), static_cast<double>(per_second), per_second * 0.1);
+  EXPECT_EQ(reader.duration_ms, 1000);
+}
+
+// A cover picture is not a video stream.
+TEST_F(MovieReaderTest, CoverPictureOfASoundFile) {
+  zvr_moviereader reader(path("cover.m4a"));
+  ASSERT_EQ(reader.open(), rs_ok);
+  EXPECT_EQ(reader.video_stream, -1);
+  EXPECT_GE(reader.audio_stream, 0);
+  EXPECT_EQ(reader.next_audio_block(), rs_ok);
+}
+
+TEST_F(MovieReaderTest, Seeking) {
+  zvr_moviereader reader(path("a25.mp4"));
+  EXPECT_EQ(reader.seek(0), rs_not_open);
+  ASSERT_EQ(reader.open(), rs_ok);
+  ASSERT_EQ(reader.next_video_frame(), rs_ok);  // frame 0
+  ASSERT_EQ(reader.next_video_frame(), rs_ok);  // 40 ms
+  // Within half a frame: nothing decoded, reading goes on where it was.
+  EXPECT_EQ(reader.seek(50), rs_ok);
+  ASSERT_EQ(reader.next_video_frame(), rs_ok);
+  EXPECT_EQ(reader.video_position_ms, 80);
+  EXPECT_EQ(reader.seek(2001), rs_bad_argument);  // the movie lasts 2000 ms
+  ASSERT_EQ(reader.next_video_frame(), rs_ok);
+  EXPECT_EQ(reader.video_position_ms, 120);
+
+  EXPECT_EQ(reader.seek(1200), rs_ok);  // a key frame every 10 pictures: 1200 ms is one
+  EXPECT_EQ(reader.video_position_ms, 1200);
+  ASSERT_EQ(reader.next_video_frame(), rs_ok);
+  EXPECT_EQ(reader.video_position_ms, 1240);
+
+  EXPECT_EQ(reader.seek(-100), rs_ok);  // before the first picture: to 0
+  EXPECT_EQ(reader.video_position_ms, 0);
+
+  // Seeking after the end resumes reading.
+  while (reader.next_video_frame() == rs_ok) {
+  }
+  EXPECT_EQ(reader.seek(400), rs_ok);
+  EXPECT_EQ(reader.video_position_ms, 400);
+  EXPECT_EQ(reader.next_video_frame(), rs_ok);
+}
+
+// Without a stated duration the first read measures it by reading to the
+// end; the first picture still comes out, then the reader stands at the end.
+TEST_F(MovieReaderTest, MeasuredDuration) {
+  zvr_moviereader reader(path("raw.h264"));
+  ASSERT_EQ(reader.open(), rs_ok);
+  ASSERT_EQ(reader.next_video_frame(), rs_ok);
+  const std::vector<uint8_t> luma = ffmpeg_luma("raw.h264", 1, 64, 48);
+  ASSERT_EQ(luma.size(), 64u * 48u);
+  EXPECT_GE(psnr(*reader.current_picture, luma.data(), 64, 48), 45.0);
+  EXPECT_NEAR(static_cast<double>(reader.duration_ms), 2000.0, 80.0);
+  // Only the pictures the decoder held back are left.
+  int held = 0;
+  while (reader.next_video_frame() == rs_ok) ++held;
+  EXPECT_LT(held, 10);
+  EXPECT_EQ(reader.next_video_frame(), rs_end_of_input);
+}
+
+TEST_F(MovieReaderTest, OpenFailures) {
+  {
+    zvr_moviereader reader(path("missing.mp4"));
+    EXPECT_EQ(reader.next_video_frame(), rs_not_open);
+    EXPECT_EQ(reader.open(), rs_file_open_error);
+    EXPECT_FALSE(reader.is_open);
+  }
+  {
+    const std::string text = path("text.mov");
+    std::ofstream(text) << "not a movie at all\n";
+    zvr_moviereader reader(text);
+    EXPECT_NE(reader.open(), rs_ok);
+    EXPECT_FALSE(reader.is_open);
+    EXPECT_EQ(reader.frame_rate(), -1.0);
+  }
+}
+
+TEST(MovieReaderThreadCount, ByPictureSizeAndBitRate) {
+  struct {
+    int64_t w, h, bits;
+    int32_t threads;
+  } const cases[] = {
+      {1280, 720, 50000000, 1},  {1920, 1080, 10000000, 1}, {1920, 1080, 15000000, 2},
+      {1920, 1080, 20000000, 2}, {1920, 1080, 20000001, 4},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(zvr_moviereader::decoding_threads_for(c.w, c.h, c.bits), c.threads) << c.w << "x" << c.h << " " << c.bits;
+  EXPECT_EQ(zvr_moviereader::decoding_threads_for(1920, 1088, 0), zvr_moviereader::decoding_threads_for(3840, 2160, 0));
+  EXPECT_GE(zvr_moviereader::decoding_threads_for(1920, 1088, 0), 1);
+}
+
+}  // namespace
