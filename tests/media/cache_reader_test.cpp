@@ -88,7 +88,7 @@ std::vector<uint8_t> lzf_literal(const std::vector<uint8_t>& bytes) {
 }
 
 // A chunk file as a test wants it; an empty payload is an empty record.
-struct t_chunk_spec {
+struct t_chunk_layout {
   const char* codec = "zvr6";
   int32_t build = k_chunk_build_main;
   int32_t version = k_chunk_version;
@@ -98,16 +98,16 @@ struct t_chunk_spec {
   std::vector<std::vector<uint8_t>> payloads;
 };
 
-std::vector<uint8_t> chunk_bytes(const t_chunk_spec& spec) {
-  t_cacheheader header = make_cache_header(spec.build, 0, spec.frame_count, spec.codec, k_side, k_side,
-                                           spec.usec_per_frame, "clip.mov");
-  header.version = spec.version;
-  header.first_record = spec.first_record;
+std::vector<uint8_t> chunk_bytes(const t_chunk_layout& layout) {
+  t_cacheheader header = make_cache_header(layout.build, 0, layout.frame_count, layout.codec, k_side, k_side,
+                                           layout.usec_per_frame, "clip.mov");
+  header.version = layout.version;
+  header.first_record = layout.first_record;
   std::vector<uint8_t> bytes = encode_cache_header(header);
   // Records where the header says; a refused first record 331 still gets the usual place.
-  const int32_t first_record = spec.first_record >= 332 ? spec.first_record : k_chunk_first_record;
+  const int32_t first_record = layout.first_record >= 332 ? layout.first_record : k_chunk_first_record;
   bytes.resize(static_cast<std::size_t>(first_record), 0);
-  for (const auto& payload : spec.payloads) {
+  for (const auto& payload : layout.payloads) {
     const auto next = static_cast<int32_t>(bytes.size() + 4 + payload.size());
     const auto v = static_cast<uint32_t>(next);
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -118,20 +118,20 @@ std::vector<uint8_t> chunk_bytes(const t_chunk_spec& spec) {
 
 // The frames of chunk `first` of a medium, DXT5 blocks in LZF blocks of a
 // fixed size whatever the frame (an unknown codec tag).
-t_chunk_spec lzf_chunk(int32_t first, int32_t frames, int32_t seed = 0) {
-  t_chunk_spec spec;
-  spec.codec = "qqqq";
-  spec.frame_count = frames;
-  for (int32_t i = 0; i < frames; ++i) spec.payloads.push_back(lzf_literal(dxt5_frame(first + i + seed)));
-  return spec;
+t_chunk_layout lzf_chunk(int32_t first, int32_t frames, int32_t seed = 0) {
+  t_chunk_layout layout;
+  layout.codec = "qqqq";
+  layout.frame_count = frames;
+  for (int32_t i = 0; i < frames; ++i) layout.payloads.push_back(lzf_literal(dxt5_frame(first + i + seed)));
+  return layout;
 }
 
 // The frames of chunk `first` of a medium, DXT5 in slice streams.
-t_chunk_spec dxt5_chunk(int32_t first, int32_t frames, int32_t seed = 0) {
-  t_chunk_spec spec;
-  spec.frame_count = frames;
-  for (int32_t i = 0; i < frames; ++i) spec.payloads.push_back(slice_packed(dxt5_frame(first + i + seed)));
-  return spec;
+t_chunk_layout dxt5_chunk(int32_t first, int32_t frames, int32_t seed = 0) {
+  t_chunk_layout layout;
+  layout.frame_count = frames;
+  for (int32_t i = 0; i < frames; ++i) layout.payloads.push_back(slice_packed(dxt5_frame(first + i + seed)));
+  return layout;
 }
 
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -172,7 +172,7 @@ class CacheReaderTest : public ::testing::Test {
     zvr_globalmediacache::load_protos_of(m).clear();
   }
   std::string chunk_path(int32_t first) const { return dir_ + "__" + std::to_string(first) + ".zvc"; }
-  void write_chunk(int32_t first, const t_chunk_spec& spec) { write_file(chunk_path(first), chunk_bytes(spec)); }
+  void write_chunk(int32_t first, const t_chunk_layout& layout) { write_file(chunk_path(first), chunk_bytes(layout)); }
 
   static zvr_memcachefile* loaded(const zvr_cached_media& m, int32_t first) {
     std::lock_guard<std::recursive_mutex> lock(chunk_index_mutex());
@@ -211,9 +211,9 @@ class CacheReaderModes : public CacheReaderTest, public ::testing::WithParamInte
 
 TEST_P(CacheReaderModes, LoadsAChunkIntoTheSlots) {
   cache_medium& m = medium();
-  t_chunk_spec spec = dxt5_chunk(50, 50);
-  spec.usec_per_frame = 33367;
-  write_chunk(50, spec);
+  t_chunk_layout layout = dxt5_chunk(50, 50);
+  layout.usec_per_frame = 33367;
+  write_chunk(50, layout);
   const auto file_size = static_cast<int64_t>(fs::file_size(chunk_path(50)));
   const int64_t before = total();
 
@@ -241,7 +241,7 @@ TEST_P(CacheReaderModes, LoadsAChunkIntoTheSlots) {
   EXPECT_EQ(loads.front().first_frame, 50);
   EXPECT_EQ(loads.front().last_frame, 99);
   int64_t payload = 0;
-  for (const auto& p : spec.payloads) payload += static_cast<int64_t>(p.size());
+  for (const auto& p : layout.payloads) payload += static_cast<int64_t>(p.size());
   EXPECT_EQ(loads.front().bytes, payload);
 
   unload_cache_chunk(&m, 50);
@@ -265,22 +265,22 @@ TEST_P(CacheReaderModes, FramesOutsideTheMediumWrapAround) {
 TEST_P(CacheReaderModes, HeaderRulesDecide) {
   struct t_case {
     const char* what;
-    void (*change)(t_chunk_spec&);
+    void (*change)(t_chunk_layout&);
     bool loads;
   };
   const t_case cases[] = {
-      {"build 1543", [](t_chunk_spec& s) { s.build = 1543; }, false},
-      {"build 1544", [](t_chunk_spec& s) { s.build = 1544; }, true},
-      {"encoder build", [](t_chunk_spec& s) { s.build = k_chunk_build_encoder; }, true},
-      {"version 6", [](t_chunk_spec& s) { s.version = 6; }, false},
-      {"first record 331", [](t_chunk_spec& s) { s.first_record = 331; }, false},
-      {"first record 332", [](t_chunk_spec& s) { s.first_record = 332; }, true},
+      {"build 1543", [](t_chunk_layout& s) { s.build = 1543; }, false},
+      {"build 1544", [](t_chunk_layout& s) { s.build = 1544; }, true},
+      {"encoder build", [](t_chunk_layout& s) { s.build = k_chunk_build_encoder; }, true},
+      {"version 6", [](t_chunk_layout& s) { s.version = 6; }, false},
+      {"first record 331", [](t_chunk_layout& s) { s.first_record = 331; }, false},
+      {"first record 332", [](t_chunk_layout& s) { s.first_record = 332; }, true},
   };
   for (const t_case& c : cases) {
     cache_medium& m = medium(50);
-    t_chunk_spec spec = dxt5_chunk(0, 50);
-    c.change(spec);
-    write_chunk(0, spec);
+    t_chunk_layout layout = dxt5_chunk(0, 50);
+    c.change(layout);
+    write_chunk(0, layout);
     EXPECT_EQ(zvr_readcache(&m, 0), c.loads) << c.what;
     EXPECT_TRUE(fs::exists(chunk_path(0))) << c.what << ": a refused chunk stays on disk";
     if (c.loads) EXPECT_EQ(unpacked(m, 42), dxt5_frame(42)) << c.what;
@@ -294,11 +294,11 @@ TEST_P(CacheReaderModes, HeaderRulesDecide) {
 
 TEST_P(CacheReaderModes, UnknownCodecIsReadAsDxt5InLzf) {
   cache_medium& m = medium(10);
-  t_chunk_spec spec;
-  spec.codec = "qqqq";
-  spec.frame_count = 10;
-  for (int32_t i = 0; i < 10; ++i) spec.payloads.push_back(lzf_literal(dxt5_frame(i)));
-  write_chunk(0, spec);
+  t_chunk_layout layout;
+  layout.codec = "qqqq";
+  layout.frame_count = 10;
+  for (int32_t i = 0; i < 10; ++i) layout.payloads.push_back(lzf_literal(dxt5_frame(i)));
+  write_chunk(0, layout);
   ASSERT_TRUE(zvr_readcache(&m, 3));
   EXPECT_TRUE(m.is_dxt5());
   EXPECT_FALSE(m.is_slice_packed());
@@ -310,9 +310,9 @@ TEST_P(CacheReaderModes, UnknownCodecIsReadAsDxt5InLzf) {
 TEST_P(CacheReaderModes, EmptyRecords) {
   {  // the last expected record empty: the others load
     cache_medium& m = medium(120);
-    t_chunk_spec spec = dxt5_chunk(0, 50);
-    spec.payloads[49].clear();
-    write_chunk(0, spec);
+    t_chunk_layout layout = dxt5_chunk(0, 50);
+    layout.payloads[49].clear();
+    write_chunk(0, layout);
     ASSERT_TRUE(zvr_readcache(&m, 0));
     EXPECT_EQ(loaded(m, 0)->frame_indices.size(), 49u);
     EXPECT_EQ(unpacked(m, 48), dxt5_frame(48));
@@ -320,9 +320,9 @@ TEST_P(CacheReaderModes, EmptyRecords) {
   }
   {  // the 10th of 50 empty: nothing loads, the file stays
     cache_medium& m = medium(120);
-    t_chunk_spec spec = dxt5_chunk(0, 50);
-    spec.payloads[9].clear();
-    write_chunk(0, spec);
+    t_chunk_layout layout = dxt5_chunk(0, 50);
+    layout.payloads[9].clear();
+    write_chunk(0, layout);
     EXPECT_FALSE(zvr_readcache(&m, 0));
     EXPECT_EQ(loaded(m, 0), nullptr);
     EXPECT_TRUE(m.get_frame(0)->is_empty());
@@ -369,10 +369,10 @@ TEST_P(CacheReaderModes, LockedChunksAreRefused) {
 
 TEST_P(CacheReaderModes, OversizedRawLengthIsNeverUnpacked) {
   cache_medium& m = medium(50);
-  t_chunk_spec spec = dxt5_chunk(0, 50);
+  t_chunk_layout layout = dxt5_chunk(0, 50);
   // The first slice descriptor's unpacked length (bytes 4..7) far beyond the frame.
-  for (int i = 4; i < 8; ++i) spec.payloads[5][static_cast<std::size_t>(i)] = i == 7 ? 0x7F : 0xFF;
-  write_chunk(0, spec);
+  for (int i = 4; i < 8; ++i) layout.payloads[5][static_cast<std::size_t>(i)] = i == 7 ? 0x7F : 0xFF;
+  write_chunk(0, layout);
   zvr_test::log_capture log;
   ASSERT_TRUE(zvr_readcache(&m, 0));
   std::vector<uint8_t> out(k_dxt5_bytes, 0x5A);
@@ -391,7 +391,7 @@ TEST_P(CacheReaderModes, ReadAgainReplacesTheEarlierRecord) {
   ASSERT_TRUE(zvr_readcache(&m, 0));
   zvr_memcachefile* first = loaded(m, 0);
   // The second read finds fewer frames: the slot it no longer covers goes empty.
-  t_chunk_spec shorter = dxt5_chunk(0, 50, 1);
+  t_chunk_layout shorter = dxt5_chunk(0, 50, 1);
   shorter.payloads[49].clear();
   write_chunk(0, shorter);
   ASSERT_TRUE(zvr_readcache(&m, 0));
@@ -414,8 +414,8 @@ TEST_P(CacheReaderModes, ReadAgainReplacesTheEarlierRecord) {
 
 TEST_P(CacheReaderModes, PayloadPastTheEndIsNotHandedOut) {
   cache_medium& m = medium(50);
-  t_chunk_spec spec = dxt5_chunk(0, 50);
-  std::vector<uint8_t> bytes = chunk_bytes(spec);
+  t_chunk_layout layout = dxt5_chunk(0, 50);
+  std::vector<uint8_t> bytes = chunk_bytes(layout);
   bytes.resize(bytes.size() - 5);  // the last frame's payload cut short
   write_file(chunk_path(0), bytes);
   if (GetParam()) {
@@ -434,15 +434,15 @@ INSTANTIATE_TEST_SUITE_P(Modes, CacheReaderModes, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Mapped" : "Read"; });
 
 TEST_F(CacheReaderTest, TruncatedChunkIsRemovedWhenMappedAndKeptWhenRead) {
-  t_chunk_spec spec = dxt5_chunk(0, 50);
-  spec.payloads.resize(10);  // cut short after 10 of 50 records
+  t_chunk_layout layout = dxt5_chunk(0, 50);
+  layout.payloads.resize(10);  // cut short after 10 of 50 records
   const wxLogLevel level = wxLog::GetLogLevel();
   wxLog::SetLogLevel(wxLOG_Max);
   {
     zvr_test::log_capture log;
     set_mapped(true);
     cache_medium& m = medium(120);
-    write_chunk(0, spec);
+    write_chunk(0, layout);
     EXPECT_FALSE(zvr_readcache(&m, 0));
     EXPECT_FALSE(fs::exists(chunk_path(0)));
     EXPECT_TRUE(log.contains("!removed file cache (missin frames: 39) " + chunk_path(0)));
@@ -452,7 +452,7 @@ TEST_F(CacheReaderTest, TruncatedChunkIsRemovedWhenMappedAndKeptWhenRead) {
     zvr_test::log_capture log;
     set_mapped(false);
     cache_medium& m = medium(120);
-    write_chunk(0, spec);
+    write_chunk(0, layout);
     EXPECT_FALSE(zvr_readcache(&m, 0));
     EXPECT_TRUE(fs::exists(chunk_path(0)));
     EXPECT_FALSE(log.contains("removed"));
@@ -555,9 +555,9 @@ class CacheLoaderTest : public ::testing::Test {
   }
   // Whole or not at all: the loader may look at any moment, and it removes a
   // chunk it finds empty.
-  void put_chunk(int32_t first, const t_chunk_spec& spec) {
+  void put_chunk(int32_t first, const t_chunk_layout& layout) {
     const std::string path = dir_ + "__" + std::to_string(first) + ".zvc";
-    write_file(path + ".part", chunk_bytes(spec));
+    write_file(path + ".part", chunk_bytes(layout));
     fs::rename(path + ".part", path);
   }
   static bool wait_for(const std::function<bool()>& done, int timeout_ms = 5000) {
