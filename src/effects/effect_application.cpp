@@ -136,7 +136,8 @@ bool zvr_effectbase::apply(zvr_cached_media* medium, uint32_t input_texture,
       if (fresh)
         texture = zvr_globalmediacache::get_pooled_texture(static_cast<uint32_t>(bounded_pass_size(width)),
                                                            static_cast<uint32_t>(bounded_pass_size(height)),
-                                                           2, 2, GL_BGRA);
+                                                           pooled_texture::tag_held,
+                                                           pooled_texture::kind_uncompressed, GL_BGRA);
       glBindTexture(GL_TEXTURE_2D, texture);
       append_size(bound_sizes, texture);
       const GLenum attachment = GL_COLOR_ATTACHMENT1_EXT + static_cast<GLenum>(sampler.value);

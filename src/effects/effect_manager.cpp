@@ -26,14 +26,13 @@
 #include "media/cached_media.h"
 #include "media/globalmediacache.h"
 #include "widgets/widget.h"
+#include "media/media_kinds.h"
 
 zvr_effectmanager* g_effectmanager = nullptr;
 
 namespace {
 
 constexpr int32_t k_none = -33;
-constexpr int32_t k_flash_kind = 4;
-constexpr int32_t k_live_capture_kind = 5;
 // A preload clip with closed settings renders at most this wide.
 constexpr double k_preload_pass_width = 512.0;
 
@@ -110,16 +109,18 @@ void zvr_effectmanager::register_effect(const wxString& name, zvr_effectbase* ef
   }
 }
 
-bool zvr_effectmanager::load_effect(const wxString& name) {
+zvr_effectbase* zvr_effectmanager::loaded_effect(const wxString& name) {
   zvr_effectbase* effect = find(name);
   if (!effect) {
     log_info_text("FX002: Shader does not exist " + name);
-    return false;
+    return nullptr;
   }
-  if (effect->load()) return true;
+  if (effect->load()) return effect;
   log_info_text("FX003: Shader cannot be loaded" + name);
-  return false;
+  return nullptr;
 }
+
+bool zvr_effectmanager::load_effect(const wxString& name) { return loaded_effect(name) != nullptr; }
 
 int32_t zvr_effectmanager::renderWithFx(zvr_cached_media* medium, double width, double height,
                                         uint32_t input_texture, const wxString& effect_name,
@@ -151,18 +152,19 @@ int32_t zvr_effectmanager::renderWithFx(zvr_cached_media* medium, double width, 
   if (out_width < 1) out_width = 1;
   if (out_height < 1) out_height = 1;
 
-  if (!load_effect(effect_name)) return k_none;
-  zvr_effectbase* effect = find(effect_name);
+  zvr_effectbase* effect = loaded_effect(effect_name);
+  if (!effect) return k_none;
 
   if (medium) {
-    if (medium->get_type() == k_flash_kind && type == effect_owner_type::clip)
+    if (medium->get_type() == media_kind::flash && type == effect_owner_type::clip)
       medium->loadFrame(static_cast<int32_t>(clip ? clip->effect_frame_position() : 0.0f), 4);
-    else if (medium->get_type() == k_live_capture_kind)
+    else if (medium->get_type() == media_kind::live_capture)
       medium->loadFrame(k_none, 4);
   }
 
   const uint32_t output = zvr_globalmediacache::get_pooled_texture(
-      static_cast<uint32_t>(out_width), static_cast<uint32_t>(out_height), 1, 2, GL_RGBA);
+      static_cast<uint32_t>(out_width), static_cast<uint32_t>(out_height),
+      pooled_texture::tag_one_frame, pooled_texture::kind_uncompressed, GL_RGBA);
   framebuffer->bind();
   framebuffer->attach_texture(GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, output, 0, 0);
   // No accumulation buffer of an earlier pass stays attached.
@@ -193,28 +195,28 @@ int32_t zvr_effectmanager::renderWithFx(zvr_cached_media* medium, double width, 
     wxLogDebug("Quality warning: zvr_effectmanager::renderWithFx aborted with blacktex");
     result = static_cast<int32_t>(zvr_globalmediacache::default_texture);
   }
-  zvr_globalmediacache::recycle_textures(0);
+  zvr_globalmediacache::recycle_textures(pooled_texture::tag_one_pass);
   return result;
 }
 
 zvr_wptr<zvr_widget> zvr_effectmanager::get_parameter_widget(const wxString& effect_name,
                                                              const zvr_wptr<zvr_widget>& owner,
                                                              int32_t index) {
-  if (!load_effect(effect_name)) return zvr_wptr<zvr_widget>();
-  return find(effect_name)->get_parameter_widget(owner, index);
+  zvr_effectbase* effect = loaded_effect(effect_name);
+  return effect ? effect->get_parameter_widget(owner, index) : zvr_wptr<zvr_widget>();
 }
 
 zvr_wptr<zvr_widget> zvr_effectmanager::get_color_widget(const wxString& effect_name,
                                                          const zvr_wptr<zvr_widget>& owner,
                                                          int32_t index) {
-  if (!load_effect(effect_name)) return zvr_wptr<zvr_widget>();
-  return find(effect_name)->get_color_widget(owner, index);
+  zvr_effectbase* effect = loaded_effect(effect_name);
+  return effect ? effect->get_color_widget(owner, index) : zvr_wptr<zvr_widget>();
 }
 
 void zvr_effectmanager::save_parameters(const wxString& effect_name,
                                         const zvr_wptr<zvr_widget>& owner, TiXmlElement* element) {
-  if (!load_effect(effect_name)) return;
-  zvr_effectbase* effect = find(effect_name);
+  zvr_effectbase* effect = loaded_effect(effect_name);
+  if (!effect) return;
   for (std::size_t i = 0; i < effect->parameter_count(); ++i) {
     const zvr_wptr<zvr_widget> widget = effect->get_parameter_widget(owner, static_cast<int32_t>(i));
     if (widget) widget->save_xml(element);
@@ -224,7 +226,8 @@ void zvr_effectmanager::save_parameters(const wxString& effect_name,
 void zvr_effectmanager::load_parameter(const wxString& effect_name,
                                        const zvr_wptr<zvr_widget>& owner, int32_t index,
                                        const TiXmlNode* node, int32_t context) {
-  if (!load_effect(effect_name)) return;
-  const zvr_wptr<zvr_widget> widget = find(effect_name)->get_parameter_widget(owner, index);
+  zvr_effectbase* effect = loaded_effect(effect_name);
+  if (!effect) return;
+  const zvr_wptr<zvr_widget> widget = effect->get_parameter_widget(owner, index);
   if (widget && node) widget->load_xml(node->ToElement(), context);
 }

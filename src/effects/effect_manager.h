@@ -72,6 +72,8 @@ class zvr_effectmanager {
   std::unique_ptr<FramebufferObject> framebuffer;
 
  private:
+  // The registered effect, loaded; null (reported FX002 or FX003) otherwise.
+  zvr_effectbase* loaded_effect(const wxString& name);
   void delete_effects();
   // Colour attachments past the first that a pass may have left attached.
   bool extra_attachments_ = true;

@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include <wx/regex.h>
-#include <wx/tokenzr.h>
 
 #include "core/text_codec.h"
 
@@ -149,11 +148,9 @@ wxString strip_shader_comments(const wxString& text) {
   out.reserve(source.size());
   size_t i = 0;
   while (i < source.size()) {
-    size_t open = std::wstring::npos;
     size_t body = 0;  // where the closing search starts: the opener's "*"
     if (!out.empty() && out.back() == L'/' && source[i] == L'*') {
-      out.pop_back();
-      open = i - 1;  // the opener straddles the removal
+      out.pop_back();  // the opener straddles the removal
       body = i;
     } else {
       const size_t next = source.find(L"/*", i);
@@ -162,7 +159,6 @@ wxString strip_shader_comments(const wxString& text) {
         break;
       }
       out.append(source, i, next - i);
-      open = next;
       body = next + 1;
     }
     const size_t close = source.find(L"*/", body);
@@ -172,7 +168,6 @@ wxString strip_shader_comments(const wxString& text) {
       out.append(source, body, std::wstring::npos);
       break;
     }
-    (void)open;
     i = close + 2;
   }
   // Line comments: up to, not including, the line feed.

@@ -8,6 +8,7 @@
 #include "media/cached_media.h"
 #include "media/frame_slot.h"
 #include "media/media_cache_hooks.h"
+#include "media/media_kinds.h"
 
 namespace {
 
@@ -26,9 +27,30 @@ bool holds_packed_frame(zvr_cachedmediaframe* slot) {
 
 }  // namespace
 
-std::function<bool(zvr_clip* clip, std::vector<int32_t>& frames, int32_t lookahead)>& clip_chunk_collector() {
-  static std::function<bool(zvr_clip*, std::vector<int32_t>&, int32_t)> collector;
+namespace {
+
+// The installed collector: replaced by the main thread, taken by the loader
+// thread at each pass, both under the mutex; a pass keeps its copy alive.
+std::mutex& collector_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::shared_ptr<const t_clip_chunk_collector>& installed_collector() {
+  static std::shared_ptr<const t_clip_chunk_collector> collector;
   return collector;
+}
+
+std::shared_ptr<const t_clip_chunk_collector> current_collector() {
+  std::lock_guard<std::mutex> lock(collector_mutex());
+  return installed_collector();
+}
+
+}  // namespace
+
+void set_clip_chunk_collector(t_clip_chunk_collector collector) {
+  auto replacement = collector ? std::make_shared<const t_clip_chunk_collector>(std::move(collector)) : nullptr;
+  std::lock_guard<std::mutex> lock(collector_mutex());
+  installed_collector() = std::move(replacement);
 }
 
 void install_cache_loader() {
@@ -82,8 +104,7 @@ wxThread::ExitCode zvr_queueingcacheloader::Entry() {
       Sleep(k_pass_sleep_ms);
       zvr_cached_media* const medium = entry.second;
       if (!medium) continue;
-      const int32_t kind = medium->get_type();
-      if (kind < 0 || kind > 2) continue;
+      if (!media_kind::uses_cache_chunks(medium->get_type())) continue;
       serve(medium);
     }
   }
@@ -94,7 +115,7 @@ void zvr_queueingcacheloader::serve(zvr_cached_media* medium) {
   requested_.clear();
   {
     std::lock_guard<std::recursive_mutex> lock(medium->clip_set_mutex);
-    const auto& collect = clip_chunk_collector();
+    const std::shared_ptr<const t_clip_chunk_collector> collect = current_collector();
     auto& clips = medium->registered_clips;
     for (auto it = clips.begin(); it != clips.end();) {
       zvr_clip* const clip = it->second.get();
@@ -105,7 +126,7 @@ void zvr_queueingcacheloader::serve(zvr_cached_media* medium) {
         it = clips.erase(it);
         continue;
       }
-      if (collect) collect(clip, requested_, -1);
+      if (collect) (*collect)(clip, requested_, -1);
       ++it;
     }
   }

@@ -41,9 +41,10 @@ class zvr_queueingcacheloader : public wxThread {
 
 // How a clip tells the loader which chunks it will need: appends frame
 // indices to the list (look-ahead -1: the setting) and returns whether it
-// did. Clips are not part of this program yet; while it is empty a clip asks
-// for nothing. Set on the main thread while no loader runs.
-std::function<bool(zvr_clip* clip, std::vector<int32_t>& frames, int32_t lookahead)>& clip_chunk_collector();
+// did. Clips are not part of this program yet; while none is set a clip asks
+// for nothing. Any thread; the loader's pass uses the one set when it began.
+using t_clip_chunk_collector = std::function<bool(zvr_clip* clip, std::vector<int32_t>& frames, int32_t lookahead)>;
+void set_clip_chunk_collector(t_clip_chunk_collector collector);
 
 // Fills the media cache's start_cache_loader and stop_cache_loader hooks
 // with the program's one loader. Main thread.

@@ -24,6 +24,7 @@
 #include "media/compression_progress.h"
 #include "media/frame_slot.h"
 #include "media/media_cache_hooks.h"
+#include "media/media_kinds.h"
 
 namespace {
 
@@ -161,8 +162,7 @@ void zvr_compressthread::stop() {
 
 void zvr_compressthread::queue_frames(zvr_cached_media* medium, const std::vector<int32_t>& frames) {
   if (!medium) return;
-  const int32_t kind = medium->get_type();
-  if (kind < 0 || kind > 2) return;
+  if (!media_kind::uses_cache_chunks(medium->get_type())) return;
   const long frame_count = medium->frame_count;
   std::lock_guard<std::recursive_mutex> lock(task_mutex_);
   for (const int32_t frame : frames) {

@@ -135,7 +135,8 @@ class zvr_cached_media {
 
   wxFileName filename;      // for live and generated media the name they were opened under
   wxFileName cache_folder;  // kinds 0 and 1 only
-  uint8_t cache_complete = 0;
+  // Set by the cache writer thread once the last chunk is on disk, read by the main thread.
+  std::atomic<uint8_t> cache_complete{0};
 
   uint32_t width = 0;
   uint32_t height = 0;

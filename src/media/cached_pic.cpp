@@ -24,12 +24,7 @@
 
 namespace {
 
-constexpr int32_t k_still_picture = 3;
 constexpr float k_ms_per_frame = 1000.0f;
-constexpr int32_t k_kind_dxt5 = 1;
-constexpr int32_t k_kind_uncompressed = 2;
-constexpr int32_t k_tag_one_frame = 1;
-constexpr int32_t k_tag_held = 2;
 // How often a queued loader looks whether its picture is going away.
 constexpr unsigned long k_slot_poll_ms = 20;
 constexpr int64_t k_limit_unread = INT64_MIN;
@@ -92,7 +87,7 @@ zvr_cached_pic::~zvr_cached_pic() {
   if (alive_count() == 1) slots().reset();
 }
 
-int32_t zvr_cached_pic::get_type() const { return k_still_picture; }
+int32_t zvr_cached_pic::get_type() const { return media_kind::still_picture; }
 
 bool zvr_cached_pic::is_reloadable() const { return true; }
 
@@ -298,7 +293,7 @@ void zvr_cached_pic::get_texture(uint32_t& frame_texture, const zvr_wptr<zvr_wid
       h = height;
     }
     if (!compressed) {
-      texture = zvr_globalmediacache::get_pooled_texture(w, h, k_tag_held, k_kind_uncompressed, GL_RGBA);
+      texture = zvr_globalmediacache::get_pooled_texture(w, h, pooled_texture::tag_held, pooled_texture::kind_uncompressed, GL_RGBA);
       glBindTexture(GL_TEXTURE_2D, texture);
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA,
                       GL_UNSIGNED_BYTE, loaded);
@@ -308,7 +303,7 @@ void zvr_cached_pic::get_texture(uint32_t& frame_texture, const zvr_wptr<zvr_wid
       // while it is drawn.
       const uint32_t block_w = block_floor(w);
       const uint32_t block_h = block_floor(h);
-      texture = zvr_globalmediacache::get_pooled_texture(w, h, k_tag_one_frame, k_kind_dxt5, GL_RGBA);
+      texture = zvr_globalmediacache::get_pooled_texture(w, h, pooled_texture::tag_one_frame, pooled_texture::kind_dxt5, GL_RGBA);
       glBindTexture(GL_TEXTURE_2D, texture);
       glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(block_w),
                                 static_cast<GLsizei>(block_h), GL_COMPRESSED_RGBA_S3TC_DXT5_EXT,

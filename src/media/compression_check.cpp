@@ -10,6 +10,7 @@
 #include "media/cached_media.h"
 #include "media/chunk_file.h"
 #include "media/picture_folder.h"
+#include "media/media_kinds.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ void ask_compression_settings(zvr_cached_media* medium, bool& ok, int32_t mode) 
     if (!chunk_is_current(*medium, static_cast<int32_t>(first))) missing.push_back(static_cast<int32_t>(first));
   medium->set_cache_complete(missing.empty());
   if (missing.empty() || mode == 1) return;
-  const int32_t type = medium->get_type();
-  if (type < 0 || type > 2) return;
+  if (!media_kind::uses_cache_chunks(medium->get_type())) return;
   if (zvr_compressthread* writer = cache_writer()) writer->queue_frames(medium, missing);
 }
 

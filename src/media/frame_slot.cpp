@@ -15,10 +15,10 @@
 #include "media/cached_media.h"
 #include "media/media_debug_log.h"
 #include "media/memcachefile.h"
+#include "media/media_kinds.h"
 
 namespace {
 
-constexpr int32_t k_live_capture_type = 5;
 
 // Constructed on first use so that slots made during static initialisation
 // of other units find them.
@@ -213,7 +213,7 @@ std::size_t zvr_cachedmediaframe::release_own_copies_until_below(double budget_b
     if (static_cast<double>(frame_bytes_total().load()) < budget_bytes) break;
     std::lock_guard<std::recursive_mutex> lock(slot->mutex);
     if (slot->state != 0 || !slot->data) continue;
-    if (slot->owner && slot->owner->get_type() == k_live_capture_type) continue;
+    if (slot->owner && slot->owner->get_type() == media_kind::live_capture) continue;
     slot->setData(nullptr, 0, frameformat_none);
     ++emptied;
   }

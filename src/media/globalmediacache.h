@@ -13,6 +13,16 @@
 
 class zvr_cached_media;
 
+// Kinds and lifetime tags of pooled textures (get_pooled_texture).
+namespace pooled_texture {
+inline constexpr int32_t kind_dxt1 = 0;
+inline constexpr int32_t kind_dxt5 = 1;
+inline constexpr int32_t kind_uncompressed = 2;
+inline constexpr int32_t tag_one_pass = 0;   // back with recycle_textures(0)
+inline constexpr int32_t tag_one_frame = 1;  // back at the next pool service
+inline constexpr int32_t tag_held = 2;       // until given back
+}  // namespace pooled_texture
+
 // One loaded and recorded cache chunk of a medium: frames first_frame ..
 // last_frame, occupying `bytes`.
 struct tloadproto {

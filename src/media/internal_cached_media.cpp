@@ -9,7 +9,7 @@
 #include "media/media_kinds.h"
 #include "media/movie_reader.h"
 
-int32_t zvr_internal_cached_media::get_type() const { return 0; }
+int32_t zvr_internal_cached_media::get_type() const { return media_kind::internal_cached; }
 
 bool zvr_internal_cached_media::supports_slow_motion() const { return true; }
 

@@ -26,16 +26,6 @@ namespace {
 constexpr int k_normalise = wxPATH_NORM_ENV_VARS | wxPATH_NORM_DOTS | wxPATH_NORM_TILDE |
                             wxPATH_NORM_ABSOLUTE | wxPATH_NORM_LONG | wxPATH_NORM_SHORTCUT;
 
-constexpr int32_t k_unknown = -1;
-constexpr int32_t k_internal_cached = 0;
-constexpr int32_t k_picture_folder = 1;
-constexpr int32_t k_still_picture = 3;
-constexpr int32_t k_flash = 4;
-constexpr int32_t k_live_capture = 5;
-constexpr int32_t k_movie = 6;
-constexpr int32_t k_text = 8;
-constexpr int32_t k_rich_text = 9;
-constexpr int32_t k_video_bridge = 10;
 
 wxFileName normalised(const wxString& name) {
   wxFileName file(name);
@@ -45,20 +35,20 @@ wxFileName normalised(const wxString& name) {
 
 // The kind a file name decides, before the still-picture / sequence question.
 int32_t decide_kind(const wxFileName& file, const wxString& full_path) {
-  if (full_path.empty()) return k_unknown;
+  if (full_path.empty()) return media_kind::unknown;
   // The name alone: a dot in a folder must not pass for an extension.
-  if (FreeImage_GetFIFFromFilename(to_bytes(file.GetFullName()).c_str()) != FIF_UNKNOWN) return k_still_picture;
+  if (FreeImage_GetFIFFromFilename(to_bytes(file.GetFullName()).c_str()) != FIF_UNKNOWN) return media_kind::still_picture;
   const wxString ext = file.GetExt();
   const wxString base = file.GetName();
-  if (ext.CmpNoCase("zvrbridge") == 0) return k_video_bridge;
-  if (ext.CmpNoCase("zvrtext") == 0 || base.StartsWith("(zvr_text)")) return k_text;
-  if (ext.CmpNoCase("zvrrichtext") == 0 || base.StartsWith("(zvr_richtext)")) return k_rich_text;
-  if (ext.CmpNoCase("swf") == 0) return k_flash;
+  if (ext.CmpNoCase("zvrbridge") == 0) return media_kind::video_bridge;
+  if (ext.CmpNoCase("zvrtext") == 0 || base.StartsWith("(zvr_text)")) return media_kind::text;
+  if (ext.CmpNoCase("zvrrichtext") == 0 || base.StartsWith("(zvr_richtext)")) return media_kind::rich_text;
+  if (ext.CmpNoCase("swf") == 0) return media_kind::flash;
   const t_media_kinds& kinds = media_kinds();
-  if (kinds.choose_external_codec && kinds.choose_external_codec(full_path)) return k_movie;
+  if (kinds.choose_external_codec && kinds.choose_external_codec(full_path)) return media_kind::movie;
   wxString key;
-  if (zvr_cached_media::read_media_codec_setting(file, key) == "internal") return k_internal_cached;
-  return k_unknown;
+  if (zvr_cached_media::read_media_codec_setting(file, key) == "internal") return media_kind::internal_cached;
+  return media_kind::unknown;
 }
 
 // A new medium of the kind; none when the kind is not built in.
@@ -66,21 +56,21 @@ zvr_cached_media* make_kind(int32_t kind) {
   const t_media_kinds& kinds = media_kinds();
   const auto made = [](const t_media_kinds::maker& make) { return make ? make() : nullptr; };
   switch (kind) {
-    case k_internal_cached:
+    case media_kind::internal_cached:
       return made(kinds.internal_cached);
-    case k_picture_folder:
+    case media_kind::picture_folder:
       return made(kinds.picture_folder);
-    case k_still_picture:
+    case media_kind::still_picture:
       return kinds.still_picture ? kinds.still_picture(nullptr) : nullptr;
-    case k_flash:
+    case media_kind::flash:
       return kinds.flash ? kinds.flash(nullptr) : nullptr;
-    case k_movie:
+    case media_kind::movie:
       return made(kinds.movie);
-    case k_text:
+    case media_kind::text:
       return made(kinds.text);
-    case k_rich_text:
+    case media_kind::rich_text:
       return made(kinds.rich_text);
-    case k_video_bridge:
+    case media_kind::video_bridge:
       return made(kinds.video_bridge);
     default:
       return nullptr;
@@ -156,7 +146,7 @@ zvr_cached_media* zvr_globalmediacache::rebuild_in_place(const wxString& name, i
   if (found == media_map().end() || !found->second) return nullptr;
   zvr_cached_media* old = found->second;
   const t_media_kinds& kinds = media_kinds();
-  const t_media_kinds::placing_maker& make = type == k_flash ? kinds.flash : kinds.still_picture;
+  const t_media_kinds::placing_maker& make = type == media_kind::flash ? kinds.flash : kinds.still_picture;
   // Only a medium of the same kind has storage of the right size; any other
   // is replaced by a new medium instead.
   if (!make || old->get_type() != type) return nullptr;
@@ -210,8 +200,8 @@ zvr_cached_media* zvr_globalmediacache::get_media(const wxString& requested, boo
   bool in_place = false;
   try {
     int32_t kind = decide_kind(file, full_path);
-    if (kind == k_still_picture && read_as_sequence(full_path)) kind = k_picture_folder;
-    if (reload && (kind == k_still_picture || kind == k_flash)) {
+    if (kind == media_kind::still_picture && read_as_sequence(full_path)) kind = media_kind::picture_folder;
+    if (reload && (kind == media_kind::still_picture || kind == media_kind::flash)) {
       medium = rebuild_in_place(name, kind);
       in_place = medium != nullptr;
       const auto stored = map.find(name);
@@ -269,17 +259,17 @@ zvr_cached_media* zvr_globalmediacache::get_media(const wxString& requested, boo
   if (!internal && !reload) {
     add_to_list(all_media, name, true);
     switch (medium->get_type()) {
-      case k_picture_folder:
-      case k_movie:
+      case media_kind::picture_folder:
+      case media_kind::movie:
         add_to_list(movies, name, true);
         break;
-      case k_still_picture:
+      case media_kind::still_picture:
         add_to_list(stills, name, true);
         break;
-      case k_flash:
+      case media_kind::flash:
         add_to_list(flash_media, name, true);
         break;
-      case k_live_capture:
+      case media_kind::live_capture:
         add_to_list(live_devices, name, true);
         break;
       default:

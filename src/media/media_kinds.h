@@ -7,6 +7,23 @@
 
 class zvr_cached_media;
 
+// The kind codes of zvr_cached_media::get_type.
+namespace media_kind {
+inline constexpr int32_t unknown = -1;
+inline constexpr int32_t internal_cached = 0;
+inline constexpr int32_t picture_folder = 1;
+inline constexpr int32_t still_picture = 3;
+inline constexpr int32_t flash = 4;
+inline constexpr int32_t live_capture = 5;
+inline constexpr int32_t movie = 6;
+inline constexpr int32_t video_matrix_bridge = 7;
+inline constexpr int32_t text = 8;
+inline constexpr int32_t rich_text = 9;
+inline constexpr int32_t video_bridge = 10;
+// Kinds whose frames live in frame slots and frame-cache chunks.
+inline constexpr bool uses_cache_chunks(int32_t kind) { return kind >= 0 && kind <= 2; }
+}  // namespace media_kind
+
 // What the media factory needs of each kind of medium. A kind's unit fills
 // in its entries when the kind becomes part of the program (before the media
 // cache is created); an empty maker means the kind is not built in, and the

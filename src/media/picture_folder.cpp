@@ -18,6 +18,7 @@
 #include "core/progress_lines.h"
 #include "core/singleton.h"
 #include "core/text_codec.h"
+#include "media/chunk_file.h"
 #include "media/frame_slot.h"
 #include "media/media_kinds.h"
 // Last: it defines _WINDOWS_, which the toolkit headers take for a Windows build.
@@ -25,8 +26,6 @@
 
 namespace {
 
-constexpr int32_t k_picture_folder = 1;
-constexpr int32_t k_chunk_frames = 50;
 constexpr int32_t k_progress_every = 400;
 constexpr float k_open_ms_per_frame = 40.0f;
 
@@ -152,7 +151,7 @@ std::recursive_mutex& zvr_cachedpicturefolder::decoding_mutex() {
   return mutex;
 }
 
-int32_t zvr_cachedpicturefolder::get_type() const { return k_picture_folder; }
+int32_t zvr_cachedpicturefolder::get_type() const { return media_kind::picture_folder; }
 
 bool zvr_cachedpicturefolder::supports_slow_motion() const { return true; }
 
@@ -179,7 +178,7 @@ bool zvr_cachedpicturefolder::openVerifyInit(const wxString& name) {
       if (i % k_progress_every == 0) advance_progress(_("Check File Time: "), frame_file.GetFullName());
       const wxDateTime modified = frame_file.GetModificationTime();
       if (!modified.IsValid()) continue;
-      const auto chunk = static_cast<int32_t>(i / k_chunk_frames * k_chunk_frames);
+      const auto chunk = chunk_first_frame(static_cast<int32_t>(i));
       int64_t& newest = chunk_times[chunk];  // a new entry starts at 0
       newest = std::max<int64_t>(newest, static_cast<int64_t>(modified.GetTicks()));
     }
@@ -296,7 +295,7 @@ void zvr_cachedpicturefolder::get_texture(uint32_t& frame_texture, const zvr_wpt
 }
 
 int64_t zvr_cachedpicturefolder::get_chunk_time(int32_t first_frame) {
-  const int32_t chunk = first_frame / k_chunk_frames * k_chunk_frames;
+  const int32_t chunk = chunk_first_frame(first_frame);
   const auto found = chunk_times.find(chunk);
   return found == chunk_times.end() ? 0 : found->second;
 }

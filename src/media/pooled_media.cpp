@@ -17,10 +17,6 @@
 
 namespace {
 
-constexpr int32_t k_kind_dxt1 = 0;
-constexpr int32_t k_kind_dxt5 = 1;
-constexpr int32_t k_kind_uncompressed = 2;
-constexpr int32_t k_tag_one_frame = 1;
 
 // One upload's sync object; deleted with the record. Never waited on: the
 // GL orders the texture copy before the buffer's next mapping itself.
@@ -101,23 +97,23 @@ struct t_layout {
 bool layout_of(t_frameformat format, int64_t w, int64_t h, t_layout& out) {
   switch (format) {
     case frameformat_dxt1:
-      out = {k_kind_dxt1, frameformat_dxt1, 0, zvr_cached_media::dxt_size(w, h, false), 8};
+      out = {pooled_texture::kind_dxt1, frameformat_dxt1, 0, zvr_cached_media::dxt_size(w, h, false), 8};
       return true;
     case frameformat_dxt5:
     case frameformat_dxt5_sliced:
-      out = {k_kind_dxt5, frameformat_dxt5, 0, zvr_cached_media::dxt_size(w, h, true), 16};
+      out = {pooled_texture::kind_dxt5, frameformat_dxt5, 0, zvr_cached_media::dxt_size(w, h, true), 16};
       return true;
     case frameformat_rgb:
     case frameformat_bgr:
-      out = {k_kind_uncompressed, GL_RGB, GL_BGR, w * h * 3, 0};
+      out = {pooled_texture::kind_uncompressed, GL_RGB, GL_BGR, w * h * 3, 0};
       return true;
     case frameformat_rgba:
     case frameformat_bgra:
-      out = {k_kind_uncompressed, format, GL_BGRA, w * h * 4, 0};
+      out = {pooled_texture::kind_uncompressed, format, GL_BGRA, w * h * 4, 0};
       return true;
     case frameformat_raw_lzf:
     case frameformat_raw_sliced:
-      out = {k_kind_uncompressed, GL_BGRA, GL_BGRA, w * h * 4, 0};
+      out = {pooled_texture::kind_uncompressed, GL_BGRA, GL_BGRA, w * h * 4, 0};
       return true;
     default:
       return false;
@@ -249,7 +245,7 @@ uint32_t zvr_pooledmedia::upload(zvr_cachedmediaframe& slot) {
   std::lock_guard<std::recursive_mutex> slot_lock(slot.mutex);
   t_layout layout;
   if (!layout_of(slot.format, w, h, layout)) return 0;
-  const bool compressed = layout.kind != k_kind_uncompressed;
+  const bool compressed = layout.kind != pooled_texture::kind_uncompressed;
   if (compressed && (w < 4 || h < 4)) return 0;  // no whole block to show
   // A short own copy would leave the rest of the buffer as it was.
   if (is_own_copy_format(slot.format) && (!slot.data || slot.length < layout.bytes)) return 0;
@@ -272,7 +268,7 @@ uint32_t zvr_pooledmedia::upload(zvr_cachedmediaframe& slot) {
   }
 
   const uint32_t texture =
-      zvr_globalmediacache::get_pooled_texture(w, h, k_tag_one_frame, layout.kind, layout.texture_format);
+      zvr_globalmediacache::get_pooled_texture(w, h, pooled_texture::tag_one_frame, layout.kind, layout.texture_format);
   glBindTexture(GL_TEXTURE_2D, texture);
   if (compressed)
     upload_compressed(layout, w, h);

@@ -538,7 +538,7 @@ class CacheLoaderTest : public ::testing::Test {
     if (win_) win_->make_current();
     cache_.reset();  // stops the loader, then deletes the media
     wxLog::FlushActive();
-    clip_chunk_collector() = nullptr;
+    set_clip_chunk_collector(nullptr);
     media_cache_hooks() = t_media_cache_hooks();
     cfg_.reset();
     win_.reset();
@@ -586,13 +586,13 @@ class CacheLoaderTest : public ::testing::Test {
 TEST_F(CacheLoaderTest, LoadsWhatTheClipsAskFor) {
   std::atomic<int> asked{0};
   std::atomic<int> wrong_lookahead{0};
-  clip_chunk_collector() = [&](zvr_clip*, std::vector<int32_t>& frames, int32_t lookahead) {
+  set_clip_chunk_collector([&](zvr_clip*, std::vector<int32_t>& frames, int32_t lookahead) {
     if (lookahead != -1) ++wrong_lookahead;
     ++asked;
     frames.push_back(0);
     frames.push_back(110);
     return true;
-  };
+  });
   cache_ = std::make_unique<zvr_globalmediacache>();
   ASSERT_NE(cache_loader(), nullptr);
   cache_medium* m = add_medium("/show/clip.mov", 120);
@@ -617,10 +617,10 @@ TEST_F(CacheLoaderTest, LoadsWhatTheClipsAskFor) {
 }
 
 TEST_F(CacheLoaderTest, AGoneClipIsForgottenAlone) {
-  clip_chunk_collector() = [](zvr_clip*, std::vector<int32_t>& frames, int32_t) {
+  set_clip_chunk_collector([](zvr_clip*, std::vector<int32_t>& frames, int32_t) {
     frames.push_back(60);
     return true;
-  };
+  });
   zvr_test::log_capture log;
   cache_ = std::make_unique<zvr_globalmediacache>();
   cache_medium* m = add_medium("/show/other.mov", 120);

@@ -78,6 +78,13 @@ std::vector<uint8_t> png_rgba(const fs::path& png) {
   return bytes;
 }
 
+// A slot's format as the loader left it, read under the slot's lock.
+uint32_t slot_format(zvr_cached_media* medium, int32_t frame) {
+  zvr_cachedmediaframe* slot = medium->get_frame(frame);
+  std::lock_guard<std::recursive_mutex> lock(slot->mutex);
+  return static_cast<uint32_t>(slot->format);
+}
+
 double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   double sum = 0.0;
   size_t n = 0;
@@ -146,7 +153,7 @@ class FrameCacheRoundTrip : public ::testing::Test {
   void TearDown() override {
     if (window_) window_->make_current();
     stop_cache();
-    clip_chunk_collector() = nullptr;
+    set_clip_chunk_collector(nullptr);
     set_cache_status_sender(nullptr);
     zvr_modal_answers::clear();
     registry_.reset();
@@ -270,13 +277,13 @@ TEST_F(FrameCacheRoundTrip, WrittenChunksPlayBackAfterARestart) {
     // A clip at frame 75 asks the loader for its chunk.
     zvr_clip clip;
     again->register_clip(true, zvr_wptr<zvr_clip>(&clip));
-    clip_chunk_collector() = [](zvr_clip*, std::vector<int32_t>& frames, int32_t) {
+    set_clip_chunk_collector([](zvr_clip*, std::vector<int32_t>& frames, int32_t) {
       frames.push_back(75);
       return true;
-    };
-    ASSERT_TRUE(wait_for([&] { return again->get_frame(75)->format == 0xFF20; }, 10000))
+    });
+    ASSERT_TRUE(wait_for([&] { return slot_format(again, 75) == 0xFF20; }, 10000))
         << "frame 75 comes back from its chunk";
-    clip_chunk_collector() = nullptr;
+    set_clip_chunk_collector(nullptr);
 
     class clip_widget : public zvr_widget {
      public:
@@ -335,25 +342,25 @@ TEST_F(FrameCacheRoundTrip, LoaderKeepsAheadOfPlaybackInEveryDirection) {
     unload_cache_chunks_of(medium);
     std::atomic<int> current{play.start};
     // As a clip asks: the chunks of the next two seconds of playback from its frame.
-    clip_chunk_collector() = [&](zvr_clip*, std::vector<int32_t>& frames, int32_t) {
+    set_clip_chunk_collector([&](zvr_clip*, std::vector<int32_t>& frames, int32_t) {
       const int from = current.load();
       for (int step = 0; step <= 50; step += 25)
         frames.push_back(((from + step * play.speed) % k_frames + k_frames) % k_frames);
       return true;
-    };
+    });
     zvr_clip clip;
     medium->register_clip(true, zvr_wptr<zvr_clip>(&clip));
-    ASSERT_TRUE(wait_for([&] { return medium->get_frame(play.start)->format != 0; }, 10000));
+    ASSERT_TRUE(wait_for([&] { return slot_format(medium, play.start) != 0; }, 10000));
     int without_data = 0;
     // A test clock: one frame every 40 ms of playback, by the clip's speed.
     for (int tick = 0; tick < k_frames / std::abs(play.speed); ++tick) {
       const int frame = ((play.start + tick * play.speed) % k_frames + k_frames) % k_frames;
       current = frame;
       std::this_thread::sleep_for(std::chrono::milliseconds(40));
-      without_data += medium->get_frame(frame)->format == 0;
+      without_data += slot_format(medium, frame) == 0;
     }
     EXPECT_EQ(without_data, 0);
-    clip_chunk_collector() = nullptr;
+    set_clip_chunk_collector(nullptr);
     medium->register_clip(false, zvr_wptr<zvr_clip>(&clip));
   }
 }

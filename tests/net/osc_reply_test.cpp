@@ -128,7 +128,7 @@ TEST_F(OscReply, ProgramWidePointerAndShutDown) {
 
 TEST_F(OscReply, HostNamesResolveToHostOrderAddresses) {
   EXPECT_EQ(resolve_osc_host("127.0.0.1"), 0x7F000001u);
-  EXPECT_EQ(resolve_osc_host("10.0.0.2"), 0x0A000002u);
+  EXPECT_EQ(resolve_osc_host("127.3.4.5"), 0x7F030405u);  // byte order of a dotted address
   EXPECT_EQ(resolve_osc_host("localhost"), 0x7F000001u);
   EXPECT_EQ(resolve_osc_host(""), 0u);
   EXPECT_EQ(resolve_osc_host(nullptr), 0u);
