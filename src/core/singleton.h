@@ -14,6 +14,15 @@ class Singleton {
     return instance();
   }
 
+  // A reference to the instance when one exists, else null and nothing
+  // created: for threads that must never be the ones to construct T.
+  static T* request_existing() {
+    wxMutexLocker lock(referencecnt_critsect());
+    if (!instance()) return nullptr;
+    ++referenceCnt();
+    return instance();
+  }
+
   // Drops one reference; the last one deletes the instance. A release with
   // no reference outstanding changes nothing.
   static void release() {

@@ -2,7 +2,17 @@
 
 #include <vector>
 
+#include "core/singleton.h"
+#include "media/audio_manager.h"
 #include "media/audio_mixer.h"
+
+void zvr_audioemitter::play_samples(int channels, float gain, int first_output, std::size_t bytes,
+                                    const int16_t* interleaved) {
+  zvr_audiomanager* const manager = Singleton<zvr_audiomanager>::request_existing();
+  if (!manager) return;
+  if (manager->is_stream_open()) play_samples(manager->mixer(), channels, gain, first_output, bytes, interleaved);
+  Singleton<zvr_audiomanager>::release();
+}
 
 void zvr_audioemitter::play_samples(zvr_audiomixer& mixer, int channels, float gain, int first_output,
                                     std::size_t bytes, const int16_t* interleaved) {

@@ -13,7 +13,10 @@ class zvr_audioemitter {
 
   // Source thread, for every decoded block: `bytes` of interleaved 16-bit
   // samples with `channels` channels, source channel i going to output
-  // channel first_output + i. Dropped while no stream is open.
+  // channel first_output + i. Dropped while no stream is open, and while
+  // no audio manager exists (a source never creates one).
+  void play_samples(int channels, float gain, int first_output, std::size_t bytes, const int16_t* interleaved);
+  // The same into one mixer (the manager's, or a test's).
   void play_samples(zvr_audiomixer& mixer, int channels, float gain, int first_output, std::size_t bytes,
                     const int16_t* interleaved);
 

@@ -9,6 +9,8 @@
 #include "core/logging.h"
 #include "core/process_state.h"
 #include "core/singleton.h"
+#include "controls/tempo_detector.h"
+#include "media/audio_mixer.h"
 
 namespace {
 const char* const kOutSection = "/audiomanager/out/";
@@ -35,7 +37,8 @@ double zvr_audiomanager::published_sample_rate() { return g_published_rate.load(
 int32_t zvr_audiomanager::published_sample_rate_int() { return g_published_rate_int.load(); }
 double zvr_audiomanager::published_output_latency() { return g_published_latency.load(); }
 
-zvr_audiomanager::zvr_audiomanager() {
+zvr_audiomanager::zvr_audiomanager()
+    : mixer_(std::make_unique<zvr_audiomixer>(zvr_audiomixer::manager_gains(*this))) {
   zvr_clock::set_time_source(&clock_source_);
   if (zvr_shutting_down.load()) return;
   bool audio_wanted = true;
@@ -117,7 +120,7 @@ int zvr_audiomanager::open_stream(int output_position, double sample_rate, doubl
   input_channel_count_.store(in_device ? in_device->max_input_channels : 0);
   // Levels, gains and channels are in place before the first block can run.
   if (out_device) {
-    replace_levels_and_gains(out_device->max_output_channels);
+    replace_gains(out_device->max_output_channels);
     replace_channels(out_device->max_output_channels);
   }
 
@@ -138,6 +141,7 @@ int zvr_audiomanager::open_stream(int output_position, double sample_rate, doubl
   // The clock goes on from where it stands instead of restarting with the new stream.
   clock_.follow_stream(stream, &stream_time_s);
   stream_open_.store(true);
+  install_mixer();
   return paNoError;
 }
 
@@ -160,16 +164,37 @@ void zvr_audiomanager::close_stream() {
   stream_output_latency_.store(0.0);
   stream_input_latency_.store(0.0);
   replace_channels(0);
+  if (mixer_) install_mixer();
 }
 
-void zvr_audiomanager::replace_levels_and_gains(int channels) {
-  levels_.reset(new std::atomic<float>[channels]);
+void zvr_audiomanager::install_mixer() {
+  double factor = 0.5;
+  {
+    SingletonAccessor<zvr_config> config;
+    factor = config->get_double(kOutSection, "preload_samples_factor", 0.5);
+  }
+  set_block_sink(nullptr);  // the audio thread has left the mixer once this returns
+  const bool open = is_stream_open();
+  mixer_->reset_channels(open ? output_channel_count() : 0, published_sample_rate(), published_output_latency(),
+                         factor);
+  zvr_tempo_detector::instance().set_stream_rate(open ? static_cast<int32_t>(stream_sample_rate()) : 0);
+  set_block_sink(mixer_.get());
+}
+
+void zvr_audiomanager::push_samples(const zvr_audioemitter* source, const int16_t* samples, std::size_t frames,
+                                    int channel) {
+  mixer_->push_samples(source, samples, frames, channel);
+}
+
+void zvr_audiomanager::remove_emitter(const zvr_audioemitter* source) { mixer_->remove_emitter(source); }
+void zvr_audiomanager::flush_emitter(const zvr_audioemitter* source) { mixer_->flush_emitter(source); }
+
+void zvr_audiomanager::replace_gains(int channels) {
   gains_.reset(new std::atomic<float>[channels]);
   for (int c = 0; c < channels; ++c) {
-    levels_[c].store(0.0f);
     gains_[c].store(1.0f);
   }
-  levels_count_ = channels;
+  levels_count_.store(channels);
 }
 
 void zvr_audiomanager::replace_channels(int channels) {
@@ -225,15 +250,15 @@ std::vector<std::wstring> zvr_audiomanager::list_sample_rates(int direction, int
 double zvr_audiomanager::get_time_ms() const { return clock_.now_ms(); }
 
 float zvr_audiomanager::level(int channel) const {
-  return channel >= 0 && channel < levels_count_ ? levels_[channel].load() : 0.0f;
+  return channel >= 0 && channel < levels_count_.load() ? mixer_->level(channel) : 0.0f;
 }
 
 float zvr_audiomanager::gain(int channel) const {
-  return channel >= 0 && channel < levels_count_ ? gains_[channel].load() : 1.0f;
+  return channel >= 0 && channel < levels_count_.load() ? gains_[channel].load() : 1.0f;
 }
 
 void zvr_audiomanager::set_gain(int channel, float value) {
-  if (channel >= 0 && channel < levels_count_) gains_[channel].store(value);
+  if (channel >= 0 && channel < levels_count_.load()) gains_[channel].store(value);
 }
 
 void zvr_audiomanager::set_block_sink(zvr_audioblock_sink* sink) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,8 @@
 #include "media/audio_clock.h"
 #include "media/audio_devices.h"
 
+class zvr_audioemitter;
+class zvr_audiomixer;
 class zvr_config;
 struct PaStreamCallbackTimeInfo;
 
@@ -72,8 +75,16 @@ class zvr_audiomanager {
   // where it never changes while the stream runs).
   t_audiochannel* channel(int index);
 
+  // The mixer that runs inside the stream; every opening and closing of the
+  // stream sizes it anew and installs it as the block sink.
+  zvr_audiomixer& mixer() { return *mixer_; }
+  // Sound sources, on any thread: forwarded to the mixer.
+  void push_samples(const zvr_audioemitter* source, const int16_t* samples, std::size_t frames, int channel);
+  void remove_emitter(const zvr_audioemitter* source);
+  void flush_emitter(const zvr_audioemitter* source);
+
   // Installs what runs inside the stream for every block (null: silence
-  // only). Returns once the audio thread has left the previous sink, so its
+  // only; tests put their own sinks in the mixer's place). Returns once the audio thread has left the previous sink, so its
   // owner may destroy it then. The sink must outlive its installation.
   void set_block_sink(zvr_audioblock_sink* sink);
   // Blocks the stream callback has run since construction.
@@ -103,8 +114,10 @@ class zvr_audiomanager {
   };
   // The three opening attempts; PortAudio is initialised.
   void open_configured_stream(zvr_config& config);
-  void replace_levels_and_gains(int channels);
+  void replace_gains(int channels);
   void replace_channels(int channels);
+  // Sizes the mixer for the stream now open (or none) and installs it.
+  void install_mixer();
   static double clock_source_read(const void* manager);
 
   portaudio_session portaudio_;  // first member: ended last
@@ -119,11 +132,11 @@ class zvr_audiomanager {
   std::atomic<double> stream_output_latency_{0.0};
   std::atomic<double> stream_input_latency_{0.0};
 
-  // Levels and gains, one per output channel; replaced by the main thread only
-  // while no stream runs, their values exchanged with the audio thread.
-  std::unique_ptr<std::atomic<float>[]> levels_;
+  // Gains, one per output channel; replaced by the main thread only while no
+  // stream runs, their values exchanged with the audio thread.
   std::unique_ptr<std::atomic<float>[]> gains_;
-  int levels_count_ = 0;  // main thread
+  // Written by the main thread while no stream runs, read by the audio thread.
+  std::atomic<int> levels_count_{0};
 
   // The channel list: replaced by open_stream and close_stream under
   // channels_mutex_, which sound sources also take to look up their queue; the
@@ -140,5 +153,7 @@ class zvr_audiomanager {
   std::atomic<uint64_t> blocks_run_{0};  // written by the audio thread
 
   zvr_audioclock clock_;  // thread-safe itself
+  // Made before the first stream opens, destroyed after the last one closed.
+  std::unique_ptr<zvr_audiomixer> mixer_;
   const zvr_clock::time_source clock_source_{&zvr_audiomanager::clock_source_read, this};
 };

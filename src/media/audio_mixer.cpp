@@ -177,19 +177,3 @@ void zvr_audiomixer::process_block(const t_audioblock& block) {
     zvr_tempo_detector::instance().feed(samples.data(), count);
   }
 }
-
-void zvr_install_audiomixer(zvr_audiomixer& mixer, zvr_audiomanager& manager) {
-  double factor = 0.5;
-  {
-    SingletonAccessor<zvr_config> config;
-    factor = config->get_double("/audiomanager/out/", "preload_samples_factor", 0.5);
-  }
-  manager.set_block_sink(nullptr);  // the audio thread has left the mixer once this returns
-  mixer.reset_channels(manager.is_stream_open() ? manager.output_channel_count() : 0,
-                       zvr_audiomanager::published_sample_rate(), zvr_audiomanager::published_output_latency(),
-                       factor);
-  zvr_tempo_detector::instance().set_stream_rate(manager.is_stream_open()
-                                                     ? static_cast<int32_t>(manager.stream_sample_rate())
-                                                     : 0);
-  manager.set_block_sink(&mixer);
-}

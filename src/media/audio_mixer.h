@@ -85,10 +85,3 @@ class zvr_audiomixer : public zvr_audioblock_sink {
   std::vector<int16_t> scratch_;
   zvr_audioanalysis analysis_;  // audio thread only
 };
-
-// The start-up's call after every opening of the stream (main thread): sizes
-// the mixer for the manager's open stream with "preload_samples_factor" of
-// the settings, and installs it as the
-// stream's block sink. The mixer must outlive the installation; uninstall
-// with manager.set_block_sink(nullptr) before destroying it.
-void zvr_install_audiomixer(zvr_audiomixer& mixer, zvr_audiomanager& manager);

@@ -19,6 +19,7 @@
 #include "core/config.h"
 #include "core/singleton.h"
 #include "core/zvr_clock.h"
+#include "jack_dummy_server.h"
 #include "log_capture.h"
 #include "media/audio_clock.h"
 #include "media/audio_devices.h"
@@ -203,84 +204,6 @@ TEST_F(AudioManagerTest, AudioSwitchedOffRunsTheStopwatchClock) {
   EXPECT_FALSE(zvr_clock::has_time_source());
 }
 
-// jackd with the dummy driver, a device at real-time pace, for as long as this
-// lives. Test processes take turns through a lock file, since each jackd is
-// the machine's default server. One per process: the JACK client library
-// keeps the first server's shared registry, so a restarted server would not
-// be found again. jackd also gets a signal when the test process dies.
-class jack_dummy_server {
- public:
-  jack_dummy_server() {
-    lock_fd_ = ::open("/tmp/zvr-audio-test-jackd.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-    if (lock_fd_ < 0) {
-      why_ = "cannot open the jackd lock file";
-      return;
-    }
-    const auto deadline = steady::now() + std::chrono::seconds(90);
-    while (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (steady::now() > deadline) {
-        why_ = "another test kept jackd for too long";
-        return;
-      }
-      sleep_ms(50);
-    }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-      const int devnull = ::open("/dev/null", O_WRONLY);
-      if (devnull >= 0) {
-        ::dup2(devnull, 1);
-        ::dup2(devnull, 2);
-      }
-      ::execlp("jackd", "jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    if (pid_ < 0) {
-      why_ = "cannot fork for jackd";
-      return;
-    }
-    const int waited = std::system("jack_wait -w -t 10 >/dev/null 2>&1");
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      why_ = "jackd exited at start (another JACK server running?)";
-    } else if (waited != 0) {
-      why_ = "jackd did not come up within 10 s";
-    }
-  }
-
-  ~jack_dummy_server() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      const auto deadline = steady::now() + std::chrono::seconds(5);
-      while (::waitpid(pid_, &status, WNOHANG) == 0) {
-        if (steady::now() > deadline) {
-          ::kill(pid_, SIGKILL);
-          ::waitpid(pid_, &status, 0);
-          break;
-        }
-        sleep_ms(20);
-      }
-      std::error_code ignored;
-      std::filesystem::remove("/dev/shm/jack-shm-registry", ignored);
-      std::filesystem::remove_all("/dev/shm/jack_db-0", ignored);
-    }
-    if (lock_fd_ >= 0) ::close(lock_fd_);  // drops the lock
-  }
-  jack_dummy_server(const jack_dummy_server&) = delete;
-  jack_dummy_server& operator=(const jack_dummy_server&) = delete;
-
-  bool running() const { return why_.empty(); }
-  const std::string& why_not() const { return why_; }
-
- private:
-  int lock_fd_ = -1;
-  pid_t pid_ = -1;
-  std::string why_;
-};
-
 // Counts the blocks and checks what the stream hands on (audio thread).
 class counting_sink : public zvr_audioblock_sink {
  public:
@@ -301,10 +224,9 @@ class counting_sink : public zvr_audioblock_sink {
 
 class AudioManagerJackTest : public AudioManagerTest {
  protected:
-  static void SetUpTestSuite() { jack_ = std::make_unique<jack_dummy_server>(); }
-  static void TearDownTestSuite() { jack_.reset(); }  // every test's manager is gone by now
   void SetUp() override {
-    if (!jack_->running()) GTEST_SKIP() << "no paced audio device: " << jack_->why_not();
+    const zvr_test::jack_dummy_server& jack = zvr_test::shared_jack_server();
+    if (!jack.running()) GTEST_SKIP() << "no paced audio device: " << jack.why_not();
     AudioManagerTest::SetUp();
   }
 
@@ -327,9 +249,7 @@ class AudioManagerJackTest : public AudioManagerTest {
     return audio.blocks_run() >= target;
   }
 
-  static std::unique_ptr<jack_dummy_server> jack_;
 };
-std::unique_ptr<jack_dummy_server> AudioManagerJackTest::jack_;
 
 TEST_F(AudioManagerJackTest, StreamOpensAt48000AndRunsTheCallback) {
   zvr_audiomanager& audio = open_manager();
