@@ -11,6 +11,7 @@
 #include "app/media_upkeep.h"
 #include "app/output_window.h"
 #include "app/zvr_app.h"
+#include "controls/lower_left_panel.h"
 #include "core/config.h"
 #include "core/gl_viewport_state.h"
 #include "core/matrix_stack.h"
@@ -33,6 +34,21 @@ wxBEGIN_EVENT_TABLE(zvrGLCanvas, wxGLCanvas)
   EVT_COMMAND(wxID_ANY, zvr_evt_end_of_wheelscroll, zvrGLCanvas::OnEndOfWheelScroll)
   EVT_MOUSE_CAPTURE_LOST(zvrGLCanvas::OnMouseCaptureLost)
 wxEND_EVENT_TABLE()
+
+namespace {
+
+// The boxes of the main widgets for a canvas of w x h pixels: the lower-left
+// panel is the left half of a strip 30 pixels high along the bottom edge.
+void lay_out_main_widgets(int w, int h) {
+  const float height_units = 17.0f * static_cast<float>(h) / static_cast<float>(w);
+  const float strip = height_units / static_cast<float>(h) * 30.0f;
+  if (zvr_linksunten* panel = zvr_get_linksunten()) {
+    panel->set_x2(8.5f);
+    panel->set_y2(strip);
+  }
+}
+
+}  // namespace
 
 bool zvr_canvas_drawable(const wxGLCanvas* canvas) {
   return canvas && canvas->IsShownOnScreen() && canvas->GetXWindow() != 0;
@@ -75,6 +91,7 @@ void zvrGLCanvas::OnSize(wxSizeEvent& event) {
   wxGLContext* context = app ? app->get_glcontext() : nullptr;
   if (!context || !zvr_canvas_drawable(this) || !SetCurrent(*context)) return;
   set_canvas_size(w, h);
+  lay_out_main_widgets(w, h);
   setup_viewport();
   glDrawBuffer(GL_FRONT);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <wx/app.h>
 #include <wx/debug.h>
 #include <wx/init.h>
@@ -14,6 +15,10 @@ const bool unit_ready = (zvr_app_unit_init(), true);
 
 int main(int argc, char** argv) {
   (void)unit_ready;
+  // Listing the audio devices must never make the JACK client library start
+  // a server that outlives the program; a user's own choice in the
+  // environment stands.
+  setenv("JACK_NO_START_SERVER", "1", 0);
   wxDisableAsserts();
   // A target made by records logged before the toolkit ran writes to the
   // console only; the toolkit makes its own on the next record.

@@ -5,26 +5,33 @@
 
 #include <algorithm>
 #include <blockpack.h>
+#include <deque>
+#include <vector>
 #include <wx/log.h>
 #include <wx/thread.h>
 
 #include "app/frame_clock.h"
+#include "app/frame_time_history.h"
 #include "app/gl_canvas.h"
 #include "app/lasting_references.h"
 #include "app/skin_texture.h"
 #include "controls/control_links.h"
+#include "controls/lower_left_panel.h"
 #include "core/config.h"
 #include "core/gl_state_cache.h"
 #include "core/process_state.h"
 #include "core/singleton.h"
 #include "core/undoable.h"
 #include "effects/effect_manager.h"
+#include "media/audio_manager.h"
 #include "media/cache_loader.h"
 #include "media/cache_writer.h"
 #include "media/compression_check.h"
 #include "media/cached_pic.h"
 #include "media/globalmediacache.h"
 #include "media/internal_cached_media.h"
+#include "media/movie_decoder.h"
+#include "media/movie_media.h"
 #include "media/picture_folder.h"
 #include "net/osc_module.h"
 #include "widgets/text_renderer.h"
@@ -32,13 +39,16 @@
 
 namespace {
 zvr_osc* g_osc = nullptr;  // main thread: made by InitGL, deleted by the close
+// Main thread: the reference InitGL takes for the run, released by the close.
+zvr_audiomanager* g_audiomanager = nullptr;
 }  // namespace
 
 // The order is fixed: memory and settings, the text renderer, the media
-// cache with its threads and media, audio, effects, the widget resolver, OSC,
-// the IO devices, then the widget registry and the main widgets, the skin,
-// the frame clock, so that its first tick finds everything built, and last
-// the GL state that drawing relies on.
+// cache with its threads and media, the audio manager, effects, the widget
+// resolver, OSC, the IO devices, then the widget registry and the main
+// widgets (of them only the lower-left panel so far), the skin, the frame
+// clock, so that its first tick finds everything built and runs on the audio
+// clock, and last the GL state that drawing relies on.
 void zvrGLCanvas::InitGL() {
   wxStopWatch startup_time;
   zvr_undo_detail::restore_guard no_checkpoints;  // building is not an undoable action
@@ -56,6 +66,7 @@ void zvrGLCanvas::InitGL() {
   install_still_picture_kind();
   install_picture_folder_kind();
   install_internal_cached_kind();
+  install_movie_kind();
   install_cache_writer();
   install_cache_loader();
   install_compression_check();
@@ -65,6 +76,10 @@ void zvrGLCanvas::InitGL() {
   g_globalmediacache = new zvr_globalmediacache();
   // No show editor holds the compression jobs yet: the writer works from the start.
   set_cache_writer_editor_exists(true);
+
+  // Opens the configured stream and installs its clock, which the frame
+  // clock below then follows.
+  if (!g_audiomanager) g_audiomanager = Singleton<zvr_audiomanager>::request();
 
   // After the media cache, which opens the packs' textures; before the
   // widgets, which reach effect parameters through it.
@@ -76,6 +91,16 @@ void zvrGLCanvas::InitGL() {
   set_osc_module(g_osc);
 
   g_widgetregistry = new zvr_widgetregistry();
+
+  // The first root, so drawn below the widgets registered after it; the
+  // canvas's size handler gives it its box.
+  auto* panel = new zvr_linksunten();
+  panel->recent_frame_times = [] {
+    const std::deque<double> times = zvr_frame_times().snapshot();
+    return std::vector<double>(times.begin(), times.end());
+  };
+  zvr_set_linksunten(panel);
+  panel->register_root();
 
   zvr_load_skin_texture(g_skin_texture);
   skin_texture = {g_skin_texture.texture, g_skin_texture.width_f};  // what the controls draw from
@@ -100,6 +125,12 @@ void zvrGLCanvas::InitGL() {
 }
 
 void zvr_destroy_main_objects() {
+  // The last main widget built goes first; the audio and MIDI threads lose
+  // their way to it before it is deleted.
+  if (zvr_linksunten* panel = zvr_get_linksunten()) {
+    zvr_set_linksunten(nullptr);
+    delete panel;
+  }
   // Clearing waits for a reply under way from the cache writer.
   set_osc_module(nullptr);
   delete g_osc;
@@ -112,6 +143,14 @@ void zvr_destroy_main_objects() {
   // After the widgets, which give their pooled textures back to it; the
   // skin's texture goes with the pool.
   delete g_globalmediacache;
+  // Released movie decoders end on their own threads; they push sound until then.
+  t_decoder::wait_until_all_ended(2000);
+  // After the media, whose decoders push sound until they are gone; the
+  // frame clock, which reads the audio clock, has stopped before.
+  if (g_audiomanager) {
+    g_audiomanager = nullptr;
+    Singleton<zvr_audiomanager>::release();
+  }
   g_skin_texture = t_skin_texture_record();
   skin_texture = t_skin_texture();
   delete g_glfont;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 extern "C" {
@@ -12,6 +13,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/cpu.h>
 #include <libavutil/mem.h>
+#include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -70,15 +72,37 @@ t_ffmpeg_ptr<AVFrame> new_frame() { return t_ffmpeg_ptr<AVFrame>(av_frame_alloc(
 // Whole milliseconds of one frame; 0 for a stream without a usable rate.
 int64_t frame_ms(double rate) { return rate > 0.0 ? static_cast<int64_t>(1000.0 / rate) : 0; }
 
+// Truncated to 64 bits; a file's timestamps may lie beyond them (or its
+// time base be 0), so the clocks stop at the ends instead.
+int64_t saturated(double v) {
+  constexpr double k_limit = 9223372036854775808.0;  // 2^63
+  if (std::isnan(v)) return 0;
+  if (v >= k_limit) return std::numeric_limits<int64_t>::max();
+  if (v <= -k_limit) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(v);
+}
+
+int64_t saturated_add(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
 // Timestamp ts of a stream in milliseconds, as the clocks count.
 int64_t ts_to_ms(int64_t ts, AVRational base) {
   // Scaled before the division: 206336 / 12800 s is 16120 ms, not 16119.
-  return static_cast<int64_t>(static_cast<double>(ts * base.num) * 1000.0 / base.den);
+  return saturated(static_cast<double>(ts) * base.num * 1000.0 / base.den);
 }
 
 // A time in milliseconds in the stream's timestamp units, truncated.
 int64_t ms_to_ts(int64_t ms, AVRational base) {
-  return static_cast<int64_t>(static_cast<double>(ms) * base.den / base.num * 0.001);
+  return saturated(static_cast<double>(ms) * base.den / base.num * 0.001);
+}
+
+// Timestamp ts in milliseconds relative to the first packet's time.
+int64_t relative_ms(int64_t ts, int64_t first_ms, AVRational base) {
+  const double units = static_cast<double>(ts) - static_cast<double>(ms_to_ts(first_ms, base));
+  return saturated(units * base.num * 1000.0 / base.den);
 }
 
 t_ffmpeg_ptr<AVCodecContext> open_decoder(const AVStream& stream, const AVCodec& codec, int32_t threads) {
@@ -203,6 +227,13 @@ t_readerstatus zvr_moviereader::open() {
     return result;
   }
 
+  // Rates beyond any sound card's make the resampler's tables huge: such a
+  // sound is left out like one that cannot be resampled.
+  constexpr int k_max_source_rate = 768000;
+  if (audio_stream >= 0 && (audio_decoder->sample_rate <= 0 || audio_decoder->sample_rate > k_max_source_rate)) {
+    audio_decoder.reset();
+    audio_stream = -1;
+  }
   if (audio_stream >= 0) {
     output_rate = zvr_audiomanager::published_sample_rate_int();
     const int channels = audio_decoder->ch_layout.nb_channels;
@@ -311,10 +342,11 @@ t_readerstatus zvr_moviereader::peek_packet(bool video) {
         first_audio_packet_ms = t;
         first_audio_packet_known = true;
       }
-      audio_position_ms = ts_to_ms(pts - ms_to_ts(first_audio_packet_ms, base), base);
+      audio_position_ms = relative_ms(pts, first_audio_packet_ms, base);
     } else {
       const int64_t per_second = 2LL * audio_channels() * output_rate;
-      if (per_second > 0) audio_position_ms += static_cast<int64_t>(audio_block_bytes) * 1000 / per_second;
+      if (per_second > 0)
+        audio_position_ms = saturated_add(audio_position_ms, static_cast<int64_t>(audio_block_bytes) * 1000 / per_second);
       if (!first_audio_packet_known) {
         first_audio_packet_ms = video_position_ms;
         first_audio_packet_known = true;
@@ -326,7 +358,7 @@ t_readerstatus zvr_moviereader::peek_packet(bool video) {
   }
 
   if (front.pts == AV_NOPTS_VALUE)
-    video_position_ms += frame_ms(frame_rate());
+    video_position_ms = saturated_add(video_position_ms, frame_ms(frame_rate()));
   else
     video_position_ms = packet_ms(front, video_stream);
   if (!first_video_packet_known || video_position_ms < first_video_packet_ms) {
@@ -339,9 +371,9 @@ t_readerstatus zvr_moviereader::peek_packet(bool video) {
 void zvr_moviereader::took_picture(t_ffmpeg_ptr<AVFrame> picture) {
   const AVRational base = format->streams[video_stream]->time_base;
   if (!draining && picture->best_effort_timestamp != AV_NOPTS_VALUE)
-    video_position_ms = ts_to_ms(picture->best_effort_timestamp - ms_to_ts(first_video_packet_ms, base), base);
+    video_position_ms = relative_ms(picture->best_effort_timestamp, first_video_packet_ms, base);
   else
-    video_position_ms += frame_ms(frame_rate());
+    video_position_ms = saturated_add(video_position_ms, frame_ms(frame_rate()));
   if (first_video_frame_ms == -1) first_video_frame_ms = video_position_ms;
   work_picture = std::move(picture);
   current_picture = work_picture.get();
@@ -368,8 +400,9 @@ t_readerstatus zvr_moviereader::decode_video_packet() {
 
 t_readerstatus zvr_moviereader::next_video_frame() {
   if (!is_open) return rs_not_open;
-  if (video_stream < 0) return rs_no_stream;
+  // A sound file is probed too: the first read settles the duration.
   if (probe_pending) probe();
+  if (video_stream < 0) return rs_no_stream;
   if (probe_picture_held) {
     probe_picture_held = false;
     return rs_ok;
@@ -411,6 +444,22 @@ t_readerstatus zvr_moviereader::next_video_frame() {
   }
 }
 
+// Whether the frame has the channels, format and rate the resampler was made
+// for: a stream that changes them mid-way would have it read planes the frame
+// lacks. Such frames give no sound.
+bool zvr_moviereader::resampler_takes(const AVFrame& frame) const {
+  int64_t rate = 0, format_in = 0;
+  AVChannelLayout layout{};
+  if (av_opt_get_int(resampler.get(), "in_sample_rate", 0, &rate) < 0 ||
+      av_opt_get_int(resampler.get(), "in_sample_fmt", 0, &format_in) < 0 ||
+      av_opt_get_chlayout(resampler.get(), "in_chlayout", 0, &layout) < 0)
+    return false;
+  const bool same = layout.nb_channels == frame.ch_layout.nb_channels && format_in == frame.format &&
+                    rate == frame.sample_rate;
+  av_channel_layout_uninit(&layout);
+  return same;
+}
+
 t_readerstatus zvr_moviereader::decode_audio_packet() {
   if (audio_packets.empty()) return rs_queue_empty;
   t_ffmpeg_ptr<AVFrame> frame = new_frame();
@@ -425,7 +474,8 @@ t_readerstatus zvr_moviereader::decode_audio_packet() {
   }
   int32_t bytes = 0;
   const int channels = audio_channels();
-  if (got == 0 && frame->nb_samples > 0 && channels > 0 && audio_decoder->sample_rate > 0) {
+  if (got == 0 && frame->nb_samples > 0 && channels > 0 && audio_decoder->sample_rate > 0 &&
+      resampler_takes(*frame)) {
     const float ratio = std::floor(static_cast<float>(output_rate) / static_cast<float>(audio_decoder->sample_rate));
     const auto needed = static_cast<std::size_t>(static_cast<float>(frame->nb_samples) * channels * 2.0f * (ratio + 1.0f));
     if (audio_buffer.size() < needed) audio_buffer.assign(needed, 0);
@@ -459,6 +509,10 @@ t_readerstatus zvr_moviereader::next_audio_block() {
   }
 }
 
+void zvr_moviereader::give_back_picture() {
+  if (video_stream >= 0 && work_picture) probe_picture_held = true;
+}
+
 t_readerstatus zvr_moviereader::seek(int64_t target) {
   if (!is_open) return rs_not_open;
   t_readerstatus r = rs_ok;
@@ -476,7 +530,7 @@ t_readerstatus zvr_moviereader::seek(int64_t target) {
   const int64_t cur = video ? video_position_ms : audio_position_ms;
   const int64_t fst = video ? first_video_frame_ms : first_audio_frame_ms;
   const double tolerance = video ? 500.0 / frame_rate() : 1000.0 / audio_sample_rate();
-  if (std::abs(static_cast<double>(target - cur)) <= tolerance) return rs_ok;
+  if (std::abs(static_cast<double>(target) - static_cast<double>(cur)) <= tolerance) return rs_ok;
 
   video_packets.clear();
   audio_packets.clear();
@@ -487,20 +541,22 @@ t_readerstatus zvr_moviereader::seek(int64_t target) {
   const int64_t goal = std::max(fst, target);
   if (!audio_untimed) {
     const int flags = t < cur ? AVSEEK_FLAG_BACKWARD : 0;
+    const int64_t t_us = saturated(static_cast<double>(t) * 1000.0);
     // A forward seek past the last key frame finds none: land on the one before.
-    if (av_seek_frame(format.get(), -1, t * 1000, flags) < 0 && flags == 0)
-      av_seek_frame(format.get(), -1, t * 1000, AVSEEK_FLAG_BACKWARD);
+    if (av_seek_frame(format.get(), -1, t_us, flags) < 0 && flags == 0)
+      av_seek_frame(format.get(), -1, t_us, AVSEEK_FLAG_BACKWARD);
     if (video_decoder) avcodec_flush_buffers(video_decoder.get());
     if (audio_decoder) avcodec_flush_buffers(audio_decoder.get());
   }
 
   if (!video) {
     if (goal < first_audio_packet_ms || duration_ms < goal) return rs_bad_argument;
-    audio_position_ms = goal - 500;
+    audio_position_ms = saturated_add(goal, -500);
     const double sample_ms = 1000.0 / audio_sample_rate();
     r = peek_packet(false);
     while (r == rs_ok) {
-      if (std::abs(static_cast<double>(goal - audio_position_ms)) <= sample_ms || goal < audio_position_ms)
+      if (std::abs(static_cast<double>(goal) - static_cast<double>(audio_position_ms)) <= sample_ms ||
+          goal < audio_position_ms)
         return rs_ok;
       audio_packets.pop();
       r = peek_packet(false);
@@ -509,6 +565,8 @@ t_readerstatus zvr_moviereader::seek(int64_t target) {
   }
 
   r = next_video_frame();  // the landing picture, to learn the position
+  // It is the next one handed out: a paused clip that seeks shows the frame it sought.
+  probe_picture_held = r == rs_ok && work_picture != nullptr;
   if (audio_stream >= 0) {
     r = peek_packet(false);
     if (r == rs_ok && video_position_ms > audio_position_ms) {

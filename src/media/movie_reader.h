@@ -97,7 +97,11 @@ class zvr_moviereader {
   t_readerstatus next_video_frame();
   // On rs_ok the block is the first audio_block_bytes bytes of audio_buffer.
   t_readerstatus next_audio_block();
+  // After a seek the landing picture is the next one handed out.
   t_readerstatus seek(int64_t target_ms);
+  // The picture the last next_video_frame handed out (still in work_picture)
+  // is handed out again by the next one: for a read that only probes.
+  void give_back_picture();
   void close();
 
   // The video stream's real base frame rate; -1 while not open or without video.
@@ -163,6 +167,7 @@ class zvr_moviereader {
   // Takes a decoded picture: its time, first_video_frame_ms, current_picture.
   void took_picture(t_ffmpeg_ptr<AVFrame> picture);
   int64_t packet_ms(const AVPacket& packet, int32_t stream) const;
+  bool resampler_takes(const AVFrame& frame) const;
 
   t_ffmpeg_ptr<SwrContext> resampler;
   int32_t output_rate = 44100;  // the audio manager's published rate, taken at open

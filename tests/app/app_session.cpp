@@ -5,6 +5,7 @@
 #include <wx/log.h>
 #include <wx/toplevel.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "app/frame_clock.h"
@@ -33,6 +34,17 @@ bool is_top_level(const wxWindow* w) {
 }  // namespace
 
 app_session::app_session() {
+  // As the program's main does: listing the audio devices never starts a JACK server.
+  setenv("JACK_NO_START_SERVER", "1", 0);
+  {
+    // No sound unless the test asks for it: the start-up stays quick and
+    // never joins a JACK server another test process runs.
+    SingletonAccessor<zvr_config> cfg;
+    if (!cfg->find_or_create_section("/audiomanager/out/")->Attribute("open_audio")) {
+      cfg->set_bool("/audiomanager/out/", "open_audio", false);
+      cfg->save();
+    }
+  }
   zvr_shutting_down = false;
   zvr_startup_complete = false;
   zvr_modal_ui_open = false;

@@ -12,7 +12,9 @@ namespace zvr_test {
 // The real application object started in this test process: the toolkit's
 // own application object stays the one the event loop serves, the shell's
 // runs its start-up and close as in the program. Process-wide flags of the
-// shell are reset first, so sessions do not depend on each other.
+// shell are reset first, so sessions do not depend on each other. The audio
+// manager opens no device unless the settings say "open_audio" under
+// "/audiomanager/out/" themselves.
 class app_session {
  public:
   app_session();

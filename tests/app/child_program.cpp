@@ -54,9 +54,17 @@ std::string make_program_folder(const std::string& name) {
 child_program::child_program(const std::string& folder) {
   const std::string program = zvr_platform::executable_directory() + "zorvander";
   std::vector<std::string> env_strings;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("ZVR_RESOURCES=", 0) != 0) env_strings.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    if (entry.rfind("ZVR_RESOURCES=", 0) != 0 && entry.rfind("JACK_NO_START_SERVER=", 0) != 0 &&
+        entry.rfind("JACK_DEFAULT_SERVER=", 0) != 0)
+      env_strings.push_back(entry);
+  }
   env_strings.push_back("ZVR_RESOURCES=" + folder + "resources/");
+  // The child's audio manager finds no JACK server, not even one another
+  // test process runs, and starts none.
+  env_strings.push_back("JACK_NO_START_SERVER=1");
+  env_strings.push_back("JACK_DEFAULT_SERVER=zvr-child-program-no-server");
   std::vector<char*> envp;
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);

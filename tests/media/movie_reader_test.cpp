@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,14 @@ class MovieReaderTest : public ::testing::Test {
       out.insert(out.end(), yuv.begin() + static_cast<std::ptrdiff_t>(at),
                  yuv.begin() + static_cast<std::ptrdiff_t>(at + luma));
     return out;
+  }
+
+  // The luma plane of picture n alone.
+  static std::vector<uint8_t> ffmpeg_luma_at(const std::string& file, int n, int w, int h) {
+    const std::vector<uint8_t> all = ffmpeg_luma(file, n + 1, w, h);
+    const std::size_t luma = static_cast<std::size_t>(w * h);
+    if (all.size() < luma * static_cast<std::size_t>(n + 1)) return {};
+    return std::vector<uint8_t>(all.end() - static_cast<std::ptrdiff_t>(luma), all.end());
   }
 
   static std::string dir_;
@@ -218,6 +227,42 @@ TEST_F(MovieReaderTest, SoundBlocksAtTheOutputRate) {
   EXPECT_EQ(reader.duration_ms, 1000);
 }
 
+// Sound the resampler cannot take: a stream that drops from two channels to
+// one mid-way gives no sound for the mono part (instead of reading a second
+// plane it lacks); a stated rate beyond any card's is left out at open.
+TEST_F(MovieReaderTest, SoundTheResamplerCannotTake) {
+  make("stereo.mp2", "-f lavfi -i sine=frequency=500:duration=0.5 -ac 2 -c:a mp2");
+  make("mono.mp2", "-f lavfi -i sine=frequency=500:duration=0.5 -ac 1 -c:a mp2");
+  {
+    std::ofstream out(path("channels.mp2"), std::ios::binary);
+    for (const char* part : {"stereo.mp2", "mono.mp2"}) {
+      std::ifstream in(path(part), std::ios::binary);
+      out << in.rdbuf();
+    }
+  }
+  zvr_moviereader reader(path("channels.mp2"));
+  ASSERT_EQ(reader.open(), rs_ok);
+  ASSERT_EQ(reader.audio_channels(), 2);
+  int blocks = 0;
+  while (reader.next_audio_block() == rs_ok) {
+    EXPECT_EQ(reader.audio_block_bytes % 4, 0);
+    ++blocks;
+  }
+  EXPECT_GT(blocks, 5);
+
+  // tone.wav with the rate of its format chunk (bytes 24 to 27) set to 10^9.
+  std::ifstream in(path("tone.wav"), std::ios::binary);
+  std::vector<char> wav(std::istreambuf_iterator<char>(in), {});
+  ASSERT_GT(wav.size(), 28u);
+  const uint32_t rate = 1000000000;
+  for (int i = 0; i < 4; ++i) wav[24 + i] = static_cast<char>(rate >> (8 * i) & 0xff);
+  std::ofstream(path("fast.wav"), std::ios::binary).write(wav.data(), static_cast<std::streamsize>(wav.size()));
+  zvr_moviereader fast(path("fast.wav"));
+  ASSERT_EQ(fast.open(), rs_ok);
+  EXPECT_EQ(fast.audio_stream, -1);
+  EXPECT_EQ(fast.next_audio_block(), rs_no_stream);
+}
+
 // A cover picture is not a video stream.
 TEST_F(MovieReaderTest, CoverPictureOfASoundFile) {
   zvr_moviereader reader(path("cover.m4a"));
@@ -243,10 +288,22 @@ TEST_F(MovieReaderTest, Seeking) {
 
   EXPECT_EQ(reader.seek(1200), rs_ok);  // a key frame every 10 pictures: 1200 ms is one
   EXPECT_EQ(reader.video_position_ms, 1200);
+  // The landing picture comes out first: a paused clip shows the frame it sought.
+  ASSERT_EQ(reader.next_video_frame(), rs_ok);
+  EXPECT_EQ(reader.video_position_ms, 1200);
+  const std::vector<uint8_t> landing = ffmpeg_luma_at("a25.mp4", 30, 64, 48);
+  ASSERT_EQ(landing.size(), 64u * 48u);
+  EXPECT_GE(psnr(*reader.current_picture, landing.data(), 64, 48), 45.0);
   ASSERT_EQ(reader.next_video_frame(), rs_ok);
   EXPECT_EQ(reader.video_position_ms, 1240);
 
   EXPECT_EQ(reader.seek(-100), rs_ok);  // before the first picture: to 0
+  EXPECT_EQ(reader.video_position_ms, 0);
+  // The farthest targets (the distance to them overflows 64 bits): beyond
+  // the end refused, before the start to 0.
+  EXPECT_EQ(reader.seek(std::numeric_limits<int64_t>::max()), rs_bad_argument);
+  ASSERT_EQ(reader.seek(1200), rs_ok);
+  EXPECT_EQ(reader.seek(std::numeric_limits<int64_t>::min()), rs_ok);
   EXPECT_EQ(reader.video_position_ms, 0);
 
   // Seeking after the end resumes reading.
@@ -255,6 +312,7 @@ TEST_F(MovieReaderTest, Seeking) {
   EXPECT_EQ(reader.seek(400), rs_ok);
   EXPECT_EQ(reader.video_position_ms, 400);
   EXPECT_EQ(reader.next_video_frame(), rs_ok);
+  EXPECT_EQ(reader.video_position_ms, 400);
 }
 
 // Without a stated duration the first read measures it by reading to the

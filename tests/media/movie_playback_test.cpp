@@ -1,0 +1,238 @@
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/singleton.h"
+#include "core/zvr_clock.h"
+#include "jack_dummy_server.h"
+#include "media/audio_block.h"
+#include "media/audio_manager.h"
+#include "media/audio_mixer.h"
+#include "media/globalmediacache.h"
+#include "media/movie_decoder.h"
+#include "media/movie_media.h"
+#include "media_cache_test.h"
+#include "movie_fixtures.h"
+#include "movie_sync_widget.h"
+
+namespace zvr_mtest {
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+constexpr int k_width = 1280;
+constexpr int k_height = 720;
+constexpr int k_frames = 250;  // 10 s at 25 frames a second
+const char* const k_movie = "hd25.mp4";
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+class MoviePlaybackTest : public media_cache_test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(make_movie(t_movie_fixture{k_movie, "25", k_width, k_height, true, 10.0}));
+  }
+  void SetUp() override {
+    media_cache_test::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    make_registry();
+    make_cache();
+  }
+  void TearDown() override {
+    if (win_) win_->make_current();
+    medium_.reset();
+    EXPECT_TRUE(t_decoder::wait_until_all_ended(5000));
+    media_cache_test::TearDown();
+  }
+  zvr_ffmpegmedia& open_movie() {
+    medium_ = std::make_unique<zvr_ffmpegmedia>();
+    EXPECT_TRUE(medium_->openVerifyInit(wxString(movie_path(k_movie)))) << medium_->error_text;
+    return *medium_;
+  }
+
+  // The Y plane of what the widget's texture shows now: the decoder packs the
+  // 4:2:0 planes into the texture's bytes, Y first.
+  std::vector<uint8_t> shown_luma(zvr_ffmpegmedia& m, sync_widget& viewer) {
+    uint32_t texture = static_cast<uint32_t>(viewer.frame.load());
+    // Speed 0 for the ring: it keeps no frames, every new picture is shown.
+    m.get_texture(texture, zvr_wptr<zvr_widget>(&viewer), 0);
+    if (!m.has_frame(zvr_wptr<zvr_widget>(&viewer)) || texture == zvr_globalmediacache::default_texture) return {};
+    const int rows = ((k_height + 16) >> 4) * 6;
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(k_width) * rows * 4);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, bytes.data());
+    bytes.resize(static_cast<std::size_t>(k_width) * k_height);
+    return bytes;
+  }
+
+  // Draws frames until the picture of `frame` is shown; the best PSNR seen.
+  double show_until(zvr_ffmpegmedia& m, sync_widget& viewer, int frame, int timeout_ms = 10000) {
+    const std::vector<uint8_t> expected = ffmpeg_luma(k_movie, frame, k_width, k_height);
+    EXPECT_FALSE(expected.empty()) << "ffmpeg extracts frame " << frame;
+    if (expected.empty()) return 0.0;
+    double best = 0.0;
+    const auto deadline = steady::now() + std::chrono::milliseconds(timeout_ms);
+    while (steady::now() < deadline) {
+      const std::vector<uint8_t> shown = shown_luma(m, viewer);
+      if (!shown.empty()) best = std::max(best, luma_psnr(shown.data(), expected.data(), expected.size()));
+      if (best >= 40.0) break;
+      sleep_ms(10);
+    }
+    return best;
+  }
+
+  std::unique_ptr<zvr_ffmpegmedia> medium_;
+};
+
+TEST_F(MoviePlaybackTest, ShownPictureIsTheClipsFrameAtStartMiddleEndAndAfterSeeks) {
+  zvr_ffmpegmedia& m = open_movie();
+  ASSERT_EQ(m.frame_count, static_cast<uint32_t>(k_frames));
+  sync_widget viewer;
+  m.attach_widget(zvr_wptr<zvr_widget>(&viewer));
+
+  // Neighbouring frames differ by 40 grey levels (about 16 dB): 40 dB is the frame itself.
+  EXPECT_GE(show_until(m, viewer, 0), 40.0) << "frame 0 is shown first";
+  viewer.frame = 125;
+  EXPECT_GE(show_until(m, viewer, 125), 40.0) << "playing forward catches up with the clip";
+
+  // The clip's own seek request, backwards.
+  viewer.frame = 40;
+  viewer.seek_request_ms = 40 * 40.0;
+  EXPECT_GE(show_until(m, viewer, 40), 40.0) << "after the clip's seek";
+
+  // The medium's seek reports where the reader landed, as a fraction of the movie.
+  double position = -1.0;
+  viewer.frame = 200;
+  m.seek(zvr_wptr<zvr_widget>(&viewer), 200, position);
+  EXPECT_NEAR(position * 10000.0, 8000.0, 5 * 40.0) << "lands within five frame periods";
+  EXPECT_GE(show_until(m, viewer, 200), 40.0) << "after the medium's seek";
+
+  viewer.frame = k_frames - 1;
+  m.seek(zvr_wptr<zvr_widget>(&viewer), k_frames - 1, position);
+  EXPECT_GE(show_until(m, viewer, k_frames - 1), 40.0) << "the last frame, with the decoder's delayed pictures";
+
+  m.detach_widget(zvr_wptr<zvr_widget>(&viewer));
+}
+
+TEST_F(MoviePlaybackTest, SlowMotionPicksPicturesByFrameAndHandsOnNoSound) {
+  zvr_ffmpegmedia& m = open_movie();
+  sync_widget viewer;
+  m.attach_widget(zvr_wptr<zvr_widget>(&viewer));
+  double speed = 0.5;
+  m.set_speed(zvr_wptr<zvr_widget>(&viewer), speed);
+  viewer.frame = 3;
+  EXPECT_GE(show_until(m, viewer, 3), 40.0);
+  EXPECT_EQ(m.decoder_of(&viewer)->samples_sent.load(), 0) << "no sound below normal speed";
+  m.detach_widget(zvr_wptr<zvr_widget>(&viewer));
+}
+
+// What the manager's mixer puts out on channel 0, copied by the audio thread.
+class capture_sink : public zvr_audioblock_sink {
+ public:
+  explicit capture_sink(zvr_audiomixer& mixer) : mixer_(mixer), samples_(48000 * 20) {}
+  void process_block(const t_audioblock& block) override {
+    mixer_.process_block(block);
+    if (!block.output || block.output_channels < 1) return;
+    const std::size_t at = written_.load();
+    const std::size_t n = std::min<std::size_t>(block.frames, samples_.size() - at);
+    std::copy(block.output[0], block.output[0] + n, samples_.begin() + static_cast<std::ptrdiff_t>(at));
+    written_.store(at + n);
+  }
+  std::size_t written() const { return written_.load(); }
+  // Samples [from, to), read once the audio thread has written them.
+  std::vector<int16_t> range(std::size_t from, std::size_t to) const {
+    return std::vector<int16_t>(samples_.begin() + static_cast<std::ptrdiff_t>(from),
+                                samples_.begin() + static_cast<std::ptrdiff_t>(to));
+  }
+
+ private:
+  zvr_audiomixer& mixer_;
+  std::vector<int16_t> samples_;      // written by the audio thread below written_
+  std::atomic<std::size_t> written_{0};
+};
+
+// Amplitude of one frequency in the samples (Goertzel).
+double tone_amplitude(const std::vector<int16_t>& s, double frequency, double rate) {
+  const double w = 2.0 * M_PI * frequency / rate;
+  const double c = 2.0 * std::cos(w);
+  double s1 = 0.0, s2 = 0.0;
+  for (int16_t x : s) {
+    const double s0 = x + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+  return 2.0 * std::sqrt(std::max(0.0, power)) / static_cast<double>(s.size());
+}
+
+TEST_F(MoviePlaybackTest, SoundPlaysOnTheAudioClockAtTheClipsGainAndFadesOutOnRelease) {
+  const zvr_test::jack_dummy_server& jack = zvr_test::shared_jack_server();
+  if (!jack.running()) GTEST_SKIP() << "no paced audio device: " << jack.why_not();
+  SingletonAccessor<zvr_audiomanager> audio;
+  int out = -1;
+  for (std::size_t i = 0; i < audio->devices().outputs().size(); ++i)
+    if (audio->host_api_name(audio->devices().outputs()[i]) == L"JACK Audio Connection Kit") out = static_cast<int>(i);
+  ASSERT_GE(out, 0) << "PortAudio lists the JACK device";
+  ASSERT_EQ(audio->open_stream(out, 48000.0, 0.1, -1), 0);
+  capture_sink capture(audio->mixer());
+  audio->set_block_sink(&capture);
+
+  // Opened after the stream: the reader resamples to the stream's rate.
+  zvr_ffmpegmedia& m = open_movie();
+  sync_widget viewer;
+  viewer.gain = 0.5;
+  viewer.clock_start_ms = zvr_clock::now_ms();
+  m.attach_widget(zvr_wptr<zvr_widget>(&viewer));
+  const auto deadline = steady::now() + std::chrono::milliseconds(1500);
+  while (steady::now() < deadline) {  // frames drawn as the program does
+    uint32_t texture = 0;
+    m.get_texture(texture, zvr_wptr<zvr_widget>(&viewer), 1);
+    sleep_ms(40);
+  }
+  const std::size_t end = capture.written();
+  ASSERT_GT(end, 24000u);
+  const std::vector<int16_t> playing = capture.range(end - 24000, end);
+  // The source tone is a sine of amplitude 1/8 (4096), at the clip's gain 0.5.
+  EXPECT_NEAR(tone_amplitude(playing, 1000.0, 48000.0), 2048.0, 0.15 * 2048.0);
+  EXPECT_LT(tone_amplitude(playing, 1500.0, 48000.0), 100.0) << "a clean tone, not resampled at the wrong rate";
+  EXPECT_GT(m.decoder_of(&viewer)->samples_sent.load(), 48000) << "sound handed on ahead of the clock";
+
+  const std::size_t at_release = capture.written();
+  m.detach_widget(zvr_wptr<zvr_widget>(&viewer));
+  ASSERT_TRUE(t_decoder::wait_until_all_ended(5000));
+  const std::size_t ended = capture.written();
+  sleep_ms(200);
+  const std::size_t later = capture.written();
+  ASSERT_GT(later, ended + 4096);
+  const std::vector<int16_t> after = capture.range(ended + 2048, later);
+  EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](int16_t v) { return v == 0; }))
+      << "silent once the decoder is gone";
+  // The block that faded out: loud at its start, near 0 at its end.
+  const std::vector<int16_t> tail = capture.range(at_release, ended + 2048);
+  std::size_t last_loud = 0;
+  for (std::size_t i = 0; i < tail.size(); ++i)
+    if (std::abs(tail[i]) > 8) last_loud = i;
+  ASSERT_GT(last_loud, 64u);
+  const auto peak = [&](std::size_t from, std::size_t to) {
+    int p = 0;
+    for (std::size_t i = from; i < to; ++i) p = std::max(p, std::abs(static_cast<int>(tail[i])));
+    return p;
+  };
+  EXPECT_LT(peak(last_loud - 64, last_loud + 1), 200) << "faded, not cut";
+
+  audio->set_block_sink(nullptr);
+  audio->close_stream();
+}
+
+}  // namespace
+}  // namespace zvr_mtest
