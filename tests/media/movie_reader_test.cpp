@@ -16,25 +16,15 @@ extern "C" {
 
 #include "media/audio_manager.h"
 #include "media/movie_reader.h"
+#include "movie_fixtures.h"
 #include "test_environment.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (std::FILE* p = popen(command.c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  return out;
-}
-
-// Pictures whose brightness jumps with the frame number, so that any two
-// frames are told apart at a glance.
-const char* k_ramp = "format=yuv420p,geq=lum='mod(N*40+X*2\\,256)':cb=128:cr=128";
+// Pictures whose brightness jumps with the frame number.
+const char* const k_ramp = zvr_mtest::k_frame_ramp;
 
 struct t_movie {
   const char* file;
@@ -81,7 +71,7 @@ class MovieReaderTest : public ::testing::Test {
   }
   static std::string path(const std::string& file) { return dir_ + file; }
   static std::string probe(const std::string& file, const std::string& entries) {
-    return output_of("ffprobe -v error -select_streams v:0 -count_frames -show_entries " + entries +
+    return zvr_mtest::command_output("ffprobe -v error -select_streams v:0 -count_frames -show_entries " + entries +
                      " -of default=nw=1:nk=1 '" + path(file) + "'");
   }
   // The luma planes of the first pictures as ffmpeg decodes them, one after the other.
@@ -158,7 +148,7 @@ TEST_F(MovieReaderTest, FramesDurationAndRateAgreeWithFfprobe) {
     EXPECT_EQ(reader.next_video_frame(), rs_end_of_input);
     EXPECT_EQ(frames, std::stoi(probe(m.file, "stream=nb_read_frames")));
 
-    const double seconds = std::stod(output_of("ffprobe -v error -show_entries format=duration -of "
+    const double seconds = std::stod(zvr_mtest::command_output("ffprobe -v error -show_entries format=duration -of "
                                                "default=nw=1:nk=1 '" + path(m.file) + "'"));
     EXPECT_NEAR(static_cast<double>(reader.duration_ms), seconds * 1000.0, 1.0);
     // The frame count the cached movies compute.
