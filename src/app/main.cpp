@@ -5,6 +5,7 @@
 #include <wx/log.h>
 
 #include "app/app_unit_init.h"
+#include "platform/allocator_tuning.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ const bool unit_ready = (zvr_app_unit_init(), true);
 
 int main(int argc, char** argv) {
   (void)unit_ready;
+  zvr_tune_allocator();
   // Listing the audio devices must never make the JACK client library start
   // a server that outlives the program; a user's own choice in the
   // environment stands.

@@ -8,13 +8,20 @@
 #include <stdexcept>
 #include <string>
 
+#include <tinyxml.h>
+#include <wx/log.h>
+
 #include <ip/IpEndpointName.h>
 #include <ip/UdpSocket.h>
+#include <osc/OscException.h>
+#include <osc/OscOutboundPacketStream.h>
 
 #include "core/config.h"
 #include "core/logging.h"
 #include "core/process_state.h"
+#include "core/show_framerate.h"
 #include "core/singleton.h"
+#include "net/osc_send_filter.h"
 
 namespace {
 
@@ -31,7 +38,7 @@ std::atomic<zvr_osc*>& module_pointer() {
 
 }  // namespace
 
-zvr_osc::zvr_osc() = default;
+zvr_osc::zvr_osc() { load_send_filter(); }
 
 zvr_osc::~zvr_osc() {
   std::lock_guard<std::mutex> lock(transmit_mutex);
@@ -41,21 +48,63 @@ zvr_osc::~zvr_osc() {
 void zvr_osc::sendCore(uint32_t address, int32_t port, const char* data, std::size_t size) {
   if (zvr_shutting_down.load() || !data || size == 0) return;
   std::lock_guard<std::mutex> lock(transmit_mutex);
+  const std::pair<uint32_t, int32_t> destination(address, port);
   try {
     std::unique_ptr<UdpTransmitSocket>& socket = transmit_sockets[address][port];
     if (!socket) {
       // oscpack takes all bits set for "any", as the settings do.
       socket = std::make_unique<UdpTransmitSocket>(
           IpEndpointName(static_cast<unsigned long>(address), static_cast<int>(port)));
+      failing_destinations.erase(destination);
     }
     socket->Send(data, size);
   } catch (const std::runtime_error& e) {
-    // The empty entry stays; the next send tries to connect again.
+    // The empty entry stays; the next send tries to connect again, and
+    // reports only once the destination has worked in between.
     transmit_sockets[address][port].reset();
-    log_error(std::string("zvr_osc::sendCore failed: ") + e.what());
+    if (failing_destinations.insert(destination).second)
+      log_error(std::string("zvr_osc::sendCore failed: ") + e.what());
   } catch (...) {
     transmit_sockets[address][port].reset();
   }
+}
+
+void zvr_osc::sendCore(const osc::OutboundPacketStream& packet, int32_t port, uint32_t address) {
+  sendCore(address, port, packet.Data(), packet.Size());
+}
+
+bool zvr_osc::destination_address(destination_kind kind, const wxString& host, uint32_t& address) {
+  const std::string text(host.utf8_str());
+  const osc_host_resolver::answer found = resolver.lookup(text);
+  std::lock_guard<std::mutex> lock(destination_mutex);
+  destination_state& d = destinations[kind];
+  if (d.host != text) {
+    d.host = text;
+    d.reported = false;
+  }
+  switch (found.state) {
+    case osc_host_resolver::status::resolved:
+      d.reported = false;
+      address = found.address;
+      return true;
+    case osc_host_resolver::status::pending:
+      return false;
+    case osc_host_resolver::status::unresolved:
+      if (!d.reported) {
+        d.reported = true;
+        log_error(wxString::Format("IO016: OSC destination %s does not resolve", host));
+      }
+      return false;
+  }
+  return false;
+}
+
+void zvr_osc::send_to_target(const char* data, std::size_t size) {
+  SingletonAccessor<zvr_config> cfg;
+  const int32_t port = cfg->get_int("/osc/sending/", "port", 7001);
+  const wxString host = cfg->get_string("/osc/sending/", "address", "10.0.0.2");
+  uint32_t address = 0;
+  if (destination_address(target, host, address)) sendCore(address, port, data, size);
 }
 
 void zvr_osc::send_reply(const char* data, std::size_t size) {
@@ -63,7 +112,105 @@ void zvr_osc::send_reply(const char* data, std::size_t size) {
   if (!cfg->get_bool("/osc/", "sendingreply", false)) return;
   const int32_t port = cfg->get_int("/osc/sendingreply/", "port", 7003);
   const wxString host = cfg->get_string("/osc/sendingreply/", "address", "10.0.0.2");
-  sendCore(resolve_osc_host(host.utf8_str()), port, data, size);
+  uint32_t address = 0;
+  if (destination_address(reply, host, address)) sendCore(address, port, data, size);
+}
+
+void zvr_osc::send_to_broadcast(const char* data, std::size_t size) {
+  SingletonAccessor<zvr_config> cfg;
+  const int32_t port = cfg->get_int("/osc/receiving/", "port", 7000);
+  const wxString host = cfg->get_string("/osc/broadcast/", "address", "192.168.0.255");
+  uint32_t address = 0;
+  if (destination_address(broadcast, host, address)) sendCore(address, port, data, size);
+}
+
+void zvr_osc::send_to_target(const osc::OutboundPacketStream& p) { send_to_target(p.Data(), p.Size()); }
+void zvr_osc::send_reply(const osc::OutboundPacketStream& p) { send_reply(p.Data(), p.Size()); }
+void zvr_osc::send_to_broadcast(const osc::OutboundPacketStream& p) { send_to_broadcast(p.Data(), p.Size()); }
+
+void zvr_osc::send_livesign(const osc_livesign_values& values) {
+  const std::vector<char> packet = osc_livesign_packet(values);
+  send_reply(packet.data(), packet.size());
+}
+
+void zvr_osc::send_time_signal(int32_t frame_millis) {
+  const std::vector<char> packet = osc_time_signal_packet(frame_millis, configured_framerate());
+  send_to_broadcast(packet.data(), packet.size());
+}
+
+void zvr_osc::distribute_io_event(const wxString& device, const wxString& key, float value, int mode) {
+  {
+    SingletonAccessor<zvr_config> cfg;
+    if (!cfg->get_bool("/osc/broadcast/", "distribute_io_events", false)) return;
+  }
+  const wxCharBuffer bytes = osc_io_event_text(device, key, value, mode).mb_str(*wxConvCurrent);
+  try {
+    const std::vector<char> packet = osc_io_event_packet(bytes.data() ? bytes.data() : "");
+    send_to_broadcast(packet.data(), packet.size());
+  } catch (const osc::Exception&) {
+    // An event text too long for a packet is not forwarded.
+  }
+}
+
+void zvr_osc::set_track_provider(const osc_track_provider& provider) {
+  track_provider = provider;
+  have_track_provider = true;
+}
+
+void zvr_osc::send_updates() {
+  if (!have_track_provider) return;
+  const std::string filter(send_filter.utf8_str());
+  try {
+    if (trackmanager_changed && parse_send_filter("/zvr/trackmanager")) {
+      trackmanager_changed = false;
+      TiXmlElement track("Track");
+      track_provider.save_active_layers(track);
+      const std::vector<char> packet = osc_track_snapshot_packet(track);
+      send_to_target(packet.data(), packet.size());
+      wxLogDebug("packet size after xml blob: %i", static_cast<int>(packet.size()));
+    }
+    const osc_update_portion portion = osc_update_packet(osc_collect_values(track_provider), sent_values, filter);
+    if (portion.messages > 0) send_to_target(portion.packet.data(), portion.packet.size());
+  } catch (const osc::Exception& e) {
+    wxLogDebug("osc exception: %s", e.what());
+  } catch (const std::exception& e) {
+    wxLogDebug("zvr exception when building osc packet: %s", e.what());
+  } catch (const char* text) {
+    wxLogDebug("zvr exception when building osc packet: %s", text);
+  } catch (...) {
+    wxLogDebug("general exception when building osc packet");
+  }
+}
+
+int zvr_osc::check_peer(const osc_endpoint& sender) {
+  const uint32_t key = static_cast<uint32_t>(sender.address);
+  auto found = peer_endpoints.find(key);
+  const bool is_new = found == peer_endpoints.end();
+  if (is_new) {
+    osc_endpoint local;
+    if (!osc_local_endpoint_for(sender, local)) return 0;  // no entry: looked up again next time
+    found = peer_endpoints.emplace(key, local).first;
+  }
+  const int sign = osc_peer_sign(static_cast<uint32_t>(found->second.address), key);
+  if (is_new && sign == -1) log_info_text("OSC broadcast: found slave: " + osc_endpoint_text(sender));
+  if (is_new && sign == 1) log_info_text("OSC broadcast: found master: " + osc_endpoint_text(sender));
+  return sign;
+}
+
+wxString zvr_osc::load_send_filter() {
+  SingletonAccessor<zvr_config> cfg;
+  send_filter = cfg->get_string("/osc/sending/", "filter_out", "");
+  return send_filter;
+}
+
+void zvr_osc::store_send_filter(const wxString& filter) {
+  SingletonAccessor<zvr_config> cfg;
+  cfg->set_string("/osc/sending/", "filter_out", filter);
+  send_filter = filter;
+}
+
+bool zvr_osc::parse_send_filter(const std::string& address) const {
+  return osc_send_filter_passes(std::string(send_filter.utf8_str()), address);
 }
 
 std::size_t zvr_osc::transmit_socket_count() const {

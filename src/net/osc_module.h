@@ -4,13 +4,32 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+#include <wx/string.h>
+
+#include "net/osc_host_resolver.h"
+#include "net/osc_packets.h"
+#include "net/osc_peers.h"
+#include "net/osc_updates.h"
 
 class UdpTransmitSocket;
+namespace osc {
+class OutboundPacketStream;
+}
 
-// The program's OSC endpoint. For now it holds what sending needs: one
-// connected UDP socket per destination and the reply destination of
-// "/osc/sendingreply/". Packets arrive finished (built by the caller with
-// oscpack's outbound stream).
+// The program's OSC endpoint for sending: one connected UDP socket per
+// destination, the three configured destinations, the module's own packets
+// (live sign, time signal, IO events, track updates), the send filter and
+// the master/slave test of other instances.
+//
+// Destinations are read from the settings on every send. A host text that is
+// a dotted address is used at once; a name is looked up off the calling
+// thread and kept, and packets to a name whose lookup has not answered yet
+// are dropped. A name that does not resolve is never sent to; it is reported
+// once ("IO016: ...") until the setting's text changes or it resolves.
 class zvr_osc {
  public:
   zvr_osc();
@@ -22,20 +41,87 @@ class zvr_osc {
   // Sends size bytes to the IPv4 address (host order; -1 any) and port (-1
   // any) on the socket kept for that destination, made on first use. Nothing
   // is sent once the shut-down has begun. A socket that cannot be made is
-  // reported ("zvr_osc::sendCore failed: ...") and tried again next time.
-  // Any thread.
+  // reported ("zvr_osc::sendCore failed: ...") once until one can be made
+  // for that destination again; each send tries again. Any thread.
   void sendCore(uint32_t address, int32_t port, const char* data, std::size_t size);
-  // Sends to "address" and "port" under "/osc/sendingreply/" when
+  void sendCore(const osc::OutboundPacketStream& packet, int32_t port, uint32_t address);
+
+  // "address" and "port" under "/osc/sending/" (10.0.0.2, 7001). Main thread.
+  void send_to_target(const char* data, std::size_t size);
+  void send_to_target(const osc::OutboundPacketStream& packet);
+  // "address" and "port" under "/osc/sendingreply/" (10.0.0.2, 7003), when
   // "sendingreply" under "/osc/" is on. Any thread.
   void send_reply(const char* data, std::size_t size);
+  void send_reply(const osc::OutboundPacketStream& packet);
+  // "address" under "/osc/broadcast/" (192.168.0.255) on the receive port,
+  // "port" under "/osc/receiving/" (7000). Main thread.
+  void send_to_broadcast(const char* data, std::size_t size);
+  void send_to_broadcast(const osc::OutboundPacketStream& packet);
+
+  // The live sign through send_reply.
+  void send_livesign(const osc_livesign_values& values);
+  // The time signal for frame_millis through send_to_broadcast, at
+  // "framerate" under "/performance/".
+  void send_time_signal(int32_t frame_millis);
+  // An IO event to the other instances when "distribute_io_events" under
+  // "/osc/broadcast/" is on. Main thread.
+  void distribute_io_event(const wxString& device, const wxString& key, float value, int mode);
+
+  // The show's tracks for send_updates; none installed: nothing is sent.
+  void set_track_provider(const osc_track_provider& provider);
+  // The track snapshot when trackmanager_changed is set and the filter lets
+  // "/zvr/trackmanager" pass, then one portion of the changed control
+  // values, to the target. Errors end this frame's updates with a debug
+  // line. Main thread.
+  void send_updates();
+
+  // +1 when the sender is this instance's master (its address is lower than
+  // the local one that reaches it), -1 a slave, 0 this host. The first
+  // message from a sender logs which it is. When the local endpoint cannot
+  // be found the sender counts as this host (0) and is looked up again next
+  // time. Main thread.
+  int check_peer(const osc_endpoint& sender);
+
+  // "filter_out" under "/osc/sending/", also kept as send_filter.
+  wxString load_send_filter();
+  void store_send_filter(const wxString& filter);
+  // Whether the address passes send_filter.
+  bool parse_send_filter(const std::string& address) const;
 
   // Destinations with a socket (diagnostics and tests).
   std::size_t transmit_socket_count() const;
 
+  // Set by the show model when tracks, layers or clips change; cleared when
+  // the snapshot goes out. Main thread.
+  bool trackmanager_changed = false;
+
  private:
+  enum destination_kind { target, reply, broadcast, destination_kinds };
+  // The address a destination's host text stands for now; false when the
+  // packet is to be dropped (lookup pending, or the name does not resolve).
+  bool destination_address(destination_kind kind, const wxString& host, uint32_t& address);
+
+  // Main thread only.
+  wxString send_filter;
+  std::map<uint32_t, osc_endpoint> peer_endpoints;
+  osc_values sent_values;
+  osc_track_provider track_provider;
+  bool have_track_provider = false;
+
   // Written and read by every sending thread (main and cache writer) under transmit_mutex.
   std::map<uint32_t, std::map<int32_t, std::unique_ptr<UdpTransmitSocket>>> transmit_sockets;
+  std::set<std::pair<uint32_t, int32_t>> failing_destinations;  // reported, not working since
   mutable std::mutex transmit_mutex;
+
+  // The last host text of each destination and whether its failure to
+  // resolve was reported; any sending thread, under destination_mutex.
+  struct destination_state {
+    std::string host;
+    bool reported = false;
+  };
+  destination_state destinations[destination_kinds];
+  std::mutex destination_mutex;
+  osc_host_resolver resolver;  // its own lock and thread
 };
 
 // The one module of the program, null while none exists. Set by the
@@ -48,5 +134,6 @@ zvr_osc* osc_module();
 bool osc_send_reply(const char* data, std::size_t size);
 
 // The IPv4 address (host order) a host name or dotted address resolves to;
-// 0 when it does not resolve.
+// 0 when it does not resolve. May wait for the system's resolver: never on
+// the frame.
 uint32_t resolve_osc_host(const char* host);
