@@ -15,6 +15,7 @@
 #include "app/gl_canvas.h"
 #include "app/lasting_references.h"
 #include "app/skin_texture.h"
+#include "clips/clip_media_links.h"
 #include "controls/control_links.h"
 #include "controls/lower_left_panel.h"
 #include "core/config.h"
@@ -67,6 +68,7 @@ void zvrGLCanvas::InitGL() {
   install_picture_folder_kind();
   install_internal_cached_kind();
   install_movie_kind();
+  install_clip_media_links();
   install_cache_writer();
   install_cache_loader();
   install_compression_check();

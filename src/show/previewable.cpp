@@ -95,6 +95,10 @@ zvr_previewable::~zvr_previewable() {
   zvr_globalmediacache::release_pooled_texture(preview_texture_);
 }
 
+void zvr_previewable::release_preview_texture() {
+  zvr_globalmediacache::release_pooled_texture(preview_texture_);
+}
+
 FramebufferObject* zvr_previewable::preview_framebuffer() { return shared_framebuffer().get(); }
 
 int zvr_previewable::live_count() { return live_previewables(); }

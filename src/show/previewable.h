@@ -54,6 +54,10 @@ class zvr_previewable {
   // while OSC replies are off or no OSC module exists.
   void send_preview(const osc::ReceivedMessage& request, const wxString& tag);
 
+  // Gives the preview texture back to the pool (the name becomes 0), so the
+  // next preview is rendered into a fresh one: after a change of medium.
+  void release_preview_texture();
+
   int32_t preview_width() const { return preview_width_; }
   int32_t preview_height() const { return preview_height_; }
   uint32_t preview_texture() const { return preview_texture_; }

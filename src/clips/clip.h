@@ -1,0 +1,244 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include "controls/dropdown_choice.h"
+#include "controls/panel.h"
+#include "controls/pivot.h"
+#include "controls/skinned_buttons.h"
+#include "controls/slider.h"
+#include "controls/spin_control.h"
+#include "controls/symbol_buttons.h"
+#include "controls/text_buttons.h"
+#include "core/weak_pointer.h"
+#include "effects/effect_owner.h"
+#include "media/sync_master.h"
+#include "show/previewable.h"
+#include "widgets/ioreceiver_widget.h"
+
+class zvr_cached_media;
+class zvr_clip;
+class zvr_intcontrol;
+class zvr_layer;
+
+// Playback bookkeeping of a clip's advance.
+struct t_clip_playstate {
+  t_clip_playstate();  // also fills the play-mode name list on first use
+
+  zvr_wptr<zvr_clip> self;
+  double result_position = 0.0;
+  int32_t last_mode = 6;  // 6 also marks "no mode seen yet"
+  float remembered_speed_value = 0.0f;
+};
+
+// What the movie decoder threads and the frame-cache loader read of a clip, published by the main
+// thread (every frame's update, seeks, medium and channel changes) and read
+// by the decoder threads under their own mutex. Each field is an atomic of
+// its own: a reader may see values of two neighbouring frames, never a torn
+// one.
+struct t_clip_sync_values {
+  std::atomic<bool> has_media{false};
+  std::atomic<uint32_t> frame_count{0};
+  std::atomic<double> ms_per_frame{0.0};
+  std::atomic<double> position{0.0};
+  // The time playback continues at after a wrap around the key range,
+  // for the decoder's time query while the clip's loop_jump_pending is set.
+  std::atomic<double> jump_target_ms{-1.0};
+  std::atomic<double> gain{0.0};
+  std::atomic<int32_t> channel{0};
+  // For the frame-cache loader thread's look-ahead.
+  std::atomic<int32_t> media_kind{-1};
+  std::atomic<float> current_frame{0.0f};
+  std::atomic<float> keyin{0.0f};
+  std::atomic<float> keyout{1.0f};
+  std::atomic<float> speed{1.0f};
+};
+
+// One medium with its key range, position, speed, play mode, effect chain,
+// colour finaliser and audio settings; renders its frame once per frame for
+// the layers that show it. A widget (type id 58) drawn as a card in the show
+// editor. Main thread only, apart from its sync-master part.
+class zvr_clip : public zvr_pivot,
+                 public zvr_syncmaster,
+                 public zvr_previewable,
+                 public zvr_effect_clip_owner {
+ public:
+  // The play modes by index: "stop", "loop", "oneshot", "bounce", "jitter",
+  // "random", "stop"; shared by every clip, built by the first play state.
+  static wxArrayString& play_mode_names();
+  // "Copy to Key In", "Copy to Key Out", translated; built by the first clip.
+  static wxArrayString& copy_choice_entries();
+  // The name of the play mode at a Mode slider value.
+  static wxString mode_name_of(float mode_value);
+
+  zvr_clip();
+  ~zvr_clip() override;
+
+  // ---- widget operations ----
+  int32_t get_type_id() const override { return 58; }
+  void save_xml(TiXmlElement* parent) override;
+  void load_xml(const TiXmlElement* element, int32_t offset) override;
+  void child_changed(float child_index, float value, float extra, float kind) override;
+  bool receive_osc(const osc::ReceivedMessage& message, const wxString& caller) override;
+  // Fires once, with the clip's playing times as variables.
+  void compile_condition(const wxString& text, const zvr_wptr<zvr_widget>& target, int32_t value,
+                         bool once) override;
+
+  // ---- sync master, decoder threads ----
+  uint32_t get_time(double& media_ms, double& seek_ms, double& frame_position) override;
+  double get_gain() override;
+  int get_channel() override;
+
+  // ---- effect owner ----
+  float effect_frame_position() const override;
+
+  // ---- previewable ----
+  void update_preview(int32_t width, int32_t height, bool use_program) override;
+
+  // ---- clip operations (virtual where a preload clip overrides them) ----
+  virtual void set_media(zvr_cached_media* new_media, bool rewind);
+  virtual bool request_loadahead(std::vector<int32_t>& chunks, int32_t seconds);
+  virtual void open_file(const wxString& path);
+  virtual void open_media_library_entry();
+  virtual void update_help_texts();
+  virtual bool receive_command(const osc::ReceivedMessage& message, const wxString& caller);
+  virtual void set_title(const wxString& text);
+  virtual void show_int(int32_t n);
+  virtual void show_float(float x);
+
+  void finish_construction();
+  void reset_controls();
+  void apply_speed();
+  void update_times();
+  void seek_to_position();
+  void reset_effect_chain();
+  void attach_layer(const zvr_wptr<zvr_layer>& layer, bool attach);
+
+  // Playback and rendering: at most once per frame counter value.
+  void render_frame();
+  void cue_before_key_out();
+
+  // Settings panel.
+  void create_settings_panel();
+  void sync_media_choices();
+  void sync_audio_controls();
+
+  // Control handling.
+  int32_t effect_slot_index(const wxString& token);
+  zvr_wptr<zvr_widget> get_effect_parameter_widget(const wxString& token, int32_t parameter);
+  bool media_has_frame();
+  void set_play_mode(const wxString& name);
+  void hold(bool on);
+  bool is_oneshot() const;
+  void copy_settings_from(zvr_clip& other);
+
+  // Sends the "/zvr/reply" bundle describing the medium.
+  void send_clip_info(const osc::ReceivedMessage& message, const wxString& caller);
+  // The values the decoder threads read, taken from the controls now. Main thread.
+  void publish_sync_values();
+
+  // Speed from the Speed slider: value x 10 - 5 in single precision.
+  float speed() const;
+
+  // Helpers of the playback and rendering (clip_playback.cpp).
+  // Helpers of the settings panel (clip_settings_panel.cpp).
+  // Helpers of the control handling (clip_controls.cpp).
+  void toggle_play_pause();
+  void show_mode_label();
+  void attach_spin_to(zvr_slider& slider, int32_t display_mode);
+  // The spin control on the position with a press at its last drawn place.
+  void focus_spin_on_position();
+  void start_at_key_in();
+  void position_from_slider(int32_t kind);
+  void choose_effect_slot(int32_t slot);
+  void choose_media(int32_t index);
+  // Moves every clip of a reloadable medium to its fresh object.
+  void reload_media();
+  void put_on_layer();
+  void take_spin_entry();
+  void copy_position_to_key();
+  void set_colour_correction(int32_t parameter, float received);
+  void select_effect_bank(float received);
+  // Helpers of the XML (clip_xml.cpp).
+  // The setting "check_suggest_replacement_effect" is read once per run;
+  // this forgets the reading so that the next load reads it again (tests).
+  static void forget_replacement_check_setting();
+  // Helpers of the commands (clip_commands.cpp).
+
+  // ---- data, in declaration order ----
+  double one_frame_in_ms = 0.0;
+  double progress_as_ms = 0.0;
+  double position_as_ms = 0.0;
+  double begin_as_ms = 0.0;
+  double end_as_ms = 0.0;
+  double last_speed = 1.0;
+  int32_t media_library_folder = 0;
+  int32_t media_library_file = 0;
+  zvr_textbutton title_button;
+  float base_scale = 1.0f;
+  // Owned by the media cache; the clip registers with it.
+  zvr_cached_media* media = nullptr;
+  zvr_addbutton add_button;
+  zvr_deletebutton delete_button;
+  zvr_playpausebutton play_button;  // toggle_state: the running flag
+  zvr_slider keyin_slider;
+  zvr_slider keyout_slider;
+  zvr_slider speed_slider;
+  zvr_slider position_indicator;
+  zvr_slider position_slider;
+  zvr_slider mode_slider;
+  zvr_spinctrl speed_spin;
+  zvr_choice2 copy_choice;
+  double position = 0.0;
+  bool finalizer_enabled = false;
+  zvr_ioreceiver_widget red_receiver{10};
+  zvr_ioreceiver_widget blue_receiver{10};
+  zvr_ioreceiver_widget green_receiver{10};
+  zvr_ioreceiver_widget blur_receiver{10};
+  zvr_ioreceiver_widget effectbank_receiver{100};
+  zvr_ioreceiver_widget file_receiver{100};
+  zvr_ioreceiver_widget folder_receiver{100};
+  bool settings_panel_built = false;
+  zvr_panel settings_panel;
+  std::vector<zvr_wptr<zvr_choice2>> effect_choices;
+  std::vector<zvr_wptr<zvr_textbutton>> effect_slot_buttons;
+  zvr_wptr<zvr_textbutton> media_tab_button;
+  zvr_wptr<zvr_textbutton> effects_tab_button;
+  zvr_wptr<zvr_textbutton> open_button;
+  zvr_wptr<zvr_choice2> movie_choice;
+  zvr_wptr<zvr_choice2> live_choice;
+  zvr_wptr<zvr_choice2> flash_choice;
+  zvr_wptr<zvr_choice2> picture_choice;
+  zvr_wptr<zvr_choice2> text_choice;
+  zvr_wptr<zvr_choice2> richtext_choice;
+  zvr_wptr<zvr_textbutton> reload_button;
+  std::vector<zvr_wptr<zvr_textbutton>> media_info_buttons;
+  zvr_wptr<zvr_intcontrol> index_channel_control;
+  zvr_wptr<zvr_slider> audio_fade_slider;
+  int32_t active_effect_slot = 0;
+  wxArrayString effect_names;
+  int32_t active_tab = 21;  // 21 media page, 22 effects page
+  t_clip_playstate play_state;
+  double time_stamp = 0.0;
+  float currentFrame = 0.0f;
+  float paused_mode_value = 0.2f;
+  wxString held_mode;
+  // Set by the update (main thread) when it wrapped around the key range,
+  // cleared by a seek (main) and taken by the decoder's time query.
+  std::atomic<bool> loop_jump_pending{false};
+  unsigned int output_texture = 0;
+  int32_t last_render_frame = -33;
+  std::set<zvr_wptr<zvr_layer>> layers;
+  int32_t time_base = 0;
+  int32_t audio_channel = 0;
+  double audio_fade = 1.0;
+  zvr_choice cascading_fade_toggle{308, 371, 0, 64};
+
+  // Written by the main thread, read by the decoder threads.
+  t_clip_sync_values sync_values;
+};

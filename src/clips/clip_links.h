@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include <wx/string.h>
+
+#include "core/weak_pointer.h"
+
+class zvr_clip;
+class zvr_layer;
+
+// What a clip reaches of the show editor, the track manager, the layers and
+// the output renderer. Each of those units fills in its entries when it
+// becomes part of the program; an empty entry answers as documented. Main
+// thread, apart from layer_gain and renderer_opacity, which the clips'
+// per-frame publication calls on the main thread too.
+struct t_clip_links {
+  // The editor exists; false while empty.
+  std::function<bool()> editor_exists;
+  // zvr_editor::remove_clip: takes the clip out of the editor and deletes it.
+  std::function<void(const zvr_wptr<zvr_clip>& clip)> remove_clip;
+  // zvr_editor::make_path_relative / resolve_path; the path unchanged while empty.
+  std::function<wxString(const wxString& path)> make_path_relative;
+  std::function<wxString(const wxString& path)> resolve_path;
+  // zvr_trackmanager::place_clip (-33: the active track, the first free layer).
+  std::function<zvr_wptr<zvr_layer>(zvr_clip& clip, int32_t track, int32_t layer)> place_clip;
+  // zvr_layer::start_fade_in (-33: the default time).
+  std::function<void(const zvr_wptr<zvr_layer>& layer, int32_t duration_ms)> start_fade_in;
+  // The smaller of the layer's "Opacity" and its track's value; 0 for a
+  // layer that is gone or has no track. 0 while empty.
+  std::function<double(const zvr_wptr<zvr_layer>& layer)> layer_gain;
+  // The output renderer's "Opacity"; 1 while empty.
+  std::function<double()> renderer_opacity;
+  // The CITP media server runs, and its library's file for folder and file
+  // numbers (empty when none).
+  std::function<bool()> citp_media_server_running;
+  std::function<wxString(int32_t folder, int32_t file)> media_library_path;
+};
+
+// The one table of the program.
+t_clip_links& clip_links();

@@ -1,0 +1,282 @@
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+#include <wx/log.h>
+
+#include "app/framebuffer_object.h"
+#include "clips/clip.h"
+#include "core/float_compare.h"
+#include "core/gl_state_cache.h"
+#include "core/gl_viewport_state.h"
+#include "core/matrix_stack.h"
+#include "core/process_state.h"
+#include "core/scissor_state.h"
+#include "effects/effect_base.h"
+#include "effects/effect_manager.h"
+#include "media/cached_media.h"
+#include "media/globalmediacache.h"
+#include "media/media_kinds.h"
+
+namespace {
+
+const char* const k_no_effect = "0-No-Effect";
+
+zvr_clip& checked(const zvr_wptr<zvr_clip>& self) {
+  zvr_clip* clip = self.get();
+  if (!clip) throw std::runtime_error("Null pointer");
+  return *clip;
+}
+
+bool is_streamed(const zvr_cached_media& medium) {
+  const int32_t kind = medium.get_type();
+  return kind == media_kind::movie || kind == media_kind::live_capture;
+}
+
+void log_negative_step(double dt, double elapsed, double stamp) {
+  if (!wxLog::IsLevelEnabled(wxLOG_Debug, wxASCII_STR(wxLOG_COMPONENT))) return;
+  const wxString text = wxString::Format("+++++++ ----------------------------- framediff below zero: %f %f %f",
+                                         dt, elapsed, stamp);
+  wxLogRecordInfo info("zvr_clip", 0, "advance", wxLOG_COMPONENT);
+  wxLog::OnLog(wxLOG_Debug, text, info);
+}
+
+// A C library random number in [0, 1).
+double random_fraction() { return static_cast<double>(std::rand()) / 2147483648.0; }
+
+// Puts the scissor test back as it was, whichever way the update leaves.
+class scissor_restore {
+ public:
+  scissor_restore() : saved_(scissor_current()) { scissor_set_enabled(false); }
+  ~scissor_restore() { pop_scissor(saved_); }
+  scissor_restore(const scissor_restore&) = delete;
+  scissor_restore& operator=(const scissor_restore&) = delete;
+
+ private:
+  zvr_scissorstate saved_;
+};
+
+// The new position of one update: time step, play mode and the mode and
+// speed controls.
+double advance(zvr_clip& clip) {
+  t_clip_playstate& state = clip.play_state;
+  zvr_clip& c = checked(state.self);
+  const zvr_cached_media& medium = *c.media;
+  const double n = medium.frame_count;
+  const double d = medium.frame_time.load();
+  const double p0 = c.position;
+  const float s = c.speed();
+  const double q = std::floor(static_cast<double>(s) * 10000.0) * 0.0001;
+  const double ki = c.keyin_slider.getValue();
+  const double ko = c.keyout_slider.getValue();
+  const double start = p0 > ko ? ko : std::max(p0, ki);
+  const double f = 1.0 / n;
+  const double e_out = std::max(0.0, ko - 0.001 * f);
+  const float mode_times6 = c.mode_slider.getValue() * 6.0f;
+  const int32_t m = static_cast<int32_t>(mode_times6 >= 0.0f ? mode_times6 + 0.5f : mode_times6 - 0.5f);
+
+  if (state.last_mode == 6) {
+    state.last_mode = m;
+    state.remembered_speed_value = c.speed_slider.getValue();
+  } else if (m != state.last_mode) {
+    if (m == 0) {
+      state.remembered_speed_value = c.speed_slider.getValue();
+      c.speed_slider.setValue(0.5f);
+    } else {
+      c.speed_slider.setValue(state.remembered_speed_value);
+    }
+    state.last_mode = m;
+  }
+
+  const double t = frame_time.load() - c.time_base;
+  if (!c.media_has_frame()) c.time_stamp = t;
+  double dt = (std::max(t, 0.0) - c.time_stamp) * q;
+  if (dt < 0.0 && is_streamed(medium)) {
+    log_negative_step(dt, std::max(t, 0.0), c.time_stamp);
+    dt = 0.0;
+  }
+  const double step = dt / d * f;
+
+  const double range = ko - ki;
+  const double travelled = start - ki + step;
+  double o = range > 0.0 ? std::fmod(travelled + range, range) : 0.0;
+  // Landing exactly on the end shows the key-out, not the key-in.
+  if (fp_eq(o, 0.0) && start - ki > 0.0) o = range;
+  const double looped = ki + o;
+  const bool wrapped = (q > 0.0 && travelled - o > 0.1 * range) || (q < 0.0 && o - travelled > 0.1 * range);
+
+  double p = looped;
+  switch (m) {
+    case 2: {
+      p = c.speed_slider.getValue() == 0.5f ? start : looped;
+      const float forward = c.speed_slider.getValue();
+      if (forward > 0.5f && start + step >= e_out) {
+        c.last_speed = static_cast<double>(forward * 10.0f - 5.0f);
+        c.speed_slider.setValue(0.5f);
+        p = e_out;
+      }
+      const float backward = c.speed_slider.getValue();
+      if (backward < 0.5f && start + step <= ki) {
+        c.last_speed = static_cast<double>(backward * 10.0f - 5.0f);
+        c.speed_slider.setValue(0.5f);
+        p = ki;
+      }
+      break;
+    }
+    case 3:
+      if (start + step > ko || start + step < ki) {
+        c.speed_slider.setValue(1.0f - c.speed_slider.getValue());
+        p = start + step > ko ? ko : ki;
+      }
+      break;
+    case 4:
+      p = looped + (random_fraction() - 0.5) * 10.0 / n;
+      break;
+    case 5:
+      p = ki + range * random_fraction();
+      break;
+    default:
+      if (m > 5) p = 0.0;
+      break;
+  }
+
+  const float snapped = static_cast<float>(static_cast<double>(m) / 6.0);
+  if (c.mode_slider.getValue() != snapped) c.mode_slider.setValue(snapped);
+  state.result_position = p;
+  c.apply_speed();
+  // The decoder threads take this flag with an exchange in get_time; only
+  // ever raising it here (never lowering, never reading it back) means a
+  // wrap is seen exactly once.
+  if (wrapped) c.loop_jump_pending.store(true);
+  return p;
+}
+
+// Writes the position into the controls and the time bookkeeping.
+void commit(zvr_clip& c, double p) {
+  c.update_times();
+  const float ki = c.keyin_slider.getValue();
+  const float ko = c.keyout_slider.getValue();
+  c.keyin_slider.setValue(ki > ko ? ko : std::max(0.0f, ki));
+  const float out = c.keyout_slider.getValue();
+  c.keyout_slider.setValue(out > 1.0f ? 1.0f : std::max(c.keyin_slider.getValue(), out));
+  c.position_indicator.setValue(static_cast<float>(p));
+  c.position = p;
+  if (!c.position_slider.is_expanded()) {
+    // Parent id -33 while writing: the clip takes no position notification.
+    const zvr_wptr<zvr_widget> self(&c);
+    c.position_slider.set_parent(self, -33);
+    c.position_slider.setValue(static_cast<float>(p));
+    c.position_slider.set_parent(self, 5);
+  }
+  const double t = frame_time.load() - c.time_base;
+  if (!c.media_has_frame()) c.time_stamp = t;
+  c.time_stamp = std::max(0.0, t);
+  c.currentFrame = static_cast<float>(static_cast<double>(c.media->frame_count) * p);
+  c.publish_sync_values();
+}
+
+// One pass of the registry; a pass whose effect is missing gives the
+// default (black) texture rather than an invalid name.
+unsigned int pass(zvr_clip& c, zvr_cached_media* medium, double w, double h, unsigned int input,
+                  const wxString& effect) {
+  const int32_t result = g_effectmanager->renderWithFx(medium, w, h, input, effect, zvr_wptr<zvr_widget>(&c));
+  return result < 0 ? zvr_globalmediacache::default_texture : static_cast<unsigned int>(result);
+}
+
+void render_passes(zvr_clip& c) {
+  if (!g_effectmanager) {
+    c.output_texture = zvr_globalmediacache::default_texture;
+    return;
+  }
+  const float s = c.speed();
+  // A chain emptied by loading an empty batch counts as one empty slot.
+  const wxString first = c.effect_names.empty() ? wxString(k_no_effect) : c.effect_names[0];
+  bool needs_neighbours = false;
+  if (g_effectmanager->load_effect(first))
+    if (const zvr_effectbase* effect = g_effectmanager->find(first))
+      needs_neighbours = effect->frame_samplers.size() >= 2;
+
+  double w = 0.0, h = 0.0;
+  bool direct = false;
+  zvr_cached_media* medium = c.media;
+  if (!medium) {
+    c.output_texture = zvr_globalmediacache::default_texture;
+  } else {
+    const bool slow = medium->supports_slow_motion() && s != 0.0f && std::fabs(s) < 1.0f && !needs_neighbours;
+    direct = needs_neighbours && !is_streamed(*medium);
+    w = medium->width;
+    h = medium->height;
+    // Direct: the first effect samples the medium itself and gets the
+    // previous image as its input.
+    if (!direct) {
+      const wxString footage = slow ? medium->get_slow_motion_shader() : medium->get_display_shader();
+      c.output_texture = pass(c, medium, w, h, 0, footage);
+    }
+  }
+
+  if (medium)
+    for (std::size_t i = 0; i < c.effect_names.size(); ++i) {
+      const wxString& name = c.effect_names[i];
+      if (name == k_no_effect) continue;
+      c.output_texture = pass(c, direct && i == 0 ? medium : nullptr, w, h, c.output_texture, name);
+    }
+
+  if (c.finalizer_enabled) c.output_texture = pass(c, nullptr, w, h, c.output_texture, "sys_visual_finalizer");
+}
+
+}  // namespace
+
+void zvr_clip::render_frame() {
+  const int32_t frame = frame_counter.load();
+  if (last_render_frame == frame) return;
+  last_render_frame = frame;
+
+  gl_set_color(1.0f, 1.0f, 1.0f, 1.0f);
+  const scissor_restore scissor;
+
+  if (media) {
+    double p = 0.0;
+    if (position_slider.incoming_routes && !position_slider.incoming_routes->empty())
+      p = position_slider.getValue();
+    else
+      p = advance(*this);
+    commit(*this, p);
+  }
+
+  const t_viewport4f viewport = canvas_viewport();
+  matrix_mode(GL_MODELVIEW);
+  matrix_push();
+  matrix_load_identity();
+  matrix_mode(GL_PROJECTION);
+  matrix_push();
+  matrix_load_identity();
+
+  render_passes(*this);
+
+  FramebufferObject::reset_bind_stack();
+  matrix_mode(GL_PROJECTION);
+  matrix_pop();
+  matrix_mode(GL_MODELVIEW);
+  matrix_pop();
+  const int x = static_cast<int>(viewport.x), y = static_cast<int>(viewport.y);
+  const int w = static_cast<int>(viewport.width), h = static_cast<int>(viewport.height);
+  glViewport(x, y, w, h);
+  set_canvas_viewport(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h));
+}
+
+void zvr_clip::cue_before_key_out() {
+  float p = keyout_slider.getValue();
+  if (media) {
+    float s = speed();
+    if (std::fabs(static_cast<double>(s)) < k_double_tolerance) s = 1.0f;
+    const float length = static_cast<float>(media->frame_count) * media->frame_time.load() / s;
+    const float cue = std::min(length * 0.5f, 5000.0f);
+    p = keyout_slider.getValue() - cue / length;
+  }
+  position_indicator.setValue(p);
+  position = p;
+  seek_to_position();
+}
