@@ -483,15 +483,8 @@ class ClipPreviewTest : public ClipCommandTest {
   void SetUp() override {
     ClipCommandTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const fs::path shipped = fs::path(zvr_test::build_resources_directory()) / "effects";
-    if (!fs::exists(shipped / "0-No-Effect.fxpack")) GTEST_SKIP() << "no shipped packs (scripts/make-resources.sh)";
-    const fs::path dir = fs::path(zvr_test::resources_directory()) / "effects";
-    fs::remove_all(dir);
-    fs::create_directories(dir.parent_path());
-    fs::create_directory_symlink(shipped, dir);
-    effects_ = std::make_unique<zvr_effectmanager>();
-    effects_->scan_effects();
-    g_effectmanager = effects_.get();
+    effects_ = make_shipped_effect_manager();
+    if (!effects_) GTEST_SKIP() << "no shipped packs (scripts/make-resources.sh)";
     glEnableClientState(GL_VERTEX_ARRAY);
   }
   void TearDown() override {

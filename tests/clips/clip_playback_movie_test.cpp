@@ -23,6 +23,7 @@
 #include "media/audio_mixer.h"
 #include "media/movie_decoder.h"
 #include "media/movie_media.h"
+#include "audio_capture.h"
 #include "movie_fixtures.h"
 #include "test_environment.h"
 
@@ -30,6 +31,8 @@ namespace zvr_ctest {
 namespace {
 
 namespace fs = std::filesystem;
+using zvr_mtest::capture_sink;
+using zvr_mtest::tone_amplitude;
 using steady = std::chrono::steady_clock;
 
 constexpr int k_width = 64;
@@ -62,44 +65,6 @@ double mean_red(unsigned int texture, int& width) {
   return px.empty() ? -1.0 : sum / static_cast<double>(px.size() / 4);
 }
 
-// Keeps the mixer's output of the first channel.
-class capture_sink : public zvr_audioblock_sink {
- public:
-  explicit capture_sink(zvr_audiomixer& mixer) : mixer_(mixer), samples_(48000 * 20) {}
-  void process_block(const t_audioblock& block) override {
-    mixer_.process_block(block);
-    if (!block.output || block.output_channels < 1) return;
-    const std::size_t at = written_.load();
-    const std::size_t n = std::min<std::size_t>(block.frames, samples_.size() - at);
-    std::copy(block.output[0], block.output[0] + n, samples_.begin() + static_cast<std::ptrdiff_t>(at));
-    written_.store(at + n);
-  }
-  std::size_t written() const { return written_.load(); }
-  std::vector<int16_t> range(std::size_t from, std::size_t to) const {
-    return std::vector<int16_t>(samples_.begin() + static_cast<std::ptrdiff_t>(from),
-                                samples_.begin() + static_cast<std::ptrdiff_t>(to));
-  }
-
- private:
-  zvr_audiomixer& mixer_;
-  std::vector<int16_t> samples_;
-  std::atomic<std::size_t> written_{0};  // written by the audio thread, read by the test
-};
-
-// Amplitude of one frequency (Goertzel).
-double tone_amplitude(const std::vector<int16_t>& s, double frequency, double rate) {
-  const double w = 2.0 * M_PI * frequency / rate;
-  const double c = 2.0 * std::cos(w);
-  double s1 = 0.0, s2 = 0.0;
-  for (int16_t x : s) {
-    const double s0 = x + c * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
-  return 2.0 * std::sqrt(std::max(0.0, power)) / static_cast<double>(s.size());
-}
-
 class ClipPlaybackMovieTest : public clip_test {
  protected:
   static void SetUpTestSuite() {
@@ -109,15 +74,8 @@ class ClipPlaybackMovieTest : public clip_test {
     install_movie_kind();
     clip_test::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const fs::path shipped = fs::path(zvr_test::build_resources_directory()) / "effects";
-    if (!fs::exists(shipped / "sys_yuv420bgra.fxpack")) GTEST_SKIP() << "no shipped packs";
-    const fs::path dir = fs::path(zvr_test::resources_directory()) / "effects";
-    fs::remove_all(dir);
-    fs::create_directories(dir.parent_path());
-    fs::create_directory_symlink(shipped, dir);
-    effects_ = std::make_unique<zvr_effectmanager>();
-    effects_->scan_effects();
-    g_effectmanager = effects_.get();
+    effects_ = make_shipped_effect_manager();
+    if (!effects_) GTEST_SKIP() << "no shipped packs (scripts/make-resources.sh)";
     glEnableClientState(GL_VERTEX_ARRAY);
     cfg().set_bool("/audiomanager/clips/", "silent_if_no_layer", false);
   }
@@ -191,9 +149,7 @@ TEST_F(ClipPlaybackMovieTest, SoundReachesTheMixerAtTheClipsGain) {
   const zvr_test::jack_dummy_server& jack = zvr_test::shared_jack_server();
   if (!jack.running()) GTEST_SKIP() << "no paced audio device: " << jack.why_not();
   SingletonAccessor<zvr_audiomanager> audio;
-  int out = -1;
-  for (std::size_t i = 0; i < audio->devices().outputs().size(); ++i)
-    if (audio->host_api_name(audio->devices().outputs()[i]) == L"JACK Audio Connection Kit") out = static_cast<int>(i);
+  const int out = zvr_mtest::jack_output_position(*audio);
   ASSERT_GE(out, 0) << "PortAudio lists the JACK device";
   ASSERT_EQ(audio->open_stream(out, 48000.0, 0.1, -1), 0);
   capture_sink capture(audio->mixer());

@@ -78,15 +78,8 @@ class ClipRenderTest : public clip_test {
     install_still_picture_kind();
     clip_test::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const fs::path shipped = fs::path(zvr_test::build_resources_directory()) / "effects";
-    if (!fs::exists(shipped / "Invert.fxpack")) GTEST_SKIP() << "no shipped packs (scripts/make-resources.sh)";
-    const fs::path dir = fs::path(zvr_test::resources_directory()) / "effects";
-    fs::remove_all(dir);
-    fs::create_directories(dir.parent_path());
-    fs::create_directory_symlink(shipped, dir);
-    effects_ = std::make_unique<zvr_effectmanager>();
-    effects_->scan_effects();
-    g_effectmanager = effects_.get();
+    effects_ = make_shipped_effect_manager();
+    if (!effects_) GTEST_SKIP() << "no shipped packs (scripts/make-resources.sh)";
     glEnableClientState(GL_VERTEX_ARRAY);
     set_frame_time(20000.0);
   }
@@ -201,6 +194,9 @@ TEST_F(ClipRenderTest, GlStateIsPutBack) {
   push_scissor(saved, 1.0f, 2.0f, 30.0f, 40.0f);
   glViewport(3, 4, 50, 60);
   set_canvas_viewport(3.0f, 4.0f, 50.0f, 60.0f);
+  // Both stacks in use already (a fresh stack gains its base matrix on first use).
+  matrix_mode(GL_PROJECTION);
+  matrix_load_identity();
   matrix_mode(GL_MODELVIEW);
   matrix_load_identity();
   matrix_translate(1.0f, 2.0f, 3.0f);

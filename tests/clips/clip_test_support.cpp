@@ -1,11 +1,27 @@
 #include "clip_test_support.h"
 
+#include <filesystem>
+
 #include <wx/log.h>
 
 #include "media/media_kinds.h"
 #include "test_environment.h"
 
 namespace zvr_ctest {
+
+std::unique_ptr<zvr_effectmanager> make_shipped_effect_manager() {
+  namespace fs = std::filesystem;
+  const fs::path shipped = fs::path(zvr_test::build_resources_directory()) / "effects";
+  if (!fs::exists(shipped / "Invert.fxpack") || !fs::exists(shipped / "0-No-Effect.fxpack")) return nullptr;
+  const fs::path dir = fs::path(zvr_test::resources_directory()) / "effects";
+  fs::remove_all(dir);
+  fs::create_directories(dir.parent_path());
+  fs::create_directory_symlink(shipped, dir);
+  auto effects = std::make_unique<zvr_effectmanager>();
+  effects->scan_effects();
+  g_effectmanager = effects.get();
+  return effects;
+}
 
 void clip_test::SetUp() {
   ZVR_REQUIRE_DISPLAY();

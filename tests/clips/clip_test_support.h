@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "clips/clip.h"
+#include "effects/effect_manager.h"
 #include "core/config.h"
 #include "core/heapmanager.h"
 #include "core/singleton.h"
@@ -58,6 +59,11 @@ class fake_medium : public zvr_cached_media {
  private:
   int32_t kind_;
 };
+
+// An effect registry over the shipped effect packs, linked into the scratch
+// resources and made the program's (g_effectmanager); null when the packs
+// are not built. The caller keeps it and clears g_effectmanager before it goes.
+std::unique_ptr<zvr_effectmanager> make_shipped_effect_manager();
 
 // A GL window, the settings, the widget registry and the media cache: what
 // a clip needs to exist. TearDown takes them down with the context current.

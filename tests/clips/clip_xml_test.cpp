@@ -87,15 +87,8 @@ class ClipXmlTest : public clip_test {
     install_still_picture_kind();
     clip_test::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const fs::path shipped = fs::path(zvr_test::build_resources_directory()) / "effects";
-    if (!fs::exists(shipped / "Invert.fxpack")) GTEST_SKIP() << "no shipped packs (scripts/make-resources.sh)";
-    const fs::path dir = fs::path(zvr_test::resources_directory()) / "effects";
-    fs::remove_all(dir);
-    fs::create_directories(dir.parent_path());
-    fs::create_directory_symlink(shipped, dir);
-    effects_ = std::make_unique<zvr_effectmanager>();
-    effects_->scan_effects();
-    g_effectmanager = effects_.get();
+    effects_ = make_shipped_effect_manager();
+    if (!effects_) GTEST_SKIP() << "no shipped packs (scripts/make-resources.sh)";
     ASSERT_NE(effects_->find(kParametric), nullptr);
     saved_links_ = clip_links();
     zvr_modal_answers::clear();

@@ -20,6 +20,7 @@
 #include "media/globalmediacache.h"
 #include "media/movie_decoder.h"
 #include "media/movie_media.h"
+#include "audio_capture.h"
 #include "media_cache_test.h"
 #include "movie_fixtures.h"
 #include "movie_sync_widget.h"
@@ -136,52 +137,11 @@ TEST_F(MoviePlaybackTest, SlowMotionPicksPicturesByFrameAndHandsOnNoSound) {
   m.detach_widget(zvr_wptr<zvr_widget>(&viewer));
 }
 
-// What the manager's mixer puts out on channel 0, copied by the audio thread.
-class capture_sink : public zvr_audioblock_sink {
- public:
-  explicit capture_sink(zvr_audiomixer& mixer) : mixer_(mixer), samples_(48000 * 20) {}
-  void process_block(const t_audioblock& block) override {
-    mixer_.process_block(block);
-    if (!block.output || block.output_channels < 1) return;
-    const std::size_t at = written_.load();
-    const std::size_t n = std::min<std::size_t>(block.frames, samples_.size() - at);
-    std::copy(block.output[0], block.output[0] + n, samples_.begin() + static_cast<std::ptrdiff_t>(at));
-    written_.store(at + n);
-  }
-  std::size_t written() const { return written_.load(); }
-  // Samples [from, to), read once the audio thread has written them.
-  std::vector<int16_t> range(std::size_t from, std::size_t to) const {
-    return std::vector<int16_t>(samples_.begin() + static_cast<std::ptrdiff_t>(from),
-                                samples_.begin() + static_cast<std::ptrdiff_t>(to));
-  }
-
- private:
-  zvr_audiomixer& mixer_;
-  std::vector<int16_t> samples_;      // written by the audio thread below written_
-  std::atomic<std::size_t> written_{0};
-};
-
-// Amplitude of one frequency in the samples (Goertzel).
-double tone_amplitude(const std::vector<int16_t>& s, double frequency, double rate) {
-  const double w = 2.0 * M_PI * frequency / rate;
-  const double c = 2.0 * std::cos(w);
-  double s1 = 0.0, s2 = 0.0;
-  for (int16_t x : s) {
-    const double s0 = x + c * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
-  return 2.0 * std::sqrt(std::max(0.0, power)) / static_cast<double>(s.size());
-}
-
 TEST_F(MoviePlaybackTest, SoundPlaysOnTheAudioClockAtTheClipsGainAndFadesOutOnRelease) {
   const zvr_test::jack_dummy_server& jack = zvr_test::shared_jack_server();
   if (!jack.running()) GTEST_SKIP() << "no paced audio device: " << jack.why_not();
   SingletonAccessor<zvr_audiomanager> audio;
-  int out = -1;
-  for (std::size_t i = 0; i < audio->devices().outputs().size(); ++i)
-    if (audio->host_api_name(audio->devices().outputs()[i]) == L"JACK Audio Connection Kit") out = static_cast<int>(i);
+  const int out = jack_output_position(*audio);
   ASSERT_GE(out, 0) << "PortAudio lists the JACK device";
   ASSERT_EQ(audio->open_stream(out, 48000.0, 0.1, -1), 0);
   capture_sink capture(audio->mixer());
