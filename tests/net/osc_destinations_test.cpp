@@ -127,7 +127,18 @@ class descriptor_limit {
   bool active_ = false;
 };
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZVR_SANITIZED_BUILD 1
+#endif
+#endif
+
 TEST_F(OscDestinations, SocketFailureIsReportedOncePerDestinationUntilItWorks) {
+#ifdef ZVR_SANITIZED_BUILD
+  // Taking every descriptor away also takes them from the sanitizers, whose
+  // checks of the caught exception need a pipe: the plain build runs this.
+  GTEST_SKIP() << "needs a build without sanitizers";
+#endif
   udp_listener listener;
   ASSERT_TRUE(listener.ok());
   zvr_test::log_capture log;
