@@ -35,6 +35,7 @@
 #include "media/movie_media.h"
 #include "media/picture_folder.h"
 #include "net/osc_module.h"
+#include "show/track_manager.h"
 #include "widgets/text_renderer.h"
 #include "widgets/widget_registry.h"
 
@@ -47,7 +48,7 @@ zvr_audiomanager* g_audiomanager = nullptr;
 // The order is fixed: memory and settings, the text renderer, the media
 // cache with its threads and media, the audio manager, effects, the widget
 // resolver, OSC, the IO devices, then the widget registry and the main
-// widgets (of them only the lower-left panel so far), the skin, the frame
+// widgets (the track manager and the lower-left panel so far), the skin, the frame
 // clock, so that its first tick finds everything built and runs on the audio
 // clock, and last the GL state that drawing relies on.
 void zvrGLCanvas::InitGL() {
@@ -94,8 +95,15 @@ void zvrGLCanvas::InitGL() {
 
   g_widgetregistry = new zvr_widgetregistry();
 
-  // The first root, so drawn below the widgets registered after it; the
-  // canvas's size handler gives it its box.
+  // The show's tracks, and what clips and layers reach of them. The first
+  // root (the layer manager will come before it), drawn below the panel.
+  auto* track_manager = new zvr_trackmanager();  // zvr_trackmanager::instance
+  install_track_manager_links();
+  // No size until the main window's layout gives it its place.
+  track_manager->set_box(0.0f, 0.0f, 0.0f, 0.0f);
+  track_manager->register_root();
+
+  // Drawn above the tracks; the canvas's size handler gives it its box.
   auto* panel = new zvr_linksunten();
   panel->recent_frame_times = [] {
     const std::deque<double> times = zvr_frame_times().snapshot();
@@ -133,6 +141,8 @@ void zvr_destroy_main_objects() {
     zvr_set_linksunten(nullptr);
     delete panel;
   }
+  // Its tracks delete their layers, which leave their clips' layer sets.
+  delete zvr_trackmanager::instance;
   // Clearing waits for a reply under way from the cache writer.
   set_osc_module(nullptr);
   delete g_osc;

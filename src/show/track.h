@@ -1,0 +1,117 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include "app/framebuffer_object.h"
+#include "app/glsl_proxy.h"
+#include "controls/dropdown_choice.h"
+#include "controls/skinned_buttons.h"
+#include "controls/slider.h"
+#include "core/weak_pointer.h"
+#include "show/previewable.h"
+#include "show/track_compositing.h"
+#include "widgets/widget.h"
+
+class TiXmlElement;
+class zvr_clip;
+class zvr_layer;
+class zvr_patch;
+
+// One column of the show: a fixed number of layer slots composited into one
+// picture per frame by a program the track generates from the blend modes,
+// with a mix value (the fader) that the renderer fades or wipes the track
+// into the output with, a crossfade button and a wipe-mode chooser. The
+// track owns the layers in its slots and in its removal list. Main thread
+// only, with the shared GL context current.
+class zvr_track : public zvr_widget, public zvr_previewable, public zvr_glslproxy {
+ public:
+  zvr_track();
+  ~zvr_track() override;
+
+  int32_t get_type_id() const override { return 10; }
+  bool drop_files(const std::set<wxString>& files) override;
+  void on_mouse(const t_widget_mouse_event& event) override;
+  void draw() override;
+  void child_changed(float child_index, float value, float extra, float kind) override;
+  bool receive_osc(const osc::ReceivedMessage& message, const wxString& message_id) override;
+  // The settings form "Track" (track_xml.cpp).
+  void save_xml(TiXmlElement* parent) override;
+  void load_xml(const TiXmlElement* element, int32_t offset) override;
+  // The mix value: fader and widget value, and the crossfade partner opposite.
+  void setValue(float v) override;
+
+  // Renders the composite into this track's preview.
+  void update_preview(int32_t width, int32_t height, bool use_program) override;
+  // The wipe program with the composite on unit 0 (on), or none (off).
+  void use_preview_program(bool on) override;
+
+  // ---- compositing (track_compositing.cpp) ----
+  // Once per frame: regenerates stale programs, then composites the occupied
+  // slots into a fresh render-size texture (composite_texture).
+  void compile_shader();
+  // Sets the program stale flag and raises the OSC state flag, unless the
+  // program is shutting down.
+  void mark_stale();
+
+  // ---- crossfade ----
+  // Sets the button without notifying the track (the pair calls this).
+  void set_crossfade_button(bool on);
+  bool crossfade_on() const { return crossfade_button.getValue() > 0.5f; }
+
+  // ---- OSC state ----
+  void collect_values(const wxString& prefix, std::map<wxString, float>& values) const;
+
+  // ---- content form and keep-running merge (track_xml.cpp) ----
+  void save_layers_xml(TiXmlElement* element) const;
+  void apply_patch_xml(const zvr_wptr<zvr_patch>& patch, const TiXmlElement* element);
+
+  // ---- layer stack (track_layer_stack.cpp) ----
+  // The slot holding the layer (a null pointer: the first empty slot), -33 when none.
+  int32_t find_layer_index(const zvr_layer* layer) const;
+  // A new layer with the clip in slot index (-33: the first empty one; a
+  // null pointer when all are full; an index of N or more throws std::out_of_range).
+  zvr_wptr<zvr_layer> load_clip_into_layer(int32_t index, const zvr_wptr<zvr_clip>& clip);
+  // Deferred removal: the layer leaves its slot now and dies in a later draw.
+  // A layer this track does not hold is left alone; false then.
+  bool remove_layer(const zvr_wptr<zvr_layer>& layer);
+  void remove_all_layers();
+  // The newest removed layer (false) or all of them (true).
+  void delete_removed_layers(bool all);
+  // Immediate deletion; false when no slot holds the layer.
+  bool delete_layer(const zvr_wptr<zvr_layer>& layer);
+  bool delete_layer_at(int32_t index);
+  void set_active_layer(int32_t index);
+  // Links the list sliders of the layers whose Chain button is on.
+  void relink_chained_layers();
+
+  std::size_t removal_count() const { return removed_layers.size(); }
+  // How often the layer program was generated (tests and benchmarks).
+  int64_t program_generations() const { return program_generations_; }
+
+  // ---- members, in this order (the renderer and managers read them) ----
+  bool program_stale = true;
+  zvr_slider fader;             // "Fader", id 2
+  zvr_choice2 wipe_chooser;     // "Mode", id 0
+  wxArrayString wipe_mode_names;  // the chooser points at it
+  zvr_choice crossfade_button{308, 371, 0, 64};  // "Crossfade", id 1
+  int32_t active_layer = 0;
+  std::vector<zvr_wptr<zvr_layer>> layers;          // N slots, bottom first; owned
+  std::vector<zvr_wptr<zvr_layer>> removed_layers;  // owned, deleted from the end
+  FramebufferObject framebuffer;
+  uint32_t composite_texture = 0;  // a one-frame pooled texture, the pool's
+  bool wipe_program_stale = true;
+  zvr_glslproxy wipe_program;
+
+ private:
+  // The blend inputs of every slot, bottom first; binds each clip texture
+  // on its slot's unit.
+  void gather_slots(t_composite_slots& slots);
+
+  int64_t program_generations_ = 0;
+  t_composite_slots slots_;  // kept to reuse its storage frame after frame
+};
