@@ -19,6 +19,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "gl_bench_main.h"
 #include "app/framebuffer_object.h"
 #include "app/glsl_proxy.h"
 #include "app/shader_cache.h"
@@ -165,36 +166,8 @@ BENCHMARK(track_composite)
     ->ArgNames({"tracks", "layers", "width"})
     ->Unit(benchmark::kMillisecond);
 
-class quiet_log : public wxLog {
- protected:
-  void DoLogTextAtLevel(wxLogLevel level, const wxString& msg) override {
-    if (level <= wxLOG_Error) std::fprintf(stderr, "%s\n", msg.utf8_str().data());
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  zvr_test::make_scratch("zvr-bench", zvr_platform::resources_directory());
-  const char* display = std::getenv("DISPLAY");
-  zvr_test::t_gui_loop gui;
-  if (!display || !*display ||
-      zvr_test::start_gui(display, 5000, argc, argv, std::make_unique<quiet_log>(), gui) != nullptr) {
-    std::fprintf(stderr, "track_composite_bench needs an X display (xvfb-run)\n");
-    return 3;
-  }
-  {
-    bench_world w;
-    if (w.ok()) world = &w;
-    benchmark::RunSpecifiedBenchmarks();
-    world = nullptr;
-  }
-  benchmark::Shutdown();
-  gui.stop();
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  std::error_code ec;
-  fs::remove_all(zvr_test::scratch_directory(), ec);
-  return 0;
+  return zvr_bench::run_gl_benchmarks(argc, argv, "track_composite_bench", world);
 }

@@ -35,6 +35,7 @@
 #include "media/movie_media.h"
 #include "media/picture_folder.h"
 #include "net/osc_module.h"
+#include "show/layer_manager.h"
 #include "show/track_manager.h"
 #include "widgets/text_renderer.h"
 #include "widgets/widget_registry.h"
@@ -48,7 +49,7 @@ zvr_audiomanager* g_audiomanager = nullptr;
 // The order is fixed: memory and settings, the text renderer, the media
 // cache with its threads and media, the audio manager, effects, the widget
 // resolver, OSC, the IO devices, then the widget registry and the main
-// widgets (the track manager and the lower-left panel so far), the skin, the frame
+// widgets (the layer manager, the track manager and the lower-left panel so far), the skin, the frame
 // clock, so that its first tick finds everything built and runs on the audio
 // clock, and last the GL state that drawing relies on.
 void zvrGLCanvas::InitGL() {
@@ -95,11 +96,15 @@ void zvrGLCanvas::InitGL() {
 
   g_widgetregistry = new zvr_widgetregistry();
 
-  // The show's tracks, and what clips and layers reach of them. The first
-  // root (the layer manager will come before it), drawn below the panel.
+  // The show's tracks, and what clips and layers reach of them; a root
+  // after the layer manager, drawn below the panel.
   auto* track_manager = new zvr_trackmanager();  // zvr_trackmanager::instance
   install_track_manager_links();
-  // No size until the main window's layout gives it its place.
+  // After the track manager, whose track count it reads; the first root.
+  g_layermanager = new zvr_layermanager();
+  g_layermanager->set_box(0.0f, 0.0f, 0.0f, 0.0f);
+  g_layermanager->register_root();
+  // Neither has a size until the main window's layout gives them their places.
   track_manager->set_box(0.0f, 0.0f, 0.0f, 0.0f);
   track_manager->register_root();
 
@@ -141,6 +146,8 @@ void zvr_destroy_main_objects() {
     zvr_set_linksunten(nullptr);
     delete panel;
   }
+  // Before the tracks, whose layers it shows.
+  delete g_layermanager;
   // Its tracks delete their layers, which leave their clips' layer sets.
   delete zvr_trackmanager::instance;
   // Clearing waits for a reply under way from the cache writer.

@@ -12,6 +12,7 @@
 #include "controls/lower_left_panel.h"
 #include "show/layer_count.h"
 #include "show/track.h"
+#include "show/layer_manager.h"
 #include "show/track_manager.h"
 #include "test_environment.h"
 #include "widgets/widget.h"
@@ -46,7 +47,10 @@ TEST_F(StartupTracks, BuildsTheTrackManagerAsARootBeforeThePanelAndTheCloseRemov
   const auto panel_at = place(zvr_get_linksunten());
   ASSERT_NE(manager_at, roots.end());
   ASSERT_NE(panel_at, roots.end());
-  EXPECT_EQ(manager_at, roots.begin()) << "the tracks are the bottom root for now";
+  // Bottom to top: the layer manager, the track manager, the lower-left panel.
+  ASSERT_NE(g_layermanager, nullptr);
+  EXPECT_EQ(roots.front().get(), g_layermanager);
+  EXPECT_EQ(manager_at - roots.begin(), 1);
   EXPECT_LT(manager_at - roots.begin(), panel_at - roots.begin());
   EXPECT_TRUE(clip_links().place_clip);
   EXPECT_TRUE(clip_links().layer_gain);
@@ -58,6 +62,7 @@ TEST_F(StartupTracks, BuildsTheTrackManagerAsARootBeforeThePanelAndTheCloseRemov
 
   s.close();
   EXPECT_EQ(zvr_trackmanager::instance, nullptr);
+  EXPECT_EQ(g_layermanager, nullptr);
   EXPECT_EQ(zvr_get_linksunten(), nullptr);
 }
 

@@ -3,6 +3,8 @@
 #include <oscpack/osc/OscOutboundPacketStream.h>
 #include <oscpack/osc/OscReceivedElements.h>
 
+#include "osc_request.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,26 +17,11 @@
 namespace zvr_stest {
 namespace {
 
-// A received OSC message as the dispatcher hands it over.
-class t_request {
- public:
-  template <class... A>
-  explicit t_request(A... args) : buffer_(4096) {
-    osc::OutboundPacketStream s(buffer_.data(), buffer_.size());
-    s << osc::BeginMessage("/zvr/track/1/layer/1");
-    ((s << args), ...);
-    s << osc::EndMessage;
-    buffer_.resize(s.Size());
-    packet_ = std::make_unique<osc::ReceivedPacket>(buffer_.data(), static_cast<osc::osc_bundle_element_size_t>(buffer_.size()));
-    message_ = std::make_unique<osc::ReceivedMessage>(*packet_);
-  }
-  const osc::ReceivedMessage& message() const { return *message_; }
-
- private:
-  std::vector<char> buffer_;
-  std::unique_ptr<osc::ReceivedPacket> packet_;
-  std::unique_ptr<osc::ReceivedMessage> message_;
-};
+// A received OSC message to the first layer of the first track.
+template <class... A>
+osc_request t_request(A... args) {
+  return osc_request("/zvr/track/1/layer/1", args...);
+}
 
 class LayerCommands : public layer_fixture {
  protected:

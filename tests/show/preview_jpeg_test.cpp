@@ -5,6 +5,8 @@
 #include <oscpack/osc/OscOutboundPacketStream.h>
 #include <oscpack/osc/OscReceivedElements.h>
 
+#include "osc_request.h"
+
 #include <string>
 
 #include "../net/udp_listener.h"
@@ -83,25 +85,7 @@ TEST_F(PreviewJpeg, DecodesUprightAtThePreviewSizeWithItsColours) {
   EXPECT_TRUE(near(pixel(green.get(), 25, 15), {0, 255, 0}, 40));
 }
 
-// A received OSC message as the widgets' handlers get it.
-class t_request {
- public:
-  t_request(const std::string& address, const std::vector<std::string>& strings) : buffer_(address.size() + 4096) {
-    osc::OutboundPacketStream s(buffer_.data(), buffer_.size());
-    s << osc::BeginMessage(address.c_str());
-    for (const std::string& text : strings) s << text.c_str();
-    s << osc::EndMessage;
-    buffer_.resize(s.Size());
-    packet_ = std::make_unique<osc::ReceivedPacket>(buffer_.data(), static_cast<osc::osc_bundle_element_size_t>(buffer_.size()));
-    message_ = std::make_unique<osc::ReceivedMessage>(*packet_);
-  }
-  const osc::ReceivedMessage& message() const { return *message_; }
-
- private:
-  std::vector<char> buffer_;
-  std::unique_ptr<osc::ReceivedPacket> packet_;
-  std::unique_ptr<osc::ReceivedMessage> message_;
-};
+using t_request = osc_request;
 
 class PreviewReply : public preview_fixture {
  protected:
