@@ -147,7 +147,10 @@ TEST_P(StreamTextureThreads, ProducedFramesArriveInOrder) {
   while ((seen.empty() || seen.back() != last) && std::chrono::steady_clock::now() < deadline) {
     const unsigned int t = c.live_ring ? ring.get_frame_texture(zvr_ringstreamtexture::live_frame_number, 1.0)
                                        : static_cast<unsigned int>(ring);
-    if (t == pool::default_texture) continue;
+    if (t == pool::default_texture) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the producer gets the CPU on a loaded machine
+      continue;
+    }
     const uint32_t n = frame_of(read_texture(t, ring));
     ASSERT_NE(n, UINT32_MAX) << "a picture that is no produced frame";
     if (seen.empty() || seen.back() != n) seen.push_back(n);
