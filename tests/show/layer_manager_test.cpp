@@ -216,12 +216,23 @@ TEST_F(layer_manager_test, the_column_shows_the_active_tracks_layers_where_the_l
   (void)lm;
 }
 
-// Open: the inset quad shows the frame grey instead of the clip's red texel.
-TEST_F(layer_manager_test, DISABLED_an_occupied_slot_shows_its_clip_through_the_texture_matrix) {
+// The Chain button covers the preview's upper-right quarter from its centre,
+// so the clip is looked at in the lower-left quarter.
+TEST_F(layer_manager_test, an_occupied_slot_shows_its_clip_through_the_texture_matrix) {
   make_panel(1);
-  place(0, 0);
+  zvr_layer* layer = place(0, 0);
+  ASSERT_TRUE(layer);
+  // One texel magnified: without a plain filter the transparent border bleeds in.
+  glBindTexture(GL_TEXTURE_2D, layer->clip->output_texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glBindTexture(GL_TEXTURE_2D, 0);
   ASSERT_NO_FATAL_FAILURE(draw_frame());
-  EXPECT_TRUE(reddish(centre_pixel(preview(0))));
+  const t_rect4f& r = preview(0).screen_rect;
+  const auto at = [&r](float fx, float fy) {
+    return offscreen_target::pixel(static_cast<int>(r.x1 + fx * (r.x2 - r.x1)), static_cast<int>(r.y1 + fy * (r.y2 - r.y1)));
+  };
+  EXPECT_TRUE(reddish(at(0.25f, 0.25f))) << "the clip's texel";
+  EXPECT_TRUE(control_grey(at(0.75f, 0.75f))) << "the Chain button";
 }
 
 TEST_F(layer_manager_test, layout_scrolls_only_with_more_than_eight_slots_of_which_some_are_hidden) {
