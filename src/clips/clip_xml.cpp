@@ -1,5 +1,6 @@
 #include "clips/clip.h"
 
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -22,6 +23,20 @@
 #include "media/globalmediacache.h"
 
 namespace {
+
+// The key-in, key-out, position, speed and mode sliders with the element
+// each one's "Slider" element is wrapped in, in the order they are stored.
+struct t_slider_wrapper {
+  const char* wrapper;
+  zvr_slider* slider;
+};
+std::array<t_slider_wrapper, 5> slider_wrappers(zvr_clip& clip) {
+  return {{{"slider_begin", &clip.keyin_slider},
+           {"slider_end", &clip.keyout_slider},
+           {"slider_pos", &clip.position_slider},
+           {"slider_speed", &clip.speed_slider},
+           {"slider_mode", &clip.mode_slider}}};
+}
 
 // -1 unread, else the value read on the first effect entry of this run. Main thread.
 int& replacement_check_state() {
@@ -111,14 +126,7 @@ void zvr_clip::save_xml(TiXmlElement* parent) {
   set_number(clip, "transX", transX);
   set_number(clip, "transY", transY);
 
-  const struct {
-    const char* wrapper;
-    zvr_slider* slider;
-  } sliders[] = {{"slider_begin", &keyin_slider},
-                 {"slider_end", &keyout_slider},
-                 {"slider_pos", &position_slider},
-                 {"slider_speed", &speed_slider},
-                 {"slider_mode", &mode_slider}};
+  const auto sliders = slider_wrappers(*this);
   for (const auto& s : sliders) {
     TiXmlElement wrapper(s.wrapper);
     s.slider->save_xml(&wrapper);
@@ -165,14 +173,7 @@ void zvr_clip::load_xml(const TiXmlElement* element, int32_t offset) {
 
   if (const TiXmlElement* inner = element->FirstChildElement("InnerWidget")) zvr_widget::load_xml(inner, offset);
 
-  const struct {
-    const char* wrapper;
-    zvr_slider* slider;
-  } sliders[] = {{"slider_begin", &keyin_slider},
-                 {"slider_end", &keyout_slider},
-                 {"slider_pos", &position_slider},
-                 {"slider_speed", &speed_slider},
-                 {"slider_mode", &mode_slider}};
+  const auto sliders = slider_wrappers(*this);
   for (const auto& s : sliders)
     if (const TiXmlElement* slider = first_child_element(element->FirstChildElement(s.wrapper)))
       s.slider->load_xml(slider, offset);
