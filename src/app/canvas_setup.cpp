@@ -8,10 +8,13 @@
 
 #include "app/canvas_events.h"
 #include "app/frame_clock.h"
+#include "app/main_objects.h"
 #include "app/media_upkeep.h"
 #include "app/output_window.h"
 #include "app/zvr_app.h"
 #include "controls/lower_left_panel.h"
+#include "show/layer_manager.h"
+#include "show/track_manager.h"
 #include "core/config.h"
 #include "core/gl_viewport_state.h"
 #include "core/matrix_stack.h"
@@ -35,20 +38,30 @@ wxBEGIN_EVENT_TABLE(zvrGLCanvas, wxGLCanvas)
   EVT_MOUSE_CAPTURE_LOST(zvrGLCanvas::OnMouseCaptureLost)
 wxEND_EVENT_TABLE()
 
-namespace {
-
 // The boxes of the main widgets for a canvas of w x h pixels: the lower-left
 // panel is the left half of a strip 30 pixels high along the bottom edge.
-void lay_out_main_widgets(int w, int h) {
+void zvr_lay_out_main_widgets(int w, int h) {
   const float height_units = 17.0f * static_cast<float>(h) / static_cast<float>(w);
   const float strip = height_units / static_cast<float>(h) * 30.0f;
   if (zvr_linksunten* panel = zvr_get_linksunten()) {
     panel->set_x2(8.5f);
     panel->set_y2(strip);
   }
+  // The right half from the bottom: the layer manager up to mid height, then
+  // a 2.5-unit strip for the tracks.
+  if (g_layermanager) {
+    g_layermanager->box.x1 = 8.75f;
+    g_layermanager->set_x2(17.0f);
+    g_layermanager->set_y2(0.5f * height_units);
+  }
+  if (zvr_trackmanager* tracks = zvr_trackmanager::instance) {
+    tracks->box.x1 = 8.75f;
+    tracks->box.y1 = 0.5f * height_units;
+    tracks->set_x2(17.0f);
+    tracks->set_y2(0.5f * height_units + 2.5f);
+  }
 }
 
-}  // namespace
 
 bool zvr_canvas_drawable(const wxGLCanvas* canvas) {
   return canvas && canvas->IsShownOnScreen() && canvas->GetXWindow() != 0;
@@ -91,7 +104,7 @@ void zvrGLCanvas::OnSize(wxSizeEvent& event) {
   wxGLContext* context = app ? app->get_glcontext() : nullptr;
   if (!context || !zvr_canvas_drawable(this) || !SetCurrent(*context)) return;
   set_canvas_size(w, h);
-  lay_out_main_widgets(w, h);
+  zvr_lay_out_main_widgets(w, h);
   setup_viewport();
   glDrawBuffer(GL_FRONT);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -104,7 +104,7 @@ void zvrGLCanvas::InitGL() {
   g_layermanager = new zvr_layermanager();
   g_layermanager->set_box(0.0f, 0.0f, 0.0f, 0.0f);
   g_layermanager->register_root();
-  // Neither has a size until the main window's layout gives them their places.
+  // Both get their places from the canvas's layout.
   track_manager->set_box(0.0f, 0.0f, 0.0f, 0.0f);
   track_manager->register_root();
 
@@ -116,6 +116,8 @@ void zvrGLCanvas::InitGL() {
   };
   zvr_set_linksunten(panel);
   panel->register_root();
+  // The canvas may have its size already: the widgets need not wait for the next one.
+  if (canvas_width.load() > 0) zvr_lay_out_main_widgets(canvas_width.load(), canvas_height.load());
 
   zvr_load_skin_texture(g_skin_texture);
   skin_texture = {g_skin_texture.texture, g_skin_texture.width_f};  // what the controls draw from

@@ -6,3 +6,7 @@
 // every widget, the media cache with its media and threads, the audio
 // manager, then the text renderer. With the GL context current.
 void zvr_destroy_main_objects();
+
+// Gives the main widgets their boxes for a canvas of w x h pixels: the size
+// handler and the start-up call it.
+void zvr_lay_out_main_widgets(int w, int h);

@@ -150,8 +150,8 @@ class RealCanvasInput : public ::testing::Test {
     clear_undo_groups();
     current_undo_group().widgets.clear();
     transformset_linking_enabled = true;
-    left_ = new undoable_fader(9.0f, 0.5f, 12.0f, 2.0f, 0.1f);
-    right_ = new undoable_fader(13.0f, 0.5f, 16.0f, 2.0f, 0.2f);
+    left_ = new undoable_fader(1.0f, 3.0f, 4.0f, 4.5f, 0.1f);
+    right_ = new undoable_fader(4.5f, 3.0f, 7.5f, 4.5f, 0.2f);
     left_->partner = right_;
     for (undoable_fader* f : {left_, right_}) {
       f->register_root();

@@ -277,8 +277,9 @@ TEST_F(FrameCycle, DroppedFilesGoToTheWidgetUnderThePoint) {
   EXPECT_FALSE(target.OnDropFiles(static_cast<int>(2.5f * unit), canvas_height - static_cast<int>(2.5f * unit), files));
   EXPECT_EQ(box->dropped, (std::set<wxString>{"/media/a.png", "/shows/b.zvr"}));
   EXPECT_TRUE(to_editor.empty());
-  // Beside every widget: the show editor takes them.
-  EXPECT_FALSE(target.OnDropFiles(static_cast<int>(10.0f * unit), canvas_height - static_cast<int>(2.5f * unit), files));
+  // Beside every widget (the left half above the panel, the show editor's
+  // place): the show editor takes them.
+  EXPECT_FALSE(target.OnDropFiles(static_cast<int>(5.0f * unit), canvas_height - static_cast<int>(5.0f * unit), files));
   EXPECT_EQ(to_editor.size(), 2u);
 }
 
