@@ -26,8 +26,8 @@ TEST(OscResolver, DottedAtOnceNamesLater) {
   uint32_t a = 0;
   EXPECT_FALSE(parse_dotted_ipv4("localhost", a));
   EXPECT_FALSE(parse_dotted_ipv4("1.2.3", a));
-  EXPECT_TRUE(parse_dotted_ipv4("10.0.0.2", a));
-  EXPECT_EQ(a, 0x0A000002u);
+  EXPECT_TRUE(parse_dotted_ipv4("127.0.0.2", a));
+  EXPECT_EQ(a, 0x7F000002u);
 }
 
 TEST(OscResolver, FailedNameIsLookedUpAgainAfterTheRetryTime) {

@@ -17,20 +17,21 @@ TEST(OscPeers, SignOfTheAddressDifference) {
     int sign;
     const char* why;
   } cases[] = {
-      {ip(192, 168, 0, 3), ip(192, 168, 0, 7), -1, "a higher sender is a slave"},
-      {ip(192, 168, 0, 7), ip(192, 168, 0, 3), 1, "a lower sender is the master"},
+      {ip(127, 0, 0, 3), ip(127, 0, 0, 7), -1, "a higher sender is a slave"},
+      {ip(127, 0, 0, 7), ip(127, 0, 0, 3), 1, "a lower sender is the master"},
       {ip(127, 0, 0, 1), ip(127, 0, 0, 1), 0, "this host"},
-      {ip(200, 0, 0, 1), ip(10, 0, 0, 1), -1, "the difference wraps and reads signed"},
-      {0xFFFFFFFFu, ip(10, 0, 0, 1), -1, "any address as local"},
+      // Numbers for the sign arithmetic only (255.0.0.2 as the local address): nothing is sent.
+      {0xFF000002u, ip(127, 0, 0, 1), -1, "the difference wraps and reads signed"},
+      {0xFFFFFFFFu, ip(127, 0, 0, 1), -1, "any address as local"},
   };
   for (const auto& c : cases) EXPECT_EQ(osc_peer_sign(c.local, c.sender), c.sign) << c.why;
 }
 
 TEST(OscPeers, EndpointText) {
-  EXPECT_EQ(osc_endpoint_text({static_cast<int32_t>(ip(192, 168, 0, 7)), 7000}), "192.168.0.7:7000");
+  EXPECT_EQ(osc_endpoint_text({static_cast<int32_t>(ip(127, 0, 0, 7)), 7000}), "127.0.0.7:7000");
   EXPECT_EQ(osc_endpoint_text({-1, 7000}), "<any>:7000");
-  EXPECT_EQ(osc_endpoint_text({static_cast<int32_t>(ip(10, 0, 0, 255)), -1}), "10.0.0.255:<any>");
-  EXPECT_EQ(osc_endpoint_text({static_cast<int32_t>(ip(255, 255, 255, 254)), 1}), "255.255.255.254:1");
+  EXPECT_EQ(osc_endpoint_text({static_cast<int32_t>(ip(127, 0, 0, 255)), -1}), "127.0.0.255:<any>");
+  EXPECT_EQ(osc_endpoint_text({static_cast<int32_t>(ip(127, 255, 255, 254)), 1}), "127.255.255.254:1");
 }
 
 using OscCheckPeer = zvr_test::osc_settings_fixture;

@@ -26,6 +26,12 @@ class osc_settings_fixture : public ::testing::Test {
   void SetUp() override {
     remove_config_files();
     cfg = std::make_unique<SingletonAccessor<zvr_config>>();
+    // No destination keeps its default (addresses off this host) in a test:
+    // loopback's discard port until a test names its listener.
+    for (const char* section : {"/osc/sending/", "/osc/sendingreply/", "/osc/broadcast/"})
+      config().set_string(section, "address", "127.0.0.1");
+    for (const char* section : {"/osc/sending/", "/osc/sendingreply/", "/osc/receiving/"})
+      config().set_int(section, "port", 9);
   }
   void TearDown() override {
     set_osc_module(nullptr);
