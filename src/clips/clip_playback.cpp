@@ -13,6 +13,7 @@
 #include "core/gl_state_cache.h"
 #include "core/gl_viewport_state.h"
 #include "core/matrix_stack.h"
+#include "core/texture_units.h"
 #include "core/process_state.h"
 #include "core/scissor_state.h"
 #include "effects/effect_base.h"
@@ -247,12 +248,7 @@ void zvr_clip::render_frame() {
   }
 
   const t_viewport4f viewport = canvas_viewport();
-  matrix_mode(GL_MODELVIEW);
-  matrix_push();
-  matrix_load_identity();
-  matrix_mode(GL_PROJECTION);
-  matrix_push();
-  matrix_load_identity();
+  push_identity_matrices();
 
   render_passes(*this);
 

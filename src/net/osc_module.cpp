@@ -99,29 +99,31 @@ bool zvr_osc::destination_address(destination_kind kind, const wxString& host, u
   return false;
 }
 
-void zvr_osc::send_to_target(const char* data, std::size_t size) {
+void zvr_osc::send_to_destination(destination_kind kind, const char* port_section, int32_t default_port,
+                                  const char* address_section, const char* default_address, const char* data,
+                                  std::size_t size) {
   SingletonAccessor<zvr_config> cfg;
-  const int32_t port = cfg->get_int("/osc/sending/", "port", 7001);
-  const wxString host = cfg->get_string("/osc/sending/", "address", "10.0.0.2");
+  const int32_t port = cfg->get_int(port_section, "port", default_port);
+  const wxString host = cfg->get_string(address_section, "address", default_address);
   uint32_t address = 0;
-  if (destination_address(target, host, address)) sendCore(address, port, data, size);
+  if (destination_address(kind, host, address)) sendCore(address, port, data, size);
+}
+
+void zvr_osc::send_to_target(const char* data, std::size_t size) {
+  send_to_destination(target, "/osc/sending/", 7001, "/osc/sending/", "10.0.0.2", data, size);
 }
 
 void zvr_osc::send_reply(const char* data, std::size_t size) {
-  SingletonAccessor<zvr_config> cfg;
-  if (!cfg->get_bool("/osc/", "sendingreply", false)) return;
-  const int32_t port = cfg->get_int("/osc/sendingreply/", "port", 7003);
-  const wxString host = cfg->get_string("/osc/sendingreply/", "address", "10.0.0.2");
-  uint32_t address = 0;
-  if (destination_address(reply, host, address)) sendCore(address, port, data, size);
+  {
+    SingletonAccessor<zvr_config> cfg;
+    if (!cfg->get_bool("/osc/", "sendingreply", false)) return;
+  }
+  send_to_destination(reply, "/osc/sendingreply/", 7003, "/osc/sendingreply/", "10.0.0.2", data, size);
 }
 
+// On the receive port, so that other instances hear it.
 void zvr_osc::send_to_broadcast(const char* data, std::size_t size) {
-  SingletonAccessor<zvr_config> cfg;
-  const int32_t port = cfg->get_int("/osc/receiving/", "port", 7000);
-  const wxString host = cfg->get_string("/osc/broadcast/", "address", "192.168.0.255");
-  uint32_t address = 0;
-  if (destination_address(broadcast, host, address)) sendCore(address, port, data, size);
+  send_to_destination(broadcast, "/osc/receiving/", 7000, "/osc/broadcast/", "192.168.0.255", data, size);
 }
 
 void zvr_osc::send_to_target(const osc::OutboundPacketStream& p) { send_to_target(p.Data(), p.Size()); }

@@ -100,6 +100,10 @@ class zvr_osc {
   // The address a destination's host text stands for now; false when the
   // packet is to be dropped (lookup pending, or the name does not resolve).
   bool destination_address(destination_kind kind, const wxString& host, uint32_t& address);
+  // Sends to the port and address settings of one destination (with their defaults).
+  void send_to_destination(destination_kind kind, const char* port_section, int32_t default_port,
+                           const char* address_section, const char* default_address, const char* data,
+                           std::size_t size);
 
   // Main thread only.
   wxString send_filter;
