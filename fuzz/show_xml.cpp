@@ -1,0 +1,91 @@
+// The show's own elements as show, set and preload files keep them:
+// "Clip", "Layer" and "Track" (children of the document's root), each loaded
+// into a fresh clip, layer or track, saved, and loaded and saved again.
+//   Nothing undefined happens while they read what they are given;
+//   what the program saved loads and saves again the same (ids renumbered).
+#include <tinyxml.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clips/clip.h"
+#include "fuzz_check.h"
+#include "fuzz_environment.h"
+#include "gl_test_window.h"
+#include "media/globalmediacache.h"
+#include "show/layer.h"
+#include "show/track.h"
+#include "widget_registry_scope.h"
+#include "xml_input.h"
+
+namespace {
+
+struct t_reader {
+  const char* element;
+  std::function<std::unique_ptr<zvr_widget>()> make;
+};
+
+const std::vector<t_reader>& readers() {
+  static const std::vector<t_reader> list = {
+      {"Clip", [] { return std::make_unique<zvr_clip>(); }},
+      {"Layer", [] { return std::make_unique<zvr_layer>(); }},
+      {"Track", [] { return std::make_unique<zvr_track>(); }},
+  };
+  return list;
+}
+
+zvr_test::gl_test_window& window() {
+  static auto* w = new zvr_test::gl_test_window(64, 64);
+  return *w;
+}
+
+std::string load_save(const t_reader& reader, const TiXmlElement& element) {
+  std::unique_ptr<zvr_widget> w = reader.make();
+  w->load_xml(&element, 0);
+  TiXmlElement parent("Show");
+  w->save_xml(&parent);
+  return zvr_fuzz::printed(parent);
+}
+
+void check_reader(const t_reader& reader, const TiXmlElement& element) {
+  const std::string first = load_save(reader, element);
+  TiXmlDocument doc;
+  doc.Parse(first.c_str());
+  const TiXmlElement* saved = doc.RootElement() ? doc.RootElement()->FirstChildElement(reader.element) : nullptr;
+  if (!saved) return;  // a widget may save nothing of what it read (a layer without clip)
+  const std::string second = load_save(reader, *saved);
+  TiXmlDocument again;
+  again.Parse(second.c_str());
+  const TiXmlElement* saved_again =
+      again.RootElement() ? again.RootElement()->FirstChildElement(reader.element) : nullptr;
+  if (!saved_again) zvr_fuzz::fail(std::string(reader.element) + " saved nothing the second time: " + second);
+  const std::string third = load_save(reader, *saved_again);
+  if (zvr_fuzz::with_ids_renumbered(second) != zvr_fuzz::with_ids_renumbered(third))
+    zvr_fuzz::fail(std::string(reader.element) + " saves what it read back differently:\n" + second + "\n" + third);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  zvr_fuzz::start_environment("show_xml", zvr_fuzz::t_toolkit::display);
+  zvr_fuzz::require_gl(window(), "show_xml");
+  // Placeholders and the texture pool the previews and layers take from.
+  static zvr_globalmediacache* cache = new zvr_globalmediacache();
+  (void)cache;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const auto doc = zvr_fuzz::parse_xml(data, size);
+  const TiXmlElement* root = doc->RootElement();
+  if (!root) return 0;
+  const zvr_fuzz::widget_registry_scope registry;
+  zvr_fuzz::queue_dialog_answers(8);
+  for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement())
+    for (const t_reader& reader : readers())
+      if (e->ValueStr() == reader.element) check_reader(reader, *e);
+  return 0;
+}
