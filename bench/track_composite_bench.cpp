@@ -1,13 +1,15 @@
 // Frame cost of the tracks' composite as the renderer asks for it every
 // frame (compile_shader on each track), for 1 to 4 tracks with 0, 1, 8 or
-// 16 occupied layer slots at 1280x720 and 1920x1080, beside as many bare
-// textured quads into the same framebuffer on the same GL. After the first
+// 16 occupied layer slots at 1280x720 and 1920x1080, beside one bare
+// textured quad per occupied layer (at least one per track) into the same
+// framebuffer on the same GL: what drawing the layers one by one would cost. After the first
 // frame no uniform location may be asked of GL and no texture be made
 // (counters gl_lookups_after_first and textures_made_after_first, both 0).
 // Run under a display (xvfb-run); GL time is included through glFinish.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -106,8 +108,8 @@ double composite_frame(int tracks) {
   return host;
 }
 
-// As many bare textured quads into the same framebuffer at the same size.
-double bare_frame(int tracks, int w, int h) {
+// `quads` bare textured quads per track into the same framebuffer at the same size.
+double bare_frame(int tracks, int quads, int w, int h) {
   const auto start = std::chrono::steady_clock::now();
   for (int t = 0; t < tracks; ++t) {
     const uint32_t out = zvr_globalmediacache::get_pooled_texture(w, h, 1, 2, GL_RGBA);
@@ -119,7 +121,7 @@ double bare_frame(int tracks, int w, int h) {
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, world->input);
-    draw_multitexture_quad(1, 1.0f, 1.0f, -1.0f, 1.0f);
+    for (int q = 0; q < quads; ++q) draw_multitexture_quad(1, 1.0f, 1.0f, -1.0f, 1.0f);
     world->tracks[static_cast<std::size_t>(t)]->framebuffer.unbind();
   }
   reset_texture_units();
@@ -137,15 +139,16 @@ void track_composite(benchmark::State& state) {
   const int h = w == 1920 ? 1080 : 720;
   world->render_size(w, h);
   world->occupy(layers);
+  const int quads = std::max(layers, 1);
   composite_frame(tracks);
-  bare_frame(tracks, w, h);
+  bare_frame(tracks, quads, w, h);
   const int64_t lookups = uniform_locations_asked_of_gl();
   const std::size_t textures = zvr_globalmediacache::used_texture_count() + zvr_globalmediacache::free_texture_count();
   double composite_seconds = 0.0, bare_seconds = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     const auto b0 = std::chrono::steady_clock::now();
-    bare_frame(tracks, w, h);
+    bare_frame(tracks, quads, w, h);
     bare_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - b0).count();
     state.ResumeTiming();
     const auto c0 = std::chrono::steady_clock::now();
@@ -164,6 +167,7 @@ void track_composite(benchmark::State& state) {
 BENCHMARK(track_composite)
     ->ArgsProduct({{1, 2, 3, 4}, {0, 1, 8, 16}, {1280, 1920}})
     ->ArgNames({"tracks", "layers", "width"})
+    ->UseRealTime()  // GL works on other threads: iterations by the wall clock
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -25,10 +25,8 @@
 #include "core/undoable.h"
 #include "core/zvr_clock.h"
 #include "log_capture.h"
-#include "real_input_lock.h"
+#include "real_main_window.h"
 #include "test_environment.h"
-#include "x11_keyboard.h"
-#include "x11_windows.h"
 #include "widgets/event_receivers.h"
 #include "widgets/undo_group.h"
 #include "widgets/widget.h"
@@ -39,18 +37,12 @@ namespace {
 using zvr_test::app_session;
 using zvr_test::pump_events;
 using zvr_test::pump_until;
+using zvr_test::xdotool;
 
 // Where the main window opens: right of and below the windows of the other
 // tests, so that the pointer and the keys reach this one.
 constexpr int k_window_x = 1000, k_window_y = 400;
 constexpr int k_client_w = 900, k_client_h = 600;
-
-// Run directly: the session's observer stands in for the program's own desktop commands.
-bool xdotool(const std::vector<std::string>& args) {
-  std::string line = "xdotool";
-  for (const std::string& a : args) line += " " + a;
-  return std::system((line + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // A fader with an undo history of its value. A press sets its value (and
 // its partner's) from where it was pressed, left edge 0, right edge 1; both
@@ -127,26 +119,12 @@ class key_recorder : public zvr_mutual_exclusive_eventreceiver<zvr_wxkeyevent> {
   std::vector<undoable_fader*> faders;
 };
 
-class RealCanvasInput : public ::testing::Test {
+class RealCanvasInput : public zvr_test::real_main_window_test {
  protected:
   void SetUp() override {
-    if (!zvr_test::have_display()) GTEST_SKIP() << "no X display";
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
-    if (!keyboard_.ok()) GTEST_SKIP() << "no X test extension";
-    input_lock_ = std::make_unique<zvr_test::real_input_lock>();
-    zvr_test::remove_config_files();
-    zvr_clock::set_ms(50000.0);
-    zvr_test::write_settings({{"/windows/main/", "posX", std::to_string(k_window_x)},
-                              {"/windows/main/", "posY", std::to_string(k_window_y)},
-                              {"/windows/main/", "sizeX", std::to_string(k_client_w)},
-                              {"/windows/main/", "sizeY", std::to_string(k_client_h)},
-                              {"/windows/misc/", "defaulttarget", "/zvr/test/wheelfader"}});
-    session_ = std::make_unique<app_session>();
-    ASSERT_TRUE(session_->start());
-    canvas_ = session_->app().main_frame()->canvas;
-    ASSERT_TRUE(pump_until([this] {
-      return canvas_width > 0 && canvas_->GetScreenPosition().x >= k_window_x;
-    }));
+    open_main_window({k_window_x, k_window_y, k_client_w, k_client_h},
+                     {{"/windows/misc/", "defaulttarget", "/zvr/test/wheelfader"}});
+    if (IsSkipped() || HasFatalFailure()) return;
     clear_undo_groups();
     current_undo_group().widgets.clear();
     transformset_linking_enabled = true;
@@ -166,89 +144,26 @@ class RealCanvasInput : public ::testing::Test {
   }
   void TearDown() override {
     keys_.mutual_receiver_unregister();
-    zvr_shutting_down = false;
-    zvr_startup_complete = true;
-    session_.reset();  // the registry deletes the faders
-    zvr_clock::release();
+    real_main_window_test::TearDown();  // the registry deletes the faders
     clear_undo_groups();
     current_undo_group().widgets.clear();
     transformset_linking_enabled = true;
-    zvr_test::remove_config_files();
-    input_lock_.reset();
   }
 
-  // One frame period of the frozen clock, drawn.
-  bool frame() {
-    const int32_t before = frame_counter;
-    zvr_clock::step_ms(40.0);
-    return pump_until([&] { return frame_counter > before; });
-  }
-
-  // Canvas pixel (origin bottom left) on the screen.
-  wxPoint screen_point(int x, int y_up) const {
-    return canvas_->ClientToScreen(wxPoint(x, canvas_height - y_up));
-  }
-  // The middle of a widget's box at fraction fx of its width, on the screen.
-  wxPoint screen_point_of(const zvr_widget& w, float fx) const {
-    const float x = w.screen_rect.x1 + fx * (w.screen_rect.x2 - w.screen_rect.x1);
-    const float y = 0.5f * (w.screen_rect.y1 + w.screen_rect.y2);
-    return screen_point(static_cast<int>(x), static_cast<int>(y));
-  }
-  // Real input, then the toolkit's delivery of what it made. The pointer is
-  // read at most once per frame counter value, hence a new value first.
-  bool real(const std::vector<std::string>& args, const std::function<bool()>& delivered) {
-    ++frame_counter;
-    if (!xdotool(args)) return false;
-    const bool ok = pump_until(delivered, 3000);
-    pump_events(30);
-    return ok;
-  }
-  // xdotool's --sync waits for the pointer to move: never ask for where it is.
-  bool move_to(const wxPoint& p) {
-    if (wxGetMousePosition() == p && !move_to(p + wxPoint(1, 1))) return false;
-    return real({"mousemove", "--sync", std::to_string(p.x), std::to_string(p.y)},
-                [p] { return wxGetMousePosition() == p; });
-  }
-  // The main window as the X server knows it.
-  unsigned long main_window() const {
-    const std::string title = session_->app().main_frame()->GetTitle().utf8_string();
-    for (const zvr_test::x_window& w : zvr_test::windows_of_process(::getpid()))
-      if (w.title == title) return w.id;
-    return 0;
-  }
-  // Real keys, then the toolkit's delivery of what they made.
-  bool keys(const std::vector<std::pair<std::string, bool>>& steps, const std::function<bool()>& delivered) {
-    if (!keyboard_.send(main_window(), steps)) return false;
-    const bool ok = pump_until(delivered, 3000);
-    pump_events(30);
-    return ok;
-  }
   // A chord, waiting for the receivers' last key up.
-  bool key(const std::vector<std::string>& chord) {
+  bool key(const std::vector<std::string>& keys) {
     const size_t before = keys_.got.size();
-    if (!keyboard_.chord(main_window(), chord)) return false;
-    const bool ok = pump_until([&] {
+    return chord(keys, [&] {
       for (size_t i = before; i < keys_.got.size(); ++i)
         if (keys_.got[i].kind == 1 && keys_.got[i].key_code != WXK_SHIFT && keys_.got[i].key_code != WXK_CONTROL &&
             keys_.got[i].key_code != WXK_ALT)
           return true;
       return false;
-    }, 3000);
-    pump_events(30);
-    return ok;
+    });
   }
   // A menu accelerator's chord, waiting for the command's effect.
-  bool menu_key(const std::vector<std::string>& chord, const std::function<bool()>& done) {
-    if (!keyboard_.chord(main_window(), chord)) return false;
-    const bool ok = pump_until(done, 3000);
-    pump_events(30);
-    return ok;
-  }
+  bool menu_key(const std::vector<std::string>& keys, const std::function<bool()>& done) { return chord(keys, done); }
 
-  zvr_test::x_keyboard keyboard_;
-  std::unique_ptr<zvr_test::real_input_lock> input_lock_;  // held while the window exists
-  std::unique_ptr<app_session> session_;
-  zvrGLCanvas* canvas_ = nullptr;
   undoable_fader* left_ = nullptr;
   undoable_fader* right_ = nullptr;
   key_recorder keys_;
