@@ -3,8 +3,4 @@
 # lossless chunks (read whole or mapped) beside a memcpy of their bytes, and
 # the cache writer's frames per second by quality beside the encoders' own
 # rate. Not part of CTest. Extra arguments go to Google Benchmark.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-build_dir=${ZVR_BUILD_DIR:-build}
-ZVR_BUILD_DIR=$build_dir scripts/build.sh --target frame_cache_bench
-exec "$build_dir/bin/frame_cache_bench" "$@"
+exec "$(dirname "$0")/bench.sh" frame_cache_bench "$@"
