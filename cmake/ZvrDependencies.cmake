@@ -61,6 +61,10 @@ add_library(zvr::portaudio ALIAS PkgConfig::ZVR_PORTAUDIO)
 pkg_check_modules(ZVR_SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
 add_library(zvr::soundtouch ALIAS PkgConfig::ZVR_SOUNDTOUCH)
 
+# PipeWire: the output picture published as a video source node.
+pkg_check_modules(ZVR_PIPEWIRE REQUIRED IMPORTED_TARGET libpipewire-0.3)
+add_library(zvr::pipewire ALIAS PkgConfig::ZVR_PIPEWIRE)
+
 # zvr_add_subsystem_library(name [EXCLUDE file...]): the static library of one
 # src/<folder>, built from every .cpp in it.
 function(zvr_add_subsystem_library name)

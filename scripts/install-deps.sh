@@ -30,6 +30,8 @@ packages=(
   zip glslang-tools
   # movies and sound in tests: fixtures and oracles, a paced audio device
   ffmpeg sox jackd2
+  # the output published as a video source; its tests run a private daemon and a consumer
+  libpipewire-0.3-dev pipewire-bin gstreamer1.0-pipewire gstreamer1.0-tools
 )
 
 missing=()

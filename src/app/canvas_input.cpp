@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <wx/log.h>
 #include <wx/thread.h>
@@ -22,6 +23,7 @@
 #include "widgets/undo_group.h"
 #include "widgets/widget.h"
 #include "widgets/widget_registry.h"
+#include "widgets/widget_resolver.h"
 
 wxDEFINE_EVENT(zvr_evt_end_of_wheelscroll, wxCommandEvent);
 
@@ -100,11 +102,17 @@ void arm_end_of_wheel_timer() {
   }
 }
 
-// The widget "defaulttarget" names, found by its address in the registry's
-// name map; "---" names nobody.
-zvr_widget* wheel_target(const wxString& address) {
-  if (!g_widgetregistry) return nullptr;
-  return g_widgetregistry->find_by_name(address).get();
+// The widget "defaulttarget" names, found as any address is; "---" names
+// nobody. A failure inside the widget tree means no target.
+// Weak: a receiver made by the resolver lives only as long as the resolver.
+zvr_wptr<zvr_widget> wheel_target(const wxString& address) {
+  if (!g_widgetregistry) return {};
+  try {
+    SingletonAccessor<zvr_widgetresolver> resolver;
+    return resolver->resolve(address);
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 void log_debug_record(const char* function, const wxString& text) {
@@ -174,7 +182,7 @@ void zvrGLCanvas::handle_mousewheel(const wxMouseEvent& event) {
     address = cfg->get_string("/windows/misc/", "defaulttarget", "---");
     step = static_cast<float>(cfg->get_int("/windows/misc/", "fadersensivity", 50)) * 0.001f;
   }
-  if (zvr_widget* target = wheel_target(address)) {
+  if (const zvr_wptr<zvr_widget> target = wheel_target(address)) {
     // One notch each way; other rotations (fast or fine wheels) move nothing.
     const int rotation = event.GetWheelRotation();
     if (rotation == -120)

@@ -11,6 +11,8 @@
 #include "app/main_objects.h"
 #include "app/media_upkeep.h"
 #include "app/output_window.h"
+#include "app/render.h"
+#include "app/update_live_event.h"
 #include "app/zvr_app.h"
 #include "controls/lower_left_panel.h"
 #include "show/layer_manager.h"
@@ -24,6 +26,7 @@
 #include "platform/swap_control.h"
 
 wxDEFINE_EVENT(zvr_evt_frame_tick, wxCommandEvent);
+wxDEFINE_EVENT(zvr_evt_update_live, wxCommandEvent);
 
 wxBEGIN_EVENT_TABLE(zvrGLCanvas, wxGLCanvas)
   EVT_KEY_DOWN(zvrGLCanvas::OnKeyDown)
@@ -34,12 +37,15 @@ wxBEGIN_EVENT_TABLE(zvrGLCanvas, wxGLCanvas)
   EVT_MOUSE_EVENTS(zvrGLCanvas::OnMouse)
   EVT_ERASE_BACKGROUND(zvrGLCanvas::on_erase_background)
   EVT_COMMAND(wxID_ANY, zvr_evt_frame_tick, zvrGLCanvas::OnFrameTick)
+  EVT_COMMAND(wxID_ANY, zvr_evt_update_live, zvrGLCanvas::OnUpdateLive)
   EVT_COMMAND(wxID_ANY, zvr_evt_end_of_wheelscroll, zvrGLCanvas::OnEndOfWheelScroll)
   EVT_MOUSE_CAPTURE_LOST(zvrGLCanvas::OnMouseCaptureLost)
 wxEND_EVENT_TABLE()
 
 // The boxes of the main widgets for a canvas of w x h pixels: the lower-left
-// panel is the left half of a strip 30 pixels high along the bottom edge.
+// panel is the left half of a strip 30 pixels high along the bottom edge;
+// the right half holds, from the bottom, the layer manager, the tracks and
+// the renderer.
 void zvr_lay_out_main_widgets(int w, int h) {
   const float height_units = 17.0f * static_cast<float>(h) / static_cast<float>(w);
   const float strip = height_units / static_cast<float>(h) * 30.0f;
@@ -59,6 +65,13 @@ void zvr_lay_out_main_widgets(int w, int h) {
     tracks->box.y1 = 0.5f * height_units;
     tracks->set_x2(17.0f);
     tracks->set_y2(0.5f * height_units + 2.5f);
+  }
+  // The output's preview fills the rest of the right half, up to the top.
+  if (g_render) {
+    g_render->box.x1 = 8.75f;
+    g_render->box.y1 = 0.5f * height_units + 2.5f;
+    g_render->set_x2(17.0f);
+    g_render->set_y2(height_units);
   }
 }
 

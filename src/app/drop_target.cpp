@@ -16,11 +16,17 @@ zvr_droptarget::drop_action zvr_droptarget::classify(const wxArrayString& paths)
   return drop_action::open_at_widget;
 }
 
+void zvr_droptarget::note_show_file_not_loaded(const wxString& path) {
+  // Literal: a path may hold printf conversions.
+  log_info_text("Show file not loaded (show files cannot be loaded yet): " + path);
+}
+
 bool zvr_droptarget::OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& paths) {
   try {
     switch (classify(paths)) {
       case drop_action::load_show:
-        // Loaded by the show editor's file-saveable load of a given path.
+        // To be loaded by the show editor's file-saveable load of a given path.
+        note_show_file_not_loaded(paths[0]);
         break;
       case drop_action::open_at_widget:
         // Widget coordinates count from the bottom.

@@ -17,9 +17,11 @@
 #include "app/media_upkeep.h"
 #include "app/menu_ids.h"
 #include "app/output_window.h"
+#include "app/render.h"
 #include "app/zvr_app.h"
 #include "core/canvas_mouse.h"
 #include "core/show_framerate.h"
+#include "core/textured_quad.h"
 #include "core/config.h"
 #include "core/gl_state_cache.h"
 #include "core/gl_viewport_state.h"
@@ -269,8 +271,13 @@ void zvrGLCanvas::composite_output() {
   matrix_ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
   matrix_mode(GL_MODELVIEW);
   glClear(GL_COLOR_BUFFER_BIT);
-  // The renderer's output texture is drawn here as a full-window quad; with
-  // no renderer the output stays black.
+  // The final output, keystone mapping included; the plain composite while
+  // the keystone pass has made nothing. No renderer: the window stays black.
+  if (g_render) {
+    const uint32_t picture = g_render->keystone_texture ? g_render->keystone_texture : g_render->output_texture;
+    if (picture)
+      draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, picture, false, white_color, white_color);
+  }
   out_canvas->SwapBuffers();
 }
 

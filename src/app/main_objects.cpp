@@ -14,6 +14,8 @@
 #include "app/frame_time_history.h"
 #include "app/gl_canvas.h"
 #include "app/lasting_references.h"
+#include "app/render.h"
+#include "app/shader_cache.h"
 #include "app/skin_texture.h"
 #include "clips/clip_media_links.h"
 #include "controls/control_links.h"
@@ -39,19 +41,31 @@
 #include "show/track_manager.h"
 #include "widgets/text_renderer.h"
 #include "widgets/widget_registry.h"
+#include "widgets/widget_resolver_links.h"
 
 namespace {
 zvr_osc* g_osc = nullptr;  // main thread: made by InitGL, deleted by the close
 // Main thread: the reference InitGL takes for the run, released by the close.
 zvr_audiomanager* g_audiomanager = nullptr;
+
+// The start-up's records have a component of their own, so that they can be
+// switched on (wxLog::SetComponentLevel) while the program runs at status level.
+void startup_debug_record(const wxString& text) {
+  static const char component[] = "zvr/startup";
+  if (!wxLog::IsLevelEnabled(wxLOG_Debug, component)) return;
+  const wxLogRecordInfo info("zvr_glcanvas", 1149, "InitGL", component);
+  wxLog::OnLog(wxLOG_Debug, text, info);
+}
 }  // namespace
 
 // The order is fixed: memory and settings, the text renderer, the media
 // cache with its threads and media, the audio manager, effects, the widget
 // resolver, OSC, the IO devices, then the widget registry and the main
-// widgets (the layer manager, the track manager and the lower-left panel so far), the skin, the frame
-// clock, so that its first tick finds everything built and runs on the audio
-// clock, and last the GL state that drawing relies on.
+// widgets (the track manager, the layer manager, the renderer and the
+// lower-left panel so far, the roots in drawing order layer manager, track
+// manager, renderer, panel), the skin, the frame clock, so that its first
+// tick finds everything built and runs on the audio clock, and last the GL
+// state that drawing relies on.
 void zvrGLCanvas::InitGL() {
   wxStopWatch startup_time;
   zvr_undo_detail::restore_guard no_checkpoints;  // building is not an undoable action
@@ -100,6 +114,9 @@ void zvrGLCanvas::InitGL() {
   // after the layer manager, drawn below the panel.
   auto* track_manager = new zvr_trackmanager();  // zvr_trackmanager::instance
   install_track_manager_links();
+  // Addresses such as "/zvr/render/opacity" reach the show's objects through
+  // these; they read the objects afresh, so the later widgets are found too.
+  install_widget_resolver_links();
   // After the track manager, whose track count it reads; the first root.
   g_layermanager = new zvr_layermanager();
   g_layermanager->set_box(0.0f, 0.0f, 0.0f, 0.0f);
@@ -107,6 +124,12 @@ void zvrGLCanvas::InitGL() {
   // Both get their places from the canvas's layout.
   track_manager->set_box(0.0f, 0.0f, 0.0f, 0.0f);
   track_manager->register_root();
+
+  // Composites the tracks every frame, so after them; drawn above them and
+  // below the panel. Sets g_render itself.
+  auto* renderer = new zvr_render();
+  renderer->set_box(0.0f, 0.0f, 0.0f, 0.0f);
+  renderer->register_root();
 
   // Drawn above the tracks; the canvas's size handler gives it its box.
   auto* panel = new zvr_linksunten();
@@ -138,7 +161,7 @@ void zvrGLCanvas::InitGL() {
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   glEnableClientState(GL_VERTEX_ARRAY);
 
-  wxLogDebug("zvrGLCanvas::InitGL startup time %ld", startup_time.Time());
+  startup_debug_record(wxString::Format("zvrGLCanvas::InitGL startup time %ld", startup_time.Time()));
 }
 
 void zvr_destroy_main_objects() {
@@ -148,6 +171,9 @@ void zvr_destroy_main_objects() {
     zvr_set_linksunten(nullptr);
     delete panel;
   }
+  // Gives its pooled textures back and makes the effects forget it as an
+  // owner: before the effect registry and the media cache. Clears g_render.
+  delete g_render;
   // Before the tracks, whose layers it shows.
   delete g_layermanager;
   // Its tracks delete their layers, which leave their clips' layer sets.
@@ -176,4 +202,8 @@ void zvr_destroy_main_objects() {
   skin_texture = t_skin_texture();
   delete g_glfont;
   g_glfont = nullptr;
+  // Last: the programs belong to the context that goes with the main window
+  // (saved by the last program holder above); a later context in the same
+  // process must compile its own instead of finding their names.
+  drop_shader_cache();
 }

@@ -12,6 +12,7 @@
 #include <wx/splash.h>
 #include <wx/utils.h>
 
+#include "app/drop_target.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
 #include "app/opengl_extensions.h"
@@ -114,6 +115,7 @@ bool zvrApp::OnInit() {
   setup_translations();
   announce("splash");
   splash_ = show_splash();
+  log_watch_splash(splash_);  // so that errors of other threads are demoted as well
   announce("add handlers to wxfs");
   wxFileSystem::AddHandler(new wxArchiveFSHandler);
   wxFileSystem::AddHandler(new wxInternetFSHandler);
@@ -152,6 +154,7 @@ bool zvrApp::OnInit() {
   announce("set up out win size");
   apply_output_window_geometry();
   announce("load files");
+  if (!file_to_open_.empty()) zvr_droptarget::note_show_file_not_loaded(file_to_open_);
   main_frame_->load_showfile(file_to_open_);
   announce("do startup io");
   run_startup_io();

@@ -1,5 +1,7 @@
 #include "core/logging.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
@@ -28,9 +30,24 @@ void emit(wxLogLevel level, const wxString& text, const char* tag) {
 
 void emit_info(const wxString& text) { emit(wxLOG_Status, text, "ZVR_INFO"); }
 
+// Watched splash windows still alive. Written on the main thread (watching,
+// and the windows' destruction), read by error reports of any thread.
+std::atomic<int> g_live_splashes{0};
+
+// The watched windows themselves; main thread only.
+std::vector<wxWindow*>& watched_splashes() {
+  static std::vector<wxWindow*> windows;
+  return windows;
+}
+
 bool splash_on_screen() {
-  // The window list belongs to the main thread.
-  return wxThread::IsMain() && wxWindow::FindWindowById(k_splash_window_id) != nullptr;
+  // The window list belongs to the main thread; other threads go by the
+  // windows the main thread watches.
+  if (!wxThread::IsMain()) return g_live_splashes.load() > 0;
+  wxWindow* splash = wxWindow::FindWindowById(k_splash_window_id);
+  if (!splash) return false;
+  log_watch_splash(splash);  // one put up without a watch: the others follow from now on
+  return true;
 }
 
 }  // namespace
@@ -115,4 +132,21 @@ void log_error(const std::string& message) {
          "ZVR_ERROR");
   }
   if (wxThread::IsMain()) wxLog::FlushActive();
+}
+
+void log_watch_splash(wxWindow* splash) {
+  if (!splash || !wxThread::IsMain()) return;
+  auto& windows = watched_splashes();
+  if (std::find(windows.begin(), windows.end(), splash) != windows.end()) return;
+  windows.push_back(splash);
+  ++g_live_splashes;
+  splash->Bind(wxEVT_DESTROY, [splash](wxWindowDestroyEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() != splash) return;  // one of its children
+    auto& live = watched_splashes();
+    const auto it = std::find(live.begin(), live.end(), splash);
+    if (it == live.end()) return;
+    live.erase(it);
+    --g_live_splashes;
+  });
 }

@@ -2,6 +2,8 @@
 #include <string>
 #include <wx/string.h>
 
+class wxWindow;
+
 // Information at status level (tag "ZVR_INFO"), printf-style byte format.
 void log_info(const char* format, ...)
 #if defined(__GNUC__)
@@ -16,3 +18,9 @@ void log_info_wide(const wchar_t* format, ...);
 void log_error(const std::string& message);
 inline void log_error(const wxString& message) { log_error(std::string(message.utf8_str())); }
 inline void log_error(const char* message) { log_error(std::string(message ? message : "")); }
+
+// Main thread: while this window lives (the splash), error reports of every
+// thread are demoted to information. The main thread finds the splash by its
+// window identifier anyway; other threads may not walk the window list and
+// rely on this.
+void log_watch_splash(wxWindow* splash);

@@ -38,9 +38,32 @@ std::atomic<zvr_osc*>& module_pointer() {
 
 }  // namespace
 
-zvr_osc::zvr_osc() { load_send_filter(); }
+zvr_osc::zvr_osc() {
+  load_send_filter();
+  osc_endpoint endpoint;
+  {
+    SingletonAccessor<zvr_config> cfg;
+    if (!cfg->get_bool("/osc/", "receive", false)) return;
+    endpoint.port = cfg->get_int("/osc/receiving/", "port", 7000);
+    endpoint.address = cfg->get_int("/osc/receiving/", "address", -1);
+  }
+  // Logged before the thread binds, so that a bind error follows it.
+  log_info_text(wxString::Format("Started listening osc on port %d", static_cast<int>(endpoint.port)));
+  thread = std::make_unique<zvr_oscthread>(
+      endpoint, [this](const char* data, std::size_t size, const osc_endpoint& sender) { enqueue_packet(data, size, sender); },
+      [this](std::size_t size, const osc_endpoint& sender) {
+        note_dropped("longer than the receive buffer", size, sender);
+      });
+}
 
 zvr_osc::~zvr_osc() {
+  thread.reset();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    packets.clear();
+    queued_bytes = 0;
+  }
+  drain.clear();
   std::lock_guard<std::mutex> lock(transmit_mutex);
   transmit_sockets.clear();
 }

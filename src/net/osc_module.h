@@ -1,6 +1,9 @@
 #pragma once
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,17 +16,26 @@
 #include "net/osc_host_resolver.h"
 #include "net/osc_packets.h"
 #include "net/osc_peers.h"
+#include "net/osc_receive_thread.h"
 #include "net/osc_updates.h"
 
 class UdpTransmitSocket;
+struct osc_arguments;
 namespace osc {
 class OutboundPacketStream;
+class ReceivedBundle;
+class ReceivedMessage;
 }
 
-// The program's OSC endpoint for sending: one connected UDP socket per
-// destination, the three configured destinations, the module's own packets
-// (live sign, time signal, IO events, track updates), the send filter and
-// the master/slave test of other instances.
+// The program's OSC endpoint. Receiving: when "receive" under "/osc/" is on
+// at construction, a thread of its own queues every datagram of the receive
+// port; process_frame dispatches the queue on the main thread once per frame
+// and then sends the live sign, the track updates and the time signal.
+// Sending: one connected UDP socket per destination, the three configured
+// destinations, the module's own packets (live sign, time signal, IO events,
+// track updates), the send filter and the master/slave test of other
+// instances. What the module reaches of the rest of the program goes through
+// osc_links().
 //
 // Destinations are read from the settings on every send. A host text that is
 // a dotted address is used at once; a name is looked up off the calling
@@ -32,8 +44,10 @@ class OutboundPacketStream;
 // once ("IO016: ...") until the setting's text changes or it resolves.
 class zvr_osc {
  public:
+  // Starts the receive thread when "receive" under "/osc/" is on, on "port"
+  // (7000) and "address" (-1: every interface) under "/osc/receiving/".
   zvr_osc();
-  // Closes every transmit socket.
+  // Stops the receive thread, drops what is queued, closes every transmit socket.
   ~zvr_osc();
   zvr_osc(const zvr_osc&) = delete;
   zvr_osc& operator=(const zvr_osc&) = delete;
@@ -91,6 +105,36 @@ class zvr_osc {
   // Destinations with a socket (diagnostics and tests).
   std::size_t transmit_socket_count() const;
 
+  // ---- receiving ----
+  // Once per frame, main thread: dispatches the packets queued when the
+  // frame began (and those the dispatch itself adds), then the live sign
+  // (once per 1000 ms of frame time), the track updates ("send") and the
+  // time signal ("timesync", while no other instance's time holds). Never throws.
+  void process_frame();
+  // Copies a datagram into the queue. The receive thread; any thread.
+  void enqueue_packet(const char* data, std::size_t size, const osc_endpoint& sender);
+  // One datagram: a packet that does not read whole as OSC (truncated, bad
+  // type tags or blob sizes, bundles nested too deep) is dropped with a
+  // counted note; a bundle's messages are dispatched in order, each on its
+  // own. Main thread.
+  void dispatch_packet(const char* data, std::size_t size, const osc_endpoint& sender);
+  void dispatch_bundle(const osc::ReceivedBundle& bundle, const osc_endpoint& sender);
+  // What one message does (fixed addresses, else the widget it names). May
+  // throw; dispatch_packet catches and logs. Main thread.
+  void dispatch_message(const osc::ReceivedMessage& message, const osc_endpoint& sender);
+
+  // Null when receiving was off at construction.
+  const zvr_oscthread* receive_thread() const { return thread.get(); }
+  // Datagrams dropped so far (malformed, too long, queue full); any thread.
+  uint64_t dropped_datagrams() const { return dropped_total.load(); }
+  std::size_t queued_packets() const;
+
+  // Frame time (ms) at which the last live sign was due. Main thread.
+  int32_t last_livesign_time = 0;
+  // Queued bytes beyond which datagrams are dropped until the main thread
+  // catches up (a stalled frame must not let a flood take the memory).
+  static constexpr std::size_t queue_byte_limit = 16u << 20;
+
   // Set by the show model when tracks, layers or clips change; cleared when
   // the snapshot goes out. Main thread.
   bool trackmanager_changed = false;
@@ -104,6 +148,45 @@ class zvr_osc {
   void send_to_destination(destination_kind kind, const char* port_section, int32_t default_port,
                            const char* address_section, const char* default_address, const char* data,
                            std::size_t size);
+
+  struct t_oscpacket {
+    std::vector<char> data;
+    osc_endpoint sender;  // host order; -1, -1 for simulated messages
+  };
+  // Notes a dropped datagram: counted always, logged at most once a second.
+  void note_dropped(const char* why, std::size_t size, const osc_endpoint& sender);
+  // The handlers of the fixed addresses (osc_dispatch.cpp).
+  void handle_log_command(const osc_arguments& arguments, const osc::ReceivedMessage& message);
+  void handle_simulation(const osc_arguments& arguments, const osc::ReceivedMessage& message,
+                         const osc_endpoint& sender);
+  void handle_time_signal(const osc_arguments& arguments, const osc::ReceivedMessage& message,
+                          const osc_endpoint& sender);
+  void handle_midi(const osc::ReceivedMessage& message);
+  void handle_sync(const osc_arguments& arguments, const osc::ReceivedMessage& message);
+  void handle_master(const osc_arguments& arguments, const osc::ReceivedMessage& message);
+  void handle_widget(const osc_arguments& arguments, const osc::ReceivedMessage& message);
+  // A simulated message: into the running drain, so that it is handled in
+  // this frame; into the queue when no drain runs. Main thread.
+  void enqueue_simulated(std::vector<char> packet);
+  // check_peer, with a simulated sender (-1) counting as this host.
+  int classify_sender(const osc_endpoint& sender);
+  int32_t stopwatch_ms() const;
+
+  // Written by the receive thread, taken by the main thread, under mutex.
+  std::deque<t_oscpacket> packets;
+  std::size_t queued_bytes = 0;
+  mutable std::mutex mutex;
+  // The packets of the running drain, and whether one runs. Main thread only.
+  std::deque<t_oscpacket> drain;
+  bool draining = false;
+
+  // Dropped datagrams: the count any thread; the note's timing under note_mutex.
+  std::atomic<uint64_t> dropped_total{0};
+  std::mutex note_mutex;
+  std::chrono::steady_clock::time_point last_note{};
+  uint64_t noted_total = 0;
+
+  const std::chrono::steady_clock::time_point started_at = std::chrono::steady_clock::now();
 
   // Main thread only.
   wxString send_filter;
@@ -126,6 +209,9 @@ class zvr_osc {
   destination_state destinations[destination_kinds];
   std::mutex destination_mutex;
   osc_host_resolver resolver;  // its own lock and thread
+
+  // Last: made once the queue exists, stopped first.
+  std::unique_ptr<zvr_oscthread> thread;
 };
 
 // The one module of the program, null while none exists. Set by the

@@ -64,11 +64,62 @@ TEST_F(FrameClock, TicksOnePeriodApartUpTo2msEarly) {
   EXPECT_DOUBLE_EQ(zvr_tick_stamp, 1080.0);
 }
 
-TEST_F(FrameClock, RateZeroNeverTicksAndAChangeActsAtOnce) {
+TEST_F(FrameClock, RateZeroNeverTicksAndAChangeActsWithinARefresh) {
+  constexpr int refresh = static_cast<int>(zvr_frame_schedule::rate_refresh_ms);
   set_framerate(0);
   EXPECT_EQ(ms_until_tick(300), -1);
   set_framerate(50);
-  EXPECT_TRUE(poll());  // 300 ms have passed: due at once
+  // 300 ms have passed: due as soon as the clock has read the new rate.
+  const int waited = ms_until_tick(2 * refresh);
+  EXPECT_GE(waited, 0);
+  EXPECT_LT(waited, refresh);
+  handle_tick();
+  EXPECT_TRUE(poll());  // late, so one more at once
+  handle_tick();
+  // And it paces by the new rate from then on: 20 ms less the 2 ms lead.
+  zvr_clock::step_ms(1.0);
+  EXPECT_EQ(ms_until_tick(), 18);
+}
+
+TEST_F(FrameClock, ALowerRateActsAtTheNextTick) {
+  set_framerate(100);  // 10 ms
+  poll();
+  zvr_clock::step_ms(1.0);
+  EXPECT_EQ(ms_until_tick(), 8);
+  handle_tick();
+  set_framerate(2);  // 500 ms: the next one past 1508, not at 1019
+  zvr_clock::step_ms(1.0);
+  EXPECT_EQ(ms_until_tick(), 499);
+}
+
+// Between ticks the thread may sleep, but only while nothing is in flight,
+// and it wakes one poll before the next tick can be posted.
+TEST_F(FrameClock, SleepsOnlyUntilOnePollBeforeTheNextTickCanBeDue) {
+  poll();
+  EXPECT_DOUBLE_EQ(schedule_.idle_ms(), 37.0);  // due past 1038: wake at 1037
+  zvr_clock::step_ms(36.0);
+  poll();
+  EXPECT_DOUBLE_EQ(schedule_.idle_ms(), 1.0);
+  zvr_clock::step_ms(1.0);
+  EXPECT_EQ(ms_until_tick(), 2);  // at 1039, as without the sleep
+  EXPECT_DOUBLE_EQ(schedule_.idle_ms(), 1.0);  // pending: the 101-poll countdown runs in ms
+  poll();
+  EXPECT_DOUBLE_EQ(schedule_.idle_ms(), 1.0);
+  handle_tick();
+  zvr_frame_busy = true;
+  poll();
+  EXPECT_DOUBLE_EQ(schedule_.idle_ms(), 1.0);  // a frame runs: its end is seen within a poll
+  zvr_frame_busy = false;
+  zvr_clock::step_ms(10.0);
+  poll();
+  EXPECT_DOUBLE_EQ(schedule_.idle_ms(), 28.0);  // at 1049, the next due past 1078
+  set_framerate(0);
+  zvr_clock::step_ms(50.0);
+  EXPECT_FALSE(poll());  // due by the old rate, so read: nothing to wait for but the next read
+  EXPECT_DOUBLE_EQ(schedule_.idle_ms(), zvr_frame_schedule::rate_refresh_ms);
+  zvr_clock::step_ms(30.0);
+  poll();
+  EXPECT_DOUBLE_EQ(schedule_.idle_ms(), 70.0);
 }
 
 TEST_F(FrameClock, UnhandledTickIsForgottenAtThe101stPoll) {

@@ -29,7 +29,7 @@ namespace {
 
 using zvr_test::pump_until;
 
-class MainWindowTracks : public zvr_test::real_main_window_test {
+class RealMainWindowTracks : public zvr_test::real_main_window_test {
  protected:
   void SetUp() override {
     // Right of and below the windows of the other tests.
@@ -69,7 +69,7 @@ class MainWindowTracks : public zvr_test::real_main_window_test {
   std::unique_ptr<zvr_clip> clip_;
 };
 
-TEST_F(MainWindowTracks, TheDefaultShowStartsWithTheTracksSideBySideInTheirCrossfadePair) {
+TEST_F(RealMainWindowTracks, TheDefaultShowStartsWithTheTracksSideBySideInTheirCrossfadePair) {
   ASSERT_EQ(manager_->tracks.size(), 2u);
   const t_rect4f& first = track(0).screen_rect;
   const t_rect4f& second = track(1).screen_rect;
@@ -93,7 +93,7 @@ TEST_F(MainWindowTracks, TheDefaultShowStartsWithTheTracksSideBySideInTheirCross
   EXPECT_NEAR(track(1).getValue(), 1.0f - track(0).getValue(), 1e-5f);
 }
 
-TEST_F(MainWindowTracks, ARealDragOfAPreviewOntoAnEmptySlotMovesTheLayerAndItsDeleteButtonFadesItOut) {
+TEST_F(RealMainWindowTracks, ARealDragOfAPreviewOntoAnEmptySlotMovesTheLayerAndItsDeleteButtonFadesItOut) {
   ASSERT_GE(get_layer_count(), 6u);
   zvr_clip& clip = picture_clip();
   const zvr_wptr<zvr_layer> placed = manager_->place_clip(zvr_wptr<zvr_clip>(&clip), 0, 2);

@@ -73,11 +73,11 @@ TEST_F(StartupAudio, BuildsTheAudioManagerAndThePanelAndTheCloseRemovesBoth) {
   EXPECT_NEAR(zvr_clock::now_ms(), audio->get_time_ms(), 20.0);
   Singleton<zvr_audiomanager>::release();
 
-  // The root after the layer and track managers, in the bottom-left strip.
+  // The root after the layer and track managers and the renderer, in the bottom-left strip.
   zvr_linksunten* panel = zvr_get_linksunten();
   ASSERT_NE(panel, nullptr);
-  ASSERT_GE(g_widgetregistry->root_list().size(), 3u);
-  EXPECT_EQ(g_widgetregistry->root_list()[2].get(), panel);
+  ASSERT_GE(g_widgetregistry->root_list().size(), 4u);
+  EXPECT_EQ(g_widgetregistry->root_list()[3].get(), panel);
   EXPECT_FLOAT_EQ(panel->box.x1, 0.0f);
   EXPECT_FLOAT_EQ(panel->box.y1, 0.0f);
   EXPECT_FLOAT_EQ(panel->box.x2, 8.5f);

@@ -123,6 +123,38 @@ TEST_F(LoggingTest, SplashOnScreenDemotesEvenWithReportsOff) {
   cfg_->set_int("/stability/", "loglevel", 1);
 }
 
+// A worker cannot look the splash up; it is demoted all the same, by a
+// splash the main thread watches or has found with a report of its own.
+TEST_F(LoggingTest, SplashDemotesTheErrorsOfOtherThreadsToo) {
+  ZVR_REQUIRE_DISPLAY();
+  const auto from_worker = [](const char* text) {
+    std::thread([text] { log_error(text); }).join();
+    wxLog::FlushActive();  // records of other threads reach the target here
+  };
+  for (const bool watched : {true, false}) {
+    SCOPED_TRACE(watched ? "watched" : "found by the main thread");
+    log_.clear();
+    cfg_->set_int("/stability/", "loglevel", 0);  // demoted even with reports off
+    cfg_->set_string("/stability/", "lasterror", "before");
+    auto* splash = new wxFrame(nullptr, 6012, "splash");
+    if (watched) {
+      log_watch_splash(splash);
+    } else {
+      log_error("SP2: on the main thread");
+    }
+    from_worker("SP3: from a worker");
+    EXPECT_TRUE(errors().empty());
+    ASSERT_FALSE(statuses().empty());
+    EXPECT_EQ(statuses().back(), "SP3: from a worker");
+    EXPECT_EQ(cfg_->get_string("/stability/", "lasterror", ""), "before");
+
+    delete splash;
+    cfg_->set_int("/stability/", "loglevel", 1);
+    from_worker("SP4: after the splash");
+    EXPECT_EQ(errors(), std::vector<std::string>{"SP4: after the splash"});
+  }
+}
+
 TEST_F(LoggingTest, RepeatsFromManyThreadsAreAllCounted) {
   constexpr int threads = 8;
   constexpr int each = 50;

@@ -1,0 +1,322 @@
+// The output renderer's cost in the running program, started in this
+// process as the tests start it, on a virtual display (scripts/bench-output.sh).
+//
+//   pass   the renderer's whole draw (compositing, the final effect
+//          "0-No-Effect", the keystone pass without elements, the taps) at
+//          1920x1080 with 4 tracks, one full-size still on each, timed inside
+//          real frames: host time to the draw's return and wall time with
+//          glFinish; beside one bare full-screen textured quad into a
+//          1920x1080 texture in the same frames. Goal: at most 3x the quad.
+//   cycle  the frame cycle on the real clock at "framerate" 60 with 4 tracks
+//          of 4 stills at 1280x720: frames per second, the period's jitter
+//          between drawn frames and the lateness of each frame behind its
+//          scheduled tick, 99th percentiles. Goal: 60 fps, jitter under 2 ms.
+//
+// Usage: output_pass_bench [pass|cycle] (both without an argument).
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "app/frame_clock.h"
+#include "app/framebuffer_object.h"
+#include "app/gl_canvas.h"
+#include "app/main_frame.h"
+#include "app/render.h"
+#include "app/zvr_app.h"
+#include "app_session.h"
+#include "clips/clip.h"
+#include "controls/lower_left_panel.h"
+#include "core/process_state.h"
+#include "core/textured_quad.h"
+#include "core/matrix_stack.h"
+#include "core/zvr_clock.h"
+#include "media/globalmediacache.h"
+#include "platform/resources_dir.h"
+#include "show/track.h"
+#include "show/track_manager.h"
+#include "test_environment.h"
+#include "widgets/widget.h"
+#include "widgets/widget_registry.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+double ms_since(clock_type::time_point t) {
+  return std::chrono::duration<double, std::milli>(clock_type::now() - t).count();
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+  return v[i];
+}
+double mean(const std::vector<double>& v) {
+  double s = 0.0;
+  for (double x : v) s += x;
+  return v.empty() ? 0.0 : s / static_cast<double>(v.size());
+}
+
+// Only errors reach the console.
+class quiet_log : public wxLog {
+ protected:
+  void DoLogTextAtLevel(wxLogLevel level, const wxString& msg) override {
+    if (level <= wxLOG_Error) std::fprintf(stderr, "%s\n", msg.utf8_str().data());
+  }
+};
+
+// Drawn as a root right before the renderer: drains GL and starts the clock.
+class pass_start : public zvr_widget {
+ public:
+  int32_t get_type_id() const override { return 990; }
+  void draw() override {
+    glFinish();
+    started = clock_type::now();
+  }
+  clock_type::time_point started;
+};
+
+// Drawn right after the renderer: its host and wall time, then a bare
+// full-screen textured quad of the same size timed the same way.
+class pass_end : public zvr_widget {
+ public:
+  explicit pass_end(const pass_start& start) : start_(start) {}
+  ~pass_end() override {
+    if (target_) zvr_globalmediacache::release_pooled_texture(target_);
+  }
+  int32_t get_type_id() const override { return 991; }
+  void draw() override {
+    if (!measuring) return;
+    host_ms.push_back(ms_since(start_.started));
+    glFinish();
+    wall_ms.push_back(ms_since(start_.started));
+    bare_quad();
+  }
+
+  bool measuring = false;
+  int width = 1920, height = 1080;
+  std::vector<double> host_ms, wall_ms, bare_host_ms, bare_wall_ms;
+
+ private:
+  void bare_quad() {
+    const uint32_t source = g_render ? g_render->output_texture : 0;
+    if (!source) return;
+    if (!target_) target_ = zvr_globalmediacache::get_pooled_texture(width, height, 2, 2, GL_RGBA);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const auto t0 = clock_type::now();
+    fbo_.bind();
+    fbo_.attach_texture(GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target_, 0, 0);
+    glViewport(0, 0, width, height);
+    matrix_mode(GL_PROJECTION);
+    matrix_push();
+    matrix_load_identity();
+    matrix_ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
+    matrix_mode(GL_MODELVIEW);
+    matrix_push();
+    matrix_load_identity();
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, source, false, white_color, white_color);
+    matrix_pop();
+    matrix_mode(GL_PROJECTION);
+    matrix_pop();
+    matrix_mode(GL_MODELVIEW);
+    fbo_.unbind();
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    bare_host_ms.push_back(ms_since(t0));
+    glFinish();
+    bare_wall_ms.push_back(ms_since(t0));
+  }
+
+  const pass_start& start_;
+  FramebufferObject fbo_;
+  uint32_t target_ = 0;
+};
+
+// Drawn last in every frame: when it ran and how long after its tick.
+class cycle_probe : public zvr_widget {
+ public:
+  int32_t get_type_id() const override { return 992; }
+  void draw() override {
+    if (!measuring) return;
+    drawn_at.push_back(clock_type::now());
+    lateness_ms.push_back(zvr_frame_clock_now_ms() - zvr_tick_stamp.load());
+  }
+  bool measuring = false;
+  std::vector<clock_type::time_point> drawn_at;
+  std::vector<double> lateness_ms;
+};
+
+// A one-colour still of w x h in the scratch folder. No digits end its name:
+// the media cache would offer to read numbered files as a sequence.
+wxString still(int i, int w, int h) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  const wxString file =
+      wxString::FromUTF8(zvr_test::scratch_directory()) + wxString::Format("/still_%c.png", static_cast<char>('a' + i));
+  wxImage picture(w, h);
+  picture.SetRGB(wxRect(0, 0, w, h), static_cast<unsigned char>(40 + 13 * i), static_cast<unsigned char>(200 - 9 * i),
+                 static_cast<unsigned char>(90 + 5 * i));
+  picture.SaveFile(file, wxBITMAP_TYPE_PNG);
+  return file;
+}
+
+// The program with 4 tracks of `layers` stills of the render size each.
+struct running_program {
+  running_program(int w, int h, int layers, int framerate, bool frozen) {
+    zvr_test::remove_config_files();
+    if (frozen) zvr_clock::set_ms(10000.0);
+    zvr_test::write_settings({{"/windows/out/", "use_different_rendersize", "1"},
+                              {"/windows/out/", "rendersizeX", std::to_string(w)},
+                              {"/windows/out/", "rendersizeY", std::to_string(h)},
+                              {"/windows/misc/", "track_count", "4"},
+                              {"/performance/", "framerate", std::to_string(framerate)}});
+    session = std::make_unique<zvr_test::app_session>();
+    if (!session->start()) return;
+    canvas = session->app().main_frame()->canvas;
+    if (!zvr_test::pump_until([] { return canvas_width > 0; }, 5000)) return;
+    canvas->SetCurrent(*session->app().get_glcontext());
+    zvr_trackmanager* manager = zvr_trackmanager::instance;
+    if (!manager || manager->tracks.size() != 4 || !g_render) return;
+    for (int t = 0; t < 4; ++t) {
+      for (int l = 0; l < layers; ++l) {
+        zvr_cached_media* medium = g_globalmediacache->get_media(still(4 * t + l, w, h));
+        if (!medium) return;
+        clips.push_back(std::make_unique<zvr_clip>());
+        clips.back()->set_media(medium, true);
+        if (!manager->place_clip(zvr_wptr<zvr_clip>(clips.back().get()), t, l)) return;
+      }
+    }
+    ok = true;
+  }
+  ~running_program() {
+    clips.clear();
+    session.reset();
+    zvr_clock::release();
+    zvr_test::remove_config_files();
+  }
+  // One frame on the frozen clock.
+  bool frame() {
+    const int32_t before = frame_counter;
+    zvr_clock::step_ms(40.0);
+    return zvr_test::pump_until([&] { return frame_counter > before; }, 5000);
+  }
+
+  std::unique_ptr<zvr_test::app_session> session;
+  zvrGLCanvas* canvas = nullptr;
+  std::vector<std::unique_ptr<zvr_clip>> clips;
+  bool ok = false;
+};
+
+int run_pass() {
+  running_program program(1920, 1080, 1, 25, true);
+  if (!program.ok) {
+    std::fprintf(stderr, "pass: the program did not start with its tracks\n");
+    return 1;
+  }
+  // The probes around the renderer: layer manager, tracks, start, renderer, end, panel.
+  auto* start = new pass_start;  // owned by the registry
+  auto* end = new pass_end(*start);
+  start->set_box(0.0f, 0.0f, 0.0f, 0.0f);
+  end->set_box(0.0f, 0.0f, 0.0f, 0.0f);
+  start->register_root();
+  g_render->register_root();
+  end->register_root();
+  if (zvr_linksunten* panel = zvr_get_linksunten()) panel->register_root();
+  for (int i = 0; i < 20; ++i)
+    if (!program.frame()) return 1;  // the stills read and everything warm
+  end->measuring = true;
+  const int frames = 200;
+  for (int i = 0; i < frames; ++i)
+    if (!program.frame()) return 1;
+  end->measuring = false;
+  std::fflush(stdout);
+  std::printf("output pass at 1920x1080, 4 tracks, %zu frames (ms, mean / p99)\n", end->host_ms.size());
+  std::printf("  renderer draw  host %.3f / %.3f   wall (glFinish) %.3f / %.3f\n", mean(end->host_ms),
+              percentile(end->host_ms, 0.99), mean(end->wall_ms), percentile(end->wall_ms, 0.99));
+  std::printf("  bare quad      host %.3f / %.3f   wall (glFinish) %.3f / %.3f\n", mean(end->bare_host_ms),
+              percentile(end->bare_host_ms, 0.99), mean(end->bare_wall_ms), percentile(end->bare_wall_ms, 0.99));
+  const double ratio = mean(end->bare_wall_ms) > 0.0 ? mean(end->wall_ms) / mean(end->bare_wall_ms) : 0.0;
+  std::printf("  ratio to the bare quad (wall) %.2f (goal <= 3)\n", ratio);
+
+  // The tracks' own passes, which the draw runs first, alone between frames.
+  program.canvas->SetCurrent(*program.session->app().get_glcontext());
+  std::vector<double> tracks_ms;
+  for (int i = 0; i < 50; ++i) {
+    glFinish();
+    const auto t0 = clock_type::now();
+    for (const zvr_wptr<zvr_track>& t : zvr_trackmanager::instance->tracks) t->compile_shader();
+    glFinish();
+    tracks_ms.push_back(ms_since(t0));
+    zvr_globalmediacache::service_pools();
+  }
+  std::printf("  of which the 4 tracks' own passes (wall) %.3f / %.3f\n", mean(tracks_ms), percentile(tracks_ms, 0.99));
+  std::fflush(stdout);
+  return 0;
+}
+
+int run_cycle() {
+  running_program program(1280, 720, 4, 60, false);
+  if (!program.ok) {
+    std::fprintf(stderr, "cycle: the program did not start with its tracks\n");
+    return 1;
+  }
+  auto* probe = new cycle_probe;  // owned by the registry
+  probe->set_box(0.0f, 0.0f, 0.0f, 0.0f);
+  probe->register_root();
+  zvr_test::pump_events(2000);  // the stills read, the clock settled
+  const int32_t first = frame_counter;
+  probe->measuring = true;
+  const auto t0 = clock_type::now();
+  zvr_test::pump_events(10000);
+  const double seconds = ms_since(t0) / 1000.0;
+  probe->measuring = false;
+  const int32_t frames = frame_counter - first;
+  std::vector<double> jitter;
+  for (std::size_t i = 1; i < probe->drawn_at.size(); ++i) {
+    const double period = std::chrono::duration<double, std::milli>(probe->drawn_at[i] - probe->drawn_at[i - 1]).count();
+    jitter.push_back(std::abs(period - 1000.0 / 60.0));
+  }
+  std::printf("frame cycle at 1280x720, 4 tracks x 4 stills, framerate 60, %.1f s\n", seconds);
+  std::printf("  %.2f frames per second (%d frames)\n", frames / seconds, frames);
+  std::printf("  period jitter between drawn frames: p50 %.3f ms, p99 %.3f ms (goal < 2)\n", percentile(jitter, 0.5),
+              percentile(jitter, 0.99));
+  std::printf("  frame behind its scheduled tick: p50 %.3f ms, p99 %.3f ms\n", percentile(probe->lateness_ms, 0.5),
+              percentile(probe->lateness_ms, 0.99));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  zvr_test::make_scratch("zvr-bench", zvr_platform::resources_directory());
+  const char* display = std::getenv("DISPLAY");
+  zvr_test::t_gui_loop gui;
+  if (!display || !*display || zvr_test::start_gui(display, 5000, argc, argv, std::make_unique<quiet_log>(), gui)) {
+    std::fprintf(stderr, "output_pass_bench needs an X display (xvfb-run)\n");
+    return 3;
+  }
+  int status = 0;
+  if (mode.empty() || mode == "pass") status |= run_pass();
+  if (mode.empty() || mode == "cycle") status |= run_cycle();
+  gui.stop();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  std::error_code ec;
+  std::filesystem::remove_all(zvr_test::scratch_directory(), ec);
+  return status;
+}

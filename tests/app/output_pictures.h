@@ -1,0 +1,33 @@
+#pragma once
+#include <wx/image.h>
+#include <wx/string.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+class zvr_clip;
+struct t_rect4f;
+
+namespace zvr_test {
+
+using t_rgb = std::array<int, 3>;
+
+// A one-colour PNG of w x h pixels in the scratch folder; its path.
+wxString write_still(const std::string& name, const t_rgb& colour, int w, int h);
+// A clip of that file through the program's media cache; null when the
+// cache cannot open it. The shared context must be current.
+std::unique_ptr<zvr_clip> still_clip(const wxString& file);
+
+// The X window as the server shows it, through ImageMagick's import; false
+// (with the reason in `why`) when import is missing or fails.
+bool capture_window(unsigned long window, wxImage& picture, std::string& why);
+t_rgb pixel(const wxImage& picture, int x, int y);
+// Every channel within `tolerance` of the expected one.
+bool near(const t_rgb& seen, const t_rgb& expected, int tolerance);
+
+// The share of the pixels of a box in window pixels counted from the bottom
+// (as screen_rect) that are not black.
+double lit_share(const wxImage& picture, const t_rect4f& box);
+
+}  // namespace zvr_test

@@ -1,0 +1,182 @@
+// The output window as the X server shows it: the renderer's picture of the
+// tracks added through their faders, the master opacity, and a still that
+// reached a layer through the main window's drop target and the real pointer.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <wx/dnd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/gl_canvas.h"
+#include "app/output_window.h"
+#include "app/render.h"
+#include "app/zvr_app.h"
+#include "clips/clip.h"
+#include "core/process_state.h"
+#include "output_pictures.h"
+#include "real_main_window.h"
+#include "show/layer.h"
+#include "show/layer_manager.h"
+#include "show/track.h"
+#include "show/track_links.h"
+#include "show/track_manager.h"
+#include "test_environment.h"
+#include "core/singleton.h"
+#include "widgets/widget_registry.h"
+#include "widgets/widget_resolver.h"
+
+namespace {
+
+using zvr_test::pump_until;
+using zvr_test::t_rgb;
+
+constexpr t_rgb k_first{200, 60, 20};
+constexpr t_rgb k_second{20, 100, 180};
+
+class RealOutputWindow : public zvr_test::real_main_window_test {
+ protected:
+  void SetUp() override {
+    // The output window at its usual place, clear of the main window.
+    open_main_window({1000, 400, 900, 600}, {{"/windows/out/", "use_different_rendersize", "1"},
+                                             {"/windows/out/", "rendersizeX", "640"},
+                                             {"/windows/out/", "rendersizeY", "360"},
+                                             {"/windows/out/", "posX", "50"},
+                                             {"/windows/out/", "posY", "50"},
+                                             {"/windows/out/", "sizeX", "640"},
+                                             {"/windows/out/", "sizeY", "360"}});
+    if (IsSkipped() || HasFatalFailure()) return;
+    output_ = session_->app().output_frame();
+    ASSERT_NE(output_, nullptr);
+    ASSERT_TRUE(pump_until([this] { return output_->canvas && output_->canvas->GetClientSize() == wxSize(640, 360); }));
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(frame());
+    manager_ = zvr_trackmanager::instance;
+    ASSERT_NE(manager_, nullptr);
+    ASSERT_EQ(manager_->tracks.size(), 2u);
+    ASSERT_NE(g_render, nullptr);
+  }
+  void TearDown() override {
+    clips_.clear();  // their layers let go of them
+    real_main_window_test::TearDown();
+  }
+
+  zvr_track& track(int i) { return *manager_->tracks.at(static_cast<std::size_t>(i)); }
+  zvr_clip* clip_of(const std::string& name, const t_rgb& colour) {
+    canvas_->SetCurrent(*session_->app().get_glcontext());
+    // A layer shows a picture at its own pixel size: one of the render size covers the output.
+    clips_.push_back(zvr_test::still_clip(zvr_test::write_still(name, colour, 640, 360)));
+    return clips_.back().get();
+  }
+  bool capture(wxImage& picture) {
+    std::string why;
+    const bool ok = zvr_test::capture_window(output_->canvas->GetXWindow(), picture, why);
+    EXPECT_TRUE(ok) << why;
+    return ok && picture.GetWidth() == 640 && picture.GetHeight() == 360;
+  }
+  // Frames until the output window's centre shows `expected` (the picture
+  // is read by the cache's threads first); the last capture in `picture`.
+  bool frames_until_centre(const t_rgb& expected, wxImage& picture) {
+    for (int i = 0; i < 40; ++i) {
+      if (!frame() || !capture(picture)) return false;
+      if (zvr_test::near(zvr_test::pixel(picture, 320, 180), expected, 3)) return true;
+      zvr_test::pump_events(20);
+    }
+    return false;
+  }
+  // The centre and points near the four corners.
+  static std::vector<wxPoint> samples() { return {{320, 180}, {4, 4}, {635, 4}, {4, 355}, {635, 355}}; }
+
+  zvrSlaveframe* output_ = nullptr;
+  zvr_trackmanager* manager_ = nullptr;
+  std::vector<std::unique_ptr<zvr_clip>> clips_;
+};
+
+TEST_F(RealOutputWindow, ShowsBothTracksAddedByTheirFadersAndTheMasterOpacityHalvesThem) {
+  zvr_clip* first = clip_of("first", k_first);
+  zvr_clip* second = clip_of("second", k_second);
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(manager_->place_clip(zvr_wptr<zvr_clip>(first), 0, 0));
+  ASSERT_TRUE(manager_->place_clip(zvr_wptr<zvr_clip>(second), 1, 0));
+  // The crossfade pair: half of each.
+  track(0).setValue(0.5f);
+  ASSERT_FLOAT_EQ(track(1).getValue(), 0.5f);
+
+  const t_rgb mix{(k_first[0] + k_second[0]) / 2, (k_first[1] + k_second[1]) / 2, (k_first[2] + k_second[2]) / 2};
+  wxImage full;
+  ASSERT_TRUE(frames_until_centre(mix, full)) << "centre " << zvr_test::pixel(full, 320, 180)[0] << ","
+                                              << zvr_test::pixel(full, 320, 180)[1] << ","
+                                              << zvr_test::pixel(full, 320, 180)[2];
+  for (const wxPoint& p : samples()) EXPECT_TRUE(zvr_test::near(zvr_test::pixel(full, p.x, p.y), mix, 3)) << p.x << "," << p.y;
+
+  // The master opacity through the widget's address.
+  const zvr_wptr<zvr_widget> opacity = SingletonAccessor<zvr_widgetresolver>()->resolve("/zvr/render/opacity");
+  EXPECT_EQ(opacity.get(), &g_render->slider_opacity);
+  zvr_widget& slider = opacity ? *opacity.get() : static_cast<zvr_widget&>(g_render->slider_opacity);
+  slider.setValue(0.5f);
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  wxImage half;
+  ASSERT_TRUE(capture(half));
+  for (const wxPoint& p : samples()) {
+    const t_rgb before = zvr_test::pixel(full, p.x, p.y);
+    const t_rgb halved{before[0] / 2, before[1] / 2, before[2] / 2};
+    EXPECT_TRUE(zvr_test::near(zvr_test::pixel(half, p.x, p.y), halved, 3)) << p.x << "," << p.y;
+  }
+}
+
+// A file cannot be dragged into the window from outside under a bare X
+// server: it arrives through the canvas's drop target at the pointer's
+// place over the track, and the real pointer then drags its layer to
+// another slot.
+TEST_F(RealOutputWindow, AStillDroppedOnTheTrackAndDraggedToAnotherSlotShows) {
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  const wxString file = zvr_test::write_still("dropped", k_second, 640, 360);
+  ASSERT_FALSE(file.empty());
+  ASSERT_TRUE(frame());
+  // The track's preview, clear of its fader and chooser.
+  const wxPoint screen = screen_point_of(track(0), 0.6f, 0.6f);
+  ASSERT_TRUE(move_to(screen));
+  const wxPoint at = canvas_->ScreenToClient(screen);
+  wxDropTarget* target = canvas_->GetDropTarget();
+  ASSERT_NE(target, nullptr);
+  wxArrayString files;
+  files.Add(file);
+  static_cast<wxFileDropTarget*>(target)->OnDropFiles(at.x, at.y, files);
+  zvr_layer* layer = nullptr;
+  for (const auto& slot : track(0).layers)
+    if (slot) layer = slot.get();
+  // Clips for dropped media come from the show editor; without it the drop
+  // places nothing, and the clip is placed by hand for the rest.
+  if (track_links().new_clip) {
+    ASSERT_NE(layer, nullptr) << "the drop on the track placed no layer";
+  } else {
+    ASSERT_EQ(layer, nullptr);
+    zvr_clip* clip = clip_of("dropped_by_hand", k_second);
+    ASSERT_NE(clip, nullptr);
+    const zvr_wptr<zvr_layer> placed = manager_->place_clip(zvr_wptr<zvr_clip>(clip), 0, 1);
+    ASSERT_TRUE(placed);
+    layer = placed.get();
+  }
+  const int from = layer->position_in_stack;
+  const int to = from == 3 ? 4 : 3;
+  ASSERT_FALSE(track(0).layers[static_cast<std::size_t>(to)]);
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+
+  auto preview = [](int slot) -> zvr_widget& { return *g_layermanager->preview_buttons.at(static_cast<std::size_t>(slot)); };
+  ASSERT_TRUE(move_to(screen_point_of(preview(from), 0.5f)));
+  ASSERT_TRUE(real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(move_to(screen_point_of(preview(to), 0.5f)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"mouseup", "1"}, [&] { return track(0).layers[static_cast<std::size_t>(to)].get() == layer; }));
+
+  wxImage shown;
+  EXPECT_TRUE(frames_until_centre(k_second, shown));
+}
+
+}  // namespace
