@@ -45,6 +45,7 @@
 #include "core/zvr_clock.h"
 #include "media/globalmediacache.h"
 #include "platform/resources_dir.h"
+#include "show/layer.h"
 #include "show/track.h"
 #include "show/track_manager.h"
 #include "test_environment.h"
@@ -264,6 +265,26 @@ int run_pass() {
     zvr_globalmediacache::service_pools();
   }
   std::printf("  of which the 4 tracks' own passes (wall) %.3f / %.3f\n", mean(tracks_ms), percentile(tracks_ms, 0.99));
+
+  // The clips' own frames, which the draw renders before the tracks.
+  std::vector<double> clips_ms;
+  for (int i = 0; i < 50; ++i) {
+    glFinish();
+    ++frame_counter;  // a clip renders once per frame
+    const auto t0 = clock_type::now();
+    for (const zvr_wptr<zvr_track>& t : zvr_trackmanager::instance->tracks)
+      for (const zvr_wptr<zvr_layer>& l : t->layers)
+        if (l && l->clip) l->clip->render_frame();
+    glFinish();
+    clips_ms.push_back(ms_since(t0));
+    zvr_globalmediacache::service_pools();
+  }
+  std::printf("  of which the clips' own frames (wall) %.3f / %.3f\n", mean(clips_ms), percentile(clips_ms, 0.99));
+  // What the output adds to the clips and tracks: composite, final effect,
+  // keystone pass, taps, preview and panel.
+  const double output_only = mean(end->wall_ms) - mean(tracks_ms) - mean(clips_ms);
+  std::printf("  output pass without the clips and tracks (wall) %.3f, %.2f x the bare quad (goal <= 3)\n",
+              output_only, mean(end->bare_wall_ms) > 0.0 ? output_only / mean(end->bare_wall_ms) : 0.0);
   std::fflush(stdout);
   return 0;
 }

@@ -31,6 +31,7 @@
 #include "core/process_state.h"
 #include "core/singleton.h"
 #include "media/globalmediacache.h"
+#include "net/osc_module.h"
 #include "widgets/pick_list.h"
 #include "widgets/widget.h"
 #include "widgets/widget_registry.h"
@@ -208,6 +209,8 @@ void zvrGLCanvas::run_frame(bool update_live) {
     pacing_sleep();
     SwapBuffers();
     composite_output();
+    // Received messages act on this frame's state; replies, live sign and time signal go out.
+    if (zvr_osc* osc = osc_module()) osc->process_frame();
     if (g_globalmediacache) zvr_globalmediacache::service_pools();
     if (frame_time_ms - last_memory_upkeep_ms_ >= 1000) {
       last_memory_upkeep_ms_ = frame_time_ms;

@@ -58,6 +58,9 @@ class zvrGLCanvas : public wxGLCanvas {
   std::atomic<int32_t> hold_counter{0};
   std::atomic<double> clock_stamp{0.0};
 
+  // Milliseconds since the frame clock started (the stopwatch InitGL starts).
+  long stopwatch_ms() const { return startup_watch_.Time(); }
+
  private:
   // The background is never erased: the frame handler paints every pixel.
   void on_erase_background(wxEraseEvent&) {}

@@ -3,9 +3,11 @@
 #include "core/config.h"
 #include "core/heapmanager.h"
 #include "core/singleton.h"
+#include "widgets/widget_resolver.h"
 
 zvr_heapmanager* g_heapmanager = nullptr;
 zvr_config* g_config = nullptr;
+zvr_widgetresolver* g_widgetresolver = nullptr;
 
 void zvr_take_lasting_references() {
   // The pool first: it must exist before any media.
@@ -13,7 +15,15 @@ void zvr_take_lasting_references() {
   if (!g_config) g_config = Singleton<zvr_config>::request();
 }
 
+void zvr_take_resolver_reference() {
+  if (!g_widgetresolver) g_widgetresolver = Singleton<zvr_widgetresolver>::request();
+}
+
 void zvr_release_lasting_references() {
+  if (g_widgetresolver) {
+    g_widgetresolver = nullptr;
+    Singleton<zvr_widgetresolver>::release();
+  }
   if (g_config) {
     g_config = nullptr;
     Singleton<zvr_config>::release();

@@ -10,6 +10,7 @@
 #include <wx/log.h>
 #include <wx/thread.h>
 
+#include "app/editor_clips.h"
 #include "app/frame_clock.h"
 #include "app/frame_time_history.h"
 #include "app/gl_canvas.h"
@@ -37,7 +38,9 @@
 #include "media/movie_media.h"
 #include "media/picture_folder.h"
 #include "net/osc_module.h"
+#include "show/layer_links.h"
 #include "show/layer_manager.h"
+#include "show/track_links.h"
 #include "show/track_manager.h"
 #include "widgets/text_renderer.h"
 #include "widgets/widget_registry.h"
@@ -104,7 +107,11 @@ void zvrGLCanvas::InitGL() {
   g_effectmanager = new zvr_effectmanager();
   g_effectmanager->scan_effects();
 
-  // Sending only, for now: replies such as the frame cache's progress.
+  // Addresses of OSC messages, IO lines and the wheel resolve through it.
+  zvr_take_resolver_reference();
+
+  // Receives when "receive" under "/osc/" is on; drained by the frame cycle.
+  install_osc_links(*this);
   g_osc = new zvr_osc();
   set_osc_module(g_osc);
 
@@ -114,6 +121,9 @@ void zvrGLCanvas::InitGL() {
   // after the layer manager, drawn below the panel.
   auto* track_manager = new zvr_trackmanager();  // zvr_trackmanager::instance
   install_track_manager_links();
+  // Dropped files and OSC "load" make their clips here until the show editor exists.
+  track_links().new_clip = zvr_new_editor_clip;
+  layer_links().new_clip = zvr_new_editor_clip;
   // Addresses such as "/zvr/render/opacity" reach the show's objects through
   // these; they read the objects afresh, so the later widgets are found too.
   install_widget_resolver_links();
@@ -178,10 +188,15 @@ void zvr_destroy_main_objects() {
   delete g_layermanager;
   // Its tracks delete their layers, which leave their clips' layer sets.
   delete zvr_trackmanager::instance;
+  track_links().new_clip = nullptr;
+  layer_links().new_clip = nullptr;
+  // No layer shows them any more; they still hold their media and effects.
+  zvr_delete_editor_clips();
   // Clearing waits for a reply under way from the cache writer.
   set_osc_module(nullptr);
   delete g_osc;
   g_osc = nullptr;
+  remove_osc_links();
   // First: effects delete their parameter widgets through the registry.
   delete g_effectmanager;
   g_effectmanager = nullptr;

@@ -10,3 +10,10 @@ void zvr_destroy_main_objects();
 // Gives the main widgets their boxes for a canvas of w x h pixels: the size
 // handler and the start-up call it.
 void zvr_lay_out_main_widgets(int w, int h);
+
+class zvrGLCanvas;
+// What the OSC module reaches of the main canvas, the log window and the
+// render size (net/osc_links.h); before the module is made.
+void install_osc_links(zvrGLCanvas& canvas);
+// Empties them again at the close, after the module is gone.
+void remove_osc_links();

@@ -218,9 +218,33 @@ void bitmask(t_keystone_outputs& k, uint32_t source, uint32_t keystone_texture, 
   if (k.bitmap_page_active && k.draw_tool_overlay) k.draw_tool_overlay();
 }
 
+// The end of the compositing step's off-screen drawing, which the pass owns:
+// no framebuffer bound, its two matrices popped, its viewport back.
+void end_offscreen_drawing(const t_keystone_outputs& k) {
+  FramebufferObject::reset_bind_stack();
+  matrix_mode(GL_PROJECTION);
+  matrix_pop();
+  matrix_mode(GL_MODELVIEW);
+  matrix_pop();
+  glViewport(k.saved_viewport[0], k.saved_viewport[1], k.saved_viewport[2], k.saved_viewport[3]);
+}
+
+// Without elements, mask, overlay or dome warp every stage would copy the
+// picture unchanged: two full-size passes saved each frame.
+bool passes_through(const t_keystone_outputs& k) {
+  if (k.render_elements || k.mask_texture || k.draw_mask_element) return false;
+  if (k.bitmap_page_active && k.draw_tool_overlay) return false;
+  SingletonAccessor<zvr_config> cfg;
+  return !cfg->get_bool("/windows/domeprojection/", "open_on_start", false);
+}
+
 }  // namespace
 
 uint32_t keystone_map_output(t_keystone_outputs& k, uint32_t output_texture) {
+  if (passes_through(k)) {
+    end_offscreen_drawing(k);
+    return output_texture;
+  }
   int32_t w = 1, h = 1;
 
   // 1. Set-up: the unit square fills the viewport, the projection stays identity.
@@ -269,12 +293,7 @@ uint32_t keystone_map_output(t_keystone_outputs& k, uint32_t output_texture) {
   matrix_translate(0.0f, 0.0f, -z);
   gl_set_enabled(GL_TEXTURE_2D, false);
   pop_identity_matrices();
-  FramebufferObject::reset_bind_stack();
-  matrix_mode(GL_PROJECTION);
-  matrix_pop();
-  matrix_mode(GL_MODELVIEW);
-  matrix_pop();
-  glViewport(k.saved_viewport[0], k.saved_viewport[1], k.saved_viewport[2], k.saved_viewport[3]);
+  end_offscreen_drawing(k);
   return keystone_texture;
 }
 

@@ -11,21 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "app/editor_clips.h"
 #include "app/gl_canvas.h"
 #include "app/output_window.h"
 #include "app/render.h"
 #include "app/zvr_app.h"
 #include "clips/clip.h"
 #include "core/process_state.h"
+#include "core/singleton.h"
 #include "output_pictures.h"
 #include "real_main_window.h"
 #include "show/layer.h"
 #include "show/layer_manager.h"
 #include "show/track.h"
-#include "show/track_links.h"
 #include "show/track_manager.h"
 #include "test_environment.h"
-#include "core/singleton.h"
 #include "widgets/widget_registry.h"
 #include "widgets/widget_resolver.h"
 
@@ -149,18 +149,8 @@ TEST_F(RealOutputWindow, AStillDroppedOnTheTrackAndDraggedToAnotherSlotShows) {
   zvr_layer* layer = nullptr;
   for (const auto& slot : track(0).layers)
     if (slot) layer = slot.get();
-  // Clips for dropped media come from the show editor; without it the drop
-  // places nothing, and the clip is placed by hand for the rest.
-  if (track_links().new_clip) {
-    ASSERT_NE(layer, nullptr) << "the drop on the track placed no layer";
-  } else {
-    ASSERT_EQ(layer, nullptr);
-    zvr_clip* clip = clip_of("dropped_by_hand", k_second);
-    ASSERT_NE(clip, nullptr);
-    const zvr_wptr<zvr_layer> placed = manager_->place_clip(zvr_wptr<zvr_clip>(clip), 0, 1);
-    ASSERT_TRUE(placed);
-    layer = placed.get();
-  }
+  ASSERT_NE(layer, nullptr) << "the drop on the track placed no layer";
+  EXPECT_EQ(zvr_editor_clip_count(), 1u);
   const int from = layer->position_in_stack;
   const int to = from == 3 ? 4 : 3;
   ASSERT_FALSE(track(0).layers[static_cast<std::size_t>(to)]);

@@ -1,0 +1,29 @@
+#include "app/editor_clips.h"
+
+#include <memory>
+#include <vector>
+
+#include "clips/clip.h"
+
+namespace {
+// Main thread: filled by the drops and loads, emptied by the close.
+std::vector<std::unique_ptr<zvr_clip>>& editor_clips() {
+  static std::vector<std::unique_ptr<zvr_clip>> clips;
+  return clips;
+}
+}  // namespace
+
+zvr_wptr<zvr_clip> zvr_new_editor_clip(zvr_cached_media* medium) {
+  auto clip = std::make_unique<zvr_clip>();
+  if (medium) clip->set_media(medium, true);
+  zvr_wptr<zvr_clip> made(clip.get());
+  editor_clips().push_back(std::move(clip));
+  return made;
+}
+
+void zvr_delete_editor_clips() {
+  auto& clips = editor_clips();
+  while (!clips.empty()) clips.pop_back();
+}
+
+std::size_t zvr_editor_clip_count() { return editor_clips().size(); }

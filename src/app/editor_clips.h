@@ -1,0 +1,19 @@
+#pragma once
+#include <cstddef>
+
+#include "core/weak_pointer.h"
+
+class zvr_cached_media;
+class zvr_clip;
+
+// The clips made for media dropped on tracks and layers or named by OSC
+// "load", kept until the close. The show editor's clip list takes this over
+// once it exists. Main thread, with the GL context current.
+
+// A new clip of the medium (none: an empty clip), alive until
+// zvr_delete_editor_clips.
+zvr_wptr<zvr_clip> zvr_new_editor_clip(zvr_cached_media* medium);
+// Deletes them all, newest first: after the layers that show them, before
+// the media and the effects they use.
+void zvr_delete_editor_clips();
+std::size_t zvr_editor_clip_count();

@@ -1,0 +1,152 @@
+// The running program as an OSC peer: liblo's oscsend drives a widget by
+// its address, and liblo's oscdump hears the replies and live signs.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/render.h"
+#include "app_session.h"
+#include "core/process_state.h"
+#include "core/zvr_clock.h"
+#include "test_environment.h"
+
+namespace {
+
+using zvr_test::pump_until;
+
+bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+// oscdump on a loopback port, its lines in a file, for as long as this lives.
+class oscdump_listener {
+ public:
+  oscdump_listener(int port, const std::string& file) : file_(file) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      std::freopen(file.c_str(), "w", stdout);
+      ::setvbuf(stdout, nullptr, _IONBF, 0);
+      ::execlp("stdbuf", "stdbuf", "-oL", "oscdump", "-L", std::to_string(port).c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~oscdump_listener() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+  }
+  oscdump_listener(const oscdump_listener&) = delete;
+  oscdump_listener& operator=(const oscdump_listener&) = delete;
+  std::string text() const {
+    std::ifstream in(file_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  std::string file_;
+  pid_t pid_ = -1;
+};
+
+class OscProgram : public zvr_test::app_session_test {
+ protected:
+  void SetUp() override {
+    app_session_test::SetUp();
+    if (!zvr_test::have_display()) GTEST_SKIP() << "no X display";
+    if (!have("oscsend") || !have("oscdump")) GTEST_SKIP() << "liblo-tools missing";
+    // Ports of this process alone; every destination on loopback.
+    receive_port_ = 20000 + static_cast<int>(::getpid() % 20000);
+    reply_port_ = receive_port_ + 1;
+    zvr_test::write_settings({{"/osc/", "receive", "1"},
+                              {"/osc/", "sendingreply", "1"},
+                              {"/osc/receiving/", "port", std::to_string(receive_port_)},
+                              {"/osc/sending/", "address", "127.0.0.1"},
+                              {"/osc/sending/", "port", "9"},
+                              {"/osc/sendingreply/", "address", "127.0.0.1"},
+                              {"/osc/sendingreply/", "port", std::to_string(reply_port_)},
+                              {"/osc/broadcast/", "address", "127.0.0.1"}});
+    zvr_clock::set_ms(30000.0);
+  }
+  void TearDown() override {
+    session_.reset();
+    zvr_clock::release();
+    app_session_test::TearDown();
+  }
+  void start() {
+    session_ = std::make_unique<zvr_test::app_session>();
+    ASSERT_TRUE(session_->start());
+    ASSERT_TRUE(pump_until([] { return canvas_width > 0; }));
+  }
+  bool frame(double ms = 40.0) {
+    const int32_t before = frame_counter;
+    zvr_clock::step_ms(ms);
+    return pump_until([&] { return frame_counter > before; });
+  }
+  bool send(const std::string& arguments) const {
+    return std::system(("oscsend 127.0.0.1 " + std::to_string(receive_port_) + " " + arguments).c_str()) == 0;
+  }
+  // Frames until pred holds (the datagram needs the receive thread first).
+  bool frames_until(const std::function<bool()>& pred) {
+    for (int i = 0; i < 100; ++i) {
+      if (pred()) return true;
+      if (!frame()) return false;
+      zvr_test::pump_events(5);
+    }
+    return pred();
+  }
+
+  int receive_port_ = 0, reply_port_ = 0;
+  std::unique_ptr<zvr_test::app_session> session_;
+};
+
+TEST_F(OscProgram, OscsendSetsTheMasterOpacityByItsAddress) {
+  start();
+  ASSERT_NE(g_render, nullptr);
+  ASSERT_FLOAT_EQ(g_render->slider_opacity.getValue(), 1.0f);
+  ASSERT_TRUE(send("/zvr/render/opacity f 0.5"));
+  EXPECT_TRUE(frames_until([] { return g_render->slider_opacity.getValue() == 0.5f; }));
+  // The renderer's own address is the master opacity too.
+  ASSERT_TRUE(send("/zvr/render f 0.25"));
+  EXPECT_TRUE(frames_until([] { return g_render->slider_opacity.getValue() == 0.25f; }));
+}
+
+TEST_F(OscProgram, LiveSignsComeOncePerSecondAndSyncRepliesWithTheMessageIdFirst) {
+  const std::string file = zvr_test::scratch_directory() + "/oscdump.txt";
+  oscdump_listener dump(reply_port_, file);
+  start();
+  const auto count = [&dump](const std::string& word) {
+    const std::string s = dump.text();
+    std::size_t n = 0;
+    for (std::size_t at = s.find(word); at != std::string::npos; at = s.find(word, at + 1)) ++n;
+    return n;
+  };
+  // Three seconds of frame time: three live signs, one each 1000 ms.
+  // The first once oscdump listens.
+  ASSERT_TRUE(frames_until([&] { return count("livesign") >= 1; })) << dump.text();
+  ASSERT_TRUE(frame());
+  zvr_test::pump_events(100);
+  const std::size_t before = count("livesign");
+  for (int i = 0; i < 75; ++i) ASSERT_TRUE(frame());
+  ASSERT_TRUE(pump_until([&] { return count("livesign") >= before + 3; }, 3000)) << dump.text();
+  EXPECT_EQ(count("livesign"), before + 3);
+
+  ASSERT_TRUE(send("/zvr/sync si MSGID7 1000"));
+  ASSERT_TRUE(frames_until([&] { return count("MSGID7") > 0; })) << dump.text();
+  // The reply's first argument is the message id, then the address asked about.
+  EXPECT_NE(dump.text().find("/zvr/reply ss"), std::string::npos);
+  EXPECT_NE(dump.text().find("\"MSGID7\" \"/zvr/sync\""), std::string::npos) << dump.text();
+}
+
+}  // namespace
