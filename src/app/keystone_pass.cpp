@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/config.h"
+#include "core/freeimage_bitmap.h"
 #include "core/singleton.h"
 #include "platform/resources_dir.h"
 // Last: it defines _WINDOWS_, which the toolkit headers take for a Windows build.
@@ -25,20 +26,6 @@ void delete_renderbuffer(uint32_t& name) {
   name = 0;
 }
 
-// Frees a FreeImage bitmap on every way out.
-class bitmap_holder {
- public:
-  explicit bitmap_holder(FIBITMAP* bitmap) : bitmap_(bitmap) {}
-  ~bitmap_holder() {
-    if (bitmap_) FreeImage_Unload(bitmap_);
-  }
-  bitmap_holder(const bitmap_holder&) = delete;
-  bitmap_holder& operator=(const bitmap_holder&) = delete;
-  FIBITMAP* get() const { return bitmap_; }
-
- private:
-  FIBITMAP* bitmap_;
-};
 
 }  // namespace
 
@@ -77,8 +64,8 @@ uint32_t load_domeprojection_texture(const char* file_name) {
   FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
   if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(path.c_str());
   if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return 0;
-  const bitmap_holder image(FreeImage_Load(format, path.c_str(), 0));
-  const bitmap_holder image32(image.get() ? FreeImage_ConvertTo32Bits(image.get()) : nullptr);
+  const t_freeimage_bitmap image(FreeImage_Load(format, path.c_str(), 0));
+  const t_freeimage_bitmap image32(image.get() ? FreeImage_ConvertTo32Bits(image.get()) : nullptr);
   const BYTE* pixels = image32.get() ? FreeImage_GetBits(image32.get()) : nullptr;
   if (!pixels) return 0;
 

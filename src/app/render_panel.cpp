@@ -43,7 +43,9 @@ void draw_panel_rule(const zvr_panel& panel) {
 }  // namespace
 
 void zvr_render::draw_panel() {
-  // Background and pick entry first: the panel lies over them.
+  // Background and pick entry first: the panel lies over them. Black, as
+  // the output around the preview.
+  gl_set_color(0.0f, 0.0f, 0.0f, 1.0f);
   zvr_widget::draw();
   modelview_scope keep;
   z_offset_scope z;

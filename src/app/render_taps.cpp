@@ -7,6 +7,7 @@
 #include "app/render.h"
 #include "app/render_output.h"
 #include "core/config.h"
+#include "core/freeimage_bitmap.h"
 #include "core/heapmanager.h"
 #include "core/logging.h"
 #include "core/matrix_stack.h"
@@ -43,19 +44,6 @@ bool stays_in_folder(const wxString& name) {
   return true;
 }
 
-class bitmap_holder {
- public:
-  explicit bitmap_holder(FIBITMAP* bitmap) : bitmap_(bitmap) {}
-  ~bitmap_holder() {
-    if (bitmap_) FreeImage_Unload(bitmap_);
-  }
-  bitmap_holder(const bitmap_holder&) = delete;
-  bitmap_holder& operator=(const bitmap_holder&) = delete;
-  FIBITMAP* get() const { return bitmap_; }
-
- private:
-  FIBITMAP* bitmap_;
-};
 
 // A block of the pooled allocator, given back on every way out.
 class pooled_block {
@@ -94,7 +82,7 @@ bool save_picture_png(uint32_t picture, int32_t rw, int32_t rh, const std::strin
   glGetTexImage(GL_TEXTURE_2D, 0, GL_BGR, GL_UNSIGNED_BYTE, buffer.get());
   glBindTexture(GL_TEXTURE_2D, 0);
 
-  const bitmap_holder whole(FreeImage_Allocate(w, h, 24));
+  const t_freeimage_bitmap whole(FreeImage_Allocate(w, h, 24));
   if (!whole.get()) return false;
   const std::size_t pitch = FreeImage_GetPitch(whole.get());
   for (GLint y = 0; y < h; ++y)  // both bottom row first
@@ -102,7 +90,7 @@ bool save_picture_png(uint32_t picture, int32_t rw, int32_t rh, const std::strin
                 std::min(row, pitch));
   const int32_t cw = std::min<int32_t>(rw, w);
   const int32_t ch = std::min<int32_t>(rh, h);
-  const bitmap_holder cut(FreeImage_Copy(whole.get(), 0, h - ch, cw, h));
+  const t_freeimage_bitmap cut(FreeImage_Copy(whole.get(), 0, h - ch, cw, h));
   return cut.get() && FreeImage_Save(FIF_PNG, cut.get(), path.c_str(), PNG_DEFAULT);
 }
 

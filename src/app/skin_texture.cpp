@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/freeimage_bitmap.h"
 #include "core/logging.h"
 #include "core/resource_paths.h"
 #include "core/text_codec.h"
@@ -13,30 +14,11 @@
 
 t_skin_texture_record g_skin_texture;
 
-namespace {
-
-// Frees a FreeImage bitmap on every way out.
-class bitmap_holder {
- public:
-  explicit bitmap_holder(FIBITMAP* bitmap) : bitmap_(bitmap) {}
-  ~bitmap_holder() {
-    if (bitmap_) FreeImage_Unload(bitmap_);
-  }
-  bitmap_holder(const bitmap_holder&) = delete;
-  bitmap_holder& operator=(const bitmap_holder&) = delete;
-  FIBITMAP* get() const { return bitmap_; }
-
- private:
-  FIBITMAP* bitmap_;
-};
-
-}  // namespace
-
 void zvr_load_skin_texture(t_skin_texture_record& skin) {
   const std::string path = to_bytes(resource_path("./skin/default_skin.png"));
   const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(path.c_str());
-  bitmap_holder image(format == FIF_UNKNOWN ? nullptr : FreeImage_Load(format, path.c_str(), 0));
-  bitmap_holder image32(image.get() ? FreeImage_ConvertTo32Bits(image.get()) : nullptr);
+  t_freeimage_bitmap image(format == FIF_UNKNOWN ? nullptr : FreeImage_Load(format, path.c_str(), 0));
+  t_freeimage_bitmap image32(image.get() ? FreeImage_ConvertTo32Bits(image.get()) : nullptr);
   const BYTE* pixels = image32.get() ? FreeImage_GetBits(image32.get()) : nullptr;
   if (!pixels) {
     log_error("cannot load skin texture");

@@ -14,6 +14,7 @@
 #include <blockpack.h>
 
 #include "core/config.h"
+#include "core/freeimage_bitmap.h"
 #include "core/logging.h"
 #include "core/singleton.h"
 #include "core/text_codec.h"
@@ -44,10 +45,7 @@ std::atomic<int64_t>& limit_store() {
   return limit;
 }
 
-struct t_bitmap_unload {
-  void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
-};
-using t_bitmap = std::unique_ptr<FIBITMAP, t_bitmap_unload>;
+using t_bitmap = t_freeimage_bitmap;
 
 // Holds a load slot for as long as it lives.
 class t_slot {

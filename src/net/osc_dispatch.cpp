@@ -278,17 +278,21 @@ void zvr_osc::dispatch_packet(const char* data, std::size_t size, const osc_endp
       return;
     }
     const osc::ReceivedMessage message(packet);
-    try {
-      dispatch_message(message, sender);
-    } catch (const std::exception& e) {
-      log_error(wxString::Format("IO018: OSC message to %s failed: %s", from_bytes(message.AddressPattern()),
-                                 from_bytes(e.what())));
-    } catch (...) {
-      log_error(wxString::Format("IO018: OSC message to %s failed", from_bytes(message.AddressPattern())));
-    }
+    dispatch_message_logged(message, sender);
   } catch (const osc::Exception&) {
     // A bundle that oscpack refuses (a message address beginning with '#').
     note_dropped("malformed", size, sender);
+  }
+}
+
+void zvr_osc::dispatch_message_logged(const osc::ReceivedMessage& message, const osc_endpoint& sender) {
+  try {
+    dispatch_message(message, sender);
+  } catch (const std::exception& e) {
+    log_error(wxString::Format("IO018: OSC message to %s failed: %s", from_bytes(message.AddressPattern()),
+                               from_bytes(e.what())));
+  } catch (...) {
+    log_error(wxString::Format("IO018: OSC message to %s failed", from_bytes(message.AddressPattern())));
   }
 }
 
@@ -300,14 +304,7 @@ void zvr_osc::dispatch_bundle(const osc::ReceivedBundle& bundle, const osc_endpo
       continue;
     }
     const osc::ReceivedMessage message(*element);
-    try {
-      dispatch_message(message, sender);
-    } catch (const std::exception& e) {
-      log_error(wxString::Format("IO018: OSC message to %s failed: %s", from_bytes(message.AddressPattern()),
-                                 from_bytes(e.what())));
-    } catch (...) {
-      log_error(wxString::Format("IO018: OSC message to %s failed", from_bytes(message.AddressPattern())));
-    }
+    dispatch_message_logged(message, sender);
   }
 }
 

@@ -122,6 +122,8 @@ class zvr_osc {
   // What one message does (fixed addresses, else the widget it names). May
   // throw; dispatch_packet catches and logs. Main thread.
   void dispatch_message(const osc::ReceivedMessage& message, const osc_endpoint& sender);
+  // The same; a widget's failure is logged ("IO018") and the caller goes on.
+  void dispatch_message_logged(const osc::ReceivedMessage& message, const osc_endpoint& sender);
 
   // Null when receiving was off at construction.
   const zvr_oscthread* receive_thread() const { return thread.get(); }

@@ -13,6 +13,7 @@
 
 #include "app/framebuffer_object.h"
 #include "core/config.h"
+#include "core/freeimage_bitmap.h"
 #include "core/gl_state_cache.h"
 #include "core/gl_viewport_state.h"
 #include "core/heapmanager.h"
@@ -41,10 +42,7 @@ int& live_previewables() {
 
 constexpr int32_t k_osc_preview_size = 128;
 
-struct t_bitmap_unload {
-  void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
-};
-using t_bitmap = std::unique_ptr<FIBITMAP, t_bitmap_unload>;
+using t_bitmap = t_freeimage_bitmap;
 
 // A heap manager block, given back when the holder goes.
 class t_packet_buffer {

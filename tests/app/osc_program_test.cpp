@@ -15,10 +15,20 @@
 #include <sstream>
 #include <string>
 
+#include <GL/glew.h>
+
+#include "app/gl_canvas.h"
+#include "app/main_frame.h"
 #include "app/render.h"
+#include "app/render_output.h"
+#include "app/zvr_app.h"
 #include "app_session.h"
+#include "clips/clip.h"
 #include "core/process_state.h"
 #include "core/zvr_clock.h"
+#include "output_pictures.h"
+#include "show/track.h"
+#include "show/track_manager.h"
 #include "test_environment.h"
 
 namespace {
@@ -80,6 +90,12 @@ class OscProgram : public zvr_test::app_session_test {
     zvr_clock::set_ms(30000.0);
   }
   void TearDown() override {
+    if (session_ && zvr_trackmanager::instance) {
+      for (const zvr_wptr<zvr_track>& t : zvr_trackmanager::instance->tracks) {
+        t->remove_all_layers();
+        t->delete_removed_layers(true);
+      }
+    }
     session_.reset();
     zvr_clock::release();
     app_session_test::TearDown();
@@ -111,12 +127,45 @@ class OscProgram : public zvr_test::app_session_test {
   std::unique_ptr<zvr_test::app_session> session_;
 };
 
-TEST_F(OscProgram, OscsendSetsTheMasterOpacityByItsAddress) {
+// The centre of this frame's output picture, read back.
+zvr_test::t_rgb output_centre() {
+  int w = 1, h = 1;
+  zvr_get_render_size(w, h);
+  GLuint fbo = 0;
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g_render->output_texture, 0);
+  unsigned char p[4] = {0, 0, 0, 0};
+  glReadPixels(w / 2, h / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &fbo);
+  return {p[0], p[1], p[2]};
+}
+
+TEST_F(OscProgram, OscsendSetsTheMasterOpacityByItsAddressAndTheNextFrameShowsIt) {
+  zvr_test::write_settings({{"/windows/out/", "use_different_rendersize", "1"},
+                            {"/windows/out/", "rendersizeX", "64"},
+                            {"/windows/out/", "rendersizeY", "36"}});
   start();
   ASSERT_NE(g_render, nullptr);
   ASSERT_FLOAT_EQ(g_render->slider_opacity.getValue(), 1.0f);
+  zvrGLCanvas* canvas = session_->app().main_frame()->canvas;
+  canvas->SetCurrent(*session_->app().get_glcontext());
+  std::unique_ptr<zvr_clip> clip = zvr_test::still_clip(zvr_test::write_still("grey", {200, 200, 200}, 64, 36));
+  ASSERT_NE(clip, nullptr);
+  ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clip.get()), 0, 0));
+  const auto centre_near = [&](int value) {
+    canvas->SetCurrent(*session_->app().get_glcontext());
+    return zvr_test::near(output_centre(), {value, value, value}, 3);
+  };
+  ASSERT_TRUE(frames_until([&] { return centre_near(200); }));
+
   ASSERT_TRUE(send("/zvr/render/opacity f 0.5"));
   EXPECT_TRUE(frames_until([] { return g_render->slider_opacity.getValue() == 0.5f; }));
+  // Messages are handled after the frame's drawing: the next frame shows it.
+  EXPECT_TRUE(centre_near(200));
+  ASSERT_TRUE(frame());
+  EXPECT_TRUE(centre_near(100));
   // The renderer's own address is the master opacity too.
   ASSERT_TRUE(send("/zvr/render f 0.25"));
   EXPECT_TRUE(frames_until([] { return g_render->slider_opacity.getValue() == 0.25f; }));

@@ -1,0 +1,7 @@
+#include "standalone_encoder/compression_task.h"
+
+wxDEFINE_EVENT(zvrse_evt_jobs_changed, wxCommandEvent);
+wxDEFINE_EVENT(zvrse_evt_remaining_text, wxCommandEvent);
+wxDEFINE_EVENT(zvrse_evt_status_text, wxCommandEvent);
+wxDEFINE_EVENT(zvrse_evt_job_error, wxCommandEvent);
+wxDEFINE_EVENT(zvrse_evt_all_done, wxCommandEvent);
