@@ -4,6 +4,7 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
+#include "app/drop_target.h"
 #include "app/gl_canvas.h"
 #include "app/lasting_references.h"
 #include "app/main_objects.h"
@@ -40,7 +41,8 @@ void zvrFrame::load_showfile(const wxString& path) {
     file = cfg->get_string("/windows/misc/", "defaultshowfile", "");
   }
   if (file.empty()) return;
-  // Shows are loaded by the show editor.
+  // The show editor will load it; until then the user is told.
+  zvr_droptarget::note_show_file_not_loaded(file);
 }
 
 void zvrFrame::on_exit(wxCommandEvent&) { Close(); }

@@ -154,7 +154,6 @@ bool zvrApp::OnInit() {
   announce("set up out win size");
   apply_output_window_geometry();
   announce("load files");
-  if (!file_to_open_.empty()) zvr_droptarget::note_show_file_not_loaded(file_to_open_);
   main_frame_->load_showfile(file_to_open_);
   announce("do startup io");
   run_startup_io();

@@ -57,4 +57,14 @@ TEST_F(ShowFileNoticeSession, CommandLineShowFileIsNamedInTheLog) {
   s.close();
 }
 
+TEST_F(ShowFileNoticeSession, TheDefaultShowFileSettingIsNamedToo) {
+  ZVR_REQUIRE_DISPLAY();
+  zvr_test::write_settings({{"/windows/misc/", "defaultshowfile", "/shows/default.zvr"}});
+  zvr_test::log_capture log;
+  zvr_test::app_session s;
+  ASSERT_TRUE(s.start());
+  EXPECT_TRUE(log.contains(k_note + std::string("/shows/default.zvr")));
+  s.close();
+}
+
 }  // namespace
