@@ -8,6 +8,9 @@
 #include <wx/event.h>
 #include <wx/string.h>
 
+// A job identity never handed out before (any thread).
+uint64_t compressiontask_next_id();
+
 // One encoding job; a plain value, copied freely (the window's list holds
 // them in grid row order, the job thread works on copies).
 struct compressiontask {
@@ -25,6 +28,9 @@ struct compressiontask {
   bool overwrite = false;  // existing chunk files are written again
   int32_t estimated_ms = 0;
   int32_t remaining_ms = 0;
+  // Which job a copy is of: fresh for every job made, kept by its copies, so
+  // the job thread finds its job again after the window changed the list.
+  uint64_t id = compressiontask_next_id();
 };
 
 // What the main window and the job thread share. The window owns it; the
