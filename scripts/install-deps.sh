@@ -32,6 +32,8 @@ packages=(
   ffmpeg sox jackd2
   # the output published as a video source; its tests run a private daemon and a consumer
   libpipewire-0.3-dev pipewire-bin gstreamer1.0-pipewire gstreamer1.0-tools
+  # two instances in network namespaces of their own
+  iproute2 util-linux
 )
 
 missing=()

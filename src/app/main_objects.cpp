@@ -124,6 +124,7 @@ void zvrGLCanvas::InitGL() {
   // Dropped files and OSC "load" make their clips here until the show editor exists.
   track_links().new_clip = zvr_new_editor_clip;
   layer_links().new_clip = zvr_new_editor_clip;
+  install_osc_track_provider(*g_osc);
   // Addresses such as "/zvr/render/opacity" reach the show's objects through
   // these; they read the objects afresh, so the later widgets are found too.
   install_widget_resolver_links();

@@ -15,5 +15,9 @@ class zvrGLCanvas;
 // What the OSC module reaches of the main canvas, the log window and the
 // render size (net/osc_links.h); before the module is made.
 void install_osc_links(zvrGLCanvas& canvas);
+class zvr_osc;
+// The show's tracks as the module mirrors them to other instances, and the
+// tracks' changes raising its snapshot flag; after the track manager.
+void install_osc_track_provider(zvr_osc& osc);
 // Empties them again at the close, after the module is gone.
 void remove_osc_links();

@@ -1,4 +1,9 @@
 #include <cstdint>
+#include <map>
+#include <string>
+
+#include <tinyxml.h>
+#include <wx/string.h>
 
 #include "app/gl_canvas.h"
 #include "app/main_objects.h"
@@ -6,6 +11,11 @@
 #include "app/zvr_app.h"
 #include "core/logwindow.h"
 #include "net/osc_links.h"
+#include "net/osc_module.h"
+#include "net/osc_updates.h"
+#include "show/track.h"
+#include "show/track_links.h"
+#include "show/track_manager.h"
 
 void install_osc_links(zvrGLCanvas& canvas) {
   t_osc_links& links = osc_links();
@@ -26,7 +36,37 @@ void install_osc_links(zvrGLCanvas& canvas) {
   links.render_size = [](int& width, int& height) { zvr_get_render_size(width, height); };
 }
 
+void install_osc_track_provider(zvr_osc& osc) {
+  osc_track_provider provider;
+  provider.track_count = [] {
+    const zvr_trackmanager* m = zvr_trackmanager::instance;
+    return m ? static_cast<int>(m->tracks.size()) : 0;
+  };
+  provider.active_track = [] {
+    const zvr_trackmanager* m = zvr_trackmanager::instance;
+    return m ? m->active_track : 0;
+  };
+  provider.collect_values = [](int number, const std::string& prefix, osc_values& values) {
+    const zvr_trackmanager* m = zvr_trackmanager::instance;
+    if (!m || number < 1 || static_cast<std::size_t>(number) > m->tracks.size()) return;
+    std::map<wxString, float> track_values;
+    m->tracks[static_cast<std::size_t>(number - 1)]->collect_values(wxString::FromUTF8(prefix.c_str()), track_values);
+    for (const auto& [address, value] : track_values) values[std::string(address.utf8_str())] = value;
+  };
+  provider.save_active_layers = [](TiXmlElement& track) {
+    const zvr_trackmanager* m = zvr_trackmanager::instance;
+    if (!m || m->active_track < 0 || static_cast<std::size_t>(m->active_track) >= m->tracks.size()) return;
+    m->tracks[static_cast<std::size_t>(m->active_track)]->save_layers_xml(&track);
+  };
+  osc.set_track_provider(provider);
+  // A change of tracks, layers or clips sends the snapshot with the next updates.
+  track_links().raise_osc_state = [] {
+    if (zvr_osc* module = osc_module()) module->trackmanager_changed = true;
+  };
+}
+
 void remove_osc_links() {
+  track_links().raise_osc_state = nullptr;
   t_osc_links& links = osc_links();
   links.impose_frame_time = nullptr;
   links.time_hold = nullptr;

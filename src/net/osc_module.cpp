@@ -73,11 +73,15 @@ void zvr_osc::sendCore(uint32_t address, int32_t port, const char* data, std::si
   std::lock_guard<std::mutex> lock(transmit_mutex);
   const std::pair<uint32_t, int32_t> destination(address, port);
   try {
-    std::unique_ptr<UdpTransmitSocket>& socket = transmit_sockets[address][port];
+    std::unique_ptr<UdpSocket>& socket = transmit_sockets[address][port];
     if (!socket) {
+      // The broadcast destination is a subnet's broadcast address: the
+      // system refuses to connect a socket to it without the permission.
+      auto made = std::make_unique<UdpSocket>();
+      made->SetEnableBroadcast(true);
       // oscpack takes all bits set for "any", as the settings do.
-      socket = std::make_unique<UdpTransmitSocket>(
-          IpEndpointName(static_cast<unsigned long>(address), static_cast<int>(port)));
+      made->Connect(IpEndpointName(static_cast<unsigned long>(address), static_cast<int>(port)));
+      socket = std::move(made);
       failing_destinations.erase(destination);
     }
     socket->Send(data, size);

@@ -19,7 +19,7 @@
 #include "net/osc_receive_thread.h"
 #include "net/osc_updates.h"
 
-class UdpTransmitSocket;
+class UdpSocket;
 struct osc_arguments;
 namespace osc {
 class OutboundPacketStream;
@@ -198,7 +198,7 @@ class zvr_osc {
   bool have_track_provider = false;
 
   // Written and read by every sending thread (main and cache writer) under transmit_mutex.
-  std::map<uint32_t, std::map<int32_t, std::unique_ptr<UdpTransmitSocket>>> transmit_sockets;
+  std::map<uint32_t, std::map<int32_t, std::unique_ptr<UdpSocket>>> transmit_sockets;
   std::set<std::pair<uint32_t, int32_t>> failing_destinations;  // reported, not working since
   mutable std::mutex transmit_mutex;
 

@@ -97,6 +97,8 @@ void zvr_oscthread::run() {
       set_state(state::failed, 0);
       return;
     }
+    // Room for bursts while this thread waits for a core: the system's default holds a few hundred datagrams.
+    { const int bytes = 4 << 20; ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes); }
     sockaddr_in local{};
     local.sin_family = AF_INET;
     // -1 stands for any address or port; on the wire it is 0.

@@ -1,0 +1,274 @@
+#!/usr/bin/env bash
+# Two instances of the program that follow each other over OSC, each in a
+# network namespace of its own, joined by a bridge in a further namespace
+# made here (user and network namespaces: the host's network is not touched).
+#
+#   master  198.18.0.1   sends the track updates to the slave, the time signal
+#   slave   198.18.0.2   follows; lower address = master
+#   lab     198.18.0.254 the bridge; oscdump hears the live signs (and the
+#                        time signals on the subnet broadcast)
+#
+# Every destination the instances know is an address of this lab, and the
+# namespaces have no route anywhere else.
+#
+# Checks:
+#   1. a picture loaded into layer 1 of the master (oscsend inside the master's
+#      namespace) reaches the slave's active track through the master's
+#      "/zvr/trackmanager" snapshot: the slave's output window shows it;
+#   2. for SECONDS seconds the slave's frame clock stays within one frame
+#      period of the master's: each live sign's frame time less its arrival
+#      time is the sender's clock offset, and the slave's is compared with
+#      the master's nearest one (plus 10 ms for the observers' own delay).
+#
+# Usage: test-osc-instances.sh PROGRAM BUILD_RESOURCES WORK_DIR [SECONDS]
+#   PROGRAM          the zorvander executable
+#   BUILD_RESOURCES  the build's resources folder (fonts, skin, shaders)
+#   WORK_DIR         an empty scratch folder for the instances' folders and logs
+#   SECONDS          how long the following is watched (60)
+#   ZVR_OSC_MIRROR=1     runs check 1 as well
+#   ZVR_OSC_BROADCAST    "peer" (the default): each instance's broadcast address
+#                        is the other's own; "subnet": 198.18.0.255 for both
+# Needs DISPLAY (Xvfb), unshare, ip, nsenter, oscsend, oscdump, xdotool and
+# ImageMagick. Exit 0: every check held; 1: a check failed; 77: the lab cannot
+# be made here (the reason on stderr).
+set -uo pipefail
+
+if [ $# -lt 3 ]; then
+  echo "usage: $0 PROGRAM BUILD_RESOURCES WORK_DIR [SECONDS]" >&2
+  exit 2
+fi
+
+if [ -z "${ZVR_OSC_LAB:-}" ]; then
+  for tool in unshare ip nsenter oscsend oscdump xdotool import convert; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "lab: $tool is missing" >&2; exit 77; }
+  done
+  [ -n "${DISPLAY:-}" ] || { echo "lab: no DISPLAY" >&2; exit 77; }
+  if ! probe=$(unshare -rnm --fork sh -c 'ip link add zvrprobe0 type bridge' 2>&1); then
+    echo "lab: cannot make a network namespace with a bridge: $probe" >&2
+    exit 77
+  fi
+  ZVR_OSC_LAB=1 exec unshare -rnm --fork bash "$0" "$@"
+fi
+
+program=$1
+build_resources=$2
+work=$3
+follow_seconds=${4:-60}
+framerate=25
+frame_ms=$((1000 / framerate))
+osc_port=7000
+master_ip=198.18.0.1
+slave_ip=198.18.0.2
+lab_ip=198.18.0.254
+broadcast_ip=198.18.0.255
+master_reply_port=9101
+slave_reply_port=9102
+slave_target_port=9103
+# "subnet": the time signal goes to 198.18.0.255; "peer": each instance's
+# broadcast address is the other one's own.
+broadcast_mode=${ZVR_OSC_BROADCAST:-peer}
+# What the observers add to a live sign's arrival (pipe, shell loop).
+observation_slack_ms=10
+
+mkdir -p "$work"
+holders=()
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}" "${holders[@]}"; do kill "$p" 2>/dev/null; done
+  # A program that does not end within 5 s of SIGTERM is killed.
+  for _ in $(seq 50); do
+    local running=0
+    for p in "${pids[@]}" "${holders[@]}"; do [ "$(cut -d" " -f3 "/proc/$p/stat" 2>/dev/null || echo Z)" != Z ] && running=1; done
+    [ $running = 0 ] && break
+    sleep 0.1
+  done
+  for p in "${pids[@]}" "${holders[@]}"; do kill -9 "$p" 2>/dev/null; done
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  for who in master slave; do
+    echo "---- $who output (last lines)"
+    tail -n 20 "$work/$who/output.txt" 2>/dev/null
+  done
+  exit 1
+}
+
+# ---- the lab: a bridge here, one namespace per instance on it
+ip link set lo up
+ip link add br0 type bridge
+ip addr add "$lab_ip/24" broadcast "$broadcast_ip" dev br0
+ip link set br0 up
+
+# A namespace lives as long as the process that holds it.
+make_member() {  # name address
+  unshare -n sleep 100000 &
+  local holder=$!
+  holders+=("$holder")
+  # The holder must have entered its namespace before a link is moved there.
+  for _ in $(seq 50); do
+    [ "$(readlink /proc/$holder/ns/net)" != "$(readlink /proc/$$/ns/net)" ] && break
+    sleep 0.02
+  done
+  ip link add "v$1" type veth peer name "p$1"
+  ip link set "p$1" netns "$holder"
+  ip link set "v$1" master br0
+  ip link set "v$1" up
+  nsenter -t "$holder" -n sh -c "ip link set lo up && ip link set p$1 name eth0 && ip link set eth0 up &&
+    ip addr add $2/24 broadcast $broadcast_ip dev eth0" || return 1
+  eval "holder_$1=$holder"
+}
+make_member master "$master_ip" || { echo "lab: the master's namespace cannot be set up" >&2; exit 77; }
+make_member slave "$slave_ip" || { echo "lab: the slave's namespace cannot be set up" >&2; exit 77; }
+
+# ---- the observers, each line stamped with its arrival (seconds, wall clock)
+observe() {  # port file
+  { oscdump -L "$1" & echo $! >"$2.pid"; wait; } |
+    while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "$line"; done >"$2" &
+  for _ in $(seq 50); do [ -s "$2.pid" ] && break; sleep 0.02; done
+  pids+=("$(cat "$2.pid")")
+}
+observe "$master_reply_port" "$work/master-replies.txt"
+observe "$slave_reply_port" "$work/slave-replies.txt"
+observe "$osc_port" "$work/broadcasts.txt"
+
+# ---- the instances
+write_folder() {  # name send target_ip target_port reply_port broadcast_ip
+  local folder="$work/$1"
+  mkdir -p "$folder/resources/config" "$folder/home"
+  for entry in "$build_resources"/*; do
+    [ "$(basename "$entry")" = config ] && continue
+    ln -s "$(readlink -f "$entry")" "$folder/resources/$(basename "$entry")"
+  done
+  cat >"$folder/resources/config/config.xml" <<EOF
+<?xml version="1.0" encoding="UTF-8" standalone="no" ?>
+<ZorvanderConfiguration20>
+    <Configuration0>
+        <performance framerate="$framerate" />
+        <osc receive="1" send="$2" sendingreply="1" dump_received="0">
+            <receiving port="$osc_port" address="-1" />
+            <sending address="$3" port="$4" filter_out="" />
+            <sendingreply address="$lab_ip" port="$5" />
+            <broadcast address="$6" timesync="1" distribute_io_events="0" force_listen_timesync_regardless_ip="0" />
+        </osc>
+    </Configuration0>
+</ZorvanderConfiguration20>
+EOF
+}
+if [ "$broadcast_mode" = subnet ]; then
+  master_broadcast=$broadcast_ip slave_broadcast=$broadcast_ip
+else
+  master_broadcast=$slave_ip slave_broadcast=$master_ip
+fi
+write_folder master 1 "$slave_ip" "$osc_port" "$master_reply_port" "$master_broadcast"
+write_folder slave 0 "$lab_ip" "$slave_target_port" "$slave_reply_port" "$slave_broadcast"
+
+start_instance() {  # name holder
+  local folder="$work/$1"
+  (cd "$folder" && exec nsenter -t "$2" -n -- env ZVR_RESOURCES="$folder/resources/" HOME="$folder/home" \
+    MESA_SHADER_CACHE_DIR="$folder/mesa" GDK_BACKEND=x11 NO_AT_BRIDGE=1 LP_NUM_THREADS=2 \
+    JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER=zvr-osc-instances-no-server "$program" >"$folder/output.txt" 2>&1) &
+  pids+=($!)
+  eval "pid_$1=$!"
+}
+output_window() {  # pid
+  xdotool search --onlyvisible --pid "$1" --name "Zorvander Output Window" 2>/dev/null | head -n 1
+}
+wait_output_window() {  # name pid
+  for _ in $(seq 300); do
+    local w
+    w=$(output_window "$2")
+    if [ -n "$w" ]; then
+      eval "window_$1=$w"
+      return 0
+    fi
+    kill -0 "$2" 2>/dev/null || fail "the $1 ended before its output window showed"
+    sleep 0.1
+  done
+  fail "the $1's output window did not show in 30 s"
+}
+# Average colour of the middle of a window, as "r g b" (0-255).
+window_colour() {  # window
+  import -window "$1" png:- 2>/dev/null | convert png:- -gravity center -crop 20x20+0+0 +repage -resize 1x1\! \
+    -depth 8 -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:- 2>/dev/null
+}
+is_red() { [ "$1" -ge 180 ] && [ "$2" -le 70 ] && [ "$3" -le 70 ]; }
+
+start_instance master "$holder_master"
+wait_output_window master "$pid_master"
+# Later than the master, so that a slave that does not follow shows a frame
+# time seconds away from the master's.
+sleep 3
+start_instance slave "$holder_slave"
+wait_output_window slave "$pid_slave"
+
+# ---- 1. a layer change on the master reaches the slave's active track
+# (only with ZVR_OSC_MIRROR=1)
+if [ "${ZVR_OSC_MIRROR:-0}" = 1 ]; then
+  picture="$work/red.png"
+  convert -size 64x48 xc:'#ff0000' "$picture" || fail "cannot make the picture"
+  read -r r g b <<<"$(window_colour "$window_slave")"
+  is_red "${r:-0}" "${g:-0}" "${b:-0}" && fail "the slave shows red before anything was loaded"
+  nsenter -t "$holder_master" -n oscsend 127.0.0.1 "$osc_port" /zvr/track/1/layer/1 ss load "$picture" ||
+    fail "oscsend to the master failed"
+  master_red=0 slave_red=0
+  until_s=$((SECONDS + 10))
+  while [ $SECONDS -lt $until_s ]; do
+    read -r r g b <<<"$(window_colour "$window_master")"
+    is_red "${r:-0}" "${g:-0}" "${b:-0}" && master_red=1
+    read -r r g b <<<"$(window_colour "$window_slave")"
+    is_red "${r:-0}" "${g:-0}" "${b:-0}" && slave_red=1
+    [ $master_red = 1 ] && [ $slave_red = 1 ] && break
+    sleep 0.1
+  done
+  import -window "$window_master" "$work/master-output.png" 2>/dev/null
+  import -window "$window_slave" "$work/slave-output.png" 2>/dev/null
+  [ $master_red = 1 ] || fail "the master's output does not show the picture loaded into its layer 1"
+  [ $slave_red = 1 ] || fail "the slave's output does not show the master's layer 1 within 10 s"
+  echo "mirror: the slave shows the picture loaded on the master"
+fi
+
+# ---- 2. the slave's frame clock follows the master's time signal
+# From here on; what came before the slave first heard the master is left out.
+sleep 2
+since=$EPOCHREALTIME
+sleep "$follow_seconds"
+kill -0 "$pid_master" 2>/dev/null || fail "the master ended"
+kill -0 "$pid_slave" 2>/dev/null || fail "the slave ended"
+
+# Each live sign's frame time less its arrival time (ms) is that instance's
+# clock offset; the slave follows when its offset stays within one frame
+# period of the master's nearest one. A slave on its own clock stays the
+# start-up gap (seconds) away.
+{
+  awk -v since="$since" -v who=M '$1 >= since && $3 == "/zvr/reply" && $5 == "\"livesign\"" { print $1, who, $6 }' \
+    "$work/master-replies.txt"
+  awk -v since="$since" -v who=S '$1 >= since && $3 == "/zvr/reply" && $5 == "\"livesign\"" { print $1, who, $6 }' \
+    "$work/slave-replies.txt"
+} | sort -n -k1,1 >"$work/follow.txt"
+
+awk -v frame="$frame_ms" -v seconds="$follow_seconds" -v slack="$observation_slack_ms" '
+  { offset = $3 - $1 * 1000 }
+  $2 == "M" { n_m++; t_m[n_m] = $1; o_m[n_m] = offset; next }
+  { n_s++; t_s[n_s] = $1; o_s[n_s] = offset }
+  END {
+    for (i = 1; i <= n_s; i++) {
+      best = -1
+      for (j = 1; j <= n_m; j++) {
+        gap = t_s[i] - t_m[j]; if (gap < 0) gap = -gap
+        if (best < 0 || gap < best) { best = gap; nearest = o_m[j] }
+      }
+      if (best < 0) continue
+      d = o_s[i] - nearest; if (d < 0) d = -d
+      signs++; if (d > worst) worst = d; if (d > frame + slack) late++
+    }
+    printf "follow: %d live signs of the slave in %d s, worst %.1f ms from the master (frame %d ms), %d beyond a frame\n",
+      signs, seconds, worst, frame, late
+    if (signs < seconds - 2 || late > 0) exit 1
+  }' "$work/follow.txt" || fail "the slave does not follow the master (see $work/follow.txt)"
+if [ "$broadcast_mode" = subnet ]; then
+  echo "time signals heard on the subnet broadcast: $(grep -c time_signal "$work/broadcasts.txt")"
+fi
+exit 0
