@@ -1,12 +1,15 @@
 // Throughput and quality of blockpack on a 1920x1080 picture: every DXT5
 // quality on one thread and on the pool, stb_dxt and libsquish called
 // directly in the same process for comparison, and slice packing and
-// unpacking of the raw frame and of its DXT5 blocks. Ends with a summary table.
+// unpacking of the raw frame and of its DXT5 blocks. The fast encoder and
+// stb_dxt also run on a plasma and a noisy gradient. Ends with a summary table.
 #include <benchmark/benchmark.h>
 #include <squish.h>
 #include <stb_dxt.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +33,55 @@ const std::vector<unsigned char>& picture() {
   return p;
 }
 
+unsigned char to_byte(double v) { return static_cast<unsigned char>(std::clamp(std::lround(v), 0L, 255L)); }
+
+// Smooth colour waves: small blocks of low contrast, where endpoint rounding shows.
+const std::vector<unsigned char>& plasma() {
+  static const std::vector<unsigned char> p = [] {
+    std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const double u = x / 160.0, v = y / 120.0;
+        const double a = std::sin(u) + std::sin(v * 1.3 + u * 0.4) + std::sin(std::hypot(u - 6, v - 4) * 1.7);
+        unsigned char* q = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+        q[0] = to_byte(127.5 + 127.5 * std::sin(a * 2.1));
+        q[1] = to_byte(127.5 + 127.5 * std::sin(a * 2.1 + 2.09));
+        q[2] = to_byte(127.5 + 127.5 * std::sin(a * 2.1 + 4.19));
+        q[3] = 255;
+      }
+    return rgba;
+  }();
+  return p;
+}
+
+// A gradient under uniform noise of +-16 on every channel: every block busy.
+const std::vector<unsigned char>& noisy_gradient() {
+  static const std::vector<unsigned char> p = [] {
+    std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * height * 4);
+    uint32_t state = 12345;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        unsigned char* q = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+        const int base[3] = {x * 255 / width, y * 255 / height, 255 - (x + y) * 255 / (width + height)};
+        for (int c = 0; c < 3; ++c) {
+          state ^= state << 13;
+          state ^= state >> 17;
+          state ^= state << 5;
+          q[c] = to_byte(base[c] + static_cast<int>(state % 33) - 16);
+        }
+        q[3] = 255;
+      }
+    return rgba;
+  }();
+  return p;
+}
+
+struct bench_picture {
+  const char* name;
+  const std::vector<unsigned char>& (*pixels)();
+};
+const bench_picture pictures[] = {{"mixed", picture}, {"plasma", plasma}, {"noisy gradient", noisy_gradient}};
+
 int pool_threads() { return static_cast<int>(std::max(2u, std::thread::hardware_concurrency())); }
 
 // One thread, half the cores and all of them.
@@ -42,6 +94,7 @@ std::vector<int> encoder_threads() {
 
 struct summary_row {
   std::string what;
+  std::string picture;
   int threads;
   bool encoder;  // else packing
   double rate;   // megapixels per second (encoders) or MB/s of unpacked data (packing)
@@ -57,7 +110,7 @@ std::vector<summary_row>& summary() {
 void record(const summary_row& row) {
   auto& rows = summary();
   for (summary_row& r : rows) {
-    if (r.what == row.what && r.threads == row.threads) {
+    if (r.what == row.what && r.picture == row.picture && r.threads == row.threads) {
       r = row;
       return;
     }
@@ -68,12 +121,14 @@ void record(const summary_row& row) {
 using image_encoder = std::function<void(const unsigned char*, unsigned char*, int, int)>;
 
 // Times an encoder over the picture; rate and PSNR go to the counters and the summary.
-void time_encoder(benchmark::State& state, const std::string& what, int threads, const image_encoder& encode) {
+void time_encoder(benchmark::State& state, const std::string& what, int threads, const image_encoder& encode,
+                  const bench_picture& source = pictures[0]) {
   mt_set_threadpool_size(threads);
   std::vector<unsigned char> blocks(static_cast<std::size_t>(blockpack_dxt5_size(width, height)));
   // One untimed pass first: it makes the picture and the encoders' tables and
   // wakes the pool, none of which belongs in the rate.
-  const unsigned char* const rgba = picture().data();
+  const std::vector<unsigned char>& original = source.pixels();
+  const unsigned char* const rgba = original.data();
   encode(rgba, blocks.data(), width, height);
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -82,8 +137,8 @@ void time_encoder(benchmark::State& state, const std::string& what, int threads,
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::vector<unsigned char> decoded = blockpack::decode_dxt5_image(blocks.data(), width, height);
-  summary_row row{what, threads, true, megapixels * static_cast<double>(state.iterations()) / seconds,
-                  blockpack_bench::psnr(picture(), decoded, 0, 3), blockpack_bench::psnr(picture(), decoded, 3, 1)};
+  summary_row row{what, source.name, threads, true, megapixels * static_cast<double>(state.iterations()) / seconds,
+                  blockpack_bench::psnr(original, decoded, 0, 3), blockpack_bench::psnr(original, decoded, 3, 1)};
   state.counters["Mpix/s"] = row.rate;
   state.counters["PSNR_rgb"] = row.psnr_rgb;
   state.counters["PSNR_a"] = row.psnr_alpha;
@@ -130,7 +185,7 @@ void time_packing(benchmark::State& state, const std::string& what, int threads,
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double mb = static_cast<double>(data.size()) / 1e6;
-  summary_row row{what, threads, false, mb * static_cast<double>(state.iterations()) / seconds, 0, 0};
+  summary_row row{what, "", threads, false, mb * static_cast<double>(state.iterations()) / seconds, 0, 0};
   state.counters["MB/s"] = row.rate;
   state.counters["ratio"] = static_cast<double>(data.size()) / static_cast<double>(stream_length);
   if (unpack && mt_decompress(stream.data(), static_cast<unsigned long>(stream_length), restored.data(),
@@ -179,6 +234,23 @@ void register_all() {
       });
     });
   })->Unit(benchmark::kMillisecond)->UseRealTime();
+  for (const bench_picture& p : pictures) {
+    if (&p == &pictures[0]) continue;
+    const std::string id = std::string(p.name) == "plasma" ? "plasma" : "noisy_gradient";
+    benchmark::RegisterBenchmark(("mt_compress_dxt5_fastdxtc/" + id + "/threads:1").c_str(), [&p](benchmark::State& s) {
+      time_encoder(s, "mt_compress_dxt5_fastdxtc", 1, mt_compress_dxt5_fastdxtc, p);
+    })->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("reference/stb_compress_dxt_block/" + id).c_str(), [&p](benchmark::State& s) {
+      time_encoder(
+          s, "reference stb_dxt", 1,
+          [](const unsigned char* rgba, unsigned char* out, int w, int h) {
+            reference_blocks(rgba, out, w, h, [](const unsigned char* block, unsigned char* o) {
+              stb_compress_dxt_block(o, block, 1, STB_DXT_NORMAL);
+            });
+          },
+          p);
+    })->Unit(benchmark::kMillisecond)->UseRealTime();
+  }
   benchmark::RegisterBenchmark("reference/squish_cluster_fit", [](benchmark::State& s) {
     time_encoder(s, "reference libsquish", 1, [](const unsigned char* rgba, unsigned char* out, int w, int h) {
       reference_blocks(rgba, out, w, h, [](const unsigned char* block, unsigned char* o) {
@@ -213,22 +285,23 @@ void register_all() {
   }
 }
 
-const summary_row* find(const std::string& what, int threads) {
+const summary_row* find(const std::string& what, const std::string& picture, int threads) {
   for (const summary_row& r : summary())
-    if (r.what == what && r.threads == threads) return &r;
+    if (r.what == what && r.picture == picture && r.threads == threads) return &r;
   return nullptr;
 }
 
 void print_summary() {
-  const summary_row* stb = find("reference stb_dxt", 1);
-  std::printf("\nDXT5 on %dx%d, %d cores (x stb/core: rate per thread over stb_dxt's on one)\n", width, height,
-              static_cast<int>(std::thread::hardware_concurrency()));
-  std::printf("%-30s %7s %10s %9s %9s %10s %9s\n", "encoder", "threads", "Mpix/s", "PSNR rgb", "PSNR a",
-              "x stb/core", "scaling");
+  std::printf("\nDXT5 on %dx%d, %d cores (x stb/core: rate per thread over stb_dxt's on one, same picture)\n",
+              width, height, static_cast<int>(std::thread::hardware_concurrency()));
+  std::printf("%-30s %-15s %7s %10s %9s %9s %10s %9s\n", "encoder", "picture", "threads", "Mpix/s", "PSNR rgb",
+              "PSNR a", "x stb/core", "scaling");
   for (const summary_row& r : summary()) {
     if (!r.encoder) continue;
-    const summary_row* single = find(r.what, 1);
-    std::printf("%-30s %7d %10.1f %9.2f %9.2f", r.what.c_str(), r.threads, r.rate, r.psnr_rgb, r.psnr_alpha);
+    const summary_row* stb = find("reference stb_dxt", r.picture, 1);
+    const summary_row* single = find(r.what, r.picture, 1);
+    std::printf("%-30s %-15s %7d %10.1f %9.2f %9.2f", r.what.c_str(), r.picture.c_str(), r.threads, r.rate,
+                r.psnr_rgb, r.psnr_alpha);
     if (stb) std::printf(" %10.2f", r.rate / r.threads / stb->rate);
     else std::printf(" %10s", "-");
     if (single && r.threads > 1) std::printf(" %8.1fx", r.rate / single->rate);
@@ -238,7 +311,7 @@ void print_summary() {
   std::printf("%-30s %7s %10s %9s\n", "operation", "threads", "MB/s", "scaling");
   for (const summary_row& r : summary()) {
     if (r.encoder) continue;
-    const summary_row* single = find(r.what, 1);
+    const summary_row* single = find(r.what, r.picture, 1);
     std::printf("%-30s %7d %10.1f", r.what.c_str(), r.threads, r.rate);
     if (single && r.threads > 1) std::printf(" %8.1fx", r.rate / single->rate);
     std::printf("\n");

@@ -5,7 +5,8 @@
 
 extern "C" BLOCKPACK_API void mt_compress_dxt5_fastdxtc(const unsigned char* rgba, unsigned char* dxt5, int width,
                                                         int height) {
-  blockpack::encode_dxt5_image(rgba, width, height, dxt5, blockpack::fast_dxt5_quad);
+  static const blockpack::group_encoder fastest = blockpack::fast_dxt5_encoder();
+  blockpack::encode_dxt5_image(rgba, width, height, dxt5, fastest);
 }
 
 extern "C" BLOCKPACK_API void mt_compress_dxt5_squish_fast(const unsigned char* rgba, unsigned char* dxt5, int width,

@@ -10,11 +10,10 @@ namespace blockpack {
 
 namespace {
 
-constexpr long group_pixels = 16;  // four blocks side by side
-
-// Copies the 16x4 pixels at (x, y) into tile, repeating the picture's last
-// column and row where the group reaches past them.
-void gather_tile(const unsigned char* rgba, long width, long height, long x, long y, unsigned char* tile) {
+// Copies the group_pixels x 4 pixels at (x, y) into tile, repeating the
+// picture's last column and row where the group reaches past them.
+void gather_tile(const unsigned char* rgba, long width, long height, long x, long y, long group_pixels,
+                 unsigned char* tile) {
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
   for (long j = 0; j < 4; ++j) {
     const unsigned char* row = rgba + static_cast<std::size_t>(std::min(y + j, height - 1)) * stride;
@@ -27,31 +26,37 @@ void gather_tile(const unsigned char* rgba, long width, long height, long x, lon
 
 long blocks_for(long pixels) { return (pixels + 3) / 4; }
 
-void encode_block_row(const unsigned char* rgba, long width, long height, unsigned char* out, quad_encoder encoder,
+void encode_block_row(const unsigned char* rgba, long width, long height, unsigned char* out, group_encoder encoder,
                       long block_row) {
+  const long group = encoder.blocks, group_pixels = group * 4;
   const long blocks_across = blocks_for(width);
   const long y = block_row * 4;
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
   unsigned char* row_out = out + static_cast<std::size_t>(block_row * blocks_across) * 16;
   long bx = 0;
   if (y + 4 <= height) {
-    for (; (bx + 4) * 4 <= width; bx += 4) {
-      encoder(rgba + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(bx) * 16, stride,
-              row_out + static_cast<std::size_t>(bx) * 16, 4);
+    for (; (bx + group) * 4 <= width; bx += group) {
+      encoder.encode(rgba + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(bx) * 16, stride,
+                     row_out + static_cast<std::size_t>(bx) * 16, static_cast<int>(group));
     }
   }
-  alignas(16) unsigned char tile[group_pixels * 4 * 4];
-  for (; bx < blocks_across; bx += 4) {
-    gather_tile(rgba, width, height, bx * 4, y, tile);
-    encoder(tile, group_pixels * 4, row_out + static_cast<std::size_t>(bx) * 16,
-            static_cast<int>(std::min(4L, blocks_across - bx)));
+  alignas(32) unsigned char tile[max_group_blocks * 4 * 4 * 4];
+  for (; bx < blocks_across; bx += group) {
+    gather_tile(rgba, width, height, bx * 4, y, group_pixels, tile);
+    encoder.encode(tile, static_cast<std::size_t>(group_pixels) * 4, row_out + static_cast<std::size_t>(bx) * 16,
+                   static_cast<int>(std::min(group, blocks_across - bx)));
   }
 }
 
 }  // namespace
 
 void encode_dxt5_image(const unsigned char* rgba, int width, int height, unsigned char* out, quad_encoder encoder) {
+  encode_dxt5_image(rgba, width, height, out, group_encoder{encoder, 4});
+}
+
+void encode_dxt5_image(const unsigned char* rgba, int width, int height, unsigned char* out, group_encoder encoder) {
   if (!rgba || !out || width < 1 || height < 1) return;
+  if (encoder.blocks < 1 || encoder.blocks > max_group_blocks) return;
   const int block_rows = static_cast<int>(blocks_for(height));
   process_pool().run(block_rows,
                      [&](int row) { encode_block_row(rgba, width, height, out, encoder, row); });

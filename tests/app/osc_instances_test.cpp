@@ -16,6 +16,15 @@
 #include "platform/resources_dir.h"
 #include "test_environment.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZVR_SANITIZED_BUILD 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZVR_SANITIZED_BUILD 1
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -42,8 +51,14 @@ std::string quoted(const std::string& s) {
   return out + "'";
 }
 
-TEST(OscInstances, TheSlaveFrameClockFollowsTheMasterTimeSignalAcrossNamespaces) {
+// Named Real...: the one-frame bound is real time of two processes, so it
+// runs in the test run's quiet phase, one test at a time, like the tests
+// that drive the X server's pointer.
+TEST(OscInstances, RealSlaveFrameClockFollowsTheMasterTimeSignalAcrossNamespaces) {
   ZVR_REQUIRE_DISPLAY();
+#ifdef ZVR_SANITIZED_BUILD
+  GTEST_SKIP() << "two sanitized processes cannot keep within a frame of each other";
+#endif
   const std::string script = instances_script();
   ASSERT_FALSE(script.empty()) << "scripts/test-osc-instances.sh not found above " << zvr_platform::executable_directory();
   const std::string work = zvr_test::scratch_directory() + "osc-instances";
