@@ -61,10 +61,14 @@
 #include "net/osc_module.h"
 #include "platform/resources_dir.h"
 #include "show/track_manager.h"
+#include "program_bench_main.h"
 #include "test_environment.h"
 #include "widgets/widget.h"
 
 namespace {
+
+using zvr_bench::mean;
+using zvr_bench::percentile;
 
 using clock_type = std::chrono::steady_clock;
 
@@ -74,21 +78,6 @@ constexpr double k_period_ms = 1000.0 / k_framerate;
 double ms_between(clock_type::time_point a, clock_type::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
-  return v[i];
-}
-
-// Only errors reach the console.
-class quiet_log : public wxLog {
- protected:
-  void DoLogTextAtLevel(wxLogLevel level, const wxString& msg) override {
-    if (level <= wxLOG_Error) std::fprintf(stderr, "%s\n", msg.utf8_str().data());
-  }
-};
 
 // A UDP socket of its own toward the program's receive port on 127.0.0.1.
 class loopback_sender {
@@ -394,31 +383,16 @@ int run_flood(running_program& program, int port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string mode = argc > 1 ? argv[1] : "";
-  zvr_test::make_scratch("zvr-bench", zvr_platform::resources_directory());
-  const char* display = std::getenv("DISPLAY");
-  zvr_test::t_gui_loop gui;
-  int gui_argc = 1;  // the mode is ours, not the toolkit's
-  if (!display || !*display || zvr_test::start_gui(display, 5000, gui_argc, argv, std::make_unique<quiet_log>(), gui)) {
-    std::fprintf(stderr, "osc_latency_bench needs an X display (xvfb-run)\n");
-    return 3;
-  }
-  int status = 0;
-  {
+  return zvr_bench::run_program_bench(argc, argv, "osc_latency_bench", [](const std::string& mode) {
     const int port = free_udp_port();
     running_program program(port);
     if (!program.ok) {
       std::fprintf(stderr, "the program did not start with OSC reception and its still\n");
-      status = 1;
-    } else {
-      if (mode.empty() || mode == "latency") status |= run_latency(program, port);
-      if (mode.empty() || mode == "flood") status |= run_flood(program, port);
+      return 1;
     }
-  }
-  gui.stop();
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  std::error_code ec;
-  std::filesystem::remove_all(zvr_test::scratch_directory(), ec);
-  return status;
+    int status = 0;
+    if (mode.empty() || mode == "latency") status |= run_latency(program, port);
+    if (mode.empty() || mode == "flood") status |= run_flood(program, port);
+    return status;
+  });
 }

@@ -48,37 +48,21 @@
 #include "show/layer.h"
 #include "show/track.h"
 #include "show/track_manager.h"
+#include "program_bench_main.h"
 #include "test_environment.h"
 #include "widgets/widget.h"
 #include "widgets/widget_registry.h"
 
 namespace {
 
+using zvr_bench::mean;
+using zvr_bench::percentile;
+
 using clock_type = std::chrono::steady_clock;
 
 double ms_since(clock_type::time_point t) {
   return std::chrono::duration<double, std::milli>(clock_type::now() - t).count();
 }
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
-  return v[i];
-}
-double mean(const std::vector<double>& v) {
-  double s = 0.0;
-  for (double x : v) s += x;
-  return v.empty() ? 0.0 : s / static_cast<double>(v.size());
-}
-
-// Only errors reach the console.
-class quiet_log : public wxLog {
- protected:
-  void DoLogTextAtLevel(wxLogLevel level, const wxString& msg) override {
-    if (level <= wxLOG_Error) std::fprintf(stderr, "%s\n", msg.utf8_str().data());
-  }
-};
 
 // Drawn as a root right before the renderer: drains GL and starts the clock.
 class pass_start : public zvr_widget {
@@ -323,21 +307,10 @@ int run_cycle() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string mode = argc > 1 ? argv[1] : "";
-  zvr_test::make_scratch("zvr-bench", zvr_platform::resources_directory());
-  const char* display = std::getenv("DISPLAY");
-  zvr_test::t_gui_loop gui;
-  if (!display || !*display || zvr_test::start_gui(display, 5000, argc, argv, std::make_unique<quiet_log>(), gui)) {
-    std::fprintf(stderr, "output_pass_bench needs an X display (xvfb-run)\n");
-    return 3;
-  }
-  int status = 0;
-  if (mode.empty() || mode == "pass") status |= run_pass();
-  if (mode.empty() || mode == "cycle") status |= run_cycle();
-  gui.stop();
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  std::error_code ec;
-  std::filesystem::remove_all(zvr_test::scratch_directory(), ec);
-  return status;
+  return zvr_bench::run_program_bench(argc, argv, "output_pass_bench", [](const std::string& mode) {
+    int status = 0;
+    if (mode.empty() || mode == "pass") status |= run_pass();
+    if (mode.empty() || mode == "cycle") status |= run_cycle();
+    return status;
+  });
 }
