@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "blockpack.h"
+#include "test_random.h"
 #include "dxt5_block_decoder.h"
 
 namespace {
@@ -40,12 +41,7 @@ struct picture_case {
   double floor_alpha;  // dB, every encoder
 };
 
-uint32_t next_random(uint32_t& state) {
-  state ^= state << 13;
-  state ^= state >> 17;
-  state ^= state << 5;
-  return state;
-}
+using zvr_blockpack_test::next_random;
 
 unsigned char clamp_byte(int v) { return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v); }
 

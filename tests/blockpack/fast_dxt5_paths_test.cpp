@@ -11,15 +11,11 @@
 
 #include "../../src/blockpack/fast_dxt5_encoder.cpp"
 #include "blockpack.h"
+#include "test_random.h"
 
 namespace {
 
-uint32_t next_random(uint32_t& state) {
-  state ^= state << 13;
-  state ^= state >> 17;
-  state ^= state << 5;
-  return state;
-}
+using zvr_blockpack_test::next_random;
 
 // 32x4 pixels, eight blocks, of one kind; `seed` varies the content.
 using group_maker = void (*)(unsigned char* rgba, uint32_t seed);
