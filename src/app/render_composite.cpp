@@ -26,6 +26,13 @@
 
 namespace {
 
+// Minifying and magnifying filter of the texture bound on the active unit.
+void set_texture_filter(GLint filter) {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+
 // Made once: the name is compared every frame.
 const wxString& no_effect_name() {
   static const wxString name("0-No-Effect");
@@ -174,11 +181,23 @@ void composite_tracks(zvr_render& render, const std::vector<t_composite_input>& 
   // active unit when it is made.
   render.output_texture = take_output_texture(render.output, width, height);
 
+  t_final_transform t;
+  t.translate_x = render.slider_translationX.getValue();
+  t.translate_y = render.slider_translationY.getValue();
+  t.rotation = render.slider_rotation.getValue();
+  t.scale = render.slider_scale.getValue();
+  t.ratio = render.slider_scaleratio.getValue();
+  // Pixel for pixel, plain sampling gives the same picture as filtering at
+  // a fraction of the cost on a software rasteriser; the filter is put back
+  // for the tracks' previews.
+  const bool exact = composite_is_pixel_exact(t, inputs);
+
   glUseProgram(render.program());
   const auto n = static_cast<uint32_t>(inputs.size());
   for (uint32_t i = 0; i < n; ++i) {
     glActiveTexture(GL_TEXTURE0 + i);
     glBindTexture(GL_TEXTURE_2D, inputs[i].texture);
+    if (exact) set_texture_filter(GL_NEAREST);
     if (render.program() == 0) continue;
     const t_track_uniform_names& names = track_uniform_names(i);
     const int sampler = render.get_uniform_location(names.sampler);
@@ -208,18 +227,29 @@ void composite_tracks(zvr_render& render, const std::vector<t_composite_input>& 
 
   matrix_push();
   matrix_load_identity();
-  t_final_transform t;
-  t.translate_x = render.slider_translationX.getValue();
-  t.translate_y = render.slider_translationY.getValue();
-  t.rotation = render.slider_rotation.getValue();
-  t.scale = render.slider_scale.getValue();
-  t.ratio = render.slider_scaleratio.getValue();
   apply_final_transform(t, static_cast<float>(width) / static_cast<float>(height));
 
   draw_multitexture_quad(static_cast<int>(n), 1.0f, 1.0f, -0.5f, 0.5f);
   matrix_pop();
+  if (exact) {
+    for (uint32_t i = 0; i < n; ++i) {
+      glActiveTexture(GL_TEXTURE0 + i);
+      set_texture_filter(GL_LINEAR);
+    }
+    glActiveTexture(GL_TEXTURE0);
+  }
   reset_texture_units();
   glUseProgram(0);
+}
+
+bool composite_is_pixel_exact(const t_final_transform& t, const std::vector<t_composite_input>& inputs) {
+  const t_final_transform neutral;
+  if (t.translate_x != neutral.translate_x || t.translate_y != neutral.translate_y || t.rotation != neutral.rotation ||
+      t.scale != neutral.scale || t.ratio != neutral.ratio)
+    return false;
+  for (const t_composite_input& input : inputs)
+    if (input.fader != 0.0f && input.fader != 1.0f) return false;
+  return true;
 }
 
 double luminance_of_bgra(const unsigned char* pixels, std::size_t pixel_count) {

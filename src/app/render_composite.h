@@ -42,6 +42,10 @@ struct t_final_transform {
   float scale = 0.2f;     // 0.2 = 100 %
   float ratio = 0.5f;     // horizontal to vertical
 };
+// Whether the composite maps every track texel onto one output pixel: the
+// final transforms neutral and no wipe between its ends (every fader 0 or 1,
+// where the wipes sample at the plain coordinate or show nothing).
+bool composite_is_pixel_exact(const t_final_transform& t, const std::vector<t_composite_input>& inputs);
 // Multiplies the model-view by the final transforms for an output of
 // aspect (width / height); the rotation keeps its angles on a non-square output.
 void apply_final_transform(const t_final_transform& t, float aspect);

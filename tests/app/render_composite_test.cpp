@@ -253,6 +253,53 @@ TEST_F(render_composite_test, tracks_are_added_and_weighed_by_the_opacity_and_th
   }
 }
 
+TEST(render_composite_exactness, only_neutral_transforms_without_a_wipe_in_between_are_pixel_exact) {
+  const t_final_transform neutral;
+  t_final_transform turned;
+  turned.rotation = 0.25f;
+  t_final_transform scaled;
+  scaled.scale = 0.3f;
+  t_final_transform moved;
+  moved.translate_x = 0.6f;
+  struct row {
+    const char* what;
+    t_final_transform t;
+    std::vector<float> faders;
+    bool exact;
+  } rows[] = {
+      {"at rest", neutral, {1.0f, 0.0f}, true},
+      {"no tracks", neutral, {}, true},
+      {"a wipe half way", neutral, {1.0f, 0.5f}, false},
+      {"turned", turned, {1.0f}, false},
+      {"scaled", scaled, {1.0f}, false},
+      {"moved", moved, {1.0f}, false},
+  };
+  for (const row& r : rows) {
+    std::vector<t_composite_input> inputs;
+    for (float f : r.faders) inputs.push_back({0u, f});
+    EXPECT_EQ(composite_is_pixel_exact(r.t, inputs), r.exact) << r.what;
+  }
+}
+
+TEST_F(render_composite_test, a_pixel_exact_composite_leaves_the_tracks_textures_filtered) {
+  const uint32_t picture = halves({255, 0, 0, 255}, {0, 0, 255, 255}, k_w, k_h);
+  glBindTexture(GL_TEXTURE_2D, picture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  const auto px = composite({{picture, 1.0f}, {solid({0, 0, 0, 0}), 0.0f}});
+  // Each output pixel is its texel: the halves meet without a blended column.
+  EXPECT_TRUE(near(at(px, k_w, k_w / 2 - 1, k_h / 2), {255, 0, 0, 255})) << str(at(px, k_w, k_w / 2 - 1, k_h / 2));
+  EXPECT_TRUE(near(at(px, k_w, k_w / 2, k_h / 2), {0, 0, 255, 255})) << str(at(px, k_w, k_w / 2, k_h / 2));
+  GLint min_filter = 0, mag_filter = 0;
+  glBindTexture(GL_TEXTURE_2D, picture);
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min_filter);
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag_filter);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  EXPECT_EQ(min_filter, GL_LINEAR) << "the tracks' previews sample it filtered";
+  EXPECT_EQ(mag_filter, GL_LINEAR);
+}
+
 TEST_F(render_composite_test, a_quarter_turn_keeps_the_shape_on_a_wide_output) {
   render_->slider_rotation.setValue(0.25f);
   const auto px = composite({{halves({255, 0, 0, 255}, {0, 0, 255, 255}), 1.0f}, {solid({0, 0, 0, 0}), 0.0f}});
