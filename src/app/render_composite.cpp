@@ -276,13 +276,7 @@ void measure_output_luminance(zvr_render& render) {
   const t_viewport4f saved = canvas_viewport();
   set_viewport(0.0f, 0.0f, side, side);
   glClear(GL_COLOR_BUFFER_BIT);
-  push_identity_matrices();
-  matrix_mode(GL_PROJECTION);
-  matrix_ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
-  matrix_mode(GL_MODELVIEW);
-  draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, render.output_texture, false,
-                     white_color, grey_color);
-  pop_identity_matrices();
+  draw_texture_over_viewport(render.output_texture);
 
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(0, 0, side, side, GL_BGRA, GL_UNSIGNED_BYTE, render.luminance_buffer.data);

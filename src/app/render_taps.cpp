@@ -120,17 +120,7 @@ void zvr_render::output_taps() {
   glViewport(0, 0, loopback_width, loopback_height);
   glClear(GL_COLOR_BUFFER_BIT);
   const uint32_t picture = tap_picture();
-  matrix_mode(GL_MODELVIEW);
-  matrix_push();
-  matrix_load_identity();
-  matrix_mode(GL_PROJECTION);
-  matrix_push();
-  matrix_load_identity();
-  matrix_ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
-  draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, picture, false, white_color, white_color);
-  matrix_pop();
-  matrix_mode(GL_MODELVIEW);
-  matrix_pop();
+  draw_texture_over_viewport(picture);
 
   // 2. No framebuffer stays bound.
   FramebufferObject::reset_bind_stack();

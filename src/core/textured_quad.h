@@ -18,6 +18,11 @@ inline constexpr t_color4f black_color{0.0f, 0.0f, 0.0f, 1.0f};
 void draw_textured_rect(const t_rect4f& tex, const t_rect4f& vertices, unsigned int texture,
                         bool draw_outline, const t_color4f& fill, const t_color4f& outline);
 
+// The whole texture over the whole viewport: identity model-view and an
+// orthographic unit-square projection pushed for the draw and popped after
+// (the model-view is the current stack afterwards).
+void draw_texture_over_viewport(unsigned int texture, const t_color4f& fill = white_color);
+
 // The texture fitted into a box in window pixels with its aspect ratio kept,
 // centred, at the caller's depth. `setup` runs just before the quad is drawn
 // (shaders, texture matrices). A texture of no width or height draws nothing.
