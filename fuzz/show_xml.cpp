@@ -1,6 +1,7 @@
 // The show's own elements as show, set and preload files keep them:
-// "Clip", "Layer" and "Track" (children of the document's root), each loaded
-// into a fresh clip, layer or track, saved, and loaded and saved again.
+// "Clip", "Layer", "Track" and the renderer's "RenderOutput" (children of
+// the document's root), each loaded into a fresh clip, layer, track or
+// renderer, saved, and loaded and saved again.
 //   Nothing undefined happens while they read what they are given;
 //   what the program saved loads and saves again the same (ids renumbered).
 #include <tinyxml.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/render.h"
 #include "clips/clip.h"
 #include "fuzz_check.h"
 #include "fuzz_environment.h"
@@ -18,6 +20,7 @@
 #include "media/globalmediacache.h"
 #include "show/layer.h"
 #include "show/track.h"
+#include "show/track_manager.h"
 #include "widget_registry_scope.h"
 #include "xml_input.h"
 
@@ -28,11 +31,24 @@ struct t_reader {
   std::function<std::unique_ptr<zvr_widget>()> make;
 };
 
+// A renderer with the track manager it needs, which outlives it.
+class render_with_tracks : public zvr_widget {
+ public:
+  int32_t get_type_id() const override { return 6; }
+  void load_xml(const TiXmlElement* element, int32_t offset) override { render->load_xml(element, offset); }
+  void save_xml(TiXmlElement* parent) override { render->save_xml(parent); }
+
+ private:
+  std::unique_ptr<zvr_trackmanager> tracks = std::make_unique<zvr_trackmanager>();
+  std::unique_ptr<zvr_render> render = std::make_unique<zvr_render>();
+};
+
 const std::vector<t_reader>& readers() {
   static const std::vector<t_reader> list = {
       {"Clip", [] { return std::make_unique<zvr_clip>(); }},
       {"Layer", [] { return std::make_unique<zvr_layer>(); }},
       {"Track", [] { return std::make_unique<zvr_track>(); }},
+      {"RenderOutput", [] { return std::make_unique<render_with_tracks>(); }},
   };
   return list;
 }
