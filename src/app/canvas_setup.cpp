@@ -12,7 +12,6 @@
 #include "app/media_upkeep.h"
 #include "app/output_window.h"
 #include "app/render.h"
-#include "app/update_live_event.h"
 #include "app/zvr_app.h"
 #include "controls/lower_left_panel.h"
 #include "show/layer_manager.h"

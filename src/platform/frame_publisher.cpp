@@ -1,13 +1,5 @@
 #include "platform/frame_publisher.h"
 
-// The PipeWire headers are found only when the build asks pkg-config for
-// libpipewire-0.3; without them no publisher runs here.
-#if __has_include(<pipewire/pipewire.h>)
-#define ZVR_WITH_PIPEWIRE 1
-#endif
-
-#ifdef ZVR_WITH_PIPEWIRE
-
 #include <GL/gl.h>
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
@@ -221,9 +213,3 @@ class pipewire_publisher : public zvr_frame_publisher {
 std::unique_ptr<zvr_frame_publisher> make_frame_publisher(const std::string& server_name) {
   return pipewire_publisher::create(server_name);
 }
-
-#else
-
-std::unique_ptr<zvr_frame_publisher> make_frame_publisher(const std::string&) { return nullptr; }
-
-#endif

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "app/canvas_events.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
 #include "app/render.h"
-#include "app/update_live_event.h"
 #include "app/zvr_app.h"
 #include "app_session.h"
 #include "clips/clip.h"
