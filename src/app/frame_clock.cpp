@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <wx/event.h>
 
 #include "app/canvas_events.h"
@@ -109,14 +110,24 @@ zvr_timer::~zvr_timer() {
 }
 
 wxThread::ExitCode zvr_timer::Entry() {
+  // The loop ends only through TestDestroy, inside Delete: a thread that
+  // left on its own before Delete would never be joined.
   while (!TestDestroy()) {
+    {
+      std::unique_lock<std::mutex> lock(wake_mutex_);
+      if (stopping_) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // Delete is on its way
+        continue;
+      }
+    }
     if (schedule_.poll()) {
       if (target_) target_->QueueEvent(new wxCommandEvent(zvr_evt_frame_tick, wxID_ANY));
       zvr_pending_ticks.fetch_add(1);
     }
     const auto idle = std::chrono::duration<double, std::milli>(schedule_.idle_ms());
     std::unique_lock<std::mutex> lock(wake_mutex_);
-    if (wake_.wait_for(lock, idle, [this] { return stopping_; })) break;
+    wake_.wait_for(lock, idle, [this] { return stopping_; });
   }
   return nullptr;
 }
