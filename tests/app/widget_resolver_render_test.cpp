@@ -112,6 +112,10 @@ TEST_F(WidgetResolverWheel, TheWheelStepsTheRenderersOpacityByItsAddress) {
   notch.m_wheelDelta = 120;
   canvas->ProcessWindowEvent(notch);
   EXPECT_NEAR(g_render->slider_opacity.getValue(), before - 0.1f, 1e-6f);
+  // The gesture's timer thread ends a second of clock time after the notch:
+  // it must be gone before the process ends.
+  zvr_clock::step_ms(1010.0);
+  zvr_test::pump_events(300);
   session_->close();
 }
 
