@@ -10,9 +10,17 @@
 //   cycle  the frame cycle on the real clock at "framerate" 60 with 4 tracks
 //          of 4 stills at 1280x720: frames per second, the period's jitter
 //          between drawn frames and the lateness of each frame behind its
-//          scheduled tick, 99th percentiles. Goal: 60 fps, jitter under 2 ms.
+//          scheduled tick, 99th percentiles, and how much of the period
+//          the main window's roots take. Goal: 60 fps, jitter under 2 ms.
+//   roots  where the main window's frame goes: each root's draw, glFinish
+//          between them (not run without the argument).
 //
-// Usage: output_pass_bench [pass|cycle] (both without an argument).
+// Pass and cycle run twice in the same program: with the unchanged stills'
+// pictures kept, and with every still touched before each frame (its effect
+// list one empty slot longer or shorter), which draws every clip, track and
+// the composite anew, as before pictures were kept.
+//
+// Usage: output_pass_bench [pass|cycle|roots] (pass and cycle without an argument).
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -132,18 +140,60 @@ class pass_end : public zvr_widget {
   uint32_t target_ = 0;
 };
 
-// Drawn last in every frame: when it ran and how long after its tick.
+struct running_program;
+void touch_every_still(running_program& program);
+
+// Drawn last in every frame: when it ran and how long after its tick; with
+// `touch`, every still is touched for the next frame.
 class cycle_probe : public zvr_widget {
  public:
   int32_t get_type_id() const override { return 992; }
   void draw() override {
+    if (touch) touch_every_still(*touch);
     if (!measuring) return;
     drawn_at.push_back(clock_type::now());
     lateness_ms.push_back(zvr_frame_clock_now_ms() - zvr_tick_stamp.load());
+    if (start && start->measuring)
+      roots_ms.push_back(std::chrono::duration<double, std::milli>(drawn_at.back() - start->at).count());
   }
+  // Drawn first in every frame: when the roots' drawing began.
+  struct first_root : public zvr_widget {
+    int32_t get_type_id() const override { return 994; }
+    void draw() override { at = clock_type::now(); measuring = true; }
+    clock_type::time_point at;
+    bool measuring = false;
+  };
+  running_program* touch = nullptr;
+  first_root* start = nullptr;
+  std::vector<double> roots_ms;  // first to last root, host time
   bool measuring = false;
   std::vector<clock_type::time_point> drawn_at;
   std::vector<double> lateness_ms;
+};
+
+// Drawn between two roots: the host time (to this draw) and the wall time
+// (to the end of glFinish) since the timer before it.
+class root_timer : public zvr_widget {
+ public:
+  root_timer(std::vector<double>& host, std::vector<double>& wall) : host_(host), wall_(wall) {}
+  int32_t get_type_id() const override { return 993; }
+  void draw() override {
+    const auto called = clock_type::now();
+    glFinish();
+    const auto now = clock_type::now();
+    if (previous && measuring) {
+      host_.push_back(std::chrono::duration<double, std::milli>(called - previous->at).count());
+      wall_.push_back(std::chrono::duration<double, std::milli>(now - previous->at).count());
+    }
+    at = now;
+  }
+  root_timer* previous = nullptr;
+  bool measuring = false;
+  clock_type::time_point at;
+
+ private:
+  std::vector<double>& host_;
+  std::vector<double>& wall_;
 };
 
 // A one-colour still of w x h in the scratch folder. No digits end its name:
@@ -206,6 +256,43 @@ struct running_program {
   bool ok = false;
 };
 
+// Every still's effect list one empty slot longer or shorter: the same
+// picture, but inputs that differ from the last frame's, so every clip,
+// track and the composite are drawn anew as if nothing were kept.
+void touch_every_still(running_program& program) {
+  for (const std::unique_ptr<zvr_clip>& c : program.clips) {
+    if (c->effect_names.size() > 1)
+      c->effect_names.RemoveAt(1);
+    else
+      c->effect_names.Add("0-No-Effect");
+  }
+}
+
+// 200 frames with the probes around the renderer; redrawn: every still touched before each.
+void measure_pass(running_program& program, pass_end& end, bool redrawn, const char* title) {
+  end.host_ms.clear();
+  end.wall_ms.clear();
+  end.bare_host_ms.clear();
+  end.bare_wall_ms.clear();
+  for (int i = 0; i < 20; ++i) {
+    if (redrawn) touch_every_still(program);
+    if (!program.frame()) return;
+  }
+  end.measuring = true;
+  for (int i = 0; i < 200; ++i) {
+    if (redrawn) touch_every_still(program);
+    if (!program.frame()) break;
+  }
+  end.measuring = false;
+  std::printf("output pass at 1920x1080, 4 tracks, %s, %zu frames (ms, mean / p99)\n", title, end.host_ms.size());
+  std::printf("  renderer draw  host %.3f / %.3f   wall (glFinish) %.3f / %.3f\n", mean(end.host_ms),
+              percentile(end.host_ms, 0.99), mean(end.wall_ms), percentile(end.wall_ms, 0.99));
+  std::printf("  bare quad      host %.3f / %.3f   wall (glFinish) %.3f / %.3f\n", mean(end.bare_host_ms),
+              percentile(end.bare_host_ms, 0.99), mean(end.bare_wall_ms), percentile(end.bare_wall_ms, 0.99));
+  const double ratio = mean(end.bare_wall_ms) > 0.0 ? mean(end.wall_ms) / mean(end.bare_wall_ms) : 0.0;
+  std::printf("  ratio to the bare quad (wall) %.2f (goal <= 3)\n", ratio);
+}
+
 int run_pass() {
   running_program program(1920, 1080, 1, 25, true);
   if (!program.ok) {
@@ -223,24 +310,17 @@ int run_pass() {
   if (zvr_linksunten* panel = zvr_get_linksunten()) panel->register_root();
   for (int i = 0; i < 20; ++i)
     if (!program.frame()) return 1;  // the stills read and everything warm
-  end->measuring = true;
-  const int frames = 200;
-  for (int i = 0; i < frames; ++i)
-    if (!program.frame()) return 1;
-  end->measuring = false;
   std::fflush(stdout);
-  std::printf("output pass at 1920x1080, 4 tracks, %zu frames (ms, mean / p99)\n", end->host_ms.size());
-  std::printf("  renderer draw  host %.3f / %.3f   wall (glFinish) %.3f / %.3f\n", mean(end->host_ms),
-              percentile(end->host_ms, 0.99), mean(end->wall_ms), percentile(end->wall_ms, 0.99));
-  std::printf("  bare quad      host %.3f / %.3f   wall (glFinish) %.3f / %.3f\n", mean(end->bare_host_ms),
-              percentile(end->bare_host_ms, 0.99), mean(end->bare_wall_ms), percentile(end->bare_wall_ms, 0.99));
-  const double ratio = mean(end->bare_wall_ms) > 0.0 ? mean(end->wall_ms) / mean(end->bare_wall_ms) : 0.0;
-  std::printf("  ratio to the bare quad (wall) %.2f (goal <= 3)\n", ratio);
+  measure_pass(program, *end, false, "unchanged stills (kept pictures)");
+  const double kept_ratio = mean(end->bare_wall_ms) > 0.0 ? mean(end->wall_ms) / mean(end->bare_wall_ms) : 0.0;
+  measure_pass(program, *end, true, "every still drawn anew each frame");
+  const double renderer_ms = mean(end->wall_ms), bare_ms = mean(end->bare_wall_ms);
 
   // The tracks' own passes, which the draw runs first, alone between frames.
   program.canvas->SetCurrent(*program.session->app().get_glcontext());
   std::vector<double> tracks_ms;
   for (int i = 0; i < 50; ++i) {
+    for (const zvr_wptr<zvr_track>& t : zvr_trackmanager::instance->tracks) t->kept_composite.forget();
     glFinish();
     const auto t0 = clock_type::now();
     for (const zvr_wptr<zvr_track>& t : zvr_trackmanager::instance->tracks) t->compile_shader();
@@ -253,6 +333,7 @@ int run_pass() {
   // The clips' own frames, which the draw renders before the tracks.
   std::vector<double> clips_ms;
   for (int i = 0; i < 50; ++i) {
+    touch_every_still(program);
     glFinish();
     ++frame_counter;  // a clip renders once per frame
     const auto t0 = clock_type::now();
@@ -266,11 +347,46 @@ int run_pass() {
   std::printf("  of which the clips' own frames (wall) %.3f / %.3f\n", mean(clips_ms), percentile(clips_ms, 0.99));
   // What the output adds to the clips and tracks: composite, final effect,
   // keystone pass, taps, preview and panel.
-  const double output_only = mean(end->wall_ms) - mean(tracks_ms) - mean(clips_ms);
+  const double output_only = renderer_ms - mean(tracks_ms) - mean(clips_ms);
   std::printf("  output pass without the clips and tracks (wall) %.3f, %.2f x the bare quad (goal <= 3)\n",
-              output_only, mean(end->bare_wall_ms) > 0.0 ? output_only / mean(end->bare_wall_ms) : 0.0);
+              output_only, bare_ms > 0.0 ? output_only / bare_ms : 0.0);
+  std::printf("ratio to the bare quad: %.2f with unchanged pictures kept, %.2f with every still drawn anew\n",
+              kept_ratio, bare_ms > 0.0 ? renderer_ms / bare_ms : 0.0);
   std::fflush(stdout);
   return 0;
+}
+
+// 10 s of the real clock; redrawn: every still touched before each frame.
+void measure_cycle(running_program& program, cycle_probe& probe, bool redrawn, const char* title) {
+  probe.drawn_at.clear();
+  probe.lateness_ms.clear();
+  probe.roots_ms.clear();
+  probe.touch = redrawn ? &program : nullptr;
+  zvr_test::pump_events(2000);  // the stills read, the clock settled
+  const int32_t first = frame_counter;
+  probe.measuring = true;
+  const auto t0 = clock_type::now();
+  zvr_test::pump_events(10000);
+  const double seconds = ms_since(t0) / 1000.0;
+  probe.measuring = false;
+  probe.touch = nullptr;
+  const int32_t frames = frame_counter - first;
+  std::vector<double> jitter;
+  for (std::size_t i = 1; i < probe.drawn_at.size(); ++i) {
+    const double period = std::chrono::duration<double, std::milli>(probe.drawn_at[i] - probe.drawn_at[i - 1]).count();
+    jitter.push_back(std::abs(period - 1000.0 / 60.0));
+  }
+  std::printf("frame cycle at 1280x720, 4 tracks x 4 stills, framerate 60, %s, %.1f s\n", title, seconds);
+  std::printf("  %.2f frames per second (%d frames)\n", frames / seconds, frames);
+  std::printf("  period jitter between drawn frames: p50 %.3f ms, p99 %.3f ms (goal < 2)\n", percentile(jitter, 0.5),
+              percentile(jitter, 0.99));
+  std::printf("  frame behind its scheduled tick: p50 %.3f ms, p99 %.3f ms\n", percentile(probe.lateness_ms, 0.5),
+              percentile(probe.lateness_ms, 0.99));
+  // The rest of a frame's period: the swaps, the output window, the upkeep and the wait for the tick.
+  std::printf("  main window roots drawn (host): mean %.3f ms, p99 %.3f ms; the rest of the period: mean %.3f ms\n",
+              mean(probe.roots_ms), percentile(probe.roots_ms, 0.99),
+              frames > 0 ? seconds * 1000.0 / frames - mean(probe.roots_ms) : 0.0);
+  std::fflush(stdout);
 }
 
 int run_cycle() {
@@ -282,25 +398,52 @@ int run_cycle() {
   auto* probe = new cycle_probe;  // owned by the registry
   probe->set_box(0.0f, 0.0f, 0.0f, 0.0f);
   probe->register_root();
-  zvr_test::pump_events(2000);  // the stills read, the clock settled
-  const int32_t first = frame_counter;
-  probe->measuring = true;
-  const auto t0 = clock_type::now();
-  zvr_test::pump_events(10000);
-  const double seconds = ms_since(t0) / 1000.0;
-  probe->measuring = false;
-  const int32_t frames = frame_counter - first;
-  std::vector<double> jitter;
-  for (std::size_t i = 1; i < probe->drawn_at.size(); ++i) {
-    const double period = std::chrono::duration<double, std::milli>(probe->drawn_at[i] - probe->drawn_at[i - 1]).count();
-    jitter.push_back(std::abs(period - 1000.0 / 60.0));
+  auto* start = new cycle_probe::first_root;
+  start->set_box(0.0f, 0.0f, 0.0f, 0.0f);
+  start->register_root();
+  // The first root goes to the front: every other root is raised after it, the probe last.
+  const std::vector<zvr_wptr<zvr_widget>> roots = g_widgetregistry->root_list();
+  for (const zvr_wptr<zvr_widget>& r : roots)
+    if (r.get() != start) g_widgetregistry->raise_root(r);
+  probe->start = start;
+  measure_cycle(program, *probe, false, "unchanged stills (kept pictures)");
+  measure_cycle(program, *probe, true, "every still drawn anew each frame");
+  return 0;
+}
+
+// Where the main window's frame goes: every root's draw timed with glFinish.
+int run_roots() {
+  running_program program(1280, 720, 4, 60, false);
+  if (!program.ok) {
+    std::fprintf(stderr, "roots: the program did not start with its tracks\n");
+    return 1;
   }
-  std::printf("frame cycle at 1280x720, 4 tracks x 4 stills, framerate 60, %.1f s\n", seconds);
-  std::printf("  %.2f frames per second (%d frames)\n", frames / seconds, frames);
-  std::printf("  period jitter between drawn frames: p50 %.3f ms, p99 %.3f ms (goal < 2)\n", percentile(jitter, 0.5),
-              percentile(jitter, 0.99));
-  std::printf("  frame behind its scheduled tick: p50 %.3f ms, p99 %.3f ms\n", percentile(probe->lateness_ms, 0.5),
-              percentile(probe->lateness_ms, 0.99));
+  const std::vector<zvr_wptr<zvr_widget>> roots = g_widgetregistry->root_list();
+  std::vector<std::vector<double>> host(roots.size() + 1), times(roots.size() + 1);
+  std::vector<root_timer*> timers;
+  auto* first = new root_timer(host[roots.size()], times[roots.size()]);  // owned by the registry
+  first->set_box(0.0f, 0.0f, 0.0f, 0.0f);
+  first->register_root();
+  timers.push_back(first);
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    g_widgetregistry->raise_root(roots[i]);
+    auto* timer = new root_timer(host[i], times[i]);
+    timer->set_box(0.0f, 0.0f, 0.0f, 0.0f);
+    timer->previous = timers.back();
+    timer->register_root();
+    timers.push_back(timer);
+  }
+  zvr_test::pump_events(2000);
+  for (root_timer* t : timers) t->measuring = true;
+  zvr_test::pump_events(5000);
+  for (root_timer* t : timers) t->measuring = false;
+  std::printf("main window roots at 1280x720, 4 tracks x 4 stills (ms, mean / p99)\n");
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    const zvr_widget* w = roots[i].get();
+    std::printf("  root %2zu type %3d  host %7.3f / %7.3f  wall (glFinish) %7.3f / %7.3f\n", i,
+                w ? w->get_type_id() : -1, mean(host[i]), percentile(host[i], 0.99), mean(times[i]),
+                percentile(times[i], 0.99));
+  }
   return 0;
 }
 
@@ -311,6 +454,7 @@ int main(int argc, char** argv) {
     int status = 0;
     if (mode.empty() || mode == "pass") status |= run_pass();
     if (mode.empty() || mode == "cycle") status |= run_cycle();
+    if (mode == "roots") status |= run_roots();
     return status;
   });
 }

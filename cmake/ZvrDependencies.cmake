@@ -65,6 +65,14 @@ add_library(zvr::soundtouch ALIAS PkgConfig::ZVR_SOUNDTOUCH)
 pkg_check_modules(ZVR_PIPEWIRE REQUIRED IMPORTED_TARGET libpipewire-0.3)
 add_library(zvr::pipewire ALIAS PkgConfig::ZVR_PIPEWIRE)
 
+# PortMidi (PortTime is in it): the MIDI device's inputs and outputs.
+find_path(ZVR_PORTMIDI_INCLUDE portmidi.h REQUIRED)
+find_library(ZVR_PORTMIDI_LIB portmidi REQUIRED)
+add_library(zvr_portmidi INTERFACE)
+target_include_directories(zvr_portmidi SYSTEM INTERFACE ${ZVR_PORTMIDI_INCLUDE})
+target_link_libraries(zvr_portmidi INTERFACE ${ZVR_PORTMIDI_LIB})
+add_library(zvr::portmidi ALIAS zvr_portmidi)
+
 # zvr_add_subsystem_library(name [EXCLUDE file...]): the static library of one
 # src/<folder>, built from every .cpp in it.
 function(zvr_add_subsystem_library name)

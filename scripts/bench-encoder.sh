@@ -2,15 +2,17 @@
 # The fast DXT5 encoding of a movie beside ffmpeg's HAP encoder on the same
 # clip: a 10 s 1080p25 H.264 clip (made once by ffmpeg in <build>/bench-media/),
 # encoded by blockpack's fast DXT5 encoder on the pool (decode, RGBA, DXT5,
-# LZ4 slices) with one thread, half the cores and all of them, and by
+# LZ4 slices) with one thread, half the cores and all of them, by
+# zvrencoder's own engine (a Fast job through compress_video), and by
 # `ffmpeg -c:v hap -format hap_alpha` and `-format hap_q` likewise. Prints
 # wall time, CPU time and the PSNR of the decoded frames against the source.
 # Not part of CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${ZVR_BUILD_DIR:-build}
-ZVR_BUILD_DIR=$build_dir scripts/build.sh --target clip_encode_bench
+ZVR_BUILD_DIR=$build_dir scripts/build.sh --target clip_encode_bench encoder_engine_bench
 bench=$build_dir/bin/clip_encode_bench
+engine=$build_dir/bin/encoder_engine_bench
 media=$build_dir/bench-media
 mkdir -p "$media"
 clip=$media/encoder-clip-1080p25.mp4
@@ -53,6 +55,11 @@ for n in "${threads[@]}"; do
     "$(awk -v a="$wall" -v b="${hap_wall[$n]}" 'BEGIN {print a / b}')"
   rows+=("$n $wall $dxt5_wall $lz4_wall")
 done
+# zvrencoder's own engine: one Fast job as its job thread runs it (frame
+# workers on every core), its chunk files read back by the program's reader.
+read -r _ wall cpu psnr _ < <("$engine" "$clip" 1920 1080 250 2>/dev/null | grep '^engine ')
+printf '%-26s %7d %9.3f %9.3f %9.3f %10.2f\n' "zvrencoder engine (Fast)" "$cores" "$wall" "$cpu" "$psnr" \
+  "$(awk -v a="$wall" -v b="${hap_wall[$cores]}" 'BEGIN {print a / b}')"
 echo
 echo "blockpack fast DXT5: wall time of the DXT5 and LZ4 calls alone, and scaling over one thread"
 echo "(a 1080p frame's 2 MB of blocks is one LZ4 slice: packing one frame uses one thread)"

@@ -2,6 +2,7 @@
 # Builds and runs the output benchmark under a virtual display: the
 # renderer's whole draw at 1920x1080 with 4 tracks beside a bare textured
 # quad, then the frame cycle's rate and jitter at 60 fps with 4 tracks of 4
-# stills at 1280x720. Not part of CTest. An argument "pass" or "cycle" runs
-# one of the two.
+# stills at 1280x720; each with the unchanged stills' pictures kept and with
+# every still drawn anew each frame. Not part of CTest. An argument "pass" or
+# "cycle" runs one of the two; "roots" times the main window's roots.
 exec "$(dirname "$0")/bench.sh" --display output_pass_bench "$@"

@@ -18,6 +18,8 @@ packages=(
   # tests and their peers
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
   libgl1-mesa-dri mesa-utils liblo-tools
+  # Art-Net peer of the DMX tests (olad on loopback)
+  ola
   # XPath checks of written XML
   libxml2-utils
   # desktop tools the program runs (file opener, screen saver)

@@ -13,6 +13,7 @@
 #include "core/logwindow.h"
 #include "core/process_state.h"
 #include "core/singleton.h"
+#include "io/io_links.h"
 
 namespace {
 
@@ -125,8 +126,9 @@ void zvrApp::apply_output_window_geometry() {
 }
 
 void zvrApp::run_startup_io() {
-  // The start-up IO command and the timer's "system start" event are posted
-  // to the IO devices; without devices there is nothing to run.
+  // After the show file: its map lines and receivers exist by now. The
+  // timer's "system start" event joins this once the timer device exists.
+  run_startup_io_command();
 }
 
 void zvrApp::forget_windows() {

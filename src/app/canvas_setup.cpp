@@ -13,8 +13,10 @@
 #include "app/output_window.h"
 #include "app/render.h"
 #include "app/zvr_app.h"
+#include "clips/preload_bank.h"
 #include "controls/lower_left_panel.h"
 #include "show/layer_manager.h"
+#include "show/set.h"
 #include "show/track_manager.h"
 #include "core/config.h"
 #include "core/gl_viewport_state.h"
@@ -52,6 +54,14 @@ void zvr_lay_out_main_widgets(int w, int h) {
     panel->set_x2(8.5f);
     panel->set_y2(strip);
   }
+  // The show editor's preload page: the lower half of the left half, from
+  // the panel's strip up to the set.
+  if (zvr_preloadbank* bank = zvr_preloadbank::instance) {
+    bank->box.x1 = 0.0f;
+    bank->box.y1 = strip;
+    bank->set_x2(8.5f);
+    bank->set_y2(0.5f * height_units);
+  }
   // The right half from the bottom: the layer manager up to mid height, then
   // a 2.5-unit strip for the tracks.
   if (g_layermanager) {
@@ -64,6 +74,10 @@ void zvr_lay_out_main_widgets(int w, int h) {
     tracks->box.y1 = 0.5f * height_units;
     tracks->set_x2(17.0f);
     tracks->set_y2(0.5f * height_units + 2.5f);
+  }
+  // The set holds the upper half of the left half.
+  if (g_set) {
+    g_set->set_box(0.25f, 0.5f * height_units, 8.5f, height_units - 0.25f);
   }
   // The output's preview fills the rest of the right half, up to the top.
   if (g_render) {

@@ -26,4 +26,15 @@ void zvr_delete_editor_clips() {
   while (!clips.empty()) clips.pop_back();
 }
 
+void zvr_remove_editor_clip(zvr_clip& clip) {
+  auto& clips = editor_clips();
+  for (auto it = clips.begin(); it != clips.end(); ++it) {
+    if (it->get() != &clip) continue;
+    // Out of the list before it dies: its destructor may reach the list again.
+    std::unique_ptr<zvr_clip> gone = std::move(*it);
+    clips.erase(it);
+    return;
+  }
+}
+
 std::size_t zvr_editor_clip_count() { return editor_clips().size(); }

@@ -16,4 +16,6 @@ zvr_wptr<zvr_clip> zvr_new_editor_clip(zvr_cached_media* medium);
 // Deletes them all, newest first: after the layers that show them, before
 // the media and the effects they use.
 void zvr_delete_editor_clips();
+// Deletes one of them (a patch's stop); a clip not in the list is left alone.
+void zvr_remove_editor_clip(zvr_clip& clip);
 std::size_t zvr_editor_clip_count();

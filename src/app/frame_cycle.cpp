@@ -30,6 +30,7 @@
 #include "core/matrix_stack.h"
 #include "core/process_state.h"
 #include "core/singleton.h"
+#include "io/io_dispatch.h"
 #include "media/globalmediacache.h"
 #include "net/osc_module.h"
 #include "widgets/pick_list.h"
@@ -216,6 +217,8 @@ void zvrGLCanvas::run_frame(bool update_live) {
       last_memory_upkeep_ms_ = frame_time_ms;
       memory_upkeep();
     }
+    // Queued device events reach their widgets; drawn on the next frame.
+    dispatch_io_devices();
     if (zvr_logwindow* log = app ? app->log_window() : nullptr) log->replay_queue();
   } catch (...) {
     // A failing frame is dropped without a report; the next tick runs anew.

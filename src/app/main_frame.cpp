@@ -16,6 +16,7 @@
 #include "core/process_state.h"
 #include "core/singleton.h"
 #include "core/splash.h"
+#include "show/set.h"
 #include "widgets/undo_group.h"
 
 wxBEGIN_EVENT_TABLE(zvrFrame, wxFrame)
@@ -41,7 +42,12 @@ void zvrFrame::load_showfile(const wxString& path) {
     file = cfg->get_string("/windows/misc/", "defaultshowfile", "");
   }
   if (file.empty()) return;
-  // The show editor will load it; until then the user is told.
+  // Set files by their last letters, a dot or not.
+  if (file.EndsWith("zvs")) {
+    if (g_set) g_set->reset_and_load(file);
+    return;
+  }
+  // The show editor will load the rest; until then the user is told.
   zvr_droptarget::note_show_file_not_loaded(file);
 }
 

@@ -2,6 +2,7 @@
 #include <GL/glew.h>
 
 #include "app/main_objects.h"
+#include "app/menu_ids.h"
 
 #include <algorithm>
 #include <blockpack.h>
@@ -18,7 +19,10 @@
 #include "app/render.h"
 #include "app/shader_cache.h"
 #include "app/skin_texture.h"
+#include "clips/clip_links.h"
 #include "clips/clip_media_links.h"
+#include "clips/preload_bank.h"
+#include "clips/preload_bank_commands.h"
 #include "controls/control_links.h"
 #include "controls/lower_left_panel.h"
 #include "core/config.h"
@@ -27,6 +31,11 @@
 #include "core/singleton.h"
 #include "core/undoable.h"
 #include "effects/effect_manager.h"
+#include "io/io_dmx.h"
+#include "io/io_keyboard.h"
+#include "io/io_links.h"
+#include "io/io_midi.h"
+#include "io/io_tuio.h"
 #include "media/audio_manager.h"
 #include "media/cache_loader.h"
 #include "media/cache_writer.h"
@@ -40,6 +49,9 @@
 #include "net/osc_module.h"
 #include "show/layer_links.h"
 #include "show/layer_manager.h"
+#include "show/set.h"
+#include "show/patch.h"
+#include "show/patch_links.h"
 #include "show/track_links.h"
 #include "show/track_manager.h"
 #include "widgets/text_renderer.h"
@@ -115,12 +127,42 @@ void zvrGLCanvas::InitGL() {
   g_osc = new zvr_osc();
   set_osc_module(g_osc);
 
+  // IO devices, in the order of the per-frame dispatch: DMX, MIDI, timer,
+  // keyboard, TUIO. Their map lines resolve on dispatch, so the widgets may come later.
+  install_io_links();
+  // Art-Net input, the Enttec interface when "connectonstart" asks for it.
+  zvr_start_iodmx();
+  // After the DMX device. Its thread stamps MIDI clock into the lower-left
+  // panel once that exists and steps this canvas's time-code clock; the
+  // playlist's time-code entries come with the playlist.
+  {
+    t_midi_links midi_links;
+    midi_links.clock_stamp = [](float ms) {
+      zvr_with_linksunten([ms](zvr_linksunten& panel) { panel.add_midi_clock_time(ms); });
+    };
+    midi_links.advance_frame_time = midi_clock_advance(clock_stamp, hold_counter);
+    midi_links.app_ready = [] { return zvr_startup_complete.load(); };
+    zvr_start_iomidi(std::move(midi_links));
+  }
+  // The timer device comes here, before the keyboard.
+  g_iokeyboard = new zvr_iokeyboard(cfg->get_bool("/windows/misc/", "kiosk_mode", false));
+  // "/tuio" messages of the OSC module reach it from here on.
+  zvr_start_iotuio();
+
   g_widgetregistry = new zvr_widgetregistry();
 
   // The show's tracks, and what clips and layers reach of them; a root
   // after the layer manager, drawn below the panel.
   auto* track_manager = new zvr_trackmanager();  // zvr_trackmanager::instance
   install_track_manager_links();
+  // Patches register what they start and reach the set through these.
+  install_patch_links();
+  patch_links().remove_editor_clip = zvr_remove_editor_clip;
+  // Until the show editor exists only explicit removals (a patch's stop, a
+  // launch copy that found no place) take clips out of the list.
+  clip_links().remove_clip = [](const zvr_wptr<zvr_clip>& clip) {
+    if (zvr_clip* c = clip.get()) zvr_remove_editor_clip(*c);
+  };
   // Dropped files and OSC "load" make their clips here until the show editor exists.
   track_links().new_clip = zvr_new_editor_clip;
   layer_links().new_clip = zvr_new_editor_clip;
@@ -142,6 +184,20 @@ void zvrGLCanvas::InitGL() {
   renderer->set_box(0.0f, 0.0f, 0.0f, 0.0f);
   renderer->register_root();
 
+  // The show editor's place: the preload bank, built with its size from
+  // "/windows/misc/preload"; a root after the panel, as the editor is.
+  auto* bank = new zvr_preloadbank(cfg->get_int("/windows/misc/preload", "cols", 3),
+                                   cfg->get_int("/windows/misc/preload", "rows", 5));  // zvr_preloadbank::instance
+  bank->set_box(0.0f, 0.0f, 0.0f, 0.0f);
+  install_preload_links();
+  // The layers reach a preload clip's embedded layer and launched state through these.
+  install_preload_clip_links();
+  if (wxWindow* frame = GetParent())
+    install_preload_menu_commands(
+        *frame, {zvr_menu_id::load_preload, zvr_menu_id::save_preload, zvr_menu_id::save_preload_as,
+                 zvr_menu_id::clear_preload, zvr_menu_id::import_multiple_clips,
+                 zvr_menu_id::add_preload_places, zvr_menu_id::playlist_wizard});
+
   // Drawn above the tracks; the canvas's size handler gives it its box.
   auto* panel = new zvr_linksunten();
   panel->recent_frame_times = [] {
@@ -150,6 +206,13 @@ void zvrGLCanvas::InitGL() {
   };
   zvr_set_linksunten(panel);
   panel->register_root();
+  bank->register_root();  // the editor's root comes right after the panel's
+
+  // The set, at the show editor's place in the order, a root of its own
+  // until the editor exists to hold it; the canvas's layout gives it its box.
+  g_set = new zvr_set();
+  install_set_links();
+  g_set->register_root();
   // The canvas may have its size already: the widgets need not wait for the next one.
   if (canvas_width.load() > 0) zvr_lay_out_main_widgets(canvas_width.load(), canvas_height.load());
 
@@ -176,11 +239,20 @@ void zvrGLCanvas::InitGL() {
 }
 
 void zvr_destroy_main_objects() {
+  // Before the panel: the set went in after it. Its patches give their
+  // pooled textures back to the media cache, which is still there.
+  delete g_set;  // clears g_set
   // The last main widget built goes first; the audio and MIDI threads lose
   // their way to it before it is deleted.
   if (zvr_linksunten* panel = zvr_get_linksunten()) {
     zvr_set_linksunten(nullptr);
     delete panel;
+  }
+  // As the show editor's end would: the places first (which may write the
+  // default preload file), then the bank. Clears zvr_preloadbank::instance.
+  if (zvr_preloadbank* bank = zvr_preloadbank::instance) {
+    bank->clear_places();
+    delete bank;
   }
   // Gives its pooled textures back and makes the effects forget it as an
   // owner: before the effect registry and the media cache. Clears g_render.
@@ -191,8 +263,19 @@ void zvr_destroy_main_objects() {
   delete zvr_trackmanager::instance;
   track_links().new_clip = nullptr;
   layer_links().new_clip = nullptr;
+  clip_links().remove_clip = nullptr;
+  patch_links().remove_editor_clip = nullptr;
   // No layer shows them any more; they still hold their media and effects.
   zvr_delete_editor_clips();
+  // The devices go after the frame loop has stopped; the links to them first.
+  remove_io_links();
+  zvr_stop_iotuio();
+  delete g_iokeyboard;
+  g_iokeyboard = nullptr;
+  // Its thread ends before the canvas clock and the panel it writes to go.
+  zvr_stop_iomidi();
+  // Its Art-Net and Enttec threads end in its destructor.
+  zvr_stop_iodmx();
   // Clearing waits for a reply under way from the cache writer.
   set_osc_module(nullptr);
   delete g_osc;

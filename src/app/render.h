@@ -19,6 +19,7 @@
 #include "controls/text_buttons.h"
 #include "controls/zoom_pan_control.h"
 #include "core/weak_pointer.h"
+#include "media/kept_picture.h"
 #include "show/previewable.h"
 #include "widgets/widget.h"
 
@@ -162,6 +163,11 @@ class zvr_render : public zvr_widget, public zvr_previewable, public zvr_glslpro
   std::unique_ptr<zvr_frame_publisher> syphon_server;
   // The keystone editor's output state until the editor exists.
   t_keystone_outputs keystone;
+  // The tracks' composite of the last frame, kept while no input of it
+  // changes (before the final effect, which runs every frame).
+  t_kept_picture kept_output;
+  // How often the compositing program was built; part of kept_output's key.
+  int64_t composite_program_builds = 0;
 
   // Aliases the other parts of the program read.
   uint32_t& output_texture = output.output_texture;

@@ -110,6 +110,49 @@ void gather_inputs(std::vector<t_composite_input>& inputs) {
 
 bool is_texture_result(int32_t result) { return result > 0; }
 
+// What this frame's composite is drawn from: the program, the size, every
+// track's picture and fader, the master opacity and the final transforms.
+// Empty while a frame history is kept, whose every frame is a texture of its own.
+void output_key(const zvr_render& render, int32_t width, int32_t height, t_picture_key& key) {
+  key.clear();
+  zvr_trackmanager* manager = track_manager();
+  if (!manager || render.output.frame_history_length != 0) return;
+  key.add(render.program());
+  key.add(render.composite_program_builds);
+  key.add(width);
+  key.add(height);
+  for (const zvr_wptr<zvr_track>& t : manager->tracks) {
+    const zvr_track& track = *t;
+    key.add(track.kept_composite.serial());
+    key.add(track.composite_texture);
+    key.add(track.fader.getValue());
+  }
+  for (const zvr_slider_ext* s : {&render.slider_opacity, &render.slider_translationX, &render.slider_translationY,
+                                  &render.slider_rotation, &render.slider_scale, &render.slider_scaleratio})
+    key.add(s->getValue());
+}
+
+// The state the compositing step leaves for the steps after it, drawing
+// nothing: the kept composite is this frame's output.
+void resume_kept_output(zvr_render& render, int32_t width, int32_t height, t_offscreen_frame& frame) {
+  render.output_texture = render.kept_output.texture();
+  frame.begin();
+  const t_viewport4f& saved = frame.saved_viewport();
+  render.keystone.saved_viewport = {{static_cast<int32_t>(saved.x), static_cast<int32_t>(saved.y),
+                                     static_cast<int32_t>(saved.width), static_cast<int32_t>(saved.height)}};
+  render.fbo.bind();
+  glDrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
+  matrix_mode(GL_PROJECTION);
+  matrix_ortho(-0.5f, 0.5f, -0.5f, 0.5f, -1.0f, 1.0f);
+  matrix_mode(GL_MODELVIEW);
+  const float o = render.slider_opacity.getValue();
+  gl_set_color(o, o, o, 1.0f);
+  render.fbo.attach_texture(GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, render.output_texture, 0, 0);
+  set_viewport(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
+  reset_texture_units();
+  glUseProgram(0);
+}
+
 }  // namespace
 
 // ---- building blocks ----
@@ -293,6 +336,7 @@ void measure_output_luminance(zvr_render& render) {
 
 void zvr_render::rebuild_composite_program() {
   rebuild_program = false;
+  ++composite_program_builds;
   // Without wipe modes no track has a function to call: keep the old program.
   if (wipe_modes.empty()) return;
   const std::vector<std::string> modes = to_utf8(wipe_modes);
@@ -320,7 +364,15 @@ void zvr_render::draw() {
   gather_inputs(inputs);
   zvr_get_render_size(w, h);
   t_offscreen_frame frame;
-  composite_tracks(*this, inputs, w, h, frame);
+  t_picture_key key;
+  output_key(*this, w, h, key);
+  if (kept_output.still_valid(key)) {
+    resume_kept_output(*this, w, h, frame);
+    kept_output.count_reuse();
+  } else {
+    composite_tracks(*this, inputs, w, h, frame);
+    kept_output.keep(output_texture, key);
+  }
   const uint32_t composite = output_texture;
 
   if (output.measure_luminance) measure_output_luminance(*this);

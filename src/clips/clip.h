@@ -17,6 +17,7 @@
 #include "controls/text_buttons.h"
 #include "core/weak_pointer.h"
 #include "effects/effect_owner.h"
+#include "media/kept_picture.h"
 #include "media/sync_master.h"
 #include "show/previewable.h"
 #include "widgets/ioreceiver_widget.h"
@@ -233,6 +234,10 @@ class zvr_clip : public zvr_pivot,
   std::atomic<bool> loop_jump_pending{false};
   unsigned int output_texture = 0;
   int32_t last_render_frame = -33;
+  // The last drawn picture of a still, kept while nothing it shows changes.
+  t_kept_picture kept_picture;
+  // The footage pass's effect of the last drawing; empty before the first.
+  wxString footage_effect;
   std::set<zvr_wptr<zvr_layer>> layers;
   int32_t time_base = 0;
   int32_t audio_channel = 0;

@@ -307,6 +307,8 @@ void zvr_clip::attach_layer(const zvr_wptr<zvr_layer>& layer, bool attach) {
       }
   }
   publish_sync_values();
+  // A clip on no layer is not drawn: its kept picture would hold a texture for nothing.
+  if (layers.empty()) kept_picture.forget();
   // Holding Control while the last layer lets go keeps the clip.
   const t_clip_links& links = clip_links();
   if (layers.empty() && !wxGetKeyState(WXK_CONTROL) && links.editor_exists && links.editor_exists() &&

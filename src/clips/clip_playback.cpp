@@ -8,7 +8,9 @@
 #include <wx/log.h>
 
 #include "app/framebuffer_object.h"
+#include "app/render_output.h"
 #include "clips/clip.h"
+#include "controls/colour_picker.h"
 #include "core/float_compare.h"
 #include "core/gl_state_cache.h"
 #include "core/gl_viewport_state.h"
@@ -180,18 +182,113 @@ void commit(zvr_clip& c, double p) {
 }
 
 // One pass of the registry; a pass whose effect is missing gives the
-// default (black) texture rather than an invalid name.
+// default (black) texture rather than an invalid name, and the picture is
+// then not one to keep.
 unsigned int pass(zvr_clip& c, zvr_cached_media* medium, double w, double h, unsigned int input,
-                  const wxString& effect) {
+                  const wxString& effect, bool& all_drawn) {
   const int32_t result = g_effectmanager->renderWithFx(medium, w, h, input, effect, zvr_wptr<zvr_widget>(&c));
-  return result < 0 ? zvr_globalmediacache::default_texture : static_cast<unsigned int>(result);
+  if (result < 0 || static_cast<unsigned int>(result) == zvr_globalmediacache::default_texture) {
+    all_drawn = false;
+    return zvr_globalmediacache::default_texture;
+  }
+  return static_cast<unsigned int>(result);
 }
 
-void render_passes(zvr_clip& c) {
-  if (!g_effectmanager) {
-    c.output_texture = zvr_globalmediacache::default_texture;
+// An effect whose picture follows from its input and parameters alone: no
+// clock, counter, output feedback, accumulation or pack medium. Neighbour
+// frames are allowed: every frame of a still is its one picture.
+bool effect_is_steady(const zvr_effectbase& effect) {
+  if (!effect.draw_buffers.empty()) return false;
+  for (const t_effect_sampler& sampler : effect.samplers)
+    if (sampler.media || sampler.name.StartsWith("zvr_tex_render_") || sampler.name.StartsWith("zvr_accum_buffer_"))
+      return false;
+  for (const t_effect_builtin& builtin : effect.builtins) {
+    switch (builtin.kind) {
+      case effect_builtin::millis:
+      case effect_builtin::framenumber:
+      case effect_builtin::output_luminance:
+      case effect_builtin::framecounter_environment:
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+// The effect and the clip's values of its parameters into the key; false
+// when the effect's picture may change by itself.
+bool add_effect_to_key(zvr_clip& c, const wxString& name, t_picture_key& key) {
+  zvr_effectbase* effect = g_effectmanager->find(name);
+  // Unknown: the pass draws the default texture, which is never kept anyway.
+  if (!effect) return false;
+  if (!effect_is_steady(*effect)) return false;
+  key.add(static_cast<const void*>(effect));
+  key.add(effect->program());
+  const zvr_wptr<zvr_widget> owner(&c);
+  for (std::size_t i = 0; i < effect->parameter_count(); ++i) {
+    const zvr_wptr<zvr_widget> widget = effect->get_parameter_widget(owner, static_cast<int32_t>(i));
+    const zvr_widget* w = widget.get();
+    if (!w) {
+      key.add(int32_t{-1});
+      continue;
+    }
+    const int32_t type = w->get_type_id();
+    key.add(type);
+    if (type == 2) {
+      key.add(w->getValue());
+      key.add(w->value_low);
+      key.add(w->value_high);
+    } else if (type == 34) {
+      if (const auto* picker = dynamic_cast<const zvr_colorpicker*>(w))
+        for (int k = 0; k < 3; ++k) key.add(picker->colour[k]);
+    }
+  }
+  return true;
+}
+
+// What this frame's picture of a plain clip showing a still is drawn from;
+// empty for anything that may change between frames by itself (movies, live
+// and generated media, time-driven effects, a preload clip's own sizes).
+void still_picture_key(zvr_clip& c, t_picture_key& key) {
+  key.clear();
+  const zvr_cached_media* medium = c.media;
+  if (!g_effectmanager || !medium || c.get_type_id() != 58 || medium->get_type() != media_kind::still_picture)
+    return;
+  int32_t rw = 0, rh = 0;
+  zvr_get_render_size(rw, rh);
+  key.add(static_cast<const void*>(medium));
+  key.add(medium->instance_serial);
+  key.add(medium->width);
+  key.add(medium->height);
+  key.add(medium->frame_count);
+  key.add(rw);
+  key.add(rh);
+  const float s = c.speed();
+  key.add(medium->supports_slow_motion() && s != 0.0f && std::fabs(s) < 1.0f);
+  // The same medium object at the same slowness takes the same footage pass
+  // as in the last drawing; the first drawing has none to compare with.
+  if (c.footage_effect.empty()) {
+    key.clear();
     return;
   }
+  bool steady = add_effect_to_key(c, c.footage_effect, key);
+  key.add(static_cast<uint64_t>(c.effect_names.size()));
+  for (std::size_t i = 0; steady && i < c.effect_names.size(); ++i)
+    if (c.effect_names[i] != k_no_effect) steady = add_effect_to_key(c, c.effect_names[i], key);
+  key.add(c.finalizer_enabled);
+  if (steady && c.finalizer_enabled) steady = add_effect_to_key(c, "sys_visual_finalizer", key);
+  if (!steady) key.clear();
+}
+
+// False when a pass fell back to the default texture.
+bool render_passes(zvr_clip& c) {
+  if (!g_effectmanager) {
+    c.output_texture = zvr_globalmediacache::default_texture;
+    return false;
+  }
+  bool all_drawn = true;
+  c.footage_effect.clear();
   const float s = c.speed();
   // A chain emptied by loading an empty batch counts as one empty slot.
   const wxString first = c.effect_names.empty() ? wxString(k_no_effect) : c.effect_names[0];
@@ -214,7 +311,8 @@ void render_passes(zvr_clip& c) {
     // previous image as its input.
     if (!direct) {
       const wxString footage = slow ? medium->get_slow_motion_shader() : medium->get_display_shader();
-      c.output_texture = pass(c, medium, w, h, 0, footage);
+      c.footage_effect = footage;
+      c.output_texture = pass(c, medium, w, h, 0, footage, all_drawn);
     }
   }
 
@@ -222,10 +320,12 @@ void render_passes(zvr_clip& c) {
     for (std::size_t i = 0; i < c.effect_names.size(); ++i) {
       const wxString& name = c.effect_names[i];
       if (name == k_no_effect) continue;
-      c.output_texture = pass(c, direct && i == 0 ? medium : nullptr, w, h, c.output_texture, name);
+      c.output_texture = pass(c, direct && i == 0 ? medium : nullptr, w, h, c.output_texture, name, all_drawn);
     }
 
-  if (c.finalizer_enabled) c.output_texture = pass(c, nullptr, w, h, c.output_texture, "sys_visual_finalizer");
+  if (c.finalizer_enabled)
+    c.output_texture = pass(c, nullptr, w, h, c.output_texture, "sys_visual_finalizer", all_drawn);
+  return all_drawn && medium;
 }
 
 }  // namespace
@@ -247,10 +347,22 @@ void zvr_clip::render_frame() {
     commit(*this, p);
   }
 
+  // A still whose inputs are those of the kept picture shows that picture again.
+  t_picture_key key;
+  still_picture_key(*this, key);
+  if (kept_picture.still_valid(key)) {
+    output_texture = kept_picture.texture();
+    kept_picture.count_reuse();
+    return;
+  }
+
   const t_viewport4f viewport = canvas_viewport();
   push_identity_matrices();
 
-  render_passes(*this);
+  if (render_passes(*this))
+    kept_picture.keep(output_texture, key);
+  else
+    kept_picture.forget();
 
   FramebufferObject::reset_bind_stack();
   matrix_mode(GL_PROJECTION);

@@ -14,6 +14,11 @@
 
 zvr_cached_media::zvr_cached_media() = default;
 
+uint64_t zvr_cached_media::next_instance_serial() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1) + 1;
+}
+
 zvr_cached_media::~zvr_cached_media() {
   // Chunks that outlived their use would later empty slots of a freed medium.
   unload_cache_chunks_of(this);

@@ -105,6 +105,8 @@ class zvr_cached_media {
   // DXT bytes of a frame: the block-aligned pixel count, halved for DXT1, at least one block.
   static int64_t dxt_size(uint32_t frame_width, uint32_t frame_height, bool dxt5_blocks);
   std::size_t registered_clip_count();
+  // A number no earlier medium object of this run had. Any thread.
+  static uint64_t next_instance_serial();
 
   // ---- data ----
   // Written by the opening thread before other threads use the medium.
@@ -137,6 +139,10 @@ class zvr_cached_media {
   wxFileName cache_folder;  // kinds 0 and 1 only
   // Set by the cache writer thread once the last chunk is on disk, read by the main thread.
   std::atomic<uint8_t> cache_complete{0};
+
+  // Unique per object, a picture rebuilt in place included: a picture kept
+  // from this medium's frame is drawn again when the object is another.
+  uint64_t instance_serial = next_instance_serial();
 
   uint32_t width = 0;
   uint32_t height = 0;

@@ -85,6 +85,12 @@ class zvr_globalmediacache : public zvr_filesaveable {
   // Back to the free textures, the caller's name zeroed; unknown names are
   // left alone, the default texture stays in use.
   static void release_pooled_texture(uint32_t& name);
+  // Gives a texture in use another lifetime tag (a one-frame result kept
+  // across frames, or a kept one let go at the next service); false for a
+  // texture not in use, unknown, or the default texture.
+  static bool retag_pooled_texture(uint32_t name, int32_t tag);
+  // The texture is in use with that tag (a pool emptied meanwhile has none).
+  static bool pooled_texture_in_use(uint32_t name, int32_t tag);
   static void recycle_textures(int32_t tag);
   // Deletes the free textures with a tag up to 1.
   static void purge_free_textures();

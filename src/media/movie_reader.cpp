@@ -212,7 +212,10 @@ t_readerstatus zvr_moviereader::open() {
       result = rs_codec_unsupported;
     } else {
       decoder_delays = (codec->capabilities & AV_CODEC_CAP_DELAY) != 0;
-      video_decoder = open_decoder(stream, *codec, decoding_threads_for(par.width, par.height, par.bit_rate));
+      const int32_t threads = video_decoding_threads > 0
+                                  ? video_decoding_threads
+                                  : decoding_threads_for(par.width, par.height, par.bit_rate);
+      video_decoder = open_decoder(stream, *codec, threads);
       if (!video_decoder) result = rs_codec_unsupported;
     }
   }

@@ -117,6 +117,10 @@ class zvr_moviereader {
 
   // Decoding threads for a picture size and stream bit rate.
   static int32_t decoding_threads_for(int64_t width, int64_t height, int64_t bit_rate);
+  // Set before open: the video decoder's threads, in place of the player's
+  // rule above (0 keeps the rule). A batch encoder decodes one movie at a
+  // time and may take every core.
+  int32_t video_decoding_threads = 0;
 
   const std::string name;  // path in the C library's multibyte encoding
   t_ffmpeg_ptr<AVFormatContext> format;

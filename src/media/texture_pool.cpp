@@ -145,6 +145,21 @@ void zvr_globalmediacache::release_pooled_texture(uint32_t& name) {
   name = 0;
 }
 
+bool zvr_globalmediacache::retag_pooled_texture(uint32_t name, int32_t tag) {
+  if (name == 0 || name == default_texture) return false;
+  t_pool& p = pool();
+  const auto used = p.used_textures.find(name);
+  if (used == p.used_textures.end()) return false;
+  used->second.tag = tag;
+  p.all_textures[name].tag = tag;
+  return true;
+}
+
+bool zvr_globalmediacache::pooled_texture_in_use(uint32_t name, int32_t tag) {
+  const auto used = pool().used_textures.find(name);
+  return used != pool().used_textures.end() && used->second.tag == tag;
+}
+
 void zvr_globalmediacache::recycle_textures(int32_t tag) {
   t_pool& p = pool();
   for (auto it = p.used_textures.begin(); it != p.used_textures.end();) {

@@ -13,6 +13,7 @@
 #include "controls/skinned_buttons.h"
 #include "controls/slider.h"
 #include "core/weak_pointer.h"
+#include "media/kept_picture.h"
 #include "show/previewable.h"
 #include "show/track_compositing.h"
 #include "widgets/widget.h"
@@ -103,7 +104,11 @@ class zvr_track : public zvr_widget, public zvr_previewable, public zvr_glslprox
   std::vector<zvr_wptr<zvr_layer>> layers;          // N slots, bottom first; owned
   std::vector<zvr_wptr<zvr_layer>> removed_layers;  // owned, deleted from the end
   FramebufferObject framebuffer;
-  uint32_t composite_texture = 0;  // a one-frame pooled texture, the pool's
+  // A pooled texture: held by kept_composite while it is the kept picture,
+  // else a one-frame one, the pool's.
+  uint32_t composite_texture = 0;
+  // The last composite, kept while no slot's input changes.
+  t_kept_picture kept_composite;
   bool wipe_program_stale = true;
   zvr_glslproxy wipe_program;
 
@@ -111,6 +116,9 @@ class zvr_track : public zvr_widget, public zvr_previewable, public zvr_glslprox
   // The blend inputs of every slot, bottom first; binds each clip texture
   // on its slot's unit.
   void gather_slots(t_composite_slots& slots);
+  // What this frame's composite is drawn from; empty when a slot's picture
+  // is not settled (no clip texture yet, nothing bound for it).
+  void composite_key(t_picture_key& key) const;
 
   int64_t program_generations_ = 0;
   t_composite_slots slots_;  // kept to reuse its storage frame after frame

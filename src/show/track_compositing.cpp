@@ -13,6 +13,8 @@
 #include "core/texture_units.h"
 #include "media/globalmediacache.h"
 #include "app/render_output.h"
+#include "clips/clip.h"
+#include "media/cached_media.h"
 #include "show/layer.h"
 #include "show/track.h"
 #include "show/track_links.h"
@@ -121,6 +123,15 @@ void zvr_track::compile_shader() {
     wipe_program_stale = false;
   }
 
+  // Nothing that enters the composite changed: the kept one is this frame's.
+  t_picture_key key;
+  composite_key(key);
+  if (kept_composite.still_valid(key)) {
+    composite_texture = kept_composite.texture();
+    kept_composite.count_reuse();
+    return;
+  }
+
   t_composite_pass pass;
   int32_t w = 0, h = 0;
   zvr_get_render_size(w, h);
@@ -129,6 +140,41 @@ void zvr_track::compile_shader() {
   gather_slots(slots_);
   set_composite_uniforms(*this, slots_);
   draw_composite(framebuffer, composite_texture, w, h);
+  kept_composite.keep(composite_texture, key);
+}
+
+void zvr_track::composite_key(t_picture_key& key) const {
+  key.clear();
+  int32_t w = 0, h = 0;
+  zvr_get_render_size(w, h);
+  key.add(w);
+  key.add(h);
+  key.add(program());
+  key.add(program_generations_);
+  key.add(static_cast<uint64_t>(layers.size()));
+  for (const zvr_wptr<zvr_layer>& slot : layers) {
+    const zvr_layer* layer = slot.get();
+    if (!layer) {
+      key.add(uint64_t{0});
+      continue;
+    }
+    const zvr_clip* clip = layer->clip.get();
+    // Without a clip texture the slot samples whatever its unit holds.
+    if (!clip || !clip->media || clip->output_texture == 0) {
+      key.clear();
+      return;
+    }
+    key.add(static_cast<const void*>(layer));
+    key.add(static_cast<const void*>(clip));
+    key.add(clip->kept_picture.serial());
+    key.add(clip->output_texture);
+    key.add(layer->blend_index());
+    key.add(layer->opacity());
+    const t_layer_transform t = layer_texture_transform(layer->transform_input());
+    for (float m : t.matrix) key.add(m);
+    key.add(t.wrap_s);
+    key.add(t.wrap_t);
+  }
 }
 
 void zvr_track::gather_slots(t_composite_slots& slots) {

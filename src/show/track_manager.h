@@ -12,6 +12,7 @@
 
 class zvr_clip;
 class zvr_layer;
+class zvr_patch;
 class zvr_track;
 
 // Owns every track of the show: reads the blend and wipe mode tables once,
@@ -54,6 +55,12 @@ class zvr_trackmanager : public zvr_widget {
   // Deletes the layer at once from whichever track holds it, the active one
   // first; false when none does (a gone layer included).
   bool delete_layer(const zvr_wptr<zvr_layer>& layer);
+
+  // ---- patch loading (track_patch_loading.cpp) ----
+  // Puts the patch's Track elements on screen, the first into `track` and
+  // each further one into the track to its left. Null arguments do nothing;
+  // failures are logged ("track cannot load patch").
+  void loadPatch(const zvr_wptr<zvr_patch>& patch, const zvr_wptr<zvr_track>& track);
 
   // The mode tables as the shader generators take them.
   const t_layer_mode_table& layer_modes() const { return layer_mode_table_; }

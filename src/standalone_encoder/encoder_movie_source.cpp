@@ -1,5 +1,8 @@
 #include "standalone_encoder/encoder_movie_source.h"
 
+#include <algorithm>
+#include <thread>
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
@@ -17,6 +20,9 @@ int32_t zvrse_movie_source::open() {
   ++opens_;
   reads_ = 0;
   reader_ = std::make_unique<zvr_moviereader>(name_);
+  // One movie at a time: the decoder may use every core, the player's rule
+  // (one thread below high bit rates) would leave the frame workers waiting.
+  reader_->video_decoding_threads = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   const int32_t code = reader_->open();
   if (code != rs_ok) {
     reader_.reset();

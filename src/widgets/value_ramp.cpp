@@ -82,7 +82,8 @@ double t_value_ramp::evaluate() {
     return target;
   }
   if (mode < 1 || mode > 10) return 0.0;
-  const double p = (frame_time.load() - start_time) / duration;
+  // Only a clock that went back reaches here with no duration: count it as done.
+  const double p = duration > 0.0 ? (frame_time.load() - start_time) / duration : 1.0;
   const double m = p * delta;
   switch (mode) {
     case 1:

@@ -12,6 +12,7 @@
 #include "app/main_frame.h"
 #include "app/output_window.h"
 #include "app/zvr_app.h"
+#include "clips/preload_bank.h"
 #include "core/config.h"
 #include "core/modal_answers.h"
 #include "core/process_state.h"
@@ -19,6 +20,7 @@
 #include "core/text_codec.h"
 #include "core/zvr_clock.h"
 #include "platform/command_runner.h"
+#include "show/set.h"
 #include "test_environment.h"
 
 namespace zvr_test {
@@ -120,6 +122,11 @@ void app_session_test::TearDown() {
   zvr_clock::release();
   zvr_modal_answers::clear();
   remove_config_files();
+}
+
+void hide_editor_places() {
+  if (zvr_preloadbank* bank = zvr_preloadbank::instance) bank->editor_links.preload_page_shown = [] { return false; };
+  if (g_set) g_set->set_box(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 }  // namespace zvr_test

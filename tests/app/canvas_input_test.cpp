@@ -125,6 +125,7 @@ class RealCanvasInput : public zvr_test::real_main_window_test {
     open_main_window({k_window_x, k_window_y, k_client_w, k_client_h},
                      {{"/windows/misc/", "defaulttarget", "/zvr/test/wheelfader"}});
     if (IsSkipped() || HasFatalFailure()) return;
+    zvr_test::hide_editor_places();  // the faders lie where they are
     clear_undo_groups();
     current_undo_group().widgets.clear();
     transformset_linking_enabled = true;

@@ -262,6 +262,7 @@ TEST_F(FrameCycle, MemoryUpkeepEmptiesFramesAndUnusedChunksOnlyUnderPressure) {
 }
 
 TEST_F(FrameCycle, DroppedFilesGoToTheWidgetUnderThePoint) {
+  zvr_test::hide_editor_places();  // the show editor's place is the empty left half here
   auto* box = new drop_box;  // owned by the registry
   box->set_box(2.0f, 2.0f, 3.0f, 3.0f);
   box->register_root();

@@ -317,6 +317,7 @@ TEST_F(AppStartup, WidgetsDrawnByTheRegistryPassAreOnTheCanvas) {
   app_session s;
   ASSERT_TRUE(s.start());
   ASSERT_TRUE(pump_until([] { return canvas_width > 0; }));
+  zvr_test::hide_editor_places();  // the probes look at the left half
   ASSERT_NE(g_widgetregistry, nullptr);
   // Both owned by the registry from here on; drawn in this order every frame.
   auto* box = new red_box;
@@ -342,6 +343,7 @@ TEST_F(AppStartup, WidgetBoxesAndLabelsLieWhereTheCanvasUnitsPutThem) {
   app_session s;
   ASSERT_TRUE(s.start());
   ASSERT_TRUE(pump_until([] { return canvas_width > 0; }));
+  zvr_test::hide_editor_places();  // the probes look at the left half
   ASSERT_NE(g_glfont, nullptr);
   auto* box = new labelled_box;  // owned by the registry
   box->set_box(2.0f, 2.0f, 6.0f, 4.0f);

@@ -1,0 +1,147 @@
+// The preload bank's ".zvrpreload" files: root "zorvander_preload_file"
+// with its "version", one "clipdescription" per place that holds a medium.
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+#include <wx/app.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/strconv.h>
+
+#include "clips/preload_bank.h"
+#include "clips/preload_bank_progress.h"
+#include "core/logging.h"
+
+namespace {
+
+constexpr const char* root_name = "zorvander_preload_file";
+constexpr const char* description_name = "clipdescription";
+
+int32_t int_attribute(const TiXmlElement& e, const char* name, int32_t fallback) {
+  int value = 0;
+  return e.QueryIntAttribute(name, &value) == TIXML_SUCCESS ? static_cast<int32_t>(value) : fallback;
+}
+
+// The parsed document, or false with the reason why not.
+bool read_document(const wxString& path, TiXmlDocument& doc, wxString& why) {
+  if (!wxFileName::FileExists(path)) {
+    why = "file not found";
+    return false;
+  }
+  const wxCharBuffer name = path.mb_str(wxConvLibc);
+  if (!name.data() || !doc.LoadFile(name.data(), TIXML_ENCODING_UNKNOWN)) {
+    why = wxString::Format("not readable XML (%s, row %d)", doc.ErrorDesc(), doc.ErrorRow());
+    return false;
+  }
+  if (!doc.FirstChildElement(root_name)) {
+    why = wxString::Format("no \"%s\" element", root_name);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool zvr_preloadbank::save_file(wxFileName file) {
+  const wxString path = file.GetFullPath();
+  // Written beside the target and renamed over it, so a failed write never
+  // leaves half a file where the last good one was.
+  const wxString temporary = path + ".saving";
+  try {
+    TiXmlDocument doc;
+    auto root = std::make_unique<TiXmlElement>(root_name);
+    root->SetAttribute("version", root_version);
+    for (const auto& place : places) {
+      if (!place) throw std::runtime_error("Null pointer");
+      if (!place->clip.media) continue;
+      place->clip.save_description(root.get());
+    }
+    doc.LinkEndChild(root.release());
+    const wxCharBuffer name = temporary.mb_str(wxConvLibc);
+    if (!name.data() || !doc.SaveFile(name.data())) {
+      if (wxFileName::FileExists(temporary)) wxRemoveFile(temporary);
+      log_error("Could not save preload " + path);
+      return false;
+    }
+    if (!wxRenameFile(temporary, path, true)) {
+      wxRemoveFile(temporary);
+      log_error("Could not save preload " + path);
+      return false;
+    }
+    last_good_file_ = file;
+    return true;
+  } catch (const std::exception& e) {
+    if (wxFileName::FileExists(temporary)) wxRemoveFile(temporary);
+    log_error(wxString("Could not save preload ") + path + ": " + e.what());
+    return false;
+  }
+}
+
+bool zvr_preloadbank::load_file(wxFileName file) {
+  const wxString path = file.GetFullPath();
+  try {
+    // Read and checked before the bank is touched: a file that cannot be
+    // used leaves the places as they are.
+    TiXmlDocument doc;
+    wxString why;
+    if (!read_document(path, doc, why)) {
+      log_error("Could not load preload " + path + ": " + why);
+      if (last_good_file_.IsOk()) zvr_filesaveable::current_file = last_good_file_;
+      return false;
+    }
+    show_preload_page();
+    std::unique_ptr<zvr_preloadloadprogress, zvr_preloadloadprogress_closer> progress;
+    if (zvr_preloadloadprogress::wanted())
+      progress.reset(new zvr_preloadloadprogress(wxTheApp ? wxTheApp->GetTopWindow() : nullptr));
+    clear_all_media();
+    current_file = path;
+    queue_document(*doc.FirstChildElement(root_name), progress.get());
+    last_good_file_ = file;
+    return true;
+  } catch (const std::exception& e) {
+    rebuilding_for_load_ = false;
+    log_error(wxString("Could not load preload ") + path + ": " + e.what());
+    return false;
+  }
+}
+
+void zvr_preloadbank::queue_document(const TiXmlElement& root, zvr_preloadloadprogress* progress) {
+  file_version = int_attribute(root, "version", 0);
+
+  int32_t count = 0;
+  int32_t last_needed = 0;
+  for (const TiXmlElement* e = root.FirstChildElement(description_name); e;
+       e = e->NextSiblingElement(description_name)) {
+    ++count;
+    last_needed = int_attribute(*e, "place", 0) + 1;
+  }
+  const int32_t needed = std::max(count, last_needed);
+  if (columns * rows < needed) {
+    // Grown for the file; a rebuild for a load never writes the default file.
+    rebuilding_for_load_ = true;
+    set_size(columns, needed / columns + 1);
+    rebuilding_for_load_ = false;
+  }
+
+  // About one progress update per twentieth of the elements: when the
+  // place read before (0 before the first) is a multiple of the step.
+  const int32_t step = std::max(1, count / 20);
+  double fraction = 0.0;
+  int32_t previous_place = 0;
+  for (const TiXmlElement* e = root.FirstChildElement(description_name); e;
+       e = e->NextSiblingElement(description_name)) {
+    fraction += 1.0 / static_cast<double>(count);
+    if (progress && previous_place % step == 0) progress->update(fraction, previous_place);
+    const int32_t place = int_attribute(*e, "place", 0);
+    previous_place = place;
+    if (place < 0 || place >= place_count()) continue;
+    t_preload_load_request& request = load_queue[place];
+    request.file.clear();
+    request.element.reset(static_cast<TiXmlElement*>(e->Clone()));
+    request.policy = preload_ask;
+  }
+}

@@ -1,0 +1,85 @@
+#include "clips/preload_bank_progress.h"
+
+#include <wx/gauge.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/translation.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include "core/config.h"
+#include "core/singleton.h"
+#include "core/splash.h"
+
+namespace {
+constexpr int line_length = 40;
+constexpr int gauge_range = 100;
+constexpr int pause_ms = 50;
+}  // namespace
+
+bool zvr_preloadloadprogress::wanted() {
+  if (wxWindow::FindWindowById(zvr_splash_window_id)) return false;
+  SingletonAccessor<zvr_config> cfg;
+  return !cfg->get_bool("/windows/misc/", "kiosk_mode", false) &&
+         !cfg->get_bool("/io/", "translate_active_to_fixture_mode", false);
+}
+
+zvr_preloadloadprogress::zvr_preloadloadprogress(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, wxGetTranslation("Load Progress")) {
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(300, 1);
+  line1_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
+  line2_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
+  gauge1_ = new wxGauge(this, wxID_ANY, gauge_range, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
+  gauge2_ = new wxGauge(this, wxID_ANY, gauge_range, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
+  for (wxWindow* w : {static_cast<wxWindow*>(line1_), static_cast<wxWindow*>(line2_), static_cast<wxWindow*>(gauge1_),
+                      static_cast<wxWindow*>(gauge2_)})
+    sizer->Add(w, 0, wxEXPAND | wxALL, 2);
+  SetSizerAndFit(sizer);
+  Layout();
+  watch_.Start();
+  set_load_progress_lines(this);
+}
+
+zvr_preloadloadprogress::~zvr_preloadloadprogress() {
+  if (load_progress_lines() == this) set_load_progress_lines(nullptr);
+}
+
+void zvr_preloadloadprogress::show_when_due() {
+  if (IsShown()) return;
+  long due_ms = 0;
+  {
+    SingletonAccessor<zvr_config> cfg;
+    due_ms = cfg->get_int("/performance/", "millis_before_progress_dialog_showing_up", 0);
+  }
+  if (watch_.Time() >= due_ms) Show();
+}
+
+void zvr_preloadloadprogress::repaint() {
+  Refresh();
+  Update();
+}
+
+void zvr_preloadloadprogress::update(double fraction, int place_number) {
+  for (wxGauge* gauge : {gauge1_, gauge2_}) {
+    show_when_due();
+    gauge->SetValue(static_cast<int>(gauge_range * fraction));
+    wxMilliSleep(pause_ms);
+    repaint();
+  }
+  set_progress_line1(wxString::Format("Preload %i", place_number));
+  set_progress_line2("-");
+}
+
+void zvr_preloadloadprogress::set_progress_status_line(int line, const wxString& text) {
+  wxString shown = text.Left(line_length);
+  shown.Pad(static_cast<size_t>(line_length) - shown.length());
+  (line == 1 ? line1_ : line2_)->SetLabel(shown);
+  repaint();
+}
+
+void zvr_preloadloadprogress_closer::operator()(zvr_preloadloadprogress* window) const {
+  if (!window) return;
+  if (load_progress_lines() == window) set_load_progress_lines(nullptr);
+  window->Destroy();
+}

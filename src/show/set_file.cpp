@@ -1,0 +1,155 @@
+// The set file ".zvs": the tracks' and the renderer's state under
+// "Environment", then one patch element per patch.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <string>
+
+#include <wx/app.h>
+
+#include "app/render.h"
+#include "app/zvr_app.h"
+#include "core/logging.h"
+#include "core/process_state.h"
+#include "show/patch.h"
+#include "show/set.h"
+#include "show/track.h"
+#include "show/track_manager.h"
+
+namespace {
+
+const char* const k_set_root = "ZorvanderSet_V2_0";
+const char* const k_patch_element = "ZorvanderPatch_V2_0";
+
+zvrApp* application() { return dynamic_cast<zvrApp*>(wxTheApp); }
+
+// The process's file-creation mask, read without changing it (umask(2)
+// would change it for every thread for a moment).
+mode_t current_umask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, 6, "Umask:") == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  return 022;
+}
+
+// Writes the document to a temporary file in the target's folder and renames
+// it over the target: the previous file stays whole until the new one is.
+bool write_replacing(const TiXmlDocument& document, const std::string& target) {
+  std::string temp = target + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  // The mode a plain rewrite would leave: the old file's, else a new file's.
+  struct stat existing {};
+  const bool replaces = ::stat(target.c_str(), &existing) == 0;
+  ::fchmod(fd, replaces ? (existing.st_mode & 07777) : (0666 & ~current_umask()));
+  FILE* out = ::fdopen(fd, "w");
+  if (!out) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return false;
+  }
+  bool ok = document.SaveFile(out);
+  ok = std::fflush(out) == 0 && ok && ::fsync(fd) == 0;
+  ok = (std::fclose(out) == 0) && ok;
+  if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+bool zvr_set::save_file(wxFileName file) { return save_set(file.GetFullPath()); }
+
+bool zvr_set::load_file(wxFileName file) { return load_set(file.GetFullPath()); }
+
+// The working directory is never changed: it is shared with the loader
+// threads and the relative resource paths, and nothing below reads a path.
+bool zvr_set::save_set(const wxString& path) {
+  bool saved = false;
+  try {
+    TiXmlDocument document;
+    TiXmlElement environment("Environment");
+    TiXmlElement tracks("Tracks");
+    if (zvr_trackmanager* manager = zvr_trackmanager::instance)
+      for (const zvr_wptr<zvr_track>& t : manager->tracks) t->save_xml(&tracks);
+    environment.InsertEndChild(tracks);
+    TiXmlElement render("Render");
+    if (g_render) g_render->save_xml(&render);
+    environment.InsertEndChild(render);
+    TiXmlElement root(k_set_root);
+    root.InsertEndChild(environment);
+    document.InsertEndChild(root);
+    for (const zvr_wptr<zvr_patch>& p : patches) p->save_xml(document);
+    saved = write_replacing(document, std::string(path.fn_str()));
+  } catch (const std::exception&) {
+    log_error("Cannot save set");
+    return false;
+  }
+  if (saved) {
+    if (zvrApp* app = application()) {
+      app->set_show_title(path);
+      app->update_title_mark(true);
+    }
+  }
+  return saved;
+}
+
+bool zvr_set::load_set(const wxString& path) {
+  TiXmlDocument document;
+  if (!document.LoadFile(std::string(path.fn_str()).c_str())) {
+    log_error(wxString("Cannot load set: ") + wxString::FromUTF8(document.ErrorDesc()));
+    return false;
+  }
+  const TiXmlElement* root = document.FirstChildElement(k_set_root);
+  if (!root) {
+    log_error(wxString("Version should be ") + k_set_root + " element not found" +
+              "\nCannot load set, maybe wrong version?");
+    return false;
+  }
+  // Only now that the new set has been read does the old one go.
+  if (replace_on_load_) delete_all_patches();
+
+  for (const TiXmlElement* e = root->FirstChildElement(k_patch_element); e;
+       e = e->NextSiblingElement(k_patch_element)) {
+    auto* patch = new zvr_patch();
+    append_patch(patch);
+    patch->load_xml(e);
+  }
+
+  const int32_t offset = frame_time_ms;
+  if (const TiXmlElement* environment = root->FirstChildElement("Environment")) {
+    if (const TiXmlElement* tracks = environment->FirstChildElement("Tracks")) {
+      zvr_trackmanager* manager = zvr_trackmanager::instance;
+      std::size_t t = 0;
+      for (const TiXmlElement* e = tracks->FirstChildElement("Track"); e && manager && t < manager->tracks.size();
+           e = e->NextSiblingElement(), ++t) {
+        zvr_track* track = manager->tracks[t].get();
+        if (!track) break;
+        track->load_xml(e, offset);
+      }
+    }
+    const TiXmlElement* render = environment->FirstChildElement("Render");
+    const TiXmlElement* output = render ? render->FirstChildElement() : nullptr;
+    if (output && g_render) g_render->load_xml(output, offset);
+  }
+
+  renumber_patches();
+  if (zvrApp* app = application()) app->set_show_title(path);
+  return true;
+}
+
+void zvr_set::reset_and_load(const wxString& path) {
+  // load_set empties the set once the file has been read, not before: a
+  // wrong or unreadable file leaves the present set.
+  replace_on_load_ = true;
+  const bool loaded = load_from_path(path);
+  replace_on_load_ = false;
+  if (loaded)
+    if (zvrApp* app = application()) app->set_show_title(path);
+}
