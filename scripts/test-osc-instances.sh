@@ -12,9 +12,10 @@
 # namespaces have no route anywhere else.
 #
 # Checks:
-#   1. a picture loaded into layer 1 of the master (oscsend inside the master's
-#      namespace) reaches the slave's active track through the master's
-#      "/zvr/trackmanager" snapshot: the slave's output window shows it;
+#   1. a picture loaded into the master's first preload place and launched
+#      onto its active track (oscsend inside the master's namespace) reaches
+#      the slave's active track through the master's "/zvr/trackmanager"
+#      snapshot: the slave's output window shows it;
 #   2. for SECONDS seconds the slave's frame clock stays within one frame
 #      period of the master's: each live sign's frame time less its arrival
 #      time is the sender's clock offset, and the slave's is compared with
@@ -135,7 +136,7 @@ observe "$slave_reply_port" "$work/slave-replies.txt"
 observe "$osc_port" "$work/broadcasts.txt"
 
 # ---- the instances
-write_folder() {  # name send target_ip target_port reply_port broadcast_ip
+write_folder() {  # name send target_ip target_port reply_port broadcast_ip output_y
   local folder="$work/$1"
   mkdir -p "$folder/resources/config" "$folder/home"
   for entry in "$build_resources"/*; do
@@ -147,6 +148,9 @@ write_folder() {  # name send target_ip target_port reply_port broadcast_ip
 <ZorvanderConfiguration20>
     <Configuration0>
         <performance framerate="$framerate" />
+        <windows>
+            <out posX="1200" posY="$7" sizeX="640" sizeY="360" />
+        </windows>
         <osc receive="1" send="$2" sendingreply="1" dump_received="0">
             <receiving port="$osc_port" address="-1" />
             <sending address="$3" port="$4" filter_out="" />
@@ -162,8 +166,10 @@ if [ "$broadcast_mode" = subnet ]; then
 else
   master_broadcast=$slave_ip slave_broadcast=$master_ip
 fi
-write_folder master 1 "$slave_ip" "$osc_port" "$master_reply_port" "$master_broadcast"
-write_folder slave 0 "$lab_ip" "$slave_target_port" "$slave_reply_port" "$slave_broadcast"
+# The output windows beside the main windows and apart from each other: a
+# read-back of a window shows what lies over it.
+write_folder master 1 "$slave_ip" "$osc_port" "$master_reply_port" "$master_broadcast" 50
+write_folder slave 0 "$lab_ip" "$slave_target_port" "$slave_reply_port" "$slave_broadcast" 500
 
 start_instance() {  # name holder
   local folder="$work/$1"
@@ -174,7 +180,15 @@ start_instance() {  # name holder
   eval "pid_$1=$!"
 }
 output_window() {  # pid
-  xdotool search --onlyvisible --pid "$1" --name "Zorvander Output Window" 2>/dev/null | head -n 1
+  # The toolkit shows a small window of that title first and replaces it:
+  # the one at the configured size is the output window.
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$1" --name "^Zorvander Output Window$" 2>/dev/null); do
+    if xdotool getwindowgeometry "$w" 2>/dev/null | grep -q "Geometry: 640x360"; then
+      echo "$w"
+      return
+    fi
+  done
 }
 wait_output_window() {  # name pid
   for _ in $(seq 300); do
@@ -191,7 +205,7 @@ wait_output_window() {  # name pid
 }
 # Average colour of the middle of a window, as "r g b" (0-255).
 window_colour() {  # window
-  import -window "$1" png:- 2>/dev/null | convert png:- -gravity center -crop 20x20+0+0 +repage -resize 1x1\! \
+  timeout 5 import -window "$1" png:- 2>/dev/null | convert png:- -gravity center -crop 20x20+0+0 +repage -resize 1x1\! \
     -depth 8 -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:- 2>/dev/null
 }
 is_red() { [ "$1" -ge 180 ] && [ "$2" -le 70 ] && [ "$3" -le 70 ]; }
@@ -208,11 +222,20 @@ wait_output_window slave "$pid_slave"
 # (only with ZVR_OSC_MIRROR=1)
 if [ "${ZVR_OSC_MIRROR:-0}" = 1 ]; then
   picture="$work/red.png"
-  convert -size 64x48 xc:'#ff0000' "$picture" || fail "cannot make the picture"
+  convert -size 640x360 xc:'#ff0000' "$picture" || fail "cannot make the picture"
   read -r r g b <<<"$(window_colour "$window_slave")"
   is_red "${r:-0}" "${g:-0}" "${b:-0}" && fail "the slave shows red before anything was loaded"
-  nsenter -t "$holder_master" -n oscsend 127.0.0.1 "$osc_port" /zvr/track/1/layer/1 ss load "$picture" ||
+  # Into the master's first preload place, then launched onto its active
+  # track (an empty layer has no address to load into).
+  nsenter -t "$holder_master" -n oscsend 127.0.0.1 "$osc_port" /zvr/preload/1 s "$picture" ||
     fail "oscsend to the master failed"
+  sleep 0.5
+  # A press and a release of its Flipflop button, as a click makes.
+  for value in 1 0; do
+    nsenter -t "$holder_master" -n oscsend 127.0.0.1 "$osc_port" /zvr/preload/1/flipflop f "$value" ||
+      fail "oscsend to the master failed"
+    sleep 0.3
+  done
   master_red=0 slave_red=0
   until_s=$((SECONDS + 10))
   while [ $SECONDS -lt $until_s ]; do
@@ -223,10 +246,10 @@ if [ "${ZVR_OSC_MIRROR:-0}" = 1 ]; then
     [ $master_red = 1 ] && [ $slave_red = 1 ] && break
     sleep 0.1
   done
-  import -window "$window_master" "$work/master-output.png" 2>/dev/null
-  import -window "$window_slave" "$work/slave-output.png" 2>/dev/null
-  [ $master_red = 1 ] || fail "the master's output does not show the picture loaded into its layer 1"
-  [ $slave_red = 1 ] || fail "the slave's output does not show the master's layer 1 within 10 s"
+  timeout 5 import -window "$window_master" "$work/master-output.png" 2>/dev/null
+  timeout 5 import -window "$window_slave" "$work/slave-output.png" 2>/dev/null
+  [ $master_red = 1 ] || fail "the master's output does not show the picture launched from its preload place"
+  [ $slave_red = 1 ] || fail "the slave's output does not show the master's launched picture within 10 s"
   echo "mirror: the slave shows the picture loaded on the master"
 fi
 

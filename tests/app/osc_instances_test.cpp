@@ -1,8 +1,9 @@
 // Two real instances of the program, each in a network namespace of its own
 // on a bridge that scripts/test-osc-instances.sh makes: the one with the
 // lower address is the master, the other's frame clock follows its time
-// signal. The watch lasts ZVR_OSC_FOLLOW_SECONDS (8 here; 60 for the long
-// check); ZVR_OSC_MIRROR=1 adds the track snapshot check.
+// signal, and a picture launched on the master shows on the slave through
+// the master's track snapshot. The watch lasts ZVR_OSC_FOLLOW_SECONDS (8
+// here; 60 for the long check).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -54,7 +55,7 @@ std::string quoted(const std::string& s) {
 // Named Real...: the one-frame bound is real time of two processes, so it
 // runs in the test run's quiet phase, one test at a time, like the tests
 // that drive the X server's pointer.
-TEST(OscInstances, RealSlaveFrameClockFollowsTheMasterTimeSignalAcrossNamespaces) {
+TEST(OscInstances, RealSlaveFollowsTheMastersTimeAndTracksAcrossNamespaces) {
   ZVR_REQUIRE_DISPLAY();
 #ifdef ZVR_SANITIZED_BUILD
   GTEST_SKIP() << "two sanitized processes cannot keep within a frame of each other";
@@ -63,7 +64,7 @@ TEST(OscInstances, RealSlaveFrameClockFollowsTheMasterTimeSignalAcrossNamespaces
   ASSERT_FALSE(script.empty()) << "scripts/test-osc-instances.sh not found above " << zvr_platform::executable_directory();
   const std::string work = zvr_test::scratch_directory() + "osc-instances";
   const std::string log = zvr_test::scratch_directory() + "osc-instances.txt";
-  const std::string command = "bash " + quoted(script) + " " + quoted(zvr_platform::executable_directory() + "zorvander") +
+  const std::string command = "ZVR_OSC_MIRROR=1 bash " + quoted(script) + " " + quoted(zvr_platform::executable_directory() + "zorvander") +
                               " " + quoted(zvr_test::build_resources_directory()) + " " + quoted(work) + " " +
                               std::to_string(follow_seconds()) + " >" + quoted(log) + " 2>&1";
   const int raw = std::system(command.c_str());
@@ -73,6 +74,7 @@ TEST(OscInstances, RealSlaveFrameClockFollowsTheMasterTimeSignalAcrossNamespaces
   const std::string output = zvr_test::read_file(log);
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("follow: "), std::string::npos) << output;
+  EXPECT_NE(output.find("mirror: "), std::string::npos) << output;
   EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
   // The measured lines, for the run's log.
   for (std::size_t at = output.find("follow: "); at != std::string::npos; at = output.find("follow: ", at + 1))
