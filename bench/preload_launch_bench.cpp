@@ -5,8 +5,7 @@
 // Trigger, as an operator's map would. Two places: a white still, and a
 // white movie (MPEG-4, made by ffmpeg) whose decoders were preloaded as a
 // playlist prepares its trigger cues. Each is pressed through the keyboard
-// device's map (dispatched in the frame's IO step, after the draw) and
-// through the bank's own key binding (at the key event itself).
+// device's map (dispatched in the frame's IO step, after the draw).
 //
 //   frames  the frame clock frozen and stepped by one period per frame: 100
 //           presses per place, each counted in frames from the key down to
@@ -114,10 +113,8 @@ struct t_place {
   const char* name;
   char key;
 };
-// Through the keyboard device's map (dispatched in the frame's IO step), and
-// through the bank's own key binding (at the key event).
-constexpr t_place k_places[] = {{"still, IO map", 'p'}, {"movie, IO map", 'm'},
-                                {"still, bank key", 's'}, {"movie, bank key", 'v'}};
+// Through the keyboard device's map (dispatched in the frame's IO step).
+constexpr t_place k_places[] = {{"still, IO map", 'p'}, {"movie, IO map", 'm'}};
 
 struct running_program {
   running_program() {
@@ -158,8 +155,6 @@ struct running_program {
       write_mapline(line, map);
     }
     g_iokeyboard->load_maplines(map);
-    bank->bind_key(k_places[2].key, 0, "Trigger");
-    bank->bind_key(k_places[3].key, 1, "Trigger");
 
     probe = new readback_probe;  // owned by the registry
     probe->set_box(0.0f, 0.0f, 0.0f, 0.0f);

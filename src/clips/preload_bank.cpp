@@ -89,7 +89,6 @@ zvr_preloadbank::zvr_preloadbank(int32_t cols, int32_t rows_wanted)
   zoom_slider.set_parent(self, 1);
   if (g_widgetregistry) g_widgetregistry->add_to_update_set(self);
   zvr_mutual_exclusive_eventreceiver<wxMouseEvent>::mutual_receiver_register_for_receiving_permanent();
-  zvr_mutual_exclusive_eventreceiver<zvr_wxkeyevent>::mutual_receiver_register_for_receiving_permanent();
   set_size(cols, rows_wanted);
 }
 
@@ -307,45 +306,3 @@ int32_t zvr_preloadbank::receive(wxMouseEvent& event) {
   return 1;
 }
 
-// ---- keys ----
-
-void zvr_preloadbank::bind_key(int32_t key_code, int32_t place, const wxString& button) {
-  t_preload_key_binding& binding = key_bindings[key_code];
-  binding.place = place;
-  binding.button = button;
-  binding.held = false;
-}
-
-void zvr_preloadbank::unbind_key(int32_t key_code) { key_bindings.erase(key_code); }
-
-void zvr_preloadbank::press_bound_button(t_preload_key_binding& binding, bool down) {
-  const zvr_wptr<zvr_preloadclip> clip = get_clip(binding.place);
-  if (!clip) return;
-  zvr_button* target = nullptr;
-  if (binding.button.IsSameAs("Trigger", false))
-    target = &clip->trigger_button;
-  else if (binding.button.IsSameAs("Flipflop", false))
-    target = &clip->flipflop_button;
-  else if (binding.button.IsSameAs("Once", false))
-    target = &clip->once_button;
-  else if (binding.button.IsSameAs("Add", false))
-    target = &clip->add_button;
-  if (!target) return;
-  target->setValue(down ? 1.0f : 0.0f);
-}
-
-int32_t zvr_preloadbank::receive(zvr_wxkeyevent& event) {
-  if (event.kind != 0 && event.kind != 1) return 1;
-  const auto found = key_bindings.find(event.GetKeyCode());
-  if (found == key_bindings.end()) return 1;
-  t_preload_key_binding& binding = found->second;
-  const bool down = event.kind == 0;
-  if (down == binding.held) return 0;  // the toolkit's key repeat
-  binding.held = down;
-  try {
-    press_bound_button(binding, down);
-  } catch (const std::exception& e) {
-    log_error(wxString::Format("Preload %d key: %s", binding.place + 1, e.what()));
-  }
-  return 0;
-}

@@ -17,7 +17,6 @@
 #include "controls/zoom_slider.h"
 #include "core/file_saveable.h"
 #include "core/rect4f.h"
-#include "widgets/key_event.h"
 #include "widgets/mutual_exclusive_eventreceiver.h"
 #include "widgets/widget.h"
 
@@ -80,15 +79,6 @@ struct t_preload_bank_editor_links {
   std::function<bool()> preload_page_shown;
 };
 
-// A key bound to one of a place's buttons ("Trigger", "Flipflop", "Once",
-// "Add"): the key down presses it, the key up releases it, as an IO line's
-// press and release would.
-struct t_preload_key_binding {
-  int32_t place = 0;  // from 0
-  wxString button;    // the clip's named child
-  bool held = false;  // between the key down and the key up; repeats are ignored
-};
-
 // The grid of preload places on the show editor's preload page: zoomable
 // and scrollable, one place open at a time in the large settings view, fed
 // by drops, imports and preload files (one place per frame), written to and
@@ -96,8 +86,7 @@ struct t_preload_key_binding {
 // through `instance`. Main thread only.
 class zvr_preloadbank : public zvr_widget,
                         public zvr_filesaveable,
-                        public zvr_mutual_exclusive_eventreceiver<wxMouseEvent>,
-                        public zvr_mutual_exclusive_eventreceiver<zvr_wxkeyevent> {
+                        public zvr_mutual_exclusive_eventreceiver<wxMouseEvent> {
  public:
   static constexpr int32_t root_version = 3222;
 
@@ -118,8 +107,6 @@ class zvr_preloadbank : public zvr_widget,
   // ---- receivers ----
   // Wheel events: scroll or (Alt) zoom; never consumed.
   int32_t receive(wxMouseEvent& event) override;
-  // Bound keys press and release their place's button; others go on.
-  int32_t receive(zvr_wxkeyevent& event) override;
 
   // ---- file (preload_bank_file.cpp) ----
   bool save_file(wxFileName file) override;
@@ -144,10 +131,6 @@ class zvr_preloadbank : public zvr_widget,
   // The places that hold a medium, counted from the first, before the first empty one.
   int32_t filled_prefix() const;
 
-  // ---- keys ----
-  void bind_key(int32_t key_code, int32_t place, const wxString& button);
-  void unbind_key(int32_t key_code);
-
   // ---- members ----
   int32_t file_version = 0;  // of the last loaded preload file; 0 before any
   zvr_textbutton close_button;   // child 0, "Close"
@@ -159,8 +142,10 @@ class zvr_preloadbank : public zvr_widget,
   zvr_wptr<zvr_preloadspacebase> open_place;
   wxString current_file;  // full path of the last loaded file
   std::map<int32_t, t_preload_load_request> load_queue;  // served lowest place first
-  std::map<int32_t, t_preload_key_binding> key_bindings;  // by key code
   t_preload_bank_editor_links editor_links;
+  // The IO map, drawn over the top of the grid while no place is open. Its
+  // owner builds it, sets it here and empties this before deleting it.
+  zvr_wptr<zvr_widget> io_map;
 
   static zvr_preloadbank* instance;
 
@@ -170,8 +155,6 @@ class zvr_preloadbank : public zvr_widget,
   // The load of a parsed file into the queue (load_file after its checks);
   // progress may be null.
   void queue_document(const TiXmlElement& root, zvr_preloadloadprogress* progress);
-  // Presses (down) or releases a bound place's button.
-  void press_bound_button(t_preload_key_binding& binding, bool down);
   // Set while load_file rebuilds the bank, which must not autosave.
   bool rebuilding_for_load_ = false;
   // The file last saved or loaded. A load that fails puts it back as the

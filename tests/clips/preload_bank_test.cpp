@@ -368,25 +368,6 @@ TEST_F(PreloadBankTest, CloseWithNoOpenPlaceIsReportedAndIgnored) {
   EXPECT_FALSE(place.is_settings_open());
 }
 
-TEST_F(PreloadBankTest, ABoundKeyPressesAndReleasesItsPlacesButtonOnceAcrossRepeats) {
-  bank_->bind_key('p', 3, "Trigger");
-  zvr_preloadclip& clip = *bank_->get_clip(3);
-  wxKeyEvent key(wxEVT_KEY_DOWN);
-  key.m_keyCode = 'p';
-  zvr_wxkeyevent down(key, 0), up(key, 1);
-  EXPECT_EQ(bank_->receive(down), 0) << "consumed";
-  EXPECT_FLOAT_EQ(clip.trigger_button.getValue(), 1.0f);
-  clip.trigger_button.value = 0.5;  // a repeat must not press again
-  EXPECT_EQ(bank_->receive(down), 0);
-  EXPECT_FLOAT_EQ(clip.trigger_button.getValue(), 0.5f);
-  EXPECT_EQ(bank_->receive(up), 0);
-  EXPECT_FLOAT_EQ(clip.trigger_button.getValue(), 0.0f);
-
-  key.m_keyCode = 'q';
-  zvr_wxkeyevent other(key, 0);
-  EXPECT_NE(bank_->receive(other), 0) << "unbound keys go on";
-}
-
 TEST_F(PreloadBankTest, ALoadOutsideKioskModeLeavesNoProgressWindowBehind) {
   import_three();
   const std::string file = scratch("progress.zvrpreload");
