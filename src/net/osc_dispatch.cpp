@@ -30,6 +30,11 @@
 
 namespace {
 
+// What a message from the network could not do goes to the log only: an
+// error dialog would hold the frame loop until someone closes it, so any
+// sender could stop the show with one unknown address.
+void report_from_peer(const wxString& text) { log_info_text(text); }
+
 // Frames that an imposed time holds the frame clock off.
 constexpr int32_t k_hold_frames = 250;
 
@@ -289,10 +294,10 @@ void zvr_osc::dispatch_message_logged(const osc::ReceivedMessage& message, const
   try {
     dispatch_message(message, sender);
   } catch (const std::exception& e) {
-    log_error(wxString::Format("IO018: OSC message to %s failed: %s", from_bytes(message.AddressPattern()),
+    report_from_peer(wxString::Format("IO018: OSC message to %s failed: %s", from_bytes(message.AddressPattern()),
                                from_bytes(e.what())));
   } catch (...) {
-    log_error(wxString::Format("IO018: OSC message to %s failed", from_bytes(message.AddressPattern())));
+    report_from_peer(wxString::Format("IO018: OSC message to %s failed", from_bytes(message.AddressPattern())));
   }
 }
 
@@ -461,14 +466,14 @@ void zvr_osc::handle_master(const osc_arguments& arguments, const osc::ReceivedM
   // the loader's own kind is handed on, never a folder, a device or an empty
   // path (which the show loader would read as "the default show").
   if (!osc_loadable_file(path, show ? osc_showfile_extensions() : osc_keystone_extensions())) {
-    log_error(wxString::Format("IO019: OSC %s refused: %s is not an existing %s file", from_bytes(command), path,
+    report_from_peer(wxString::Format("IO019: OSC %s refused: %s is not an existing %s file", from_bytes(command), path,
                                show ? ".zvr, .zvs or .zvrshowfile" : ".zvrkeystone2"));
     return;
   }
   const t_osc_links& links = osc_links();
   const std::function<void(const wxString&)>& load = show ? links.load_showfile : links.load_keystone_file;
   if (!load) {
-    log_error(wxString::Format("IO019: %s files are not loaded over OSC yet: %s", show ? "show" : "keystone", path));
+    report_from_peer(wxString::Format("IO019: %s files are not loaded over OSC yet: %s", show ? "show" : "keystone", path));
     return;
   }
   load(path);
@@ -478,22 +483,22 @@ void zvr_osc::handle_widget(const osc_arguments& arguments, const osc::ReceivedM
   const wxString address = from_bytes(message.AddressPattern());
   const zvr_wptr<zvr_widget> widget = resolve_widget(address);
   if (!widget) {
-    log_error("could not resolve " + address);
+    report_from_peer("could not resolve " + address);
     return;
   }
   bool handled = false;
   try {
     handled = widget->receive_osc(message, arguments.caller);
   } catch (const std::exception& e) {
-    log_error(wxString::Format("IO018: OSC message to %s failed: %s", address, from_bytes(e.what())));
+    report_from_peer(wxString::Format("IO018: OSC message to %s failed: %s", address, from_bytes(e.what())));
     return;
   } catch (...) {
-    log_error(wxString::Format("IO018: OSC message to %s failed", address));
+    report_from_peer(wxString::Format("IO018: OSC message to %s failed", address));
     return;
   }
   if (handled || arguments.cursor == message.ArgumentsEnd()) return;
   if (!arguments.cursor->IsBlob()) {
-    log_error("could not handle unknown command to " + address);
+    report_from_peer("could not handle unknown command to " + address);
     return;
   }
   const void* blob = nullptr;

@@ -50,7 +50,7 @@ void zvr_osc::note_dropped(const char* why, std::size_t size, const osc_endpoint
   if (noted_total != 0 && now - last_note < std::chrono::seconds(1)) return;
   last_note = now;
   noted_total = total;
-  log_error(wxString::Format("IO017: OSC datagram of %zu bytes from %s dropped (%s); %" PRIu64 " dropped so far",
+  log_info_text(wxString::Format("IO017: OSC datagram of %zu bytes from %s dropped (%s); %" PRIu64 " dropped so far",
                              size, wxString(osc_endpoint_text(sender)), why, total));
 }
 

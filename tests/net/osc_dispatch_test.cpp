@@ -303,10 +303,12 @@ TEST_F(OscDispatch, WidgetFallbackReportsWhatItCannotHandle) {
     log_capture log;
     deliver(c.packet);
     EXPECT_FLOAT_EQ(w.getValue(), c.value);
+    // Logged only: an error dialog from a peer's message would hold the frame loop.
+    EXPECT_TRUE(log.texts(wxLOG_Error).empty());
     if (c.logged) {
-      EXPECT_EQ(log.texts(wxLOG_Error), std::vector<std::string>{c.logged});
+      EXPECT_EQ(log.texts(wxLOG_Status), std::vector<std::string>{c.logged});
     } else {
-      EXPECT_TRUE(log.texts(wxLOG_Error).empty());
+      EXPECT_TRUE(log.texts(wxLOG_Status).empty());
     }
   }
 }
@@ -436,7 +438,9 @@ TEST_F(OscDispatch, DumpLineShowsFrameTimeAddressAndFirstValue) {
   deliver(message_s("/zvr/w", "text"));
   deliver(packet_of([](osc::OutboundPacketStream& p) { p << osc::BeginMessage("/zvr/w") << osc::int32(3) << osc::EndMessage; }));
   const auto lines = log.texts(wxLOG_Status);
-  EXPECT_EQ(lines, (std::vector<std::string>{"    1234:/zvr/w 0.500000", "    1234:/zvr/w text", "    1234:/zvr/w"}));
+  // The text the widget does not take is reported on the same log, after its dump line.
+  EXPECT_EQ(lines, (std::vector<std::string>{"    1234:/zvr/w 0.500000", "    1234:/zvr/w text",
+                                             "could not handle unknown command to /zvr/w", "    1234:/zvr/w"}));
 }
 
 TEST_F(OscDispatch, WithoutOverridesTheResolverAndTheTrackManagerAnswer) {
