@@ -8,8 +8,9 @@
 // at the frame rate (25) and dispatches the device once per frame.
 //
 // Reported: the per-frame dispatch cost (mean, p99, max; goal under 0.5 ms),
-// the received universes' cost in post_input_frame (measured alone on this
-// thread, 2048 changed channels each), and the latency from a packet's send
+// the received universes' cost in post_input_frame and the dispatch of the
+// four universes' changes (both measured alone on this thread, 2048 changed
+// channels each), and the latency from a packet's send
 // to the frame whose dispatch shows its value, in frames (goal: the next
 // frame), with the packets that never showed.
 //
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,6 +67,12 @@ double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0.0;
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 double mean(const std::vector<double>& v) {
@@ -176,8 +184,10 @@ int main(int argc, char** argv) {
     }
   zvr_startup_complete = true;
 
-  // The received universe's own cost, alone on this thread.
+  // The received universe's own cost, alone on this thread, and the
+  // dispatch of the four universes' changes with no other thread posting.
   std::vector<double> post_us;
+  std::vector<double> alone_dispatch_us;
   {
     zvr_iodmx alone;
     alone.load_maplines(map);
@@ -187,7 +197,11 @@ int main(int argc, char** argv) {
       const auto t0 = clock_type::now();
       alone.post_input_frame(i % 4, frame.data());
       post_us.push_back(std::chrono::duration<double, std::micro>(clock_type::now() - t0).count());
-      if (i % 4 == 3) alone.dispatch_events();
+      if (i % 4 == 3) {
+        const auto t1 = clock_type::now();
+        alone.dispatch_events();
+        alone_dispatch_us.push_back(std::chrono::duration<double, std::micro>(clock_type::now() - t1).count());
+      }
     }
   }
 
@@ -202,6 +216,7 @@ int main(int argc, char** argv) {
   send.start();
 
   std::vector<double> dispatch_ms;
+  std::vector<double> dispatch_cpu_ms;  // this thread's CPU time: without the time other processes took
   std::map<int, int> latency_frames;  // frames -> count
   int shown_frames = 0;
   uint8_t last_shown = 0;
@@ -210,9 +225,11 @@ int main(int argc, char** argv) {
   const int frames = seconds * framerate;
   for (int f = 0; f < frames; ++f) {
     frame.store(f);
+    const double c0 = thread_cpu_ms();
     const auto t0 = clock_type::now();
     dmx->dispatch_events();
     dispatch_ms.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - t0).count());
+    dispatch_cpu_ms.push_back(thread_cpu_ms() - c0);
     // What channel 1 of universe 1 shows after this frame's dispatch.
     const uint8_t shown = static_cast<uint8_t>(widgets[0]->getValue() * 255.0f + 0.5f);
     if (shown != 0 && shown != last_shown) {
@@ -229,8 +246,12 @@ int main(int argc, char** argv) {
   std::printf("DMX input: 4 universes at 44 Hz, every channel changed, %d s at %d fps\n", seconds, framerate);
   std::printf("  post_input_frame (2048 changed channels): mean %.1f us, p99 %.1f us\n", mean(post_us),
               percentile(post_us, 0.99));
+  std::printf("  dispatch alone (2048 changed pairs, no poster): mean %.1f us, p99 %.1f us\n",
+              mean(alone_dispatch_us), percentile(alone_dispatch_us, 0.99));
   std::printf("  dispatch per frame: mean %.3f ms, p99 %.3f ms, max %.3f ms (goal < 0.5 ms)\n", mean(dispatch_ms),
               percentile(dispatch_ms, 0.99), percentile(dispatch_ms, 1.0));
+  std::printf("  dispatch CPU time per frame: mean %.3f ms, p99 %.3f ms\n", mean(dispatch_cpu_ms),
+              percentile(dispatch_cpu_ms, 0.99));
   std::printf("  packets sent per universe: %d; values shown on channel 1/1: %d (%.0f%%)\n", packets_per_universe,
               shown_frames, 100.0 * shown_frames / std::max(1, packets_per_universe));
   std::printf("  latency, send to the frame that shows it (frames: count):");

@@ -73,6 +73,11 @@ target_include_directories(zvr_portmidi SYSTEM INTERFACE ${ZVR_PORTMIDI_INCLUDE}
 target_link_libraries(zvr_portmidi INTERFACE ${ZVR_PORTMIDI_LIB})
 add_library(zvr::portmidi ALIAS zvr_portmidi)
 
+# SpiderMonkey: the map-line scripts. Its header needs C++17 and no DEBUG
+# define; only the scripting sources of src/io include it.
+pkg_check_modules(ZVR_MOZJS REQUIRED IMPORTED_TARGET mozjs-102)
+add_library(zvr::mozjs ALIAS PkgConfig::ZVR_MOZJS)
+
 # zvr_add_subsystem_library(name [EXCLUDE file...]): the static library of one
 # src/<folder>, built from every .cpp in it.
 function(zvr_add_subsystem_library name)

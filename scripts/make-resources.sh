@@ -28,3 +28,4 @@ fi
 
 if [ -x scripts/make-pictures.sh ]; then scripts/make-pictures.sh; fi
 if [ -x scripts/make-effect-packs.sh ]; then scripts/make-effect-packs.sh; fi
+if [ -x scripts/make-keymaps.sh ]; then scripts/make-keymaps.sh; fi

@@ -14,6 +14,7 @@
 #include "core/process_state.h"
 #include "core/singleton.h"
 #include "io/io_links.h"
+#include "io/io_timer.h"
 
 namespace {
 
@@ -126,9 +127,9 @@ void zvrApp::apply_output_window_geometry() {
 }
 
 void zvrApp::run_startup_io() {
-  // After the show file: its map lines and receivers exist by now. The
-  // timer's "system start" event joins this once the timer device exists.
+  // After the show file: its map lines and receivers exist by now.
   run_startup_io_command();
+  zvr_post_timer_system_start();
 }
 
 void zvrApp::forget_windows() {

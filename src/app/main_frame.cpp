@@ -26,6 +26,7 @@ wxBEGIN_EVENT_TABLE(zvrFrame, wxFrame)
   EVT_MENU(zvr_menu_id::redo, zvrFrame::on_redo)
   EVT_MENU(zvr_menu_id::reload_effects, zvrFrame::on_reload_effects)
   EVT_MENU(zvr_menu_id::clear_all_caches, zvrFrame::on_clear_all_caches)
+  EVT_MENU(zvr_menu_id::settings_io, zvrFrame::on_io_settings)
   EVT_MOUSE_CAPTURE_LOST(zvrFrame::on_mouse_capture_lost)
 wxEND_EVENT_TABLE()
 

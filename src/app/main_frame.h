@@ -36,6 +36,8 @@ class zvrFrame : public wxFrame {
   // Handled by the main canvas.
   void on_reload_effects(wxCommandEvent& event);
   void on_clear_all_caches(wxCommandEvent& event);
+  // Runs the IO settings dialog (io_settings_command.cpp).
+  void on_io_settings(wxCommandEvent& event);
   void on_mouse_capture_lost(wxMouseCaptureLostEvent& event);
   void on_redo(wxCommandEvent& event);
   void store_window_state();

@@ -8,7 +8,9 @@
 #include <blockpack.h>
 #include <deque>
 #include <vector>
+#include <wx/frame.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/thread.h>
 
 #include "app/editor_clips.h"
@@ -19,6 +21,7 @@
 #include "app/render.h"
 #include "app/shader_cache.h"
 #include "app/skin_texture.h"
+#include "clips/clip.h"
 #include "clips/clip_links.h"
 #include "clips/clip_media_links.h"
 #include "clips/preload_bank.h"
@@ -34,13 +37,20 @@
 #include "io/io_dmx.h"
 #include "io/io_keyboard.h"
 #include "io/io_links.h"
+#include "io/io_map_widget.h"
 #include "io/io_midi.h"
+#include "io/io_timer.h"
+#include "io/time_warp_commands.h"
 #include "io/io_tuio.h"
+#include "io/script_console.h"
+#include "io/script_engine.h"
+#include "io/script_host.h"
 #include "media/audio_manager.h"
 #include "media/cache_loader.h"
 #include "media/cache_writer.h"
 #include "media/compression_check.h"
 #include "media/cached_pic.h"
+#include "media/cached_media.h"
 #include "media/globalmediacache.h"
 #include "media/internal_cached_media.h"
 #include "media/movie_decoder.h"
@@ -60,6 +70,8 @@
 
 namespace {
 zvr_osc* g_osc = nullptr;  // main thread: made by InitGL, deleted by the close
+// Main thread: the preload bank's IO map, made by InitGL, deleted by the close.
+zvr_programmablemap* g_iomap = nullptr;
 // Main thread: the reference InitGL takes for the run, released by the close.
 zvr_audiomanager* g_audiomanager = nullptr;
 
@@ -144,7 +156,18 @@ void zvrGLCanvas::InitGL() {
     midi_links.app_ready = [] { return zvr_startup_complete.load(); };
     zvr_start_iomidi(std::move(midi_links));
   }
-  // The timer device comes here, before the keyboard.
+  // The timer, before the keyboard. "Do only warps" in the main window's
+  // menu silences it while no warp runs.
+  g_iotimer = new zvr_iotimer();
+  zvr_iotimer::set_only_warps_query([] {
+    auto* frame = dynamic_cast<wxFrame*>(zvr_main_window());
+    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    const wxMenuItem* item = bar ? bar->FindItem(zvr_menu_id::do_only_warps) : nullptr;
+    return item && item->IsChecked();
+  });
+  if (wxWindow* frame = GetParent())
+    install_time_warp_menu_commands(
+        *frame, {zvr_menu_id::define_time_warp, zvr_menu_id::run_time_warp, zvr_menu_id::stop_time_warp});
   g_iokeyboard = new zvr_iokeyboard(cfg->get_bool("/windows/misc/", "kiosk_mode", false));
   // "/tuio" messages of the OSC module reach it from here on.
   zvr_start_iotuio();
@@ -183,6 +206,26 @@ void zvrGLCanvas::InitGL() {
   auto* renderer = new zvr_render();
   renderer->set_box(0.0f, 0.0f, 0.0f, 0.0f);
   renderer->register_root();
+  // Map-line scripts: screenshots only inside the renderer's folder (none
+  // while no folder is chosen), and the render size.
+  script_host().request_screenshot = [](const wxString& name) {
+    if (g_render && !g_render->screenshot_folder.empty())
+      g_render->request_screenshot(name, g_render->screenshot_folder, false);
+  };
+  script_host().render_size = [](int& width, int& height) { zvr_get_render_size(width, height); };
+  // A script's "media" object asks the cache whether its medium is still there.
+  script_host().clip_medium = [](zvr_widget& widget) -> zvr_cached_media* {
+    const auto* clip = dynamic_cast<const zvr_clip*>(&widget);
+    return clip ? clip->media : nullptr;
+  };
+  script_host().medium_alive = [](const zvr_cached_media* medium) {
+    std::lock_guard<std::recursive_mutex> lock(zvr_globalmediacache::media_map_mutex());
+    for (const auto& entry : zvr_globalmediacache::media_map())
+      if (entry.second == medium) return true;
+    return false;
+  };
+  script_host().medium_file_name = [](const zvr_cached_media* medium) { return medium->filename.GetFullPath(); };
+  if (wxWindow* frame = GetParent()) install_jsconsole_menu_command(*frame, zvr_menu_id::javascript_console);
 
   // The show editor's place: the preload bank, built with its size from
   // "/windows/misc/preload"; a root after the panel, as the editor is.
@@ -192,6 +235,22 @@ void zvrGLCanvas::InitGL() {
   install_preload_links();
   // The layers reach a preload clip's embedded layer and launched state through these.
   install_preload_clip_links();
+  // The IO map the bank draws above its grid: a page per device, keyboard,
+  // MIDI, DMX. Controls, patches and tracks dropped on its faces (or faces
+  // on them) write map lines; a patch's line names its place in the set.
+  g_iomap = new zvr_programmablemap();
+  for (const char* device : {"keyboard", "midi", "dmx"}) g_iomap->load_map(find_io_device(device));
+  bank->io_map = zvr_wptr<zvr_widget>(g_iomap);
+  zvr_set_map_face_link([](zvr_widget& face, const zvr_wptr<zvr_widget>& dropped) {
+    if (zvr_widget* w = dropped.get()) zvr_connect_map_face(face, *w);
+  });
+  track_links().connect_map_face = zvr_connect_map_face;
+  iomap_links().patch_position = [](const zvr_widget& patch) {
+    if (!g_set) return 0;
+    for (std::size_t i = 0; i < g_set->patches.size(); ++i)
+      if (g_set->patches[i].get() == &patch) return static_cast<int32_t>(i);
+    return 0;
+  };
   if (wxWindow* frame = GetParent())
     install_preload_menu_commands(
         *frame, {zvr_menu_id::load_preload, zvr_menu_id::save_preload, zvr_menu_id::save_preload_as,
@@ -248,6 +307,15 @@ void zvr_destroy_main_objects() {
     zvr_set_linksunten(nullptr);
     delete panel;
   }
+  // The IO map before the bank that draws it; its faces leave the devices.
+  if (g_iomap) {
+    if (zvr_preloadbank* bank = zvr_preloadbank::instance) bank->io_map.release();
+    zvr_set_map_face_link(nullptr);
+    track_links().connect_map_face = nullptr;
+    iomap_links() = t_iomap_links();
+    delete g_iomap;
+    g_iomap = nullptr;
+  }
   // As the show editor's end would: the places first (which may write the
   // default preload file), then the bank. Clears zvr_preloadbank::instance.
   if (zvr_preloadbank* bank = zvr_preloadbank::instance) {
@@ -272,10 +340,17 @@ void zvr_destroy_main_objects() {
   zvr_stop_iotuio();
   delete g_iokeyboard;
   g_iokeyboard = nullptr;
+  zvr_iotimer::set_only_warps_query(nullptr);
+  delete g_iotimer;
+  g_iotimer = nullptr;
   // Its thread ends before the canvas clock and the panel it writes to go.
   zvr_stop_iomidi();
   // Its Art-Net and Enttec threads end in its destructor.
   zvr_stop_iodmx();
+  // The scripts went with the devices' map lines: their engine and console next.
+  script_host() = t_script_host();
+  script_engine_shutdown();
+  destroy_jsconsole();
   // Clearing waits for a reply under way from the cache writer.
   set_osc_module(nullptr);
   delete g_osc;

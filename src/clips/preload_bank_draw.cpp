@@ -147,5 +147,13 @@ void zvr_preloadbank::draw() {
     gl_set_color(control_grey, control_grey, control_grey, 1.0f);
     scroll_bar.draw();
   }
+  // The IO map right of the zoom slider, above the grid, while no place is open.
+  if (!open_place.get())
+    if (zvr_widget* map = io_map.get()) {
+      modelview_scope over;
+      matrix_translate(0.0f, 0.0f, 0.5f);
+      map->set_box(box.x1 + box_w / 4.0f + 24.0f * unit, box.y1, box.x2, box.y2);
+      map->draw();
+    }
   pop_scissor(saved);
 }

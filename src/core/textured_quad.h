@@ -33,3 +33,44 @@ void draw_texture_fitted(int texture_width, unsigned int texture, int texture_he
 // to (s_range, t_range), feed units 0 … units - 1 alike. Unit 0 is the
 // client-active unit afterwards.
 void draw_multitexture_quad(int units, float s_range, float t_range, float low, float high);
+
+// Textured quads from several textures drawn in a row, every texture on its
+// own unit for the whole row and a small program choosing one per quad.
+// Moving unit 0 from one texture to another between draws costs more than
+// the draws on llvmpipe: a texture that was once drawn into makes it queue
+// the scene and wake the rasteriser threads each time it is bound anew. The
+// pixels are draw_textured_rect's: the fixed-function transform, unit 0's
+// texture matrix and the fill modulating the texel. The program is made on
+// the first begin with the caller's context current and deleted with the
+// batch (the same context current then).
+class textured_quad_batch {
+ public:
+  static constexpr int k_units = 8;
+
+  textured_quad_batch() = default;
+  ~textured_quad_batch();
+  textured_quad_batch(const textured_quad_batch&) = delete;
+  textured_quad_batch& operator=(const textured_quad_batch&) = delete;
+
+  // Binds up to k_units textures on units 0 … count - 1 and the program;
+  // false, with nothing bound, when the program cannot be made (the caller
+  // draws the quads one by one then).
+  bool begin(const unsigned int* textures, int count);
+  // The quad of texture `index` of begin's list with the current model-view,
+  // projection and unit 0's texture matrix.
+  void draw(int index, const t_rect4f& tex, const t_rect4f& vertices, const t_color4f& fill);
+  // Unbinds the units and the program; unit 0 is the active unit afterwards.
+  void end();
+
+ private:
+  unsigned int program_ = 0;
+  int which_location_ = -1;
+  int bound_ = 0;       // units bound by begin
+  int selected_ = -1;   // the uniform's value, to set it only when it changes
+  bool failed_ = false;  // the program would not build: not tried again
+};
+
+// draw_texture_fitted with texture `index` of a begun batch (no setup: unit
+// 0's texture matrix as it is).
+void draw_texture_fitted(textured_quad_batch& batch, int index, int texture_width, int texture_height,
+                         const t_rect4f& box);

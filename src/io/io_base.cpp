@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <tinyxml.h>
 #include <wx/intl.h>
 #include <wx/tokenzr.h>
@@ -86,9 +87,21 @@ float zvr_iobase::get_value(int32_t keyA, int32_t keyB) {
 void zvr_iobase::post_event(int32_t keyA, int32_t keyB, float value, int32_t mode, int32_t device_tag) {
   std::call_once(flood_settings_read, read_flood_settings);
   const int32_t max_queue = std::max(flood_max_queue.load(), 0);
+  while (dispatch_waiting_.load(std::memory_order_acquire) && !wxThread::IsMain()) std::this_thread::yield();
   {
     wxMutexLocker lock(queue_mutex_);
-    std::deque<t_ioevent>& queue = queues_[keyA][keyB];
+    t_event_queue* const* indexed = queue_index_.find(keyA, keyB);
+    t_event_queue* pair_queue = indexed ? *indexed : nullptr;
+    if (!pair_queue) {
+      const auto made = queues_[keyA].try_emplace(keyB);
+      pair_queue = &made.first->second;
+      queue_index_.store(keyA, keyB, pair_queue);
+      if (made.second) {
+        const auto at = queue_order_.begin() + static_cast<std::ptrdiff_t>(queue_position_after(keyA, keyB));
+        queue_order_.insert(at, t_queue_slot{keyA, keyB, pair_queue});
+      }
+    }
+    std::deque<t_ioevent>& queue = pair_queue->events;
     const std::size_t n = queue.size();
     if (n > 0) {
       if (flood_log_level == 3) log_info_text(wxString::Format("IO012: Event flooding - queued: %zu", n));
@@ -104,6 +117,14 @@ void zvr_iobase::post_event(int32_t keyA, int32_t keyB, float value, int32_t mod
   distribute(keyA, keyB, value, mode);
 }
 
+std::size_t zvr_iobase::queue_position_after(int32_t keyA, int32_t keyB) const {
+  const auto at = std::upper_bound(queue_order_.begin(), queue_order_.end(), std::make_pair(keyA, keyB),
+                                   [](const std::pair<int32_t, int32_t>& keys, const t_queue_slot& slot) {
+                                     return keys < std::make_pair(slot.keyA, slot.keyB);
+                                   });
+  return static_cast<std::size_t>(at - queue_order_.begin());
+}
+
 void zvr_iobase::distribute(int32_t keyA, int32_t keyB, float value, int32_t mode) {
   if (zvr_osc* osc = osc_module()) osc->distribute_io_event(get_name(), key_text(keyA, keyB), value, mode);
 }
@@ -113,6 +134,13 @@ void zvr_iobase::flush_distributions() {
   {
     wxMutexLocker lock(queue_mutex_);
     pending.swap(pending_distributions_);
+  }
+  if (pending.empty() || !osc_module()) return;
+  {
+    // The service drops them when forwarding is off: asked once here, not
+    // with a key text made for each of up to 1024 events a frame.
+    SingletonAccessor<zvr_config> cfg;
+    if (!cfg->get_bool("/osc/broadcast/", "distribute_io_events", false)) return;
   }
   for (const t_pending_distribution& p : pending) distribute(p.keyA, p.keyB, p.event.value, p.event.mode);
 }
@@ -139,7 +167,7 @@ std::size_t zvr_iobase::queued_count(int32_t keyA, int32_t keyB) const {
   const auto a = queues_.find(keyA);
   if (a == queues_.end()) return 0;
   const auto b = a->second.find(keyB);
-  return b == a->second.end() ? 0 : b->second.size();
+  return b == a->second.end() ? 0 : b->second.events.size();
 }
 
 void zvr_iobase::send_to_receiver(const wxString& receiver, float value) {
@@ -158,14 +186,12 @@ bool zvr_iobase::find_receiver(const wxString& receiver, int32_t& keyA, int32_t&
 
 bool zvr_iobase::is_double_precision(int32_t keyA, int32_t keyB) {
   wxMutexLocker lock(cache_mutex_);
-  const int64_t key = static_cast<int64_t>(keyA) * 16777216 + keyB;
-  const auto cached = double_precision_cache_.find(key);
-  if (cached != double_precision_cache_.end()) return cached->second;
+  if (const bool* cached = double_precision_cache_.find(keyA, keyB)) return *cached;
   bool answer = false;
   if (const t_iokey_entry* entry = find_entry(keyA, keyB))
     answer = std::any_of(entry->maplines.begin(), entry->maplines.end(),
                          [](const t_eventmap& line) { return line.type == io_action_pass_double; });
-  double_precision_cache_[key] = answer;
+  double_precision_cache_.store(keyA, keyB, answer);
   return answer;
 }
 

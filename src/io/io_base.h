@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -13,6 +14,7 @@
 #include "core/file_saveable.h"
 #include "core/weak_pointer.h"
 #include "io/io_mapline.h"
+#include "widgets/widget_resolver_cache.h"
 
 class TiXmlElement;
 class zvr_widget;
@@ -61,6 +63,20 @@ struct t_iopreview {
   uint8_t reserved[16] = {};
 };
 
+// What dispatch keeps of one map line between events: a copy of the line,
+// since an action may reload the map under it, and its resolved receiver.
+// The copy's texts are taken again only when the lines may have changed
+// (lines_stamp); its other fields on every event. Main thread.
+struct t_dispatch_line {
+  void refresh(const t_eventmap& source, uint64_t lines_stamp);
+  t_eventmap line;
+  zvr_resolved_receiver receiver;
+
+ private:
+  bool copied_ = false;
+  uint64_t stamp_ = 0;
+};
+
 // Everything a device knows about one key pair. Main thread; the lines are
 // changed only under the device's cache mutex, which a DMX input thread
 // holds while it reads them.
@@ -68,6 +84,10 @@ struct t_iokey_entry {
   std::vector<t_eventmap> maplines;  // load order
   std::set<zvr_iodisplay*> displays;  // leave through ~zvr_iodisplay
   std::vector<t_iopreview> previews;
+  // Dispatch's copies of the lines with their receivers, by line index;
+  // grown only during a pass over the lines, so references stay valid.
+  // Main thread.
+  std::deque<t_dispatch_line> dispatch_lines;
   float last_value = 0.0f;
   t_ioevent last_event;
   int32_t keyA = io_no_key;
@@ -86,10 +106,60 @@ struct t_script_context {
 template <class V>
 using t_keypair_map = std::map<int32_t, std::map<int32_t, V>>;
 
+// Something kept per key pair that a DMX input thread asks for each channel
+// of each received universe: a flat table for the pairs DMX and MIDI use
+// (keyA 0 to 15, keyB 0 to 527: every DMX channel and its neighbours), made
+// on first use, and a map for any other pair. The owner's lock guards it.
+template <class V>
+class t_keypair_table {
+ public:
+  // Null when nothing is kept for the pair.
+  const V* find(int32_t keyA, int32_t keyB) const {
+    if (flat(keyA, keyB)) {
+      if (flat_.empty()) return nullptr;
+      const t_slot& slot = flat_[index(keyA, keyB)];
+      return slot.kept ? &slot.value : nullptr;
+    }
+    const auto it = other_.find(key(keyA, keyB));
+    return it == other_.end() ? nullptr : &it->second;
+  }
+  void store(int32_t keyA, int32_t keyB, const V& value) {
+    if (flat(keyA, keyB)) {
+      if (flat_.empty()) flat_.resize(static_cast<std::size_t>(flat_a * flat_b));
+      flat_[index(keyA, keyB)] = t_slot{value, true};
+    } else {
+      other_[key(keyA, keyB)] = value;
+    }
+  }
+  void clear() {
+    for (t_slot& slot : flat_) slot = t_slot();
+    other_.clear();
+    ++clears_;
+  }
+  // How often the table was emptied; written and read by the owner's thread.
+  uint64_t clears() const { return clears_; }
+
+ private:
+  static constexpr int32_t flat_a = 16;
+  static constexpr int32_t flat_b = 528;
+  struct t_slot {
+    V value{};
+    bool kept = false;
+  };
+  static bool flat(int32_t a, int32_t b) { return a >= 0 && a < flat_a && b >= 0 && b < flat_b; }
+  static std::size_t index(int32_t a, int32_t b) { return static_cast<std::size_t>(a * flat_b + b); }
+  static int64_t key(int32_t a, int32_t b) { return static_cast<int64_t>(a) * 16777216 + b; }
+  std::vector<t_slot> flat_;
+  std::map<int64_t, V> other_;
+  uint64_t clears_ = 0;
+};
+
 // Base of every IO device (keyboard, MIDI, DMX, timer, TUIO). Producers on
-// any thread post events; the main thread dispatches the oldest queued event
-// of each key pair once per frame through the device's map lines. The
-// device enters io_devices() on construction and leaves it on destruction.
+// any thread post events; the main thread dispatches one queued event of
+// each key pair once per frame through the device's map lines: the oldest,
+// or the newest where every line only passes the value on (see
+// supersedes_queue). The device enters io_devices() on construction and
+// leaves it on destruction.
 class zvr_iobase : public zvr_filesaveable {
  public:
   zvr_iobase(const wxString& device_name, int32_t device_tag);
@@ -111,6 +181,11 @@ class zvr_iobase : public zvr_filesaveable {
                                          int32_t& max_a, int32_t& min_b, int32_t& max_b);
   // Main thread, once per frame.
   virtual void dispatch_events();
+  // Whether the newest queued event of a pair with these lines may stand for
+  // all its queued events: every line passes the value on (types 1 and 11,
+  // or 2 with no time), none runs a script, so only the last value counts.
+  // Lines that count, step, toggle, time or randomise take them one a frame.
+  static bool supersedes_queue(const std::vector<t_eventmap>& lines);
   // Called for every line of a dispatched event, before its receiver is resolved.
   virtual void on_input(const t_ioevent& event, const t_eventmap& line);
   virtual wxString get_name() = 0;
@@ -166,6 +241,12 @@ class zvr_iobase : public zvr_filesaveable {
   t_iokey_entry& entry_for(int32_t keyA, int32_t keyB);
 
  private:
+  // One key pair's waiting events, with its entry once dispatch has met it
+  // (entries are never removed, so the pointer stays good; main thread).
+  struct t_event_queue {
+    std::deque<t_ioevent> events;
+    t_iokey_entry* entry = nullptr;
+  };
   struct t_pending_distribution {
     int32_t keyA;
     int32_t keyB;
@@ -185,7 +266,10 @@ class zvr_iobase : public zvr_filesaveable {
   // both caches, new entries and the lines' replacement, so a DMX input
   // thread's query never reads entries or lines being changed.
   mutable wxMutex cache_mutex_{wxMUTEX_RECURSIVE};
-  std::map<int64_t, bool> double_precision_cache_;  // keyA * 16777216 + keyB; cache_mutex_
+  // cache_mutex_. Emptied whenever the map lines change (clear_maplines,
+  // on every load), so its count of clears tells dispatch, on the main
+  // thread, whether a line's receiver address may have changed.
+  t_keypair_table<bool> double_precision_cache_;
   t_keypair_map<bool> channel_used_cache_;           // main thread; emptied under cache_mutex_
 
   wxString mappings_name_;
@@ -199,8 +283,25 @@ class zvr_iobase : public zvr_filesaveable {
   // rebuilt with the lines, so feedback never reaches a dropped line's keys.
   std::map<wxString, std::pair<int32_t, int32_t>> receiver_index_;
 
+  // Set by the main thread while it waits for queue_mutex_ to dispatch;
+  // producers read it and stand back, since one posting a universe's 2048
+  // channels would otherwise win the mutex back after every event and keep
+  // the frame waiting.
+  std::atomic<bool> dispatch_waiting_{false};
   // Producers (any thread) and dispatch (main) under queue_mutex_.
-  t_keypair_map<std::deque<t_ioevent>> queues_;
+  t_keypair_map<t_event_queue> queues_;
+  // The queues by pair for the producers' look-up; queues are never removed.
+  t_keypair_table<t_event_queue*> queue_index_;
+  // Every queue in key order, for dispatch to walk without chasing the
+  // map's nodes; a new pair is inserted at its place.
+  struct t_queue_slot {
+    int32_t keyA;
+    int32_t keyB;
+    t_event_queue* queue;
+  };
+  std::vector<t_queue_slot> queue_order_;
+  // The first position in queue_order_ whose pair comes after (keyA, keyB).
+  std::size_t queue_position_after(int32_t keyA, int32_t keyB) const;
   std::deque<t_pending_distribution> pending_distributions_;  // posted off the main thread
   mutable wxMutex queue_mutex_{wxMUTEX_RECURSIVE};
 

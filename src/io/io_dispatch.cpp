@@ -1,5 +1,7 @@
-// The per-frame dispatch: one queued event per key pair through its map
-// lines to the receiver widgets, with the learn windows of the settings dialog.
+// The per-frame dispatch: one queued event per key pair (the newest where
+// only the last value counts) through its map lines to the receiver widgets,
+// with the learn windows of the settings dialog.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <wx/button.h>
@@ -12,6 +14,7 @@
 #include "core/singleton.h"
 #include "io/io_base.h"
 #include "io/io_dispatch.h"
+#include "io/script_hooks.h"
 #include "widgets/value_ramp.h"
 #include "widgets/widget.h"
 #include "widgets/widget_resolver.h"
@@ -62,27 +65,67 @@ std::size_t io_pressed_receiver_count() {
   return pressed_receivers().size();
 }
 
+bool zvr_iobase::supersedes_queue(const std::vector<t_eventmap>& lines) {
+  return std::all_of(lines.begin(), lines.end(), [](const t_eventmap& line) {
+    const bool passes = line.type == io_action_pass || line.type == io_action_pass_double ||
+                        (line.type == io_action_pass_opposite && line.time <= 0.0);
+    return passes && line.script.empty() && !line.script_context && !line.has_on_trigger;
+  });
+}
+
 void zvr_iobase::dispatch_events() {
   flush_distributions();
   {
+    dispatch_waiting_.store(true, std::memory_order_release);
     wxMutexLocker lock(queue_mutex_);
+    dispatch_waiting_.store(false, std::memory_order_release);
     resolver_scope resolver;
-    // New pairs posted meanwhile join the map without moving these iterators.
-    for (auto& a : queues_)
-      for (auto& b : a.second) {
-        std::deque<t_ioevent>& queue = b.second;
+    const double now = static_cast<double>(frame_time_ms.load());
+    const auto resolve = [&resolver](const wxString& address) { return resolver.resolve(address); };
+    // In key order, over the flat list rather than the map's nodes.
+    std::size_t known = queue_order_.size();
+    std::pair<int32_t, int32_t> previous{0, 0};
+    for (std::size_t k = 0; k < queue_order_.size(); ++k) {
+      if (queue_order_.size() != known) {
+        // A pair posted meanwhile (by an action, on this thread) joins after
+        // the one taken last, as it would in an iteration of the ordered map.
+        known = queue_order_.size();
+        k = queue_position_after(previous.first, previous.second);
+        if (k >= known) break;
+      }
+      const t_queue_slot slot = queue_order_[k];  // a copy: an action may post and grow the list
+      previous = {slot.keyA, slot.keyB};
+      t_event_queue& pair = *slot.queue;
+      {
+        std::deque<t_ioevent>& queue = pair.events;
         if (queue.empty()) continue;
-        const t_ioevent event = queue.front();
-        queue.pop_front();
-        serve_learn_windows(a.first, b.first);
-        t_iokey_entry& entry = entry_for(a.first, b.first);  // entries are never removed
+        // Found once: the entry map's lock is wanted only to make an entry.
+        if (!pair.entry) pair.entry = &entry_for(slot.keyA, slot.keyB);
+        t_iokey_entry& entry = *pair.entry;
+        t_ioevent event;
+        if (queue.size() > 1 && supersedes_queue(entry.maplines)) {
+          // Only the last value counts: the older ones would show a frame each, late.
+          event = queue.back();
+          queue.clear();
+        } else {
+          event = queue.front();
+          queue.pop_front();
+        }
+        serve_learn_windows(slot.keyA, slot.keyB);
         entry.last_event = event;
         entry.last_value = event.value;
+        // Never shrunk during the pass below: its references stay valid.
+        if (entry.dispatch_lines.size() > entry.maplines.size()) entry.dispatch_lines.resize(entry.maplines.size());
         // By index and on a copy: an action may reload the map.
         for (std::size_t i = 0; i < entry.maplines.size(); ++i) {
-          const t_eventmap line = entry.maplines[i];
+          if (entry.dispatch_lines.size() <= i) entry.dispatch_lines.resize(i + 1);
+          t_dispatch_line& kept = entry.dispatch_lines[i];
+          // One stamp for the copy and its receiver, read before anything can reload.
+          const uint64_t lines_stamp = double_precision_cache_.clears();
+          kept.refresh(entry.maplines[i], lines_stamp);
+          const t_eventmap& line = kept.line;
           on_input(event, line);
-          const zvr_wptr<zvr_widget> receiver = resolver.resolve(line.receiver);
+          const zvr_wptr<zvr_widget>& receiver = kept.receiver.get(line.receiver, lines_stamp, now, resolve);
           if (zvr_widget* w = receiver.get()) {
             apply_action(line, event, *w);
           } else if (!line.has_on_trigger) {
@@ -90,14 +133,40 @@ void zvr_iobase::dispatch_events() {
             if (cfg->get_int("/stability/", "loglevel", 1) >= 2)
               log_info_text("IO001: Cannot resolve widget: " + line.receiver);
           }
+          // The line's script sees the receiver's value after the action.
+          script_run_on_trigger(line, entry.maplines, i, receiver.get(), context_table_);
         }
         for (zvr_iodisplay* display : entry.displays) {
           display->last_event_ms = frame_time_ms.load();
           display->last_value = event.value;
         }
       }
+    }
   }
   run_script_pass();
+}
+
+// Guards the copy below: a field added to the line must be copied there too.
+static_assert(sizeof(t_eventmap) == 144, "copy the new field of t_eventmap in t_dispatch_line::refresh");
+
+void t_dispatch_line::refresh(const t_eventmap& source, uint64_t lines_stamp) {
+  if (!copied_ || lines_stamp != stamp_) {
+    line = source;
+    copied_ = true;
+    stamp_ = lines_stamp;
+    return;
+  }
+  // The texts change only with a reload, which changes the stamp; the rest
+  // may change in place (a failing script clears its line's hook).
+  line.keyA = source.keyA;
+  line.keyB = source.keyB;
+  line.delta = source.delta;
+  line.time = source.time;
+  line.type = source.type;
+  line.script_context = source.script_context;
+  line.has_on_trigger = source.has_on_trigger;
+  line.has_on_repeat = source.has_on_repeat;
+  line.has_on_always = source.has_on_always;
 }
 
 void zvr_iobase::apply_action(const t_eventmap& line, const t_ioevent& event, zvr_widget& receiver) {
@@ -150,10 +219,7 @@ void zvr_iobase::serve_learn_windows(int32_t keyA, int32_t keyB) {
   learn_windows_.clear();
 }
 
-void zvr_iobase::run_script_pass() {
-  // Only lines whose script evaluated enter the context table, and until
-  // the script engine is part of the program none does: nothing to run yet.
-}
+void zvr_iobase::run_script_pass() { script_run_context_pass(context_table_); }
 
 void zvr_iobase::collect_previews(int32_t keyA, int32_t keyB) {
   const t_iokey_entry* found = find_entry(keyA, keyB);

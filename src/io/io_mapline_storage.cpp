@@ -12,6 +12,8 @@
 #include "core/singleton.h"
 #include "core/text_codec.h"
 #include "io/io_base.h"
+#include "io/script_engine.h"
+#include "io/script_hooks.h"
 
 namespace {
 
@@ -56,8 +58,7 @@ void zvr_iobase::load_maplines(const TiXmlElement& element) {
       continue;
     }
     if (!note.empty()) note_refused_line(*child, note);  // kept, without its script
-    // The script engine is not part of the program yet: the text is kept
-    // (and written back) but gives the line no hooks.
+    script_attach_line(line, mappings_name_, context_table_);
     t_iokey_entry& entry = entry_for(line.keyA, line.keyB);
     entry.maplines.push_back(line);
     receiver_index_[line.receiver.Lower()] = {line.keyA, line.keyB};
@@ -82,6 +83,7 @@ void zvr_iobase::clear_maplines() {
 void zvr_iobase::release_script(t_eventmap& line) {
   if (!line.script_context) return;
   context_table_.erase(line.script_context);
+  script_destroy_context(line.script_context);
   line.script_context = nullptr;
   line.has_on_trigger = line.has_on_repeat = line.has_on_always = false;
   line.script.clear();

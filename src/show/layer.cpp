@@ -419,33 +419,56 @@ std::array<float, 16> zvr_layer::get_texture_matrix() {
 }
 
 void zvr_layer::draw() {
-  if (blend_mode.selected != last_blend_index) {
-    last_blend_index = blend_mode.selected;
-    mark_track_stale();
-  }
-  matrix_translate(0.0f, 0.0f, 0.01f);
+  draw_view_picture(nullptr, 0, nullptr);
+  draw_without_picture();
+}
+
+bool zvr_layer::has_view_picture() const {
   const zvr_clip* c = clip.get();
-  if (c && c->output_texture != 0 && c->output_texture != zvr_globalmediacache::default_texture) {
-    matrix_mode(GL_MODELVIEW);
-    matrix_push();
+  return c && c->output_texture != 0 && c->output_texture != zvr_globalmediacache::default_texture;
+}
+
+// The picture's place comes from the window box alone (screen_rect, as the
+// last frame laid it out), so it needs no model-view of the caller's.
+void zvr_layer::draw_view_picture(textured_quad_batch* batch, int index, const float* texture_matrix) {
+  if (!has_view_picture()) return;
+  matrix_translate(0.0f, 0.0f, 0.01f);
+  matrix_mode(GL_MODELVIEW);
+  matrix_push();
+  matrix_mode(GL_TEXTURE);
+  matrix_push();
+  matrix_mode(GL_MODELVIEW);
+  int rw = 0, rh = 0;
+  if (batch) {
+    zvr_get_render_size(rw, rh);
     matrix_mode(GL_TEXTURE);
-    matrix_push();
+    matrix_load_array(texture_matrix);
     matrix_mode(GL_MODELVIEW);
+    draw_texture_fitted(*batch, index, rw, rh, screen_rect);
+  } else {
     const uint32_t texture = bind_clip_texture();
     float m[16];
     get_texture_matrix(m);
-    int rw = 0, rh = 0;
     zvr_get_render_size(rw, rh);
     draw_texture_fitted(rw, texture, rh, screen_rect, [&m] {
       matrix_mode(GL_TEXTURE);
       matrix_load_array(m);
       matrix_mode(GL_MODELVIEW);
     });
-    matrix_mode(GL_TEXTURE);
-    matrix_pop();
-    matrix_mode(GL_MODELVIEW);
-    matrix_pop();
   }
+  matrix_mode(GL_TEXTURE);
+  matrix_pop();
+  matrix_mode(GL_MODELVIEW);
+  matrix_pop();
+  matrix_translate(0.0f, 0.0f, -0.01f);
+}
+
+void zvr_layer::draw_without_picture() {
+  if (blend_mode.selected != last_blend_index) {
+    last_blend_index = blend_mode.selected;
+    mark_track_stale();
+  }
+  matrix_translate(0.0f, 0.0f, 0.01f);
   gl_set_color(transparent_black);
   zvr_widget::draw();
   gl_set_color(outline_grey);

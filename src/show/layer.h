@@ -31,6 +31,8 @@ class zvr_track;
 // The track owns it; the layer never owns its clip, it only enters the
 // clip's set of showing layers. Main thread only, with the shared GL
 // context current (construction and destruction included).
+class textured_quad_batch;
+
 class zvr_layer : public virtual zvr_widget,
                   public virtual zvr_previewable,
                   public zvr_instancecounted<zvr_layer> {
@@ -43,6 +45,14 @@ class zvr_layer : public virtual zvr_widget,
   // ---- widget and previewable overrides ----
   int32_t get_type_id() const override { return 5; }
   void draw() override;
+  // draw() in two parts, for a caller that draws the picture among others
+  // first: the clip's picture fitted into the view, from texture `index` of
+  // a begun batch with `texture_matrix` (get_texture_matrix called before the
+  // batch began: it binds on unit 0) or alone without a batch, then
+  // everything else (the picture left out). has_view_picture: one to draw.
+  bool has_view_picture() const;
+  void draw_view_picture(textured_quad_batch* batch, int index, const float* texture_matrix);
+  void draw_without_picture();
   void child_changed(float child_index, float value, float extra, float kind) override;
   void on_mouse(const t_widget_mouse_event& event) override;
   // "Clip" then "Layer" into the parent; nothing without a clip (layer_xml.cpp).

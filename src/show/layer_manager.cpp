@@ -257,6 +257,19 @@ void zvr_layermanager::draw() {
   }
   matrix_pop();
 
+  // The column of previews, slot 0 at the bottom, before the squares: its
+  // batch takes the active layer's picture in the view too. The two lie apart.
+  matrix_push();
+  if (l.scrolling)
+    matrix_translate(2.0f * c + 30.0f, (l.content_h - l.column_height) * scrollbar.getValue(), 0.0f);
+  else
+    matrix_translate(l.content_w - 20.0f - l.row_width, 0.0f, 0.0f);
+  matrix_scale(l.row_width, 0.75f * l.row_width, 1.0f);
+  const int32_t active_index = manager().get_active_layer_index();
+  const float one_pixel = l.row_width > 0.0f ? static_cast<float>(1.3333333333333333 / l.row_width) : 0.0f;
+  const bool view_batched = draw_column(l.layer_count, l.scrolling, active_index, one_pixel, active.get());
+  matrix_pop();
+
   // The active layer's view and control panel, above the tool row.
   matrix_push();
   matrix_translate(0.0f, b + 10.0f, 0.0f);
@@ -265,7 +278,9 @@ void zvr_layermanager::draw() {
     if (zvr_layer* layer = active.get()) {
       matrix_push();
       matrix_scale(c / layer->get_width(), c / layer->get_height(), 1.0f);
-      if (square == 0)
+      if (square == 0 && view_batched)
+        layer->draw_without_picture();
+      else if (square == 0)
         layer->draw();
       else
         layer->draw_panel();
@@ -282,78 +297,135 @@ void zvr_layermanager::draw() {
   }
   matrix_pop();
 
-  // The column of previews, slot 0 at the bottom.
-  matrix_push();
-  if (l.scrolling)
-    matrix_translate(2.0f * c + 30.0f, (l.content_h - l.column_height) * scrollbar.getValue(), 0.0f);
-  else
-    matrix_translate(l.content_w - 20.0f - l.row_width, 0.0f, 0.0f);
-  matrix_scale(l.row_width, 0.75f * l.row_width, 1.0f);
-  const int32_t active_index = manager().get_active_layer_index();
-  const float one_pixel = l.row_width > 0.0f ? static_cast<float>(1.3333333333333333 / l.row_width) : 0.0f;
-  for (uint32_t i = 0; i < l.layer_count && i < preview_buttons.size(); ++i) {
-    zvr_layerpreviewbutton* button = preview_buttons[i].get();
-    if (!button) null_pointer();
-    draw_slot(i, *button, l.scrolling, active_index);
-    matrix_translate(0.0f, button->get_height() + one_pixel, 0.0f);
-  }
-  // The guard pops the column, the tool-row origin and the first push, and
-  // restores the scissor.
+  // The guard pops the tool-row origin and the first push, and restores the
+  // scissor.
 }
 
-void zvr_layermanager::draw_slot(uint32_t slot, zvr_layerpreviewbutton& button, bool scrolling,
-                                 int32_t active_index) {
-  const zvr_wptr<zvr_layer> layer_ptr = manager().get_active_track_layer(slot);
-  zvr_layer* layer = layer_ptr.get();
-  const bool is_active = static_cast<int32_t>(slot) == active_index;
-
-  // Nearer to the viewer than the panel; undone when the row is done.
-  matrix_push();
-  matrix_translate(0.0f, 0.0f, 0.01f);
-  if (!layer || !layer->clip) {
-    gl_set_color(control_grey);
-    button.zvr_widget::draw();
-    matrix_translate(0.0f, 0.0f, 0.01f);
-    if (is_active) {
-      gl_set_color(active_empty_outline);
-      button.draw_outline();
+// Three passes over the rows, each from the column's origin with the same
+// steps: the frames, every picture in as few batches as the units allow,
+// then the Chain buttons over the pictures. Rows do not overlap and depth
+// is off, so drawing row by row or pass by pass gives the same pixels; the
+// pictures together bind their textures once instead of once a row.
+bool zvr_layermanager::draw_column(uint32_t layer_count, bool scrolling, int32_t active_index, float one_pixel,
+                                   zvr_layer* view) {
+  struct row {
+    zvr_layerpreviewbutton* button = nullptr;
+    zvr_layer* layer = nullptr;  // null: an empty slot
+    uint32_t texture = 0;
+    std::array<float, 16> texture_matrix{};
+    float step = 0.0f;
+  };
+  std::vector<row> rows;
+  rows.reserve(preview_buttons.size());
+  matrix_push();  // the column's origin, for every pass
+  for (uint32_t i = 0; i < layer_count && i < preview_buttons.size(); ++i) {
+    zvr_layerpreviewbutton* button = preview_buttons[i].get();
+    if (!button) null_pointer();
+    row r;
+    r.button = button;
+    zvr_layer* layer = manager().get_active_track_layer(i).get();
+    const bool is_active = static_cast<int32_t>(i) == active_index;
+    matrix_push();
+    matrix_translate(0.0f, 0.0f, 0.01f);  // nearer to the viewer than the panel
+    if (!layer || !layer->clip) {
+      gl_set_color(control_grey);
+      button->zvr_widget::draw();
+      matrix_translate(0.0f, 0.0f, 0.01f);
+      if (is_active) {
+        gl_set_color(active_empty_outline);
+        button->draw_outline();
+      }
+    } else {
+      r.layer = layer;
+      gl_set_color(is_active ? active_frame : control_grey);
+      // The texture's wrap modes are set here, before the picture is drawn.
+      r.texture = layer->bind_clip_texture();
+      r.texture_matrix = layer->get_texture_matrix();
+      button->zvr_widget::draw();  // the frame and the pick entry
     }
     matrix_pop();
-    return;
+    r.step = button->get_height() + one_pixel;
+    matrix_translate(0.0f, r.step, 0.0f);
+    rows.push_back(r);
   }
 
-  gl_set_color(is_active ? active_frame : control_grey);
-  matrix_push();
-  matrix_mode(GL_TEXTURE);
-  matrix_push();
-  layer->bind_clip_texture();
-  const std::array<float, 16> texture_matrix = layer->get_texture_matrix();
-  matrix_load_array(texture_matrix.data());
-  matrix_mode(GL_MODELVIEW);
+  std::vector<std::size_t> pictures;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].layer) pictures.push_back(i);
+  // The view's picture goes with the first batch, on its preview's unit when
+  // that is in the batch, else on a unit of its own.
+  const bool with_view = view && view->has_view_picture();
+  bool view_batched = false;
+  for (std::size_t first = 0; first < pictures.size() || (with_view && first == 0);
+       first += textured_quad_batch::k_units) {
+    std::size_t count = std::min<std::size_t>(textured_quad_batch::k_units, pictures.size() - first);
+    std::array<unsigned int, textured_quad_batch::k_units> textures{};
+    for (std::size_t k = 0; k < count; ++k) textures[k] = rows[pictures[first + k]].texture;
+    int view_unit = -1;
+    if (with_view && first == 0) {
+      for (std::size_t k = 0; k < count && view_unit < 0; ++k)
+        if (rows[pictures[k]].layer == view) view_unit = static_cast<int>(k);
+      if (view_unit < 0 && count < textures.size()) {
+        view_unit = static_cast<int>(count);
+        textures[count++] = view->clip->output_texture;
+      }
+    }
+    std::array<float, 16> view_matrix{};
+    if (view_unit >= 0) view_matrix = view->get_texture_matrix();  // binds: before the batch
+    const bool batched = preview_batch_.begin(textures.data(), static_cast<int>(count));
+    if (batched && view_unit >= 0) {
+      view->draw_view_picture(&preview_batch_, view_unit, view_matrix.data());
+      view_batched = true;
+    }
+    matrix_pop();  // back to the column's origin
+    matrix_push();
+    for (std::size_t i = 0, k = 0; i < rows.size(); ++i) {
+      const row& r = rows[i];
+      if (k < count && first + k < pictures.size() && pictures[first + k] == i) {
+        matrix_push();
+        matrix_translate(0.0f, 0.0f, 0.02f);
+        matrix_mode(GL_TEXTURE);
+        matrix_push();
+        matrix_load_array(r.texture_matrix.data());
+        matrix_mode(GL_MODELVIEW);
+        const t_rect4f& b = r.button->box;
+        const t_rect4f inset{b.x1 + 0.1f, b.y1 + 0.1f, b.x2 - 0.1f, b.y2 - 0.1f};
+        if (batched)
+          preview_batch_.draw(static_cast<int>(k), {0.0f, 0.0f, 1.0f, 1.0f}, inset, white);
+        else
+          draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, inset, r.texture, false, white, preview_outline);
+        matrix_mode(GL_TEXTURE);
+        matrix_pop();
+        matrix_mode(GL_MODELVIEW);
+        matrix_pop();
+        ++k;
+      }
+      matrix_translate(0.0f, r.step, 0.0f);
+    }
+    if (batched) preview_batch_.end();
+  }
 
-  button.zvr_widget::draw();  // the frame and the pick entry
-  matrix_translate(0.0f, 0.0f, 0.01f);
-  const t_rect4f& r = button.box;
-  draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, {r.x1 + 0.1f, r.y1 + 0.1f, r.x2 - 0.1f, r.y2 - 0.1f}, 0, false,
-                     white, preview_outline);
-
-  matrix_mode(GL_TEXTURE);
   matrix_pop();
-  matrix_mode(GL_MODELVIEW);
-  matrix_pop();
-  matrix_translate(0.0f, 0.0f, 0.02f);
-
-  const float k = scrolling ? 0.4f : 0.5f;
   matrix_push();
-  matrix_translate(r.x2 - k, r.y2 - k, 0.0f);
-  matrix_scale(k, k, 1.0f);
-  gl_set_color(control_grey);
-  if (layer->chain_button.getValue() > 0.5f)
-    layer->chain_button.zvr_skinnedbutton::draw();
-  else
-    layer->chain_button.zvr_button::draw();
+  for (const row& r : rows) {
+    if (zvr_layer* layer = r.layer) {
+      const t_rect4f& b = r.button->box;
+      const float k = scrolling ? 0.4f : 0.5f;
+      matrix_push();
+      matrix_translate(0.0f, 0.0f, 0.03f);
+      matrix_translate(b.x2 - k, b.y2 - k, 0.0f);
+      matrix_scale(k, k, 1.0f);
+      gl_set_color(control_grey);
+      if (layer->chain_button.getValue() > 0.5f)
+        layer->chain_button.zvr_skinnedbutton::draw();
+      else
+        layer->chain_button.zvr_button::draw();
+      matrix_pop();
+    }
+    matrix_translate(0.0f, r.step, 0.0f);
+  }
   matrix_pop();
-  matrix_pop();
+  return view_batched;
 }
 
 void zvr_layermanager::setValue(float v) {

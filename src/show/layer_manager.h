@@ -11,8 +11,11 @@
 #include "controls/scrollbar.h"
 #include "controls/text_buttons.h"
 #include "controls/textured_buttons.h"
+#include "core/textured_quad.h"
 #include "core/weak_pointer.h"
 #include "widgets/widget.h"
+
+class zvr_layer;
 
 // What the layer panel reaches of the set widget and of the keyboard. The set
 // fills in its entry when it becomes part of the program; an empty entry
@@ -89,8 +92,12 @@ class zvr_layermanager : public zvr_widget {
   std::vector<zvr_wptr<zvr_layerpreviewbutton>> preview_buttons;
 
  private:
-  void draw_slot(uint32_t slot, zvr_layerpreviewbutton& button, bool scrolling, int32_t active_index);
+  // The preview column from its origin; the model-view is there afterwards.
+  // With `view`, its picture in the view too: true when it was drawn.
+  bool draw_column(uint32_t layer_count, bool scrolling, int32_t active_index, float one_pixel, zvr_layer* view);
   void preview_released(uint32_t slot);
+
+  textured_quad_batch preview_batch_;  // the column's pictures
 };
 
 // Set by the start-up right after construction; emptied by the destructor.

@@ -55,6 +55,12 @@ zvr_track::~zvr_track() {
 }
 
 void zvr_track::draw() {
+  draw_frame();
+  draw_picture(nullptr, 0);
+  draw_controls();
+}
+
+void zvr_track::draw_frame() {
   delete_removed_layers(false);
   matrix_translate(0.0f, 0.0f, 0.01f);
   if (track_is_active(*this))
@@ -62,14 +68,27 @@ void zvr_track::draw() {
   else
     gl_set_color(0.0f, 0.0f, 0.0f, 1.0f);
   zvr_widget::draw();
-  matrix_translate(0.0f, 0.0f, 0.01f);
+  matrix_translate(0.0f, 0.0f, -0.01f);
+}
 
-  const float x1 = screen_rect.x1, y1 = screen_rect.y1, x2 = screen_rect.x2, y2 = screen_rect.y2;
+t_rect4f zvr_track::picture_box() const {
+  return {screen_rect.x1 + 34.0f, screen_rect.y1 + 34.0f, screen_rect.x2 - 17.0f, screen_rect.y2 - 17.0f};
+}
+
+void zvr_track::draw_picture(textured_quad_batch* batch, int index) {
+  matrix_translate(0.0f, 0.0f, 0.02f);
   int render_w = 0, render_h = 0;
   zvr_get_render_size(render_w, render_h);
-  draw_texture_fitted(render_w, composite_texture, render_h, t_rect4f{x1 + 34.0f, y1 + 34.0f, x2 - 17.0f, y2 - 17.0f},
-                      nullptr);
+  if (batch)
+    draw_texture_fitted(*batch, index, render_w, render_h, picture_box());
+  else
+    draw_texture_fitted(render_w, composite_texture, render_h, picture_box(), nullptr);
+  matrix_translate(0.0f, 0.0f, -0.02f);
+}
 
+void zvr_track::draw_controls() {
+  matrix_translate(0.0f, 0.0f, 0.02f);  // nearer than the frame: they take the mouse
+  const float x1 = screen_rect.x1, y1 = screen_rect.y1, x2 = screen_rect.x2, y2 = screen_rect.y2;
   fader.set_box(box.x1, box.y1, box.x2, box.y2);
 
   matrix_mode(GL_MODELVIEW);

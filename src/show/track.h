@@ -29,6 +29,8 @@ class zvr_patch;
 // into the output with, a crossfade button and a wipe-mode chooser. The
 // track owns the layers in its slots and in its removal list. Main thread
 // only, with the shared GL context current.
+class textured_quad_batch;
+
 class zvr_track : public zvr_widget, public zvr_previewable, public zvr_glslproxy {
  public:
   zvr_track();
@@ -38,6 +40,15 @@ class zvr_track : public zvr_widget, public zvr_previewable, public zvr_glslprox
   bool drop_files(const std::set<wxString>& files) override;
   void on_mouse(const t_widget_mouse_event& event) override;
   void draw() override;
+  // draw() in three parts, for a caller that draws every track's part in
+  // turn: the frame (and the removed layers' deletion), the composite
+  // picture (from texture `index` of a begun batch, or alone without one)
+  // and the controls. The picture and the controls lie apart; each part
+  // leaves the model-view as it found it, the controls nearer than the frame.
+  void draw_frame();
+  void draw_picture(textured_quad_batch* batch, int index);
+  void draw_controls();
+  t_rect4f picture_box() const;
   void child_changed(float child_index, float value, float extra, float kind) override;
   bool receive_osc(const osc::ReceivedMessage& message, const wxString& message_id) override;
   // The settings form "Track" (track_xml.cpp).

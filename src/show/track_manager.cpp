@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "clips/clip.h"
@@ -231,11 +233,42 @@ void zvr_trackmanager::draw() {
   matrix_translate(box.x1, box.y1, 0.0f);
   const float n = static_cast<float>(tracks.size());
   matrix_scale((box.x2 - box.x1) / n, box.y2 - box.y1, 1.0f);
-  for (const zvr_wptr<zvr_track>& t : tracks) {
+  for (const zvr_wptr<zvr_track>& t : tracks)
     if (!t) null_pointer();
-    t->draw();
+  // Every track's frame, then the composites in as few batches as the units
+  // allow (binding each once), then the controls: the parts of one track lie
+  // apart and tracks lie side by side, so the pixels are those of drawing
+  // track by track. Each pass starts from the first track's origin.
+  matrix_push();
+  for (const zvr_wptr<zvr_track>& t : tracks) {
+    t->draw_frame();
     matrix_translate(t->get_width(), 0.0f, 0.0f);
   }
+  for (std::size_t first = 0; first < tracks.size(); first += textured_quad_batch::k_units) {
+    const std::size_t count = std::min<std::size_t>(textured_quad_batch::k_units, tracks.size() - first);
+    std::array<unsigned int, textured_quad_batch::k_units> textures{};
+    bool all_named = true;  // texture 0 draws with what is bound: not batched
+    for (std::size_t k = 0; k < count; ++k) {
+      textures[k] = tracks[first + k]->composite_texture;
+      all_named = all_named && textures[k] != 0;
+    }
+    const bool batched = all_named && picture_batch_.begin(textures.data(), static_cast<int>(count));
+    matrix_pop();
+    matrix_push();
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+      zvr_track& t = *tracks[i];
+      if (i >= first && i < first + count) t.draw_picture(batched ? &picture_batch_ : nullptr, static_cast<int>(i - first));
+      matrix_translate(t.get_width(), 0.0f, 0.0f);
+    }
+    if (batched) picture_batch_.end();
+  }
+  matrix_pop();
+  matrix_push();
+  for (const zvr_wptr<zvr_track>& t : tracks) {
+    t->draw_controls();
+    matrix_translate(t->get_width(), 0.0f, 0.0f);
+  }
+  matrix_pop();
   if (matrix_current_mode() != GL_MODELVIEW) matrix_mode(GL_MODELVIEW);
   matrix_pop();
   matrix_translate(0.0f, 0.0f, -0.01f);

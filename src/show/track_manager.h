@@ -5,6 +5,7 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include "core/textured_quad.h"
 #include "core/weak_pointer.h"
 #include "show/track_crossfade.h"
 #include "show/track_shader_source.h"
@@ -87,6 +88,7 @@ class zvr_trackmanager : public zvr_widget {
 
   t_layer_mode_table layer_mode_table_;
   t_wipe_mode_table wipe_mode_table_;
+  textured_quad_batch picture_batch_;  // the tracks' composites
 };
 
 // The track manager's entries of the track and layer link tables (the

@@ -4,6 +4,8 @@
 #include <exception>
 #include <utility>
 
+#include <wx/wxcrt.h>
+
 #include "core/config.h"
 #include "core/singleton.h"
 #include "widgets/widget_resolver_tokens.h"
@@ -25,6 +27,79 @@ zvr_wptr<zvr_widget> fixed(const std::function<zvr_wptr<zvr_widget>()>& entry) {
 // A 0-based index that fits the links' int32 arguments, or -1.
 int32_t link_index(int64_t index) {
   return index < 0 || index > INT32_MAX ? -1 : static_cast<int32_t>(index);
+}
+
+// The fixed addresses and branch words as wide strings, made once: comparing
+// with a narrow literal converts it on every call, and IO dispatch resolves
+// thousands of addresses a frame.
+struct t_address_words {
+  const wxString editor = "/zvr/editor";
+  const wxString track_manager = "/zvr/trackmanager";
+  const wxString layer_manager = "/zvr/layermanager";
+  const wxString render_address = "/zvr/render";
+  const wxString javascript = "/zvr/javascript";
+  const wxString zvr = "zvr";
+  const wxString set = "set";
+  // Compared ignoring case, in the grammar's order.
+  const wxString branches[7] = {"sequencer", "keystone", "render", "playlist", "preload", "fixture", "track"};
+};
+
+const t_address_words& words() {
+  static const t_address_words w;
+  return w;
+}
+
+// The first two tokens of an address, as positions in it.
+struct t_address_head {
+  std::size_t first = 0, first_length = 0;
+  std::size_t second = 0, second_length = 0;
+};
+
+// False when the address has fewer than two tokens.
+bool read_head(const wxString& address, t_address_head& head) {
+  const wxChar* const text = address.wx_str();
+  const std::size_t n = address.length();
+  std::size_t found = 0;
+  for (std::size_t at = 0; at < n && found < 2;) {
+    if (text[at] == wxT('/')) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < n && text[end] != wxT('/')) ++end;
+    if (found++ == 0) {
+      head.first = at;
+      head.first_length = end - at;
+    } else {
+      head.second = at;
+      head.second_length = end - at;
+    }
+    at = end;
+  }
+  return found == 2;
+}
+
+// The part equals the word as wxString::IsSameAs(word, false) compares them,
+// character by character through wxTolower, without copying the part out.
+bool part_same_as(const wxString& address, std::size_t at, std::size_t length, const wxString& word,
+                  bool ignore_case) {
+  if (length != word.length()) return false;
+  const wxChar* const a = address.wx_str() + at;
+  const wxChar* const b = word.wx_str();
+  for (std::size_t i = 0; i < length; ++i) {
+    if (a[i] == b[i]) continue;
+    if (!ignore_case || wxTolower(a[i]) != wxTolower(b[i])) return false;
+  }
+  return true;
+}
+
+// Whether the second token selects one of the grammar's branches.
+bool selects_branch(const wxString& address, const t_address_head& head) {
+  const t_address_words& w = words();
+  if (part_same_as(address, head.second, head.second_length, w.set, false)) return true;
+  for (const wxString& branch : w.branches)
+    if (part_same_as(address, head.second, head.second_length, branch, true)) return true;
+  return false;
 }
 
 }  // namespace
@@ -49,45 +124,61 @@ zvr_widgetresolver::~zvr_widgetresolver() {
 
 std::vector<wxString> zvr_widgetresolver::split_address(const wxString& address) {
   std::vector<wxString> tokens;
-  wxString current;
-  for (const wxUniChar c : address) {
-    if (c == '/') {
-      if (!current.empty()) tokens.push_back(current);
-      current.clear();
-    } else {
-      current += c;
-    }
+  const wxChar* const text = address.wx_str();
+  const std::size_t n = address.length();
+  for (std::size_t at = 0; at < n;) {
+    std::size_t end = at;
+    while (end < n && text[end] != wxT('/')) ++end;
+    if (end > at) tokens.emplace_back(text + at, end - at);
+    at = end + 1;
   }
-  if (!current.empty()) tokens.push_back(current);
   return tokens;
+}
+
+zvr_widgetresolver::t_address_kind zvr_widgetresolver::address_kind(const wxString& address) {
+  const t_address_words& w = words();
+  if (address == w.editor || address == w.track_manager || address == w.layer_manager ||
+      address == w.render_address || address == w.javascript)
+    return t_address_kind::live;
+  t_address_head head;
+  if (!read_head(address, head) || !part_same_as(address, head.first, head.first_length, w.zvr, true))
+    return t_address_kind::never;
+  return selects_branch(address, head) ? t_address_kind::live : t_address_kind::name;
 }
 
 zvr_wptr<zvr_widget> zvr_widgetresolver::resolve(wxString address) {
   const t_widget_resolver_links& links = widget_resolver_links();
-  if (address == "/zvr/editor") return fixed(links.editor);
-  if (address == "/zvr/trackmanager") return fixed(links.track_manager);
-  if (address == "/zvr/layermanager") return fixed(links.layer_manager);
-  if (address == "/zvr/render") return fixed(links.render);
-  if (address == "/zvr/javascript") return javascript_receiver();
+  const t_address_words& w = words();
+  if (address == w.editor) return fixed(links.editor);
+  if (address == w.track_manager) return fixed(links.track_manager);
+  if (address == w.layer_manager) return fixed(links.layer_manager);
+  if (address == w.render_address) return fixed(links.render);
+  if (address == w.javascript) return javascript_receiver();
 
   if (!rewrite_fixture_address(address)) return {};
 
+  // The first two tokens decide; only a branch needs the whole address split.
+  t_address_head head;
+  if (!read_head(address, head) || !part_same_as(address, head.first, head.first_length, w.zvr, true))
+    return {};
+  if (!selects_branch(address, head)) {
+    // Widgets that name themselves with their address (the generators' controls ...).
+    if (!g_widgetregistry) return {};
+    return g_widgetregistry->find_by_name(address);
+  }
+
   std::vector<wxString> tokens = split_address(address);
   const std::size_t token_count = tokens.size();
-  if (token_count < 2 || !tokens[0].IsSameAs("zvr", false)) return {};
   const wxString branch = tokens[1];
   token_reader rest(std::move(tokens), 2);
-  if (branch == "set") return resolve_set(rest);
-  if (branch.IsSameAs("sequencer", false)) return {};
-  if (branch.IsSameAs("keystone", false)) return resolve_keystone(rest);
-  if (branch.IsSameAs("render", false)) return resolve_render(rest, token_count);
-  if (branch.IsSameAs("playlist", false)) return resolve_playlist(rest);
-  if (branch.IsSameAs("preload", false)) return resolve_preload(rest);
-  if (branch.IsSameAs("fixture", false)) return resolve_fixture(rest);
-  if (branch.IsSameAs("track", false)) return resolve_track(rest);
-  // Widgets that name themselves with their address (the generators' controls ...).
-  if (!g_widgetregistry) return {};
-  return g_widgetregistry->find_by_name(address);
+  if (branch == w.set) return resolve_set(rest);
+  if (branch.IsSameAs(w.branches[0], false)) return {};
+  if (branch.IsSameAs(w.branches[1], false)) return resolve_keystone(rest);
+  if (branch.IsSameAs(w.branches[2], false)) return resolve_render(rest, token_count);
+  if (branch.IsSameAs(w.branches[3], false)) return resolve_playlist(rest);
+  if (branch.IsSameAs(w.branches[4], false)) return resolve_preload(rest);
+  if (branch.IsSameAs(w.branches[5], false)) return resolve_fixture(rest);
+  return resolve_track(rest);
 }
 
 bool zvr_widgetresolver::rewrite_fixture_address(wxString& address) const {

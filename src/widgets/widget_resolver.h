@@ -52,6 +52,15 @@ class zvr_widgetresolver {
   // The address split at "/", empty parts left out.
   static std::vector<wxString> split_address(const wxString& address);
 
+  // What an address's answer depends on, read from its text alone (before
+  // any fixture rewrite, which only touches branch addresses).
+  enum class t_address_kind {
+    never,  // fewer than two tokens or not under "zvr": always empty
+    name,   // the registry's name map alone
+    live,   // a fixed address or a branch: follows the show's state
+  };
+  static t_address_kind address_kind(const wxString& address);
+
   // Stands for "/zvr/javascript"; made on first use.
   zvr_wptr<zvr_widget> javascript_widget;
 

@@ -525,23 +525,36 @@ TEST_F(AppStartup, ResizesGiveOnePassTexturesBackWhereAsked) {
   zvr_test::pump_events(50);
   cache::t_texture record;
   auto in_use = [&](uint32_t t) { return cache::find_pooled_texture(t, record) && !cache::is_free_texture(t); };
+  // Released and deleted: its GL name may already serve a texture made
+  // since (the kept pictures make some every frame), so the record is compared.
+  auto same_texture = [&](uint32_t t, const cache::t_texture& made) {
+    return cache::find_pooled_texture(t, record) && record.width == made.width && record.height == made.height &&
+           record.created == made.created && record.tag == made.tag;
+  };
+  auto record_of = [&](uint32_t t) {
+    cache::t_texture made;
+    cache::find_pooled_texture(t, made);
+    return made;
+  };
 
   // The main canvas keeps them unless its setting asks.
   const uint32_t kept = cache::get_pooled_texture(16, 16, 0, 2, GL_RGBA);
+  const cache::t_texture kept_made = record_of(kept);
   main->SetClientSize(1100, 700);
   ASSERT_TRUE(pump_until([] { return canvas_width == 1100; }));
   EXPECT_TRUE(in_use(kept));
   g_config->set_bool("/performance/", "do_mc_onresize_during_glcanvas_onsize", true);
   main->SetClientSize(1200, 700);
   ASSERT_TRUE(pump_until([] { return canvas_width == 1200; }));
-  EXPECT_FALSE(cache::find_pooled_texture(kept, record));
+  EXPECT_FALSE(same_texture(kept, kept_made));
 
   // The output window always, while it is shown.
   const uint32_t released = cache::get_pooled_texture(16, 16, 0, 2, GL_RGBA);
+  const cache::t_texture released_made = record_of(released);
   out->SetClientSize(300, 200);
   ASSERT_TRUE(pump_until([&] { return out->canvas->GetClientSize() == wxSize(300, 200); }));
   zvr_test::pump_events(50);
-  EXPECT_FALSE(cache::find_pooled_texture(released, record));
+  EXPECT_FALSE(same_texture(released, released_made));
 
   g_config->set_bool("/windows/out/", "showoutwin", false);
   ASSERT_TRUE(pump_until([&] { return !out->IsShown(); }));

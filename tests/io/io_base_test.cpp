@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -27,10 +28,11 @@ class IoBase : public io_fixture {
     cfg->set_int("/stability/", "loglevel", log_level);
     io_reload_flood_settings();
   }
-  // The values dispatched for (0, 5), frame by frame, until its queue is empty.
+  // The values dispatched for (0, 5), frame by frame, until its queue is
+  // empty; through a line that takes every event (a passing one takes the newest).
   std::vector<float> drain(probe_device& d, int32_t a, int32_t b) {
     std::vector<float> values;
-    d.apply_maplines(*map_of({{a, b, "/zvr/render/opacity", 1}}));
+    d.apply_maplines(*map_of({{a, b, "/zvr/render/opacity", 0}}));
     for (int frame_no = 1; d.queued_count(a, b) > 0; ++frame_no) {
       frame(frame_no * 40.0);
       values.push_back(d.get_value(a, b));
@@ -164,6 +166,37 @@ TEST_F(IoBase, DoublePrecisionAndChannelUseAreCachedUntilTheMapChanges) {
   EXPECT_FALSE(device->is_double_precision(0, 10));
   EXPECT_FALSE(device->is_channel_used(0, 11));
   EXPECT_TRUE(device->is_channel_used(0, 21));
+}
+
+TEST_F(IoBase, PairsOfAnyKeysQueueAnswerAndDispatchInKeyOrder) {
+  // Pairs inside the devices' usual ranges and far outside them, mixed.
+  const std::vector<std::pair<int32_t, int32_t>> pairs = {{20, 0}, {0, 600}, {0, 3}, {-5, 1}, {15, 527}, {0, 528}};
+  std::vector<t_line> lines;
+  for (const auto& p : pairs) lines.push_back({p.first, p.second, "/zvr/render/opacity", 11});
+  device->apply_maplines(*map_of(lines));
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(std::to_string(p.first) + "/" + std::to_string(p.second));
+    EXPECT_TRUE(device->is_double_precision(p.first, p.second));
+    EXPECT_FALSE(device->is_double_precision(p.first, p.second + 2));
+    device->post_event(p.first, p.second, 0.5f, io_mode_fix, io_tag_midi);
+    device->post_event(p.first, p.second, 0.5f, io_mode_fix, io_tag_midi);
+    EXPECT_EQ(device->queued_count(p.first, p.second), 2u);
+  }
+  device->apply_maplines(*map_of({}));
+  for (const auto& p : pairs) EXPECT_FALSE(device->is_double_precision(p.first, p.second)) << "emptied with the map";
+  struct order : probe_device {
+    using probe_device::probe_device;
+    void on_input(const t_ioevent&, const t_eventmap& line) override { seen.push_back({line.keyA, line.keyB}); }
+    std::vector<std::pair<int32_t, int32_t>> seen;
+  };
+  cfg->remove_section("/ordermappings/");
+  order rec("order", io_tag_midi);
+  rec.apply_maplines(*map_of(lines));
+  for (const auto& p : pairs) rec.post_event(p.first, p.second, 0.5f, io_mode_fix, io_tag_midi);
+  rec.dispatch_events();
+  std::vector<std::pair<int32_t, int32_t>> sorted = pairs;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(rec.seen, sorted);
 }
 
 TEST_F(IoBase, ReplayPostsTheLastEventOfEveryPassLine) {

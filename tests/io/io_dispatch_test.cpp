@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
@@ -100,19 +101,51 @@ TEST_F(IoDispatch, OneEventPerPairAndFrameOldestFirstPairsInKeyOrder) {
   cfg->remove_section("/recordermappings/");
   auto rec = std::make_unique<recorder>("recorder", io_tag_midi);
   rec->seen = &seen;
-  rec->apply_maplines(*map_of({{0, 6, "/zvr/render/speed", 1}, {0, 5, "/zvr/render/opacity", 1}}));
+  // Step lines (type 6) count their events: none may be merged.
+  rec->apply_maplines(*map_of({{0, 6, "/zvr/render/speed", 6, 0.1}, {0, 5, "/zvr/render/opacity", 6, 0.1}}));
   for (float v : {0.1f, 0.2f, 0.3f}) rec->post_event(0, 5, v, io_mode_fix, io_tag_midi);
   rec->post_event(0, 6, 0.9f, io_mode_fix, io_tag_midi);
   frame(40.0);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], std::make_pair(5, 0.1f));
   EXPECT_EQ(seen[1], std::make_pair(6, 0.9f));
-  EXPECT_FLOAT_EQ(child("opacity").getValue(), 0.1f);
   frame(80.0);
-  EXPECT_FLOAT_EQ(child("opacity").getValue(), 0.2f);
   frame(120.0);
-  EXPECT_FLOAT_EQ(child("opacity").getValue(), 0.3f);
-  EXPECT_EQ(seen.size(), 4u);
+  frame(160.0);
+  const std::vector<std::pair<int32_t, float>> expected = {{5, 0.1f}, {6, 0.9f}, {5, 0.2f}, {5, 0.3f}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_NEAR(child("opacity").getValue(), 0.3, 1e-6) << "three steps of 0.1";
+}
+
+TEST_F(IoDispatch, PairsPostedByAnActionJoinThePassInKeyOrder) {
+  // The widget on (0, 5) posts for (0, 9) and (0, 1) when it is set: the
+  // later pair still comes in this frame, the earlier one in the next.
+  struct posting_node : node {
+    posting_node() : node(2) {}
+    void setValue(float v) override {
+      node::setValue(v);
+      if (!target) return;
+      probe_device* d = std::exchange(target, nullptr);
+      d->post_event(0, 9, 0.9f, io_mode_fix, io_tag_midi);
+      d->post_event(0, 1, 0.1f, io_mode_fix, io_tag_midi);
+    }
+    probe_device* target = nullptr;
+  } poster;
+  poster.set_name("/zvr/gen/poster");
+  poster.target = device;
+  // (0, 5) also steps a slider, so its two events take a frame each.
+  device->apply_maplines(*map_of({{0, 5, "/zvr/gen/poster", 1},
+                                  {0, 5, "/zvr/render/opacity", 6, 0.1},
+                                  {0, 9, "/zvr/render/level", 1},
+                                  {0, 1, "/zvr/render/speed", 1}}));
+  device->post_event(0, 5, 0.5f, io_mode_fix, io_tag_midi);
+  device->post_event(0, 5, 0.6f, io_mode_fix, io_tag_midi);
+  frame(40.0);
+  EXPECT_EQ(poster.set_calls.size(), 1u) << "one event of (0, 5) in the pass, however the list grew";
+  EXPECT_FLOAT_EQ(child("level").getValue(), 0.9f) << "(0, 9) after (0, 5): the same pass";
+  EXPECT_FLOAT_EQ(child("speed").getValue(), 0.0f) << "(0, 1) before (0, 5): the next frame";
+  frame(80.0);
+  EXPECT_FLOAT_EQ(child("speed").getValue(), 0.1f);
 }
 
 TEST_F(IoDispatch, TriggersFireOnceOnTheCrossingAndShareThePressedStateAcrossDevices) {

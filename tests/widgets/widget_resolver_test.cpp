@@ -128,6 +128,8 @@ TEST_F(WidgetResolver, EveryBranchOfTheGrammarFindsItsWidget) {
   registry_->enter_name("/zvr/SET", wp(&set_case));
   node& sequenced = make_fixed(22);
   registry_->enter_name("/zvr/sequencer/1", wp(&sequenced));
+  node& spelled = make_fixed(22);
+  registry_->enter_name("/Zvr//gen/x", wp(&spelled));
 
   const std::vector<std::pair<const char*, zvr_widget*>> cases = {
       // Fixed addresses match whole and case-sensitively; other spellings go
@@ -140,6 +142,11 @@ TEST_F(WidgetResolver, EveryBranchOfTheGrammarFindsItsWidget) {
       {"/zvr/editor/", nullptr},
       {"/zvr/beatbutton", &named},
       {"/zvr/nosuch", nullptr},
+      // The name map takes the whole address as written.
+      {"/Zvr//gen/x", &spelled},
+      {"/zvr/gen/x", nullptr},
+      {"//zvr//beatbutton", nullptr},
+      {"/zvr/trackx/1", nullptr},
       {"/zvr", nullptr},
       {"/vzr/track/1", nullptr},
       {"", nullptr},

@@ -1,0 +1,358 @@
+// The one engine and the line contexts: each map line's script gets a global
+// of its own (its own realm) in the engine's single context.
+#include "io/script_engine.h"
+
+#include "io/script_bindings.h"  // first: it sets up the engine header
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+
+#include <js/CompilationAndEvaluation.h>
+#include <js/Conversions.h>
+#include <js/ErrorReport.h>
+#include <js/Exception.h>
+#include <js/Initialization.h>
+#include <js/Interrupt.h>
+#include <js/PropertyAndElement.h>
+#include <js/SourceText.h>
+#include <js/Stack.h>
+#include <jsapi.h>
+
+#include "core/logging.h"
+#include "core/text_codec.h"
+#include "io/io_mapline.h"
+#include "io/script_error_report.h"
+#include "io/script_watchdog.h"
+
+struct zvr_script_context {
+  JS::PersistentRootedObject global;
+  wxString name;  // the script's name in error reports
+  zvr_script_context(JSContext* cx, const wxString& script_name) : global(cx), name(script_name) {}
+};
+
+namespace {
+
+constexpr uint32_t script_heap_max_bytes = 1024u * 1024u * 1024u;
+// Measured from where the engine is made, well inside the main thread's 8 MiB.
+constexpr std::size_t native_stack_quota = 1024 * 1024;
+
+const JSClass line_global_class = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps, nullptr, nullptr, nullptr};
+
+// The engine: made on first use, ended by script_engine_shutdown. Main thread.
+class script_engine {
+ public:
+  static script_engine* get() {
+    if (!instance()) instance().reset(new script_engine());
+    return instance()->cx_ ? instance().get() : nullptr;
+  }
+  // Ended by script_engine_shutdown only, never by the static teardown at
+  // exit, when the engine's own statics may be gone already.
+  static std::unique_ptr<script_engine>& instance() {
+    static auto* engine = new std::unique_ptr<script_engine>();
+    return *engine;
+  }
+  ~script_engine() {
+    watchdog_.reset();
+    // Roots go before the context they live in.
+    for (zvr_script_context* c : live_) delete c;
+    live_.clear();
+    if (cx_) JS_DestroyContext(cx_);
+  }
+  JSContext* cx() const { return cx_; }
+  std::set<zvr_script_context*>& live() { return live_; }
+  zvr_script_watchdog& watchdog() { return *watchdog_; }
+
+ private:
+  script_engine() {
+    static const bool initialised = init_once();
+    if (!initialised) return;
+    // Every line has a global of its own with the standard classes (about
+    // 100 KiB each): the engine's default 32 MiB heap holds only some 300.
+    cx_ = JS_NewContext(script_heap_max_bytes);
+    if (!cx_) return;
+    // Without a quota a script that recurses without end overflows the main
+    // thread's stack; with it the engine stops it with "too much recursion".
+    JS_SetNativeStackQuota(cx_, native_stack_quota);
+    if (!JS::InitSelfHostedCode(cx_)) {
+      JS_DestroyContext(cx_);
+      cx_ = nullptr;
+      return;
+    }
+    JSContext* cx = cx_;
+    watchdog_ = std::make_unique<zvr_script_watchdog>([cx] { JS_RequestInterruptCallback(cx); });
+    JS_AddInterruptCallback(cx_, [](JSContext*) {
+      // False ends the running script; the engine also interrupts for itself.
+      return !instance()->watchdog().expired();
+    });
+  }
+  // JS_Init once per process; its pair JS_ShutDown runs at exit, before the
+  // engine library's own statics go (its helper threads still use them).
+  static bool init_once() {
+    if (!JS_Init()) return false;
+    std::atexit([] {
+      instance().reset();
+      JS_ShutDown();
+    });
+    return true;
+  }
+
+  JSContext* cx_ = nullptr;
+  std::set<zvr_script_context*> live_;  // every context not yet destroyed
+  std::unique_ptr<zvr_script_watchdog> watchdog_;
+};
+
+// Set by a native whose own code failed; read and cleared by the hook caller.
+bool program_error_pending = false;
+std::string program_error_text;
+
+bool is_live(zvr_script_context* context) {
+  script_engine* engine = script_engine::instance().get();
+  return engine && context && engine->live().count(context) > 0;
+}
+
+wxString from_char16(const char16_t* text) {
+  if (!text) return wxString();
+  std::u16string s(text);
+  // Drop the line end the engine keeps with the source line.
+  while (!s.empty() && (s.back() == u'\n' || s.back() == u'\r')) s.pop_back();
+  wxString out;
+  for (char16_t c : s) out += wxUniChar(static_cast<unsigned>(c));
+  return out;
+}
+
+// The engine counts columns from 0; the report's marker counts from 1, 0
+// meaning none, so the engine's column is passed on plus one.
+
+// The message with its error kind in front ("SyntaxError: ..."), as the
+// exception reads as text; the bare message when that is not to be had.
+wxString report_message(const JS::ErrorReportBuilder& builder) {
+  if (const char* text = builder.toStringResult().c_str()) return wxString::FromUTF8(text);
+  const char* bare = builder.report()->message().c_str();
+  return bare ? wxString::FromUTF8(bare) : wxString();
+}
+
+// Times one call into a script for the watchdog.
+class timed_call {
+ public:
+  timed_call() { script_engine::instance()->watchdog().begin_call(); }
+  ~timed_call() { script_engine::instance()->watchdog().end_call(); }
+  timed_call(const timed_call&) = delete;
+  timed_call& operator=(const timed_call&) = delete;
+};
+
+// Collects whatever failure a call left: our own error or an overrun first,
+// both of which switch the hook off.
+t_script_call finish_call(JSContext* cx, bool ok, const wxString& script_name) {
+  zvr_script_watchdog& watchdog = script_engine::instance()->watchdog();
+  if (watchdog.expired()) {
+    watchdog.clear_expired();
+    program_error_pending = false;
+    JS_ClearPendingException(cx);
+    show_script_error(format_script_error(
+        script_name, 0, wxString::Format("script stopped: it ran longer than %d ms", zvr_script_watchdog::limit_ms()),
+        wxString(), 0));
+    log_error("Javascript error, stop execution");
+    return t_script_call::program_error;
+  }
+  if (program_error_pending) {
+    program_error_pending = false;
+    JS_ClearPendingException(cx);
+    log_error("Javascript error, stop execution");
+    log_info_text("Javascript program error: " + wxString::FromUTF8(program_error_text.c_str()));
+    return t_script_call::program_error;
+  }
+  if (ok) return t_script_call::ok;
+  report_pending_script_error(cx);
+  return t_script_call::failed;
+}
+
+bool call_hook(JSContext* cx, JS::HandleObject global, const char* name, const JS::HandleValueArray& args,
+               JS::MutableHandleValue result) {
+  const timed_call timing;
+  return JS_CallFunctionName(cx, global, name, args, result);
+}
+
+}  // namespace
+
+// ---- shared by the scripting sources ----
+
+bool script_to_wx(JSContext* cx, JS::HandleValue value, wxString& out) {
+  JS::RootedString str(cx, JS::ToString(cx, value));
+  if (!str) return false;
+  JS::UniqueChars bytes = JS_EncodeStringToUTF8(cx, str);
+  if (!bytes) return false;
+  out = wxString::FromUTF8(bytes.get());
+  return true;
+}
+
+JSString* script_from_wx(JSContext* cx, const wxString& text) {
+  const wxScopedCharBuffer bytes = text.utf8_str();
+  return JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(bytes.data(), bytes.length()));
+}
+
+void note_script_program_error(const char* what) {
+  program_error_pending = true;
+  program_error_text = what;
+}
+
+bool script_program_error_pending() { return program_error_pending; }
+
+void report_pending_script_error(JSContext* cx) {
+  if (!JS_IsExceptionPending(cx)) return;
+  JS::ExceptionStack stack(cx);
+  if (!JS::StealPendingExceptionStack(cx, &stack)) return;
+  JS::ErrorReportBuilder builder(cx);
+  if (!builder.init(cx, stack, JS::ErrorReportBuilder::NoSideEffects)) {
+    JS_ClearPendingException(cx);
+    return;
+  }
+  const JSErrorReport* report = builder.report();
+  if (!report) return;
+  const wxString name = report->filename ? wxString::FromUTF8(report->filename) : wxString();
+  show_script_error(format_script_error(name, report->lineno, report_message(builder),
+                                        from_char16(report->linebuf()), report->column + 1));
+}
+
+// ---- the engine's interface ----
+
+wxString script_name_for(const wxString& mappings_name, int32_t keyA, int32_t keyB) {
+  return mappings_name + wxString::Format(",%d,%d", keyA, keyB);
+}
+
+bool script_create_context(const wxString& script_name, t_eventmap& line) {
+  line.has_on_trigger = line.has_on_repeat = line.has_on_always = false;
+  script_engine* engine = script_engine::get();
+  if (!engine || line.script.empty()) return false;
+  JSContext* cx = engine->cx();
+  JS::RealmOptions options;
+  JS::RootedObject global(cx, JS_NewGlobalObject(cx, &line_global_class, nullptr, JS::FireOnNewGlobalHook, options));
+  if (!global) {
+    JS_ClearPendingException(cx);
+    log_error("Javascript error, no context for " + script_name);
+    return false;
+  }
+  JSAutoRealm realm(cx, global);
+  // The global functions last: "widget" and "grabber" take the classes' names.
+  if (!JS::InitRealmStandardClasses(cx) || !define_zvr_class(cx, global) || !define_proxy_classes(cx, global) ||
+      !define_script_globals(cx, global)) {
+    JS_ClearPendingException(cx);
+    log_error("Javascript error, no context for " + script_name);
+    return false;
+  }
+  auto* context = new zvr_script_context(cx, script_name);
+  context->global = global;
+  engine->live().insert(context);
+  line.script_context = context;
+
+  const std::string file = to_bytes(script_name);
+  const std::string source = to_bytes(line.script);
+  JS::CompileOptions compile(cx);
+  compile.setFileAndLine(file.c_str(), 1);
+  JS::SourceText<mozilla::Utf8Unit> text;
+  if (!text.init(cx, source.data(), source.size(), JS::SourceOwnership::Borrowed)) {
+    finish_call(cx, false, script_name);
+    return false;
+  }
+  JS::RootedScript script(cx, JS::Compile(cx, compile, text));
+  JS::RootedValue result(cx);
+  bool ran = false;
+  if (script) {
+    const timed_call timing;
+    ran = JS_ExecuteScript(cx, script, &result);
+  }
+  if (finish_call(cx, ran, script_name) != t_script_call::ok) return false;
+  bool found = false;
+  line.has_on_trigger = JS_HasProperty(cx, global, "on_trigger", &found) && found;
+  line.has_on_repeat = JS_HasProperty(cx, global, "on_repeat", &found) && found;
+  line.has_on_always = JS_HasProperty(cx, global, "on_always", &found) && found;
+  return true;
+}
+
+void script_destroy_context(zvr_script_context* context) {
+  if (!context) return;
+  script_engine* engine = script_engine::instance().get();
+  if (!engine || !engine->live().erase(context)) return;  // gone with the engine already
+  delete context;
+}
+
+t_script_call script_call_on_trigger(zvr_script_context* context, double value) {
+  if (!is_live(context)) return t_script_call::failed;
+  JSContext* cx = script_engine::instance()->cx();
+  JSAutoRealm realm(cx, context->global);
+  JS::RootedValue arg(cx, JS::CanonicalizedDoubleValue(value));
+  JS::RootedValue result(cx);
+  return finish_call(cx, call_hook(cx, context->global, "on_trigger", JS::HandleValueArray(arg), &result),
+                     context->name);
+}
+
+t_script_call script_call_on_repeat(zvr_script_context* context, bool& keep_running) {
+  keep_running = false;
+  if (!is_live(context)) return t_script_call::failed;
+  JSContext* cx = script_engine::instance()->cx();
+  JSAutoRealm realm(cx, context->global);
+  JS::RootedValue result(cx);
+  const t_script_call call =
+      finish_call(cx, call_hook(cx, context->global, "on_repeat", JS::HandleValueArray::empty(), &result),
+                  context->name);
+  if (call != t_script_call::ok) return call;
+  if (result.isInt32())
+    keep_running = result.toInt32() > 0;
+  else if (result.isDouble())
+    keep_running = !(result.toDouble() <= 0.0);  // NaN keeps it running
+  return call;
+}
+
+t_script_call script_call_on_always(zvr_script_context* context) {
+  if (!is_live(context)) return t_script_call::failed;
+  JSContext* cx = script_engine::instance()->cx();
+  JSAutoRealm realm(cx, context->global);
+  JS::RootedValue result(cx);
+  return finish_call(cx, call_hook(cx, context->global, "on_always", JS::HandleValueArray::empty(), &result),
+                     context->name);
+}
+
+void script_maybe_collect(zvr_script_context* context) {
+  if (!is_live(context)) return;
+  JS_MaybeGC(script_engine::instance()->cx());
+}
+
+wxString script_check(const wxString& script_name, const wxString& text) {
+  script_engine* engine = script_engine::get();
+  if (!engine) return "Javascript engine not available\n";
+  JSContext* cx = engine->cx();
+  JS::RealmOptions options;
+  JS::RootedObject global(cx, JS_NewGlobalObject(cx, &line_global_class, nullptr, JS::FireOnNewGlobalHook, options));
+  if (!global) {
+    JS_ClearPendingException(cx);
+    return "Javascript engine not available\n";
+  }
+  JSAutoRealm realm(cx, global);
+  const std::string file = to_bytes(script_name);
+  const std::string source = to_bytes(text);
+  JS::CompileOptions compile(cx);
+  compile.setFileAndLine(file.c_str(), 1);
+  JS::SourceText<mozilla::Utf8Unit> src;
+  JS::RootedScript script(cx);
+  if (src.init(cx, source.data(), source.size(), JS::SourceOwnership::Borrowed))
+    script = JS::Compile(cx, compile, src);
+  if (script) return wxString();
+  wxString report = "Javascript error\n";
+  if (JS_IsExceptionPending(cx)) {
+    JS::ExceptionStack stack(cx);
+    if (JS::StealPendingExceptionStack(cx, &stack)) {
+      JS::ErrorReportBuilder builder(cx);
+      if (builder.init(cx, stack, JS::ErrorReportBuilder::NoSideEffects) && builder.report()) {
+        const JSErrorReport* r = builder.report();
+        report = format_script_error(script_name, r->lineno, report_message(builder), from_char16(r->linebuf()),
+                                     r->column + 1);
+      }
+    }
+  }
+  JS_ClearPendingException(cx);
+  return report;
+}
+
+void script_engine_shutdown() { script_engine::instance().reset(); }
+
+void script_set_time_limit_ms(int32_t ms) { zvr_script_watchdog::set_limit_ms(ms); }

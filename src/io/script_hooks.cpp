@@ -1,0 +1,62 @@
+#include "io/script_hooks.h"
+
+#include "io/script_engine.h"
+#include "widgets/widget.h"
+
+void script_attach_line(t_eventmap& line, const wxString& mappings_name, t_script_context_table& table) {
+  if (line.script.empty()) return;
+  const bool evaluated = script_create_context(script_name_for(mappings_name, line.keyA, line.keyB), line);
+  if (!evaluated || !line.script_context) return;
+  t_script_context& entry = table[line.script_context];
+  entry.context = line.script_context;
+  entry.running = false;
+  entry.has_on_trigger = line.has_on_trigger;
+  entry.has_on_repeat = line.has_on_repeat;
+  entry.has_on_always = line.has_on_always;
+}
+
+void script_run_on_trigger(const t_eventmap& line, std::vector<t_eventmap>& lines, std::size_t index,
+                           const zvr_widget* receiver, t_script_context_table& table) {
+  if (!line.script_context || !line.has_on_trigger) return;
+  // The action may have reloaded the map: a line no longer stored there is not run.
+  if (index >= lines.size() || lines[index].script_context != line.script_context) return;
+  const double value = receiver ? static_cast<double>(receiver->getValue()) : -33.0;
+  const t_script_call call = script_call_on_trigger(line.script_context, value);
+  if (call == t_script_call::program_error) {
+    if (index < lines.size() && lines[index].script_context == line.script_context)
+      lines[index].has_on_trigger = false;
+    return;
+  }
+  const auto found = table.find(line.script_context);
+  if (found != table.end()) found->second.running = true;
+  script_maybe_collect(line.script_context);
+}
+
+void script_run_context_pass(t_script_context_table& table) {
+  if (table.empty()) return;
+  // On the keys as they are now: a hook must not see a half-changed table.
+  std::vector<zvr_script_context*> contexts;
+  contexts.reserve(table.size());
+  for (const auto& entry : table) contexts.push_back(entry.first);
+  for (zvr_script_context* context : contexts) {
+    // Found again after each call: a widget a hook moves may reload a map.
+    auto found = table.find(context);
+    if (found == table.end()) continue;
+    bool failed_in_program = false;
+    if (found->second.running && found->second.has_on_repeat) {
+      bool keep = false;
+      const t_script_call call = script_call_on_repeat(context, keep);
+      failed_in_program = call == t_script_call::program_error;
+      found = table.find(context);
+      if (found == table.end()) continue;
+      found->second.running = call == t_script_call::ok && keep;
+    }
+    if (!failed_in_program && found->second.has_on_always) {
+      failed_in_program = script_call_on_always(context) == t_script_call::program_error;
+      found = table.find(context);
+      if (found == table.end()) continue;
+    }
+    if (failed_in_program) found->second.running = found->second.has_on_repeat = found->second.has_on_always = false;
+    script_maybe_collect(context);
+  }
+}

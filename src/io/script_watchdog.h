@@ -1,0 +1,44 @@
+#pragma once
+// Stops a script call that runs too long: a script looping without end
+// would otherwise hold the main thread, and with it the show, for good.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class zvr_script_watchdog {
+ public:
+  // `interrupt` is called on the watchdog's thread when a call overruns;
+  // it must be safe there (the engine's interrupt request is).
+  explicit zvr_script_watchdog(std::function<void()> interrupt);
+  ~zvr_script_watchdog();
+  zvr_script_watchdog(const zvr_script_watchdog&) = delete;
+  zvr_script_watchdog& operator=(const zvr_script_watchdog&) = delete;
+
+  // Main thread, around every call into a script.
+  void begin_call();
+  void end_call();
+  // Main thread: whether the running (or last) call overran its limit.
+  bool expired() const { return expired_.load(); }
+  void clear_expired() { expired_ = false; }
+
+  // Milliseconds a call may run (2000).
+  static void set_limit_ms(int32_t ms);
+  static int32_t limit_ms();
+
+ private:
+  void run();
+
+  std::function<void()> interrupt_;
+  // Written by the main thread, read by the watchdog's.
+  std::atomic<int64_t> started_ns_{-1};  // steady clock; -1 while no call runs
+  std::atomic<bool> expired_{false};     // set by the watchdog, cleared by the main thread
+  // The stop request, under mutex_.
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::thread thread_;  // last: started once everything above exists
+};

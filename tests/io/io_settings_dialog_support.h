@@ -1,0 +1,105 @@
+#pragma once
+// The IO settings dialog under the display, driven through events on its
+// real controls, with a fresh configuration store per test.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <tinyxml.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/textctrl.h>
+
+#include "core/config.h"
+#include "core/modal_answers.h"
+#include "core/singleton.h"
+#include "io/io_settings_dialog.h"
+#include "test_environment.h"
+
+namespace zvr_iosettings_test {
+
+// Every attribute of the store as "section path/key" -> value (the path as
+// the store's callers write it, without the root element).
+inline void collect_attributes(const TiXmlElement& element, const std::string& path,
+                               std::map<std::string, std::string>& out) {
+  for (const TiXmlAttribute* a = element.FirstAttribute(); a; a = a->Next()) out[path + a->Name()] = a->Value();
+  for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement())
+    collect_attributes(*child, path + child->Value() + "/", out);
+}
+
+inline std::map<std::string, std::string> store_attributes(zvr_config& cfg) {
+  std::map<std::string, std::string> out;
+  const TiXmlElement* root = cfg.RootElement();
+  if (root && std::string(root->Value()) != "Configuration0") root = root->FirstChildElement("Configuration0");
+  if (root)
+    for (const TiXmlElement* section = root->FirstChildElement(); section; section = section->NextSiblingElement())
+      collect_attributes(*section, std::string("/") + section->Value() + "/", out);
+  return out;
+}
+
+// The operator's actions, as the controls deliver them.
+inline void click(wxButton* button) {
+  wxCommandEvent e(wxEVT_BUTTON, button->GetId());
+  e.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(e);
+}
+
+inline void choose(wxChoice* choice, int index) {
+  choice->SetSelection(index);
+  wxCommandEvent e(wxEVT_CHOICE, choice->GetId());
+  e.SetEventObject(choice);
+  e.SetInt(index);
+  e.SetString(choice->GetString(static_cast<unsigned>(index)));
+  choice->GetEventHandler()->ProcessEvent(e);
+}
+
+inline void choose(wxComboBox* box, int index) {
+  box->SetSelection(index);
+  wxCommandEvent e(wxEVT_COMBOBOX, box->GetId());
+  e.SetEventObject(box);
+  e.SetInt(index);
+  e.SetString(box->GetString(static_cast<unsigned>(index)));
+  box->GetEventHandler()->ProcessEvent(e);
+}
+
+inline void toggle(wxCheckBox* box, bool on) {
+  box->SetValue(on);
+  wxCommandEvent e(wxEVT_CHECKBOX, box->GetId());
+  e.SetEventObject(box);
+  e.SetInt(on ? 1 : 0);
+  box->GetEventHandler()->ProcessEvent(e);
+}
+
+class settings_dialog_fixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZVR_REQUIRE_DISPLAY();
+    zvr_modal_answers::clear();
+    cfg = Singleton<zvr_config>::request();
+    for (const char* section : {"/io/", "/osc/", "/generators/", "/audiomanager/", "/dialogIO/", "/windows/",
+                                "/midimappings/", "/dmxmappings/", "/keyboardmappings/"})
+      cfg->remove_section(section);
+    // Removing sections keeps the store's integer cache; any write empties it.
+    cfg->set_int("/io/dialogsettings/", "lastopen", 0);
+  }
+  void TearDown() override {
+    dialog.reset();
+    zvr_modal_answers::clear();
+    if (cfg) Singleton<zvr_config>::release();
+  }
+  zvr_IOdialog& open(const t_iodialog_links& links = t_iodialog_links()) {
+    dialog = std::make_unique<zvr_IOdialog>(nullptr, wxID_ANY, "External IO Settings", wxDefaultPosition,
+                                            wxDefaultSize, links);
+    return *dialog;
+  }
+
+  zvr_config* cfg = nullptr;
+  std::unique_ptr<zvr_IOdialog> dialog;
+};
+
+}  // namespace zvr_iosettings_test
