@@ -132,10 +132,9 @@ void output_key(const zvr_render& render, int32_t width, int32_t height, t_pictu
     key.add(s->getValue());
 }
 
-// The state the compositing step leaves for the steps after it, drawing
-// nothing: the kept composite is this frame's output.
-void resume_kept_output(zvr_render& render, int32_t width, int32_t height, t_offscreen_frame& frame) {
-  render.output_texture = render.kept_output.texture();
+// Off-screen drawing into the output texture at the render size, in the
+// master opacity; the keystone pass ends it with the viewport saved here.
+void begin_output_target(zvr_render& render, int32_t width, int32_t height, t_offscreen_frame& frame) {
   frame.begin();
   const t_viewport4f& saved = frame.saved_viewport();
   render.keystone.saved_viewport = {{static_cast<int32_t>(saved.x), static_cast<int32_t>(saved.y),
@@ -149,6 +148,13 @@ void resume_kept_output(zvr_render& render, int32_t width, int32_t height, t_off
   gl_set_color(o, o, o, 1.0f);
   render.fbo.attach_texture(GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, render.output_texture, 0, 0);
   set_viewport(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
+}
+
+// The state the compositing step leaves for the steps after it, drawing
+// nothing: the kept composite is this frame's output.
+void resume_kept_output(zvr_render& render, int32_t width, int32_t height, t_offscreen_frame& frame) {
+  render.output_texture = render.kept_output.texture();
+  begin_output_target(render, width, height, frame);
   reset_texture_units();
   glUseProgram(0);
 }
@@ -250,22 +256,7 @@ void composite_tracks(zvr_render& render, const std::vector<t_composite_input>& 
   }
   glActiveTexture(GL_TEXTURE0);
 
-  frame.begin();
-  // The keystone pass ends the off-screen drawing with this viewport.
-  const t_viewport4f& saved = frame.saved_viewport();
-  render.keystone.saved_viewport = {{static_cast<int32_t>(saved.x), static_cast<int32_t>(saved.y),
-                                     static_cast<int32_t>(saved.width), static_cast<int32_t>(saved.height)}};
-  render.fbo.bind();
-  glDrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
-  matrix_mode(GL_PROJECTION);
-  matrix_ortho(-0.5f, 0.5f, -0.5f, 0.5f, -1.0f, 1.0f);
-  matrix_mode(GL_MODELVIEW);
-
-  const float o = render.slider_opacity.getValue();
-  gl_set_color(o, o, o, 1.0f);
-
-  render.fbo.attach_texture(GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, render.output_texture, 0, 0);
-  set_viewport(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
+  begin_output_target(render, width, height, frame);
   glClear(GL_COLOR_BUFFER_BIT);
 
   matrix_push();

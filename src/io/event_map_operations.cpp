@@ -1,7 +1,6 @@
 #include "io/event_map_operations.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -9,7 +8,6 @@
 #include <wx/ffile.h>
 #include <wx/log.h>
 
-#include "core/c_locale_numbers.h"
 #include "core/text_codec.h"
 #include "io/io_base.h"
 
@@ -21,23 +19,6 @@ constexpr int32_t highest_editor_type = io_action_count;
 
 bool in_rows(const t_editor_lines& lines, int32_t row) {
   return row >= 0 && static_cast<std::size_t>(row) < lines.size();
-}
-
-// "%d": leading blanks and a sign, trailing text ignored.
-bool parse_int_c(const char* text, int32_t& out) {
-  errno = 0;
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (end == text || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
-  out = static_cast<int32_t>(v);
-  return true;
-}
-
-template <class T, class Parse>
-void read_number(const TiXmlElement& element, const char* name, T& out, Parse parse) {
-  const char* text = element.Attribute(name);
-  T v{};
-  if (text && parse(text, v)) out = v;
 }
 
 // A 16-bit line uses its channel and the next one.
@@ -122,12 +103,8 @@ void reindex_lines(t_editor_lines& lines, const t_row_set& selected,
 
 t_eventmap read_editor_line(const TiXmlElement& element) {
   t_eventmap line;
-  read_number(element, "keyA", line.keyA, parse_int_c);
-  read_number(element, "keyB", line.keyB, parse_int_c);
-  read_number(element, "type", line.type, parse_int_c);
+  read_mapline_numbers(element, line);
   line.type = std::clamp(line.type, 0, highest_editor_type);
-  read_number(element, "delta", line.delta, parse_double_c);
-  read_number(element, "time", line.time, parse_double_c);
   const char* receiver = element.Attribute("receiver");
   line.receiver = receiver ? from_bytes(receiver) : wxString();
   const char* script = element.Attribute("script");

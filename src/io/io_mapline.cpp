@@ -66,13 +66,17 @@ wxString io_action_name(int32_t type) {
   return wxGetTranslation(names[type]);
 }
 
-bool read_mapline(const TiXmlElement& element, t_eventmap& line, wxString& refusal) {
-  line = t_eventmap();
+void read_mapline_numbers(const TiXmlElement& element, t_eventmap& line) {
   read_number(element, "keyA", line.keyA, parse_int_c);
   read_number(element, "keyB", line.keyB, parse_int_c);
   read_number(element, "type", line.type, parse_int_c);
   read_number(element, "delta", line.delta, parse_double_c);
   read_number(element, "time", line.time, parse_double_c);
+}
+
+bool read_mapline(const TiXmlElement& element, t_eventmap& line, wxString& refusal) {
+  line = t_eventmap();
+  read_mapline_numbers(element, line);
   // A type dispatch does not know would run as a ramp that forces the
   // receiver to 0; a NaN or infinite delta or time would reach widgets.
   if (line.type < 0 || line.type >= io_action_count) {
