@@ -40,6 +40,7 @@ zvr_widgetregistry::~zvr_widgetregistry() {
 }
 
 zvr_widget_id zvr_widgetregistry::register_widget(zvr_widget* w) {
+  ++change_count_;
   zvr_widget_id id;
   if (!free_ids.empty()) {
     id = free_ids.back();
@@ -61,6 +62,7 @@ zvr_widget_id zvr_widgetregistry::register_widget(zvr_widget* w) {
 }
 
 void zvr_widgetregistry::unregister_widget(const zvr_wptr<zvr_widget>& p) {
+  ++change_count_;
   zvr_widget* w = p.get();
   if (w && active_widget == w) {
     log_debug_record("unregister_widget", "WARN DELETE WIDGET WHILE WIDGET ACTIVE!");
@@ -222,6 +224,7 @@ bool zvr_widgetregistry::in_update_set(const zvr_widget* w) const {
 }
 
 void zvr_widgetregistry::enter_name(const wxString& widget_name, const zvr_wptr<zvr_widget>& p) {
+  ++change_count_;
   widgets_by_name[widget_name] = p;
 }
 

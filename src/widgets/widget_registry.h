@@ -63,6 +63,9 @@ class zvr_widgetregistry {
   // Ends the capture, deletes every root, then every queued widget.
   void clear();
   std::size_t live_widget_count() const { return widgets_by_id.size(); }
+  // Raised by every registration, unregistration and name entry: what was
+  // resolved by name before may have changed when it differs. Main thread.
+  uint64_t change_count() const { return change_count_; }
 
   // Mouse interaction, read and written directly by mouse dispatch and the commands.
   zvr_wptr<zvr_widget> active_widget;   // holds the mouse
@@ -71,6 +74,7 @@ class zvr_widgetregistry {
   zvr_wptr<zvr_widget> drop_target;     // under the pointer during one delivery
 
  private:
+  uint64_t change_count_ = 0;
   void flush_deletion_queue();
   void rebuild_all_widgets();
   static int32_t loaded_key(int32_t saved_id, int32_t load_offset);

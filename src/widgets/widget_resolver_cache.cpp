@@ -13,7 +13,7 @@ void zvr_resolved_receiver::forget() {
 zvr_resolved_receiver::t_registry_stamp zvr_resolved_receiver::registry_stamp() {
   t_registry_stamp stamp;
   stamp.registry = g_widgetregistry;
-  stamp.live_widgets = g_widgetregistry ? g_widgetregistry->live_widget_count() : 0;
+  stamp.changes = g_widgetregistry ? g_widgetregistry->change_count() : 0;
   return stamp;
 }
 

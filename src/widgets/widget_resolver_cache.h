@@ -15,9 +15,9 @@ class zvr_widgetregistry;
 // every frame (an IO map line) resolves it once:
 // - an address that can never resolve is never looked up again;
 // - an address of the registry's name map keeps its widget until the widget
-//   goes or the registry's set of widgets changes (a widget made or
-//   destroyed, the registry replaced); one that found nothing is looked up
-//   again after miss_retry_ms, or at once when that set changed;
+//   goes or the registry changes (a widget made, destroyed or given a name,
+//   the registry replaced); one that found nothing is looked up again after
+//   miss_retry_ms, or at once when the registry changed;
 // - a fixed address or a branch of the grammar follows the show's
 //   selection and is resolved on every call.
 // Only a weak pointer is held: a destroyed widget is never handed out.
@@ -63,10 +63,8 @@ class zvr_resolved_receiver {
  private:
   struct t_registry_stamp {
     const zvr_widgetregistry* registry = nullptr;
-    std::size_t live_widgets = 0;
-    bool operator==(const t_registry_stamp& o) const {
-      return registry == o.registry && live_widgets == o.live_widgets;
-    }
+    uint64_t changes = 0;
+    bool operator==(const t_registry_stamp& o) const { return registry == o.registry && changes == o.changes; }
   };
   static t_registry_stamp registry_stamp();
   bool holds(const wxString& address, double now_ms) const;
