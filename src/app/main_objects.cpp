@@ -60,6 +60,7 @@
 #include "show/layer_links.h"
 #include "show/layer_manager.h"
 #include "show/set.h"
+#include "show/set_menu_commands.h"
 #include "show/patch.h"
 #include "show/patch_links.h"
 #include "show/track_links.h"
@@ -272,6 +273,8 @@ void zvrGLCanvas::InitGL() {
   g_set = new zvr_set();
   install_set_links();
   g_set->register_root();
+  if (wxWindow* frame = GetParent())
+    install_set_menu_commands(*frame, {zvr_menu_id::load_set, zvr_menu_id::save_set, zvr_menu_id::save_set_as});
   // The canvas may have its size already: the widgets need not wait for the next one.
   if (canvas_width.load() > 0) zvr_lay_out_main_widgets(canvas_width.load(), canvas_height.load());
 
