@@ -1,7 +1,8 @@
 // The show's own elements as show, set and preload files keep them:
-// "Clip", "Layer", "Track" and the renderer's "RenderOutput" (children of
-// the document's root), each loaded into a fresh clip, layer, track or
-// renderer, saved, and loaded and saved again.
+// "Clip", "Layer", "Track", the renderer's "RenderOutput" and a set's
+// "ZorvanderPatch_V2_0" with its preview picture (children of the
+// document's root), each loaded into a fresh clip, layer, track, renderer or
+// patch, saved, and loaded and saved again.
 //   Nothing undefined happens while they read what they are given;
 //   what the program saved loads and saves again the same (ids renumbered).
 #include <tinyxml.h>
@@ -19,6 +20,7 @@
 #include "gl_test_window.h"
 #include "media/globalmediacache.h"
 #include "show/layer.h"
+#include "show/patch.h"
 #include "show/track.h"
 #include "show/track_manager.h"
 #include "widget_registry_scope.h"
@@ -43,12 +45,30 @@ class render_with_tracks : public zvr_widget {
   std::unique_ptr<zvr_render> render = std::make_unique<zvr_render>();
 };
 
+// A patch read and written as a set file holds it.
+class patch_in_set : public zvr_widget {
+ public:
+  int32_t get_type_id() const override { return 7; }
+  void load_xml(const TiXmlElement* element, int32_t) override { patch.load_xml(element); }
+  void save_xml(TiXmlElement* parent) override {
+    TiXmlDocument set;
+    set.LinkEndChild(new TiXmlElement("ZorvanderSet_V2_0"));
+    if (!patch.save_xml(set)) return;
+    for (const TiXmlElement* e = set.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement())
+      parent->InsertEndChild(*e);
+  }
+
+ private:
+  zvr_patch patch;
+};
+
 const std::vector<t_reader>& readers() {
   static const std::vector<t_reader> list = {
       {"Clip", [] { return std::make_unique<zvr_clip>(); }},
       {"Layer", [] { return std::make_unique<zvr_layer>(); }},
       {"Track", [] { return std::make_unique<zvr_track>(); }},
       {"RenderOutput", [] { return std::make_unique<render_with_tracks>(); }},
+      {"ZorvanderPatch_V2_0", [] { return std::make_unique<patch_in_set>(); }},
   };
   return list;
 }
