@@ -180,6 +180,8 @@ TEST_F(ArtnetNode, DmxGoesOutOnlyWhileTheNodeSendsRaw) {
 }
 
 TEST(ArtnetNodeOpening, AddressNoInterfaceHasIsRefused) {
+  // Only opened, never started sending: no interface has these addresses,
+  // so no socket is made for them.
   for (const char* address : {"2.0.0.2", "not an address", ""}) {
     artnet_node node(address);
     EXPECT_FALSE(node.valid()) << address;

@@ -277,6 +277,9 @@ TEST_F(DmxArtnet, ReopeningLeavesOneNodeAndSwitchedOffOpensNothing) {
 
 TEST_F(DmxDevice, ArtnetOnAnAddressNoInterfaceHasIsReported) {
   config().set_bool("/io/dmx/artnet/", "open_artnet", true);
+  // An address of no interface here: the node cannot open, so no socket is
+  // made; the output still points at loopback should that ever change.
+  config().set_string("/io/dmx/artnet/", "output_address", "127.0.0.1");
   config().set_string("/io/dmx/artnet/", "networkinterface", "2.0.0.2");
   zvr_test::log_capture log;
   EXPECT_FALSE(dmx().artnet_open());

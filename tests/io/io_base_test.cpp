@@ -277,6 +277,11 @@ TEST_F(IoBase, PostedEventsGoOutOverOscFromTheMainThreadOnly) {
   ASSERT_TRUE(instances.ok());
   const wxString broadcast_before = cfg->get_string("/osc/broadcast/", "address", "192.168.0.255");
   const int32_t port_before = cfg->get_int("/osc/receiving/", "port", 7000);
+  // Every destination the module knows on loopback before it exists.
+  const wxString sending_before = cfg->get_string("/osc/sending/", "address", "10.0.0.2");
+  const wxString reply_before = cfg->get_string("/osc/sendingreply/", "address", "10.0.0.2");
+  cfg->set_string("/osc/sending/", "address", "127.0.0.1");
+  cfg->set_string("/osc/sendingreply/", "address", "127.0.0.1");
   cfg->set_string("/osc/broadcast/", "address", "127.0.0.1");
   cfg->set_int("/osc/receiving/", "port", instances.port());  // broadcasts go to the receive port
   cfg->set_bool("/osc/broadcast/", "distribute_io_events", true);
@@ -301,6 +306,8 @@ TEST_F(IoBase, PostedEventsGoOutOverOscFromTheMainThreadOnly) {
   osc.reset();
   cfg->set_bool("/osc/broadcast/", "distribute_io_events", false);
   cfg->set_string("/osc/broadcast/", "address", broadcast_before);
+  cfg->set_string("/osc/sending/", "address", sending_before);
+  cfg->set_string("/osc/sendingreply/", "address", reply_before);
   cfg->set_int("/osc/receiving/", "port", port_before);
 }
 

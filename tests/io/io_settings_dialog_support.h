@@ -90,6 +90,12 @@ class settings_dialog_fixture : public ::testing::Test {
   void TearDown() override {
     dialog.reset();
     zvr_modal_answers::clear();
+    // The defaults the dialog stored (10.0.0.2, 192.168.0.255, 2.0.0.2) never
+    // reach a later test's sockets.
+    if (cfg) {
+      for (const char* section : {"/io/", "/osc/"}) cfg->remove_section(section);
+      cfg->set_int("/io/dialogsettings/", "lastopen", 0);
+    }
     if (cfg) Singleton<zvr_config>::release();
   }
   zvr_IOdialog& open(const t_iodialog_links& links = t_iodialog_links()) {
