@@ -51,14 +51,14 @@ struct t_eventmap {
   bool has_on_always = false;
 };
 
+// keyA, keyB, type, delta and time of an "iomapline" element; an attribute
+// that is missing or does not read keeps the line's value.
+void read_mapline_numbers(const TiXmlElement& element, t_eventmap& line);
 // Reads one "iomapline" element; missing or unreadable attributes keep the
 // new-line values, and the pass types lose delta and time. A type outside
 // 0 to 13 or a delta or time that is not finite refuses the line (false);
 // a script that does not unpack leaves the line without one. Either way
 // `refusal` says why.
-// keyA, keyB, type, delta and time of an "iomapline" element; an attribute
-// that is missing or does not read keeps the line's value.
-void read_mapline_numbers(const TiXmlElement& element, t_eventmap& line);
 bool read_mapline(const TiXmlElement& element, t_eventmap& line, wxString& refusal);
 // Writes the line as an "iomapline" child of parent, attributes in the
 // dialog's order (keyA, keyB, receiver, script, delta, time, type).
