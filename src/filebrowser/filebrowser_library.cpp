@@ -1,0 +1,1 @@
+// The file browser's services: file records, thumbnails and file operations.

@@ -1,0 +1,1 @@
+// The playlist library: the cue grid, its cells and their playback.
