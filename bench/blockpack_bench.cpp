@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -319,14 +320,63 @@ void print_summary() {
   std::printf("(a frame packs in slices of 4 MiB; the pool packs and unpacks several slices at once)\n");
 }
 
+// The fast encoder on one thread over stb_dxt, timed in alternation: runs
+// taken apart see the processor's clock change between them (shared and
+// virtual machines), so each round's ratio comes from neighbouring runs and
+// the median of the rounds is printed. `rounds` of 0 skips this.
+void print_alternating_ratio(int rounds) {
+  if (rounds <= 0) return;
+  std::printf("\nFast DXT5 on one thread over stb_dxt, %d alternating rounds (median, quartiles)\n", rounds);
+  mt_set_threadpool_size(1);
+  std::vector<unsigned char> fast_blocks(static_cast<std::size_t>(blockpack_dxt5_size(width, height)));
+  std::vector<unsigned char> stb_blocks(fast_blocks.size());
+  const auto seconds = [](const std::function<void()>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (const bench_picture& p : pictures) {
+    const unsigned char* rgba = p.pixels().data();
+    const auto fast = [&] { mt_compress_dxt5_fastdxtc(rgba, fast_blocks.data(), width, height); };
+    const auto stb = [&] {
+      reference_blocks(rgba, stb_blocks.data(), width, height, [](const unsigned char* block, unsigned char* o) {
+        stb_compress_dxt_block(o, block, 1, STB_DXT_NORMAL);
+      });
+    };
+    fast();
+    std::vector<double> ratios;
+    for (int i = 0; i < rounds; ++i) {
+      // The quicker of the fast runs on either side of the reference's.
+      const double before = seconds(fast);
+      const double reference = seconds(stb);
+      const double after = seconds(fast);
+      ratios.push_back(reference / std::min(before, after));
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("%-15s %6.2f  (%.2f .. %.2f)\n", p.name, ratios[ratios.size() / 2], ratios[ratios.size() / 4],
+                ratios[ratios.size() * 3 / 4]);
+  }
+  mt_set_threadpool_size(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --ratio_rounds=N: rounds of the alternating ratio (default 15), ours to take before Google Benchmark's.
+  int ratio_rounds = 15;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--ratio_rounds=", 0) == 0) ratio_rounds = std::atoi(a.c_str() + 15);
+    else argv[kept++] = argv[i];
+  }
+  argc = kept;
   register_all();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   print_summary();
+  print_alternating_ratio(ratio_rounds);
   return 0;
 }

@@ -116,6 +116,10 @@ namespace {
 #undef BLOCKPACK_INLINE
 #undef BLOCKPACK_TARGET
 
+// Eight 3-bit codes of 1 (the minimum), as the thresholds give them when a
+// block's alpha is all one value.
+inline vi uniform_codes() { return splat_i(0x249249); }
+
 // Each pixel takes the decoded level nearest to it (levels from the minimum
 // up, mixes truncated as decoders compute them): its step is the number of
 // midpoints between neighbouring levels that it exceeds. Sixteen alpha values
@@ -136,6 +140,8 @@ alpha_result encode_alpha(const quad_pixels& q) {
   hi = _mm_max_epu8(hi, _mm_srli_si128(hi, 4));
   const vi amin{_mm_unpacklo_epi16(_mm_unpacklo_epi8(lo, zero), zero)};
   const vi amax{_mm_unpacklo_epi16(_mm_unpacklo_epi8(hi, zero), zero)};
+  // Blocks of one alpha each (opaque video): every pixel on a1, code 1.
+  if ((_mm_movemask_epi8(_mm_cmpeq_epi8(lo, hi)) & 0xF) == 0xF) return {amax, amin, uniform_codes(), uniform_codes()};
 
   // Levels in float are exact here: t x range <= 1785 and the quotient by 7 is never rounded up.
   const vf range = to_float(amax - amin);
@@ -184,6 +190,8 @@ namespace {
 #undef BLOCKPACK_INLINE
 #undef BLOCKPACK_TARGET
 
+BLOCKPACK_AVX2_INLINE vi uniform_codes() { return splat_i(0x249249); }
+
 // As the SSE2 alpha, 32 bytes per register: every instruction works on the
 // two 128-bit halves apart, and each half holds four blocks' pixels.
 BLOCKPACK_AVX2_INLINE alpha_result encode_alpha(const quad_pixels& q) {
@@ -202,6 +210,10 @@ BLOCKPACK_AVX2_INLINE alpha_result encode_alpha(const quad_pixels& q) {
   hi = _mm256_max_epu8(hi, _mm256_srli_si256(hi, 4));
   const vi amin{_mm256_unpacklo_epi16(_mm256_unpacklo_epi8(lo, zero), zero)};
   const vi amax{_mm256_unpacklo_epi16(_mm256_unpacklo_epi8(hi, zero), zero)};
+  // Blocks of one alpha each (opaque video): every pixel on a1, code 1.
+  constexpr int first_four = 0x000F000F;  // each half's blocks
+  if ((_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, hi)) & first_four) == first_four)
+    return {amax, amin, uniform_codes(), uniform_codes()};
 
   // Levels in float are exact here: t x range <= 1785 and the quotient by 7 is never rounded up.
   const vf range = to_float(amax - amin);

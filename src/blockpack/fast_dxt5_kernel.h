@@ -38,9 +38,18 @@ BLOCKPACK_INLINE void load_pixels(const unsigned char* pixels, std::size_t strid
   const vi byte = splat_i(0xFF);
   for (int row = 0; row < 4; ++row) {
     const unsigned char* p = pixels + row * stride;
+    // Groups run left to right along four rows: the next groups' pixels are
+    // asked for now, as the hardware prefetcher misses rows this far apart.
+    __builtin_prefetch(p + 4 * 4 * lanes * 4);
+    // Loaded and transposed in registers: a value stored in halves and read
+    // back whole stalls store forwarding.
+    vi a = load(p), b = load(p + lanes * 4), c = load(p + 2 * lanes * 4), d = load(p + 3 * lanes * 4);
+    transpose(a, b, c, d);  // pixel i of this row in each block
     vi* px = &q.raw[row * 4];
-    for (int i = 0; i < 4; ++i) px[i] = load(p + i * lanes * 4);
-    transpose(px[0], px[1], px[2], px[3]);  // px[i]: pixel i of this row in each block
+    px[0] = a;
+    px[1] = b;
+    px[2] = c;
+    px[3] = d;
   }
   for (int k = 0; k < 16; ++k) {
     q.r[k] = to_float(q.raw[k] & byte);
@@ -74,7 +83,7 @@ BLOCKPACK_INLINE vf mix(vf a, vf b) { return to_float(to_int_truncated((a + a + 
 // error of that choice against exact thirds (close to the decoded one, good
 // for choosing); fills sums for the refinement when asked.
 BLOCKPACK_INLINE vi match(const quad_pixels& q, const block_moments& m, const endpoints& e, weight_sums* sums,
-                          vf& error) {
+                          vf* error) {
   const vf r0 = widened5(e.r0), g0 = widened6(e.g0), b0 = widened5(e.b0);
   const vf r1 = widened5(e.r1), g1 = widened6(e.g1), b1 = widened5(e.b1);
   const vf dr = r1 - r0, dg = g1 - g0, db = b1 - b0;
@@ -97,8 +106,8 @@ BLOCKPACK_INLINE vi match(const quad_pixels& q, const block_moments& m, const en
     // the low one from step 2 on. Pixel 0 ends in the lowest bits.
     codes = shr<2>(codes) | (andnot(past3, past1) & high_bit) | (past2 & low_bit);
     const vf fstep = to_float(step);
-    step_projection += fstep * projection;
     step_squares += fstep * fstep;
+    if (error) step_projection += fstep * projection;
     if (sums) {
       steps += fstep;
       sr += fstep * q.r[k];
@@ -112,8 +121,9 @@ BLOCKPACK_INLINE vi match(const quad_pixels& q, const block_moments& m, const en
   }
   // |p - (c0 + s d / 3)|^2 summed: the spread about c0, less the steps'
   // share of the projections, plus their share of the length.
+  if (!error) return codes;
   const vf er = m.mr - r0, eg = m.mg - g0, eb = m.mb - b0;
-  error = m.spread + splat(16.0f) * (er * er + eg * eg + eb * eb) - splat(2.0f / 3.0f) * step_projection +
+  *error = m.spread + splat(16.0f) * (er * er + eg * eg + eb * eb) - splat(2.0f / 3.0f) * step_projection +
           length2 * splat(1.0f / 9.0f) * step_squares;
   return codes;
 }
@@ -144,25 +154,30 @@ BLOCKPACK_INLINE endpoints refine(const block_moments& m, const weight_sums& s, 
 }
 
 BLOCKPACK_INLINE colour_result encode_colour(const quad_pixels& q) {
+  // Sums and sums of products in one pass. All are whole numbers below 2^24,
+  // so float holds them exactly and so the centred moments below.
   vf sr = splat(0), sg = splat(0), sb = splat(0);
+  vf crr = splat(0), crg = splat(0), crb = splat(0), cgg = splat(0), cgb = splat(0), cbb = splat(0);
   for (int k = 0; k < 16; ++k) {
-    sr += q.r[k];
-    sg += q.g[k];
-    sb += q.b[k];
+    const vf r = q.r[k], g = q.g[k], b = q.b[k];
+    sr += r;
+    sg += g;
+    sb += b;
+    crr += r * r;
+    crg += r * g;
+    crb += r * b;
+    cgg += g * g;
+    cgb += g * b;
+    cbb += b * b;
   }
   const vf sixteenth = splat(1.0f / 16.0f);
   const vf mr = sr * sixteenth, mg = sg * sixteenth, mb = sb * sixteenth;
-
-  vf crr = splat(0), crg = splat(0), crb = splat(0), cgg = splat(0), cgb = splat(0), cbb = splat(0);
-  for (int k = 0; k < 16; ++k) {
-    const vf dr = q.r[k] - mr, dg = q.g[k] - mg, db = q.b[k] - mb;
-    crr += dr * dr;
-    crg += dr * dg;
-    crb += dr * db;
-    cgg += dg * dg;
-    cgb += dg * db;
-    cbb += db * db;
-  }
+  crr = crr - sr * mr;
+  crg = crg - sr * mg;
+  crb = crb - sr * mb;
+  cgg = cgg - sg * mg;
+  cgb = cgb - sg * mb;
+  cbb = cbb - sb * mb;
   const vf trace = crr + cgg + cbb;
   const block_moments moments{sr, sg, sb, mr, mg, mb, trace};
   // Scale the covariance to unit trace so the power iteration stays in range.
@@ -201,26 +216,13 @@ BLOCKPACK_INLINE colour_result encode_colour(const quad_pixels& q) {
   const vf hi = (tmax - tmean) * splat(inset), lo = (tmin - tmean) * splat(inset);
   endpoints e = quantize(mr + hi * vx, mg + hi * vy, mb + hi * vz, mr + lo * vx, mg + lo * vy, mb + lo * vz);
 
-  // Least-squares passes: the endpoints that best fit the steps of the last
-  // match. Each result is kept only where it lowers the error: quantizing
-  // can undo a refinement.
+  // One least-squares pass: the endpoints that best fit the steps of the
+  // first match.
   weight_sums s;
+  match(q, moments, e, &s, nullptr);
+  endpoints best = refine(moments, s, e);
   vf best_error;
-  vi best_codes = match(q, moments, e, &s, best_error);
-  endpoints best = e;
-  vi last_codes = best_codes;
-  for (int pass = 0; pass < refinements; ++pass) {
-    e = refine(moments, s, e);
-    vf error;
-    const vi codes = match(q, moments, e, pass + 1 < refinements ? &s : nullptr, error);
-    const vi better = cmpgt(best_error, error);
-    best_error = select(better, error, best_error);
-    best_codes = select(better, codes, best_codes);
-    best = select(better, e, best);
-    // The same steps everywhere: another pass would only repeat this one.
-    if (any_lane(cmpeq(codes, last_codes)) == (1 << lanes) - 1) break;
-    last_codes = codes;
-  }
+  vi best_codes = match(q, moments, best, nullptr, &best_error);
 
   // Nearly flat blocks: every pixel on the 2/3 : 1/3 mix of the pair that
   // comes closest to the mean reaches values that one endpoint cannot. Its
