@@ -36,6 +36,8 @@ packages=(
   libpipewire-0.3-dev pipewire-bin gstreamer1.0-pipewire gstreamer1.0-tools
   # two instances in network namespaces of their own
   iproute2 util-linux
+  # the lighting console peer of the CITP tests
+  python3
 )
 
 missing=()

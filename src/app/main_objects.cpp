@@ -19,6 +19,7 @@
 #include "app/gl_canvas.h"
 #include "app/lasting_references.h"
 #include "app/render.h"
+#include "app/render_output.h"
 #include "app/shader_cache.h"
 #include "app/skin_texture.h"
 #include "clips/clip.h"
@@ -26,6 +27,8 @@
 #include "clips/clip_media_links.h"
 #include "clips/preload_bank.h"
 #include "clips/preload_bank_commands.h"
+#include "clips/timeline_sequence.h"
+#include "clips/timeline_sequence_timeline.h"
 #include "controls/control_links.h"
 #include "controls/lower_left_panel.h"
 #include "core/config.h"
@@ -51,12 +54,21 @@
 #include "media/compression_check.h"
 #include "media/cached_pic.h"
 #include "media/cached_media.h"
+#include "media/flash_media.h"
 #include "media/globalmediacache.h"
 #include "media/internal_cached_media.h"
+#include "media/live_capture.h"
+#include "media/matrix_bridge.h"
 #include "media/movie_decoder.h"
 #include "media/movie_media.h"
 #include "media/picture_folder.h"
+#include "media/rich_text_media.h"
+#include "media/text_media.h"
+#include "media/video_bridge.h"
 #include "net/osc_module.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_file_commands.h"
+#include "playlist/playlist_links.h"
 #include "show/layer_links.h"
 #include "show/layer_manager.h"
 #include "show/set.h"
@@ -65,6 +77,7 @@
 #include "show/patch_links.h"
 #include "show/track_links.h"
 #include "show/track_manager.h"
+#include "widgets/beat_circle.h"
 #include "widgets/text_renderer.h"
 #include "widgets/widget_registry.h"
 #include "widgets/widget_resolver_links.h"
@@ -75,6 +88,8 @@ zvr_osc* g_osc = nullptr;  // main thread: made by InitGL, deleted by the close
 zvr_programmablemap* g_iomap = nullptr;
 // Main thread: the reference InitGL takes for the run, released by the close.
 zvr_audiomanager* g_audiomanager = nullptr;
+// Main thread: the show editor's playlist, made by InitGL, deleted by the close.
+zvr_playlist* g_playlist = nullptr;
 
 // The start-up's records have a component of their own, so that they can be
 // switched on (wxLog::SetComponentLevel) while the program runs at status level.
@@ -112,6 +127,16 @@ void zvrGLCanvas::InitGL() {
   install_picture_folder_kind();
   install_internal_cached_kind();
   install_movie_kind();
+  install_flash_kind();
+  // The virtual live device shows the renderer's latest composite.
+  install_live_capture_kind([] {
+    const t_render_output* output = zvr_render_output();
+    return output ? output->output_texture : 0u;
+  });
+  install_text_kind(zvr_get_render_size);
+  install_rich_text_kind(zvr_get_render_size);
+  install_video_bridge_kind();
+  install_matrix_bridge_kind();
   install_clip_media_links();
   install_cache_writer();
   install_cache_loader();
@@ -146,8 +171,8 @@ void zvrGLCanvas::InitGL() {
   // Art-Net input, the Enttec interface when "connectonstart" asks for it.
   zvr_start_iodmx();
   // After the DMX device. Its thread stamps MIDI clock into the lower-left
-  // panel once that exists and steps this canvas's time-code clock; the
-  // playlist's time-code entries come with the playlist.
+  // panel once that exists and steps this canvas's time-code clock; its time
+  // code reaches the playlist once that exists, never while it is deleted.
   {
     t_midi_links midi_links;
     midi_links.clock_stamp = [](float ms) {
@@ -155,6 +180,8 @@ void zvrGLCanvas::InitGL() {
     };
     midi_links.advance_frame_time = midi_clock_advance(clock_stamp, hold_counter);
     midi_links.app_ready = [] { return zvr_startup_complete.load(); };
+    midi_links.timecode = playlist_midi_timecode;
+    midi_links.full_frame = playlist_midi_full_frame;
     zvr_start_iomidi(std::move(midi_links));
   }
   // The timer, before the keyboard. "Do only warps" in the main window's
@@ -182,6 +209,8 @@ void zvrGLCanvas::InitGL() {
   // Patches register what they start and reach the set through these.
   install_patch_links();
   patch_links().remove_editor_clip = zvr_remove_editor_clip;
+  // A patch dropped on a patch-receiving button makes a sequence container.
+  install_sequence_links();
   // Until the show editor exists only explicit removals (a patch's stop, a
   // launch copy that found no place) take clips out of the list.
   clip_links().remove_clip = [](const zvr_wptr<zvr_clip>& clip) {
@@ -246,12 +275,25 @@ void zvrGLCanvas::InitGL() {
     if (zvr_widget* w = dropped.get()) zvr_connect_map_face(face, *w);
   });
   track_links().connect_map_face = zvr_connect_map_face;
+  beatcircle_links().connect_map_face = [](zvr_widget& face, const zvr_wptr<zvr_widget>& dropped) {
+    if (zvr_widget* w = dropped.get()) zvr_connect_map_face(face, *w);
+  };
   iomap_links().patch_position = [](const zvr_widget& patch) {
     if (!g_set) return 0;
     for (std::size_t i = 0; i < g_set->patches.size(); ++i)
       if (g_set->patches[i].get() == &patch) return static_cast<int32_t>(i);
     return 0;
   };
+  // The show editor's playlist, beside the bank; not a root until the editor
+  // holds it. Its per-frame update runs from here on, so OSC and MIDI time
+  // code reach its transport.
+  g_playlist = new zvr_playlist();
+  install_playlist_links(*g_playlist);
+  if (wxWindow* frame = GetParent())
+    install_playlist_file_commands(*frame,
+                                   {zvr_menu_id::load_playlist, zvr_menu_id::save_playlist, zvr_menu_id::save_playlist_as,
+                                    zvr_menu_id::insert_playlist, zvr_menu_id::clear_playlist},
+                                   [] { return g_playlist; });
   if (wxWindow* frame = GetParent())
     install_preload_menu_commands(
         *frame, {zvr_menu_id::load_preload, zvr_menu_id::save_preload, zvr_menu_id::save_preload_as,
@@ -310,11 +352,19 @@ void zvr_destroy_main_objects() {
     zvr_set_linksunten(nullptr);
     delete panel;
   }
+  // Before the bank and the tracks its cells play on; the MIDI thread and the
+  // wizard lose their way to it first.
+  if (g_playlist) {
+    remove_playlist_links();
+    delete g_playlist;
+    g_playlist = nullptr;
+  }
   // The IO map before the bank that draws it; its faces leave the devices.
   if (g_iomap) {
     if (zvr_preloadbank* bank = zvr_preloadbank::instance) bank->io_map.release();
     zvr_set_map_face_link(nullptr);
     track_links().connect_map_face = nullptr;
+    beatcircle_links().connect_map_face = nullptr;
     iomap_links() = t_iomap_links();
     delete g_iomap;
     g_iomap = nullptr;
@@ -338,6 +388,8 @@ void zvr_destroy_main_objects() {
   patch_links().remove_editor_clip = nullptr;
   // No layer shows them any more; they still hold their media and effects.
   zvr_delete_editor_clips();
+  // Sequence containers are widgets: gone before the registry.
+  zvr_timeline::program_timeline().clear();
   // The devices go after the frame loop has stopped; the links to them first.
   remove_io_links();
   zvr_stop_iotuio();

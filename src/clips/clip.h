@@ -124,6 +124,22 @@ class zvr_clip : public zvr_pivot,
   void render_frame();
   void cue_before_key_out();
 
+  // The card (clip_widget_drawing.cpp); each pushes the model-view and pops it.
+  void draw() override;
+  void draw_outline() override;
+  virtual void draw_header();
+  void draw_preview();
+  void draw_image(bool use_preview);
+  void draw_controls();
+  // The caption of the first hovered control, else the medium's display name.
+  wxString hover_caption();
+  // Carrying the card and dropping files on it (clip_widget_mouse.cpp).
+  void on_mouse(const t_widget_mouse_event& event) override;
+  bool drop_files(const std::set<wxString>& files) override;
+  // The settings panel beside the card and its media page.
+  void draw_settings_panel();
+  void draw_media_page();
+
   // Settings panel.
   void create_settings_panel();
   void sync_media_choices();

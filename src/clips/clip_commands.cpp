@@ -42,7 +42,7 @@ bool zvr_clip::receive_command(const osc::ReceivedMessage& message, const wxStri
   if (message.ArgumentCount() == 0) return zvr_widget::receive_osc(message, caller);
 
   const wxString address = from_bytes(message.AddressPattern());
-  if (media && address.EndsWith("media")) return media->receive_command(message);
+  if (media && address.EndsWith("media")) return media->receive_command(message, caller);
 
   // With a caller the first argument carries it, whatever its type.
   osc::ReceivedMessage::const_iterator argument = message.ArgumentsBegin();

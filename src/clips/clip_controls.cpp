@@ -222,9 +222,13 @@ void zvr_clip::choose_media(int32_t index) {
   const zvr_wptr<zvr_choice2>& choice = *choices[index - 24];
   if (!choice || !g_globalmediacache) return;
   const wxString name = choice->shown_text.text;
-  // The rich-text choice would open the rich-text editor on a rich-text
-  // medium; there is no editor yet, so it opens the named medium like the
-  // text choice does.
+  // The rich-text choice edits a rich-text medium in place.
+  if (index == 29 && media && media->get_type() == media_kind::rich_text) {
+    const t_media_kinds& kinds = media_kinds();
+    if (kinds.edit_richtext) kinds.edit_richtext(media, wxGetTranslation("Edit Richtext"));
+    release_preview_texture();
+    return;
+  }
   zvr_cached_media* found = g_globalmediacache->get_media(name, false, false);
   if (index >= 28 && !found) return;  // text: a cancelled or failed text keeps the medium
   set_media(found, true);

@@ -4,6 +4,7 @@
 
 #include <wx/string.h>
 
+#include "core/rect4f.h"
 #include "core/weak_pointer.h"
 
 class zvr_clip;
@@ -19,6 +20,13 @@ struct t_clip_links {
   std::function<bool()> editor_exists;
   // zvr_editor::remove_clip: takes the clip out of the editor and deletes it.
   std::function<void(const zvr_wptr<zvr_clip>& clip)> remove_clip;
+  // zvr_editor::bring_clip_to_front: the clip moves to the end of the
+  // editor's list (drawn last); a clip not in it is left alone. A pressed
+  // clip stays in the list, so it can still be deleted. Nothing while empty.
+  std::function<void(const zvr_wptr<zvr_clip>& clip)> bring_clip_to_front;
+  // The show editor's screen rectangle (pixels, origin bottom left) as last
+  // drawn; false while there is no editor.
+  std::function<bool(t_rect4f& rect)> editor_screen_rect;
   // zvr_editor::make_path_relative / resolve_path; the path unchanged while empty.
   std::function<wxString(const wxString& path)> make_path_relative;
   std::function<wxString(const wxString& path)> resolve_path;

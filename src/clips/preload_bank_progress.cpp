@@ -1,10 +1,11 @@
 #include "clips/preload_bank_progress.h"
 
+#include "clips/load_progress_dialog.h"
+
 #include <wx/gauge.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/translation.h>
-#include <wx/utils.h>
 #include <wx/window.h>
 
 #include "core/config.h"
@@ -12,9 +13,8 @@
 #include "core/splash.h"
 
 namespace {
-constexpr int line_length = 40;
 constexpr int gauge_range = 100;
-constexpr int pause_ms = 50;
+constexpr int border = 10;
 }  // namespace
 
 bool zvr_preloadloadprogress::wanted() {
@@ -34,7 +34,7 @@ zvr_preloadloadprogress::zvr_preloadloadprogress(wxWindow* parent)
   gauge2_ = new wxGauge(this, wxID_ANY, gauge_range, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
   for (wxWindow* w : {static_cast<wxWindow*>(line1_), static_cast<wxWindow*>(line2_), static_cast<wxWindow*>(gauge1_),
                       static_cast<wxWindow*>(gauge2_)})
-    sizer->Add(w, 0, wxEXPAND | wxALL, 2);
+    sizer->Add(w, 0, wxEXPAND | wxALL, border);
   SetSizerAndFit(sizer);
   Layout();
   watch_.Start();
@@ -47,35 +47,23 @@ zvr_preloadloadprogress::~zvr_preloadloadprogress() {
 
 void zvr_preloadloadprogress::show_when_due() {
   if (IsShown()) return;
-  long due_ms = 0;
+  int32_t due_ms = 0;
   {
     SingletonAccessor<zvr_config> cfg;
     due_ms = cfg->get_int("/performance/", "millis_before_progress_dialog_showing_up", 0);
   }
-  if (watch_.Time() >= due_ms) Show();
-}
-
-void zvr_preloadloadprogress::repaint() {
-  Refresh();
-  Update();
+  if (progress_due(progress_elapsed_ms(watch_), due_ms)) Show();
 }
 
 void zvr_preloadloadprogress::update(double fraction, int place_number) {
-  for (wxGauge* gauge : {gauge1_, gauge2_}) {
-    show_when_due();
-    gauge->SetValue(static_cast<int>(gauge_range * fraction));
-    wxMilliSleep(pause_ms);
-    repaint();
-  }
+  for (wxGauge* gauge : {gauge1_, gauge2_}) set_progress_gauge(*gauge, fraction);
   set_progress_line1(wxString::Format("Preload %i", place_number));
   set_progress_line2("-");
 }
 
 void zvr_preloadloadprogress::set_progress_status_line(int line, const wxString& text) {
-  wxString shown = text.Left(line_length);
-  shown.Pad(static_cast<size_t>(line_length) - shown.length());
-  (line == 1 ? line1_ : line2_)->SetLabel(shown);
-  repaint();
+  wxString shown = text;
+  set_progress_status(*(line == 1 ? line1_ : line2_), shown);
 }
 
 void zvr_preloadloadprogress_closer::operator()(zvr_preloadloadprogress* window) const {

@@ -26,12 +26,10 @@ class zvr_preloadloadprogress : public wxDialog, public zvr_load_progress_lines 
   // Both gauges at the fraction done (each followed by a 50 ms pause and a
   // repaint), then "Preload <place>" and "-".
   void update(double fraction, int place_number);
-  // Padded or cut to 40 characters, then repainted.
+  // Padded to 40 characters, or its last 40 kept; a 50 ms pause, then repainted.
   void set_progress_status_line(int line, const wxString& text) override;
 
  private:
-  void repaint();
-
   wxStopWatch watch_;
   wxStaticText* line1_ = nullptr;
   wxStaticText* line2_ = nullptr;

@@ -23,6 +23,7 @@
 #include "effects/effect_base.h"
 #include "effects/effect_owner.h"
 #include "effects/effect_pack.h"
+#include "effects/ffgl_bundle.h"
 #include "media/cached_media.h"
 #include "media/globalmediacache.h"
 #include "widgets/widget.h"
@@ -82,6 +83,7 @@ void zvr_effectmanager::scan_effects() {
   for (const wxString& entry : entries) {
     if (entry.StartsWith("_")) continue;
     // Plug-in bundles ("bundle" in the name) belong to the plug-in host.
+    if (entry.Contains("bundle")) register_ffgl_bundle(*this, folder, entry);
     if (entry.Contains("fxpack") || entry.Contains("zip")) {
       auto* pack = new zvr_fxpack();
       pack->name = wxFileName(entry).GetName();

@@ -50,13 +50,25 @@ zvr_iodmx::zvr_iodmx() : zvr_iobase("dmx", io_tag_dmx) {
       log_error("IO007:Severe error when opening Enttec");
     }
   }
-  // The CITP media server ("open_citp" under "/io/dmx/artnet/") joins here
-  // once the program has one.
+  // The CITP media server listens only when "open_citp" asks for it.
+  bool open_citp = false;
+  {
+    SingletonAccessor<zvr_config> cfg;
+    open_citp = cfg->get_bool("/io/dmx/artnet/", "open_citp", false);
+  }
+  if (open_citp) {
+    try {
+      citp_init();
+    } catch (...) {
+      log_error("IO008:Severe error when opening CITP");
+    }
+  }
 }
 
 zvr_iodmx::~zvr_iodmx() {
   if (zvr_iodmx_instance() == this) zvr_set_iodmx_instance(nullptr);
   try {
+    citp_shutdown();
     close_artnet_input();
     close_enttec();
   } catch (...) {
@@ -166,6 +178,7 @@ void zvr_iodmx::dispatch_events() {
     SingletonAccessor<zvr_config> cfg;
     log_input_ = cfg->get_bool("/io/dmx/", "log_dmx_input", false);
   }
+  citp_dispatch_frame();
   zvr_iobase::dispatch_events();
   send_enttec_output();
   send_artnet_output();

@@ -15,6 +15,7 @@ class artnet_node;
 class serial_link;
 }
 class artnet_dmxreceiverthread;
+struct t_citp_video_source;
 
 // Bytes kept per universe: 512 channels and room for the fine byte of a
 // 16-bit pair on channel 512.
@@ -83,7 +84,20 @@ class zvr_iodmx : public zvr_iobase {
   void connect_enttec();
   bool enttec_open() const { return enttec_open_.load(); }
 
+  // ---- CITP media server (io_dmx_citp*.cpp, main thread) ----
+  // Tears the CITP side down and builds it anew: beacon, TCP peer, media
+  // server. True when the beacon started.
+  bool citp_init();
+  // The IO dialog's restart: citp_init while "open_citp" is on, else the
+  // CITP side stops. True unless a wanted start failed.
+  bool citp_restart_from_settings();
+  void citp_shutdown();
+  // "Render" and "Track 1", the pictures a console may stream.
+  static std::vector<t_citp_video_source>& citp_video_sources();
+
  private:
+  // Console requests, the layer status and stream frames, once per frame.
+  void citp_dispatch_frame();
   void close_enttec();
   void read_input_loop();
   void send_enttec_output();

@@ -18,6 +18,8 @@
 #include "core/process_state.h"
 #include "core/singleton.h"
 #include "io/io_dmx.h"
+#include "io/io_dmx_citp.h"
+#include "io/io_dmx_citp_mediaserver.h"
 #include "io/io_settings_dialog.h"
 #include "io/io_settings_handlers.h"
 #include "media/audio_manager.h"
@@ -81,8 +83,8 @@ void zvr_IOdialog::on_connect_artnet(wxCommandEvent&) {
   if (!dmx) return;
   frame_hold hold;
   const bool opened = dmx->open_artnet_input();
-  // The program has no CITP media server yet: nothing to restart after Art-Net.
-  const bool citp_started = true;
+  // The CITP side follows a working Art-Net input, as "open_citp" says.
+  const bool citp_started = opened && dmx->citp_restart_from_settings();
   zvr_messagebox result(this, artnet_connect_result(opened, citp_started), "Change Art-Net IP Address", wxOK);
   result.ShowModal();
 }
@@ -107,8 +109,8 @@ void zvr_IOdialog::on_browse_citp_library(wxCommandEvent&) {
     cfg->set_string(artnet_section, "citp_footage_library_base_dir", path);
   }
   citp_library_field->SetValue(path);
-  // The footage lookup cache belongs to the CITP media server, which the
-  // program does not have yet; it reads the folder anew when it comes.
+  // The next library request of a console crawls the new folder at once.
+  if (zvr_iodmx_instance() && citp_media_server()) zvr_iodmx_citp_mediaserver::clear_footage_libraries();
 }
 
 void zvr_IOdialog::on_browse_patch_file(wxCommandEvent& event) { event.Skip(); }

@@ -41,6 +41,13 @@ class zvr_cached_media {
   virtual void load_xml(const TiXmlElement* parent, const wxString* base_path);
   virtual zvr_cached_media* clone();
   virtual bool receive_command(const osc::ReceivedMessage& message);
+  // With the clip's caller: a non-empty address text is carried by the first
+  // argument. Kinds that read commands take this one; by default the caller
+  // is not looked at.
+  virtual bool receive_command(const osc::ReceivedMessage& message, const wxString& address_text) {
+    (void)address_text;
+    return receive_command(message);
+  }
   virtual int32_t get_type() const = 0;
   // Opens what the name names and sets the geometry; false with a reason
   // appended to error_text on failure.

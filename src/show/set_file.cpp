@@ -1,13 +1,6 @@
 // The set file ".zvs": the tracks' and the renderer's state under
 // "Environment", then one patch element per patch.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <string>
 
 #include <wx/app.h>
@@ -16,6 +9,7 @@
 #include "app/zvr_app.h"
 #include "core/logging.h"
 #include "core/process_state.h"
+#include "core/xml_file_writing.h"
 #include "show/patch.h"
 #include "show/set.h"
 #include "show/track.h"
@@ -27,40 +21,6 @@ const char* const k_set_root = "ZorvanderSet_V2_0";
 const char* const k_patch_element = "ZorvanderPatch_V2_0";
 
 zvrApp* application() { return dynamic_cast<zvrApp*>(wxTheApp); }
-
-// The process's file-creation mask, read without changing it (umask(2)
-// would change it for every thread for a moment).
-mode_t current_umask() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.compare(0, 6, "Umask:") == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-  return 022;
-}
-
-// Writes the document to a temporary file in the target's folder and renames
-// it over the target: the previous file stays whole until the new one is.
-bool write_replacing(const TiXmlDocument& document, const std::string& target) {
-  std::string temp = target + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  // The mode a plain rewrite would leave: the old file's, else a new file's.
-  struct stat existing {};
-  const bool replaces = ::stat(target.c_str(), &existing) == 0;
-  ::fchmod(fd, replaces ? (existing.st_mode & 07777) : (0666 & ~current_umask()));
-  FILE* out = ::fdopen(fd, "w");
-  if (!out) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  bool ok = document.SaveFile(out);
-  ok = std::fflush(out) == 0 && ok && ::fsync(fd) == 0;
-  ok = (std::fclose(out) == 0) && ok;
-  if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
-}
 
 }  // namespace
 
@@ -86,7 +46,7 @@ bool zvr_set::save_set(const wxString& path) {
     root.InsertEndChild(environment);
     document.InsertEndChild(root);
     for (const zvr_wptr<zvr_patch>& p : patches) p->save_xml(document);
-    saved = write_replacing(document, std::string(path.fn_str()));
+    saved = write_xml_replacing(document, std::string(path.fn_str()));
   } catch (const std::exception&) {
     log_error("Cannot save set");
     return false;

@@ -101,11 +101,12 @@ bool condition_holds(zvr_widget& w, const wxString& text) {
 
 void zvr_widget::compile_condition(const wxString& text, const zvr_wptr<zvr_widget>& target,
                                    int32_t index, bool once) {
+  // Every time: a widget may have left the per-frame pass while it had none.
+  if (g_widgetregistry) g_widgetregistry->add_to_update_set(zvr_wptr<zvr_widget>(this));
   if (!conditions) {
     condition_parser = std::make_unique<mu::Parser>();
     condition_regex = std::make_unique<wxRegEx>();
     conditions = std::make_unique<std::vector<t_condition_entry>>();
-    if (g_widgetregistry) g_widgetregistry->add_to_update_set(zvr_wptr<zvr_widget>(this));
     condition_regex->Compile(condition_pattern, wxRE_EXTENDED | wxRE_ICASE);
     condition_parser->DefineVar("value", &value);
     condition_parser->DefineVar("millis", &condition_millis);

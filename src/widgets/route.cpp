@@ -105,11 +105,12 @@ void zvr_route::setup() {
   offset[0] = offset[1] = 0.0f;
   drag_delta[0] = drag_delta[1] = 0.0f;
   set_formula(default_formula);
-  running = true;
+  pause_button.toggle_state = true;
+  const zvr_wptr<zvr_widget> self(this);
+  delete_button.set_parent(self, 0);
+  minimize_button.set_parent(self, 1);
+  maximize_button.set_parent(self, 2);
 }
-
-void zvr_route::draw() {}
-void zvr_route::draw_outline() {}
 
 namespace {
 
@@ -186,7 +187,7 @@ void zvr_route::evaluate() {
   }
   if (x > previous_x) delta += x - previous_x;
   previous_x = x;
-  if (!running) return;
+  if (!pause_button.toggle_state) return;
   zvr_widget* to = target.get();
   if (!to) throw std::runtime_error("Null pointer");
   // A NaN fails both tests and is written as 0.

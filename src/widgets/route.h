@@ -4,6 +4,8 @@
 
 #include <wx/string.h>
 
+#include "core/rect4f.h"
+#include "widgets/route_buttons.h"
 #include "widgets/widget.h"
 
 // A formula link from one widget's value to another's, evaluated once per
@@ -25,10 +27,16 @@ class zvr_route : public zvr_widget {
   ~zvr_route() override;
 
   int32_t get_type_id() const override { return 57; }
-  // The route's own look comes with its editor; until then it draws nothing
-  // (and so is never hit by the mouse).
+  // The dashed line from the source through the route's box to the target,
+  // the box with the formula and its four buttons; drawn (and so hit by the
+  // mouse) only in the Live Editor tab while an end is toggled.
   void draw() override;
   void draw_outline() override;
+  // Press, drag (moves the box; over the lower-left panel deletes the
+  // route), release, double click (opens the expression editor).
+  void on_mouse(const t_widget_mouse_event& event) override;
+  // Releases of the delete (0), minimize (1) and maximize (2) buttons.
+  void child_changed(float child_index, float value, float extra, float kind) override;
   // Appends the element "Route" with "Function", "from_id" and "to_id".
   void save_xml(TiXmlElement* parent) override;
 
@@ -43,10 +51,21 @@ class zvr_route : public zvr_widget {
   void set_formula(const wxString& text);
   // Detaches from both ends and queues the route for deletion.
   void remove();
+  // Runs the "Expression Editor" for this route modally; OK stores the
+  // dialog's place and sets the typed formula.
+  void edit_formula();
 
   // The pause button's state: true while the route writes its target.
-  bool is_running() const { return running; }
-  void set_running(bool on) { running = on; }
+  bool is_running() const { return pause_button.toggle_state; }
+  void set_running(bool on) { pause_button.toggle_state = on; }
+
+  // Where the box goes for ends whose screen rectangles are s and t (window
+  // pixels) on a canvas of w by h pixels: their lower-left midpoint moved by
+  // the drags, kept inside the canvas, in canvas units (17 across), 2 by 1.
+  static t_rect4f place_box(const t_rect4f& s, const t_rect4f& t, const float offset[2],
+                            const float drag_delta[2], float canvas_w, float canvas_h);
+  // Whether draw shows the route this frame (and so whether it can be hit).
+  bool shown() const;
 
   static constexpr const char* default_formula = "1.0 * x";
 
@@ -63,13 +82,18 @@ class zvr_route : public zvr_widget {
   float press_position[2] = {0.0f, 0.0f};  // pixels
   float offset[2] = {0.0f, 0.0f};          // pixels
   float drag_delta[2] = {0.0f, 0.0f};      // pixels
+  // The box's buttons. The pause button has no parent: its state is read by
+  // evaluate. The others are children 0, 1 and 2 of the route.
+  zvr_route_button pause_button{zvr_route_button::t_symbol::pause};
+  zvr_route_button delete_button{zvr_route_button::t_symbol::remove};
+  zvr_route_button minimize_button{zvr_route_button::t_symbol::minimize};
+  zvr_route_button maximize_button{zvr_route_button::t_symbol::maximize};
 
  private:
   void setup();
   // Looks the target of a loaded route up and attaches the route there.
   void connect_loaded_target();
 
-  bool running = true;
   bool target_pending = false;  // loaded with a target that has to be looked up
 };
 
@@ -80,3 +104,11 @@ class zvr_route : public zvr_widget {
 enum class t_route_device : int32_t { midi = 0, keyboard = 1, dmx = 2 };
 using t_route_device_reader = std::function<float(int32_t key_a, int32_t key_b)>;
 void set_route_device_reader(t_route_device device, t_route_device_reader reader);
+
+// What a route reaches of the show editor, which does not hold it yet: the
+// kind of its active tab (2 is "Live Editor"). While the entry is empty the
+// Live Editor counts as shown. Main thread.
+struct t_route_links {
+  std::function<int32_t()> editor_tab_kind;
+};
+t_route_links& route_links();

@@ -1,5 +1,6 @@
 #include "widgets/widget_registry.h"
 
+#include <stdexcept>
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -70,7 +71,7 @@ void zvr_widgetregistry::unregister_widget(const zvr_wptr<zvr_widget>& p) {
   }
   if (w && drop_target == w) drop_target.release();
   remove_root(w);
-  update_set.erase(w);
+  if (update_set.erase(w)) ++update_set_changes;
   auto at = ids_by_widget.find(w);
   if (w && at != ids_by_widget.end()) {
     const zvr_widget_id id = at->second;
@@ -133,13 +134,18 @@ void zvr_widgetregistry::process_frame() {
   try {
     for (auto it = update_set.begin(); it != update_set.end();) {
       const zvr_widget* key = it->first;
+      const uint64_t changes = update_set_changes;
       try {
-        zvr_wptr<zvr_widget> member = it->second;
+        // Through the entry, not a copy of it: a copy's link costs a lock
+        // per member and frame, and keeps nothing alive either.
+        zvr_widget* member = it->second.get();
+        if (!member) throw std::runtime_error("Null pointer");
         member->run_routes();
       } catch (...) {
         report(254);
       }
-      it = update_set.upper_bound(key);
+      // The next entry while the set is as it was; else the first after the key.
+      it = update_set_changes == changes ? std::next(it) : update_set.upper_bound(key);
     }
   } catch (...) {
     try {
@@ -216,7 +222,11 @@ void zvr_widgetregistry::delete_later(const zvr_wptr<zvr_widget>& p) { deletion_
 
 void zvr_widgetregistry::add_to_update_set(const zvr_wptr<zvr_widget>& p) {
   zvr_widget* w = p.get();
-  if (w) update_set.emplace(w, p);
+  if (w && update_set.try_emplace(w, p).second) ++update_set_changes;
+}
+
+void zvr_widgetregistry::remove_from_update_set(const zvr_widget* w) {
+  if (update_set.erase(w)) ++update_set_changes;
 }
 
 bool zvr_widgetregistry::in_update_set(const zvr_widget* w) const {

@@ -50,6 +50,9 @@ class zvr_widgetregistry {
   // Deleted at the next flush (last queued first).
   void delete_later(const zvr_wptr<zvr_widget>& p);
   void add_to_update_set(const zvr_wptr<zvr_widget>& p);
+  // A member with nothing to do per frame may leave; it comes back through
+  // add_to_update_set (every compiled condition adds its widget again).
+  void remove_from_update_set(const zvr_widget* w);
   bool in_update_set(const zvr_widget* w) const;
 
   // The last widget named so wins; old names keep their entries.
@@ -88,6 +91,7 @@ class zvr_widgetregistry {
   // Ordered by widget address; keyed by the address so an entry's place never
   // depends on whether its pointer has been emptied.
   std::map<const zvr_widget*, zvr_wptr<zvr_widget>> update_set;
+  uint64_t update_set_changes = 0;  // counts insertions and removals; main thread
   std::vector<zvr_wptr<zvr_widget>> roots;  // drawing order, no duplicates, no empty entries
   std::map<int32_t, zvr_wptr<zvr_widget>> loaded_widgets;  // never pruned; gone widgets read empty
   std::vector<zvr_wptr<zvr_widget>> deletion_queue;

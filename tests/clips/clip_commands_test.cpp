@@ -348,6 +348,23 @@ TEST_F(ClipCommandTest, NonCommandsGoToTheWidgetAndTheMedium) {
   EXPECT_EQ(clip_->media, &medium);
   EXPECT_EQ(next_reply(300).text, "(nothing received)");
   clip_->set_media(nullptr, true);
+
+  // A medium that reads commands is told the caller, whose argument comes first.
+  struct command_medium : fake_medium {
+    command_medium() : fake_medium(10, 40.0f) {}
+    bool receive_command(const osc::ReceivedMessage&, const wxString& address_text) override {
+      callers.push_back(address_text.ToStdString());
+      return true;
+    }
+    using fake_medium::receive_command;
+    std::vector<std::string> callers;
+  } reader;
+  clip_->set_media(&reader, true);
+  const t_command with_caller("/zvr/clip/1/media", {"cue", "settext", "Hello"});
+  EXPECT_TRUE(clip_->receive_osc(with_caller.message(), "cue"));
+  EXPECT_TRUE(clip_->receive_osc(to_medium.message(), ""));
+  EXPECT_EQ(reader.callers, (std::vector<std::string>{"cue", ""}));
+  clip_->set_media(nullptr, true);
 }
 
 TEST_F(ClipCommandTest, ReplyTooLargeIsDroppedAndLogged) {

@@ -68,17 +68,19 @@ TEST_F(EffectRegistryTest, ScanListsUserPacksInNameOrder) {
 
   std::vector<std::string> names;
   for (const wxString& n : effects->effect_names) names.push_back(n.ToStdString());
-  EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "B", "b", "bloom", "Blur", "Both.bundle", "Zipped"}));
+  // Both.bundle.zip is a plug-in bundle and a pack: registered twice, the pack found.
+  EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "B", "b", "bloom", "Blur", "Both.bundle", "Both.bundle", "Zipped"}));
+  EXPECT_NE(dynamic_cast<zvr_fxpack*>(effects->find("Both.bundle")), nullptr);
   EXPECT_NE(effects->find("sys_yuv"), nullptr) << "system effects are registered, not listed";
   EXPECT_EQ(effects->find("_old"), nullptr);
   EXPECT_EQ(effects->find("notes"), nullptr);
-  EXPECT_EQ(effects->effects.size(), 8u);
+  EXPECT_EQ(effects->effects.size(), 9u);
 
   // A rescan starts from nothing.
   fs::remove(effects_dir() / "Alpha.fxpack");
   effects->scan_effects();
   EXPECT_EQ(effects->find("Alpha"), nullptr);
-  EXPECT_EQ(effects->effects.size(), 7u);
+  EXPECT_EQ(effects->effects.size(), 8u);
 }
 
 TEST_F(EffectRegistryTest, UnknownAndUnloadableEffectsAreReportedAtEveryUse) {

@@ -225,19 +225,19 @@ TEST_F(RouteTest, CycleOfRoutesSettlesWithoutRecursion) {
 }
 
 TEST_F(RouteTest, RemovedRoutesAndRoutesOfDeletedWidgetsGoAtTheNextFlush) {
-  zvr_route& route = connect(*source, *target);
-  const std::size_t with_route = g_widgetregistry->live_widget_count();
+  const std::size_t without_route = g_widgetregistry->live_widget_count();
+  zvr_route& route = connect(*source, *target);  // the route and its four buttons
   route.remove();
   EXPECT_TRUE(source->outgoing_routes->empty());
   EXPECT_TRUE(target->incoming_routes->empty());
   frame(1040);
-  EXPECT_EQ(g_widgetregistry->live_widget_count(), with_route - 1);
+  EXPECT_EQ(g_widgetregistry->live_widget_count(), without_route);
 
   connect(*source, *target);
   source.reset();
   EXPECT_TRUE(target->incoming_routes->empty());
   frame(1080);
-  EXPECT_EQ(g_widgetregistry->live_widget_count(), with_route - 2);  // the source and its route
+  EXPECT_EQ(g_widgetregistry->live_widget_count(), without_route - 1);  // the source and its route
   EXPECT_TRUE(g_widgetregistry->root_list().empty());
 }
 

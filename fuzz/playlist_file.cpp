@@ -1,0 +1,106 @@
+// A ".zvrplaylist" file through the playlist's load: replacing a playlist,
+// then inserted into the result at column 1, row 2.
+//   Nothing undefined happens;
+//   whether it loads or not, every container stays a full grid: each column
+//   as long as the first, a cell in every slot that knows its place, a row
+//   comment per cue;
+//   a refused load changes nothing;
+//   what loaded saves, loads into a new playlist and saves again the same
+//   (ids renumbered).
+#include <tinyxml.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/config.h"
+#include "core/singleton.h"
+#include "fuzz_check.h"
+#include "fuzz_environment.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_container.h"
+#include "playlist/playlist_item.h"
+#include "widget_registry_scope.h"
+#include "xml_input.h"
+
+namespace {
+
+void check_grids(const zvr_playlist& playlist) {
+  ZVR_FUZZ_CHECK(!playlist.containers.empty());
+  for (const auto& c : playlist.containers) {
+    const std::size_t rows = c->columns.empty() ? 0 : c->columns[0].size();
+    ZVR_FUZZ_CHECK(c->row_comments.size() == rows);
+    for (const zvr_wptr<zvr_editabletextbutton>& comment : c->row_comments) ZVR_FUZZ_CHECK(comment);
+    for (std::size_t j = 0; j < c->columns.size(); ++j) {
+      ZVR_FUZZ_CHECK(c->columns[j].size() == rows);
+      for (std::size_t q = 0; q < rows; ++q) {
+        const zvr_playlistitem* cell = c->columns[j][q].get();
+        ZVR_FUZZ_CHECK(cell);
+        ZVR_FUZZ_CHECK(cell->container == c.get());
+        ZVR_FUZZ_CHECK(cell->column == static_cast<int32_t>(j) && cell->cue == static_cast<int32_t>(q));
+      }
+    }
+  }
+}
+
+// Pools draw their numbers anew on every load: those two values are left out.
+void drop_pool_draws(TiXmlElement& e) {
+  if (e.ValueStr() == "PlaylistItem") {
+    const char* index_pool = e.Attribute("PreloadIndexString");
+    if (index_pool && *index_pool) e.RemoveAttribute("PreloadIndex");
+    const char* jump_pool = e.Attribute("CondJumpAmountString");
+    if (jump_pool && *jump_pool) e.RemoveAttribute("CondJumpAmount");
+  }
+  for (TiXmlElement* child = e.FirstChildElement(); child; child = child->NextSiblingElement()) drop_pool_draws(*child);
+}
+
+std::string grid_text(const zvr_playlist& playlist) {
+  TiXmlElement root("grid");
+  for (const auto& c : playlist.containers) c->save_xml(&root);
+  drop_pool_draws(root);
+  return zvr_fuzz::with_ids_renumbered(zvr_fuzz::printed(root));
+}
+
+// Loads and checks; the grid text after the load.
+std::string load_checked(zvr_playlist& playlist, const std::string& path, int32_t column, int32_t row) {
+  const std::string before = grid_text(playlist);
+  const bool loaded = playlist.load_file(wxString::FromUTF8(path), column, row);
+  check_grids(playlist);
+  const std::string after = grid_text(playlist);
+  if (!loaded && after != before) zvr_fuzz::fail("a refused load changed the playlist");
+  return after;
+}
+
+std::string input_path;
+std::string saved_path;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Rewinding asks the application for the render size: it must be the
+  // GUI application the program runs as.
+  zvr_fuzz::start_environment("playlist_file", zvr_fuzz::t_toolkit::display);
+  input_path = zvr_test::scratch_directory() + "/input.zvrplaylist";
+  saved_path = zvr_test::scratch_directory() + "/saved.zvrplaylist";
+  // Small default grids keep every new container cheap.
+  SingletonAccessor<zvr_config> cfg;
+  cfg->set_int("/windows/misc/playlistgrid", "cues", 4);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (!zvr_fuzz::write_file(input_path, data, size)) zvr_fuzz::fail("cannot write the input file");
+  const zvr_fuzz::widget_registry_scope registry;
+  zvr_fuzz::queue_dialog_answers(8);
+  {
+    zvr_playlist playlist;
+    load_checked(playlist, input_path, -1, -1);
+    const std::string loaded = load_checked(playlist, input_path, 1, 2);
+    if (!playlist.save_file(wxFileName(wxString::FromUTF8(saved_path)))) zvr_fuzz::fail("cannot save the playlist");
+    zvr_playlist again;
+    if (!again.load_file(wxString::FromUTF8(saved_path), -1, -1)) zvr_fuzz::fail("a saved playlist does not load");
+    const std::string reloaded = grid_text(again);
+    if (reloaded != loaded) zvr_fuzz::fail("a saved playlist loads differently:\n" + loaded + "\n" + reloaded);
+  }
+  return 0;
+}

@@ -1,0 +1,84 @@
+// SWF movies as the Flash medium meets them: the file read (the body
+// inflated for "CWS"), the header, the tag walk, the timeline and the
+// tessellation of every shape.
+//   Nothing is read past the file (it ends at an inaccessible page) and
+//   nothing undefined happens; a read movie has 1 to 65535 frames, its body
+//   stays within the limit, every display-list entry sits at a depth some
+//   placement named, and every triangle point is a finite number.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "guarded_bytes.h"
+#include "platform/swf_player.h"
+
+namespace swf = zvr_platform::swf;
+
+namespace {
+
+struct t_source {
+  const uint8_t* data;
+  std::size_t size;
+  std::size_t at;
+};
+
+std::size_t source_read(void* buffer, std::size_t bytes, void* handle) {
+  auto* source = static_cast<t_source*>(handle);
+  const std::size_t take = bytes < source->size - source->at ? bytes : source->size - source->at;
+  std::memcpy(buffer, source->data + source->at, take);
+  source->at += take;
+  return take;
+}
+
+const swf::file_callbacks k_callbacks{source_read, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+std::vector<uint8_t> read_all(const zvr_fuzz::guarded_bytes& input, bool header_only) {
+  t_source source{input.data(), input.size(), 0};
+  swf::file f(&source, &k_callbacks);
+  return swf::read_movie_bytes(f, header_only);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const zvr_fuzz::guarded_bytes input(data, size);
+
+  const std::vector<uint8_t> head = read_all(input, true);
+  swf::movie_header header;
+  const bool has_header = swf::parse_header(head.data(), head.size(), header);
+
+  const std::vector<uint8_t> bytes = read_all(input, false);
+  ZVR_FUZZ_CHECK(bytes.size() <= swf::max_movie_bytes + 8);
+  // The movie's bytes, guarded again: the walk must stay inside them.
+  const zvr_fuzz::guarded_bytes movie_bytes(bytes.data(), bytes.size());
+  const auto movie = swf::load_movie(movie_bytes.data(), movie_bytes.size());
+  if (!movie) return 0;
+  ZVR_FUZZ_CHECK(has_header);
+  ZVR_FUZZ_CHECK(movie->header.rate == header.rate && movie->header.frame_count == header.frame_count);
+  ZVR_FUZZ_CHECK(!movie->frames.empty() && movie->frames.size() <= swf::max_frames);
+
+  swf::movie_instance play(movie);
+  play.advance(1.0 / 24.0 * 3.5);
+  play.goto_frame(static_cast<int>(movie->frames.size()) / 2);
+  play.advance(1e9);
+  play.restart();
+  play.advance(1e9);
+  for (const auto& entry : play.display_list()) {
+    bool named = false;
+    for (const auto& frame : movie->frames)
+      for (const swf::display_command& c : frame) named = named || (c.depth == entry.first);
+    ZVR_FUZZ_CHECK(named);
+  }
+
+  for (const auto& [id, shape] : movie->shapes) {
+    const swf::shape_meshes meshes = swf::tessellate(shape);
+    for (const auto* list : {&meshes.fills, &meshes.lines})
+      for (const swf::mesh& m : *list) {
+        ZVR_FUZZ_CHECK(m.triangles.size() % 3 == 0);
+        for (const swf::point& p : m.triangles) ZVR_FUZZ_CHECK(std::isfinite(p.x) && std::isfinite(p.y));
+      }
+  }
+  return 0;
+}

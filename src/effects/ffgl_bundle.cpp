@@ -1,0 +1,21 @@
+#include "effects/ffgl_bundle.h"
+
+#include <wx/filename.h>
+
+#include "effects/effect_manager.h"
+#include "effects/ffgl_effect.h"
+
+wxString ffgl_bundle_effect_name(const wxString& entry) { return wxFileName(entry).GetName(); }
+
+wxString ffgl_bundle_binary_path(const wxString& folder, const wxString& entry) {
+  wxString base = folder;
+  if (!base.EndsWith("/")) base += "/";
+  return base + entry + "/Contents/Linux/" + ffgl_bundle_effect_name(entry) + ".so";
+}
+
+void register_ffgl_bundle(zvr_effectmanager& registry, const wxString& folder, const wxString& entry) {
+  auto* effect = new zvr_fxffgl();
+  effect->plugin_path = ffgl_bundle_binary_path(folder, entry);
+  effect->read_parameters();
+  registry.register_effect(ffgl_bundle_effect_name(entry), effect);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+class CITP_MasterNode;
+class CITP_Peer;
+class zvr_iodmx_citp_mediaserver;
+
+// The process-wide CITP objects that zvr_iodmx::citp_init builds, in this
+// order, and that a rebuild or the DMX device's end deletes the other way
+// round. Null while there is none. Main thread.
+CITP_MasterNode* citp_master_node();
+CITP_Peer* citp_peer();
+zvr_iodmx_citp_mediaserver* citp_media_server();

@@ -1,0 +1,171 @@
+// The rich-text medium's picture: the off-screen renderer window, the
+// drawing into a bitmap and the deferred upload into the held texture.
+#include <GL/glew.h>
+
+#include "media/rich_text_media.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/gauge.h>
+#include <wx/image.h>
+#include <wx/intl.h>
+#include <wx/richtext/richtextctrl.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+
+#include "core/logging.h"
+#include "media/globalmediacache.h"
+#include "media/rich_text_editor.h"
+#include "media/rich_text_renderer.h"
+#include "media/rich_text_state.h"
+
+namespace {
+
+int32_t max_texture_size() {
+  t_richtext_state& s = richtext_state();
+  if (s.max_texture_size == 0) {
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    // Without a context nothing is reported: no limit is known then.
+    s.max_texture_size = size > 0 ? size : 0x7fffffff;
+  }
+  return s.max_texture_size;
+}
+
+void log_too_large() {
+  log_info_text(
+      "ME003: Richtext: the resulting rendered text is too large for this system. Clamping size to system limit.");
+}
+
+}  // namespace
+
+zvr_dialog_richtextrenderer* zvr_cachedrichtext::prepare_renderer() {
+  if (zvr_dialog_richtextrenderer* existing = renderer.get()) return existing;
+  auto* window = new zvr_dialog_richtextrenderer(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, "Rich Text",
+                                                 wxPoint(0, 0), wxSize(700, 600), wxCAPTION | wxSTAY_ON_TOP);
+  window->SetTitle(_("Rendering Richtext"));
+  window->SetSize(400, 66);
+  wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(400, 1);
+  column->Add(window->gauge, 0, wxEXPAND);
+  column->Add(window->text_control, 0, wxEXPAND);
+  window->SetSizer(column);
+  const wxSize size = window->GetSize();
+  // All of it but one pixel column left of the screen: shown, so that the
+  // control lays out as on screen, yet out of the operator's way.
+  window->Move(1 - size.x, 100);
+  window->Show();
+  if (zvr_dialog_richtexteditor* window_with_focus = editor.get()) window_with_focus->SetFocus();
+  renderer = window;
+  return window;
+}
+
+void zvr_cachedrichtext::close_renderer() {
+  if (zvr_dialog_richtextrenderer* window = renderer.get()) window->Close(true);
+  renderer = nullptr;
+}
+
+void zvr_cachedrichtext::take_texture(uint32_t texture_width, uint32_t texture_height) {
+  zvr_globalmediacache::release_pooled_texture(texture);
+  texture = zvr_globalmediacache::get_pooled_texture(texture_width, texture_height, pooled_texture::tag_held,
+                                                     pooled_texture::kind_uncompressed, GL_RGBA);
+}
+
+void zvr_cachedrichtext::render() {
+  const int32_t limit = max_texture_size();
+  // A width read from a show may be 0, negative or huge: the bitmap and the
+  // layout need at least one column, and no more than a texture can hold.
+  if (render_width > limit) {
+    log_too_large();
+    render_width = limit;
+  }
+  render_width = std::max(render_width, 1);
+
+  zvr_dialog_richtextrenderer* window = prepare_renderer();
+  wxRichTextCtrl& control = *window->text_control;
+  // The editor's control is the render width plus a scroll bar that is
+  // always shown; this one shows none, so the text lays out as wide there.
+  const int hs = std::max(0, wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, window));
+  const wxSize control_size(render_width, hs + 10);
+  control.SetMinSize(control_size);
+  control.SetMaxSize(control_size);
+  // The box gives no child more than the window's 400 pixels: the control
+  // takes its size after the layout, so that the document lays out at the
+  // render width, which may be wider than the window.
+  window->Layout();
+  control.SetSize(control_size);
+  window->Update();
+
+  if (rich_text.empty())
+    control.Clear();
+  else
+    load_into(control.GetBuffer());
+  control.LayoutContent();
+  window->Update();
+  render_height = std::max(control.GetVirtualSize().y, 1);
+  if (render_height > limit) {
+    log_too_large();
+    render_height = limit;
+  }
+
+  take_texture(static_cast<uint32_t>(render_width), static_cast<uint32_t>(render_height));
+
+  wxBitmap bitmap(render_width, render_height, 32);
+  if (!bitmap.IsOk()) {
+    pending_pixels = std::vector<uint8_t>();
+    log_info_text("ME007: No memory left for text creation ");
+    return;
+  }
+  {
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(background));
+    dc.Clear();
+    wxRichTextBuffer& buffer = control.GetBuffer();
+    wxRichTextDrawingContext context(&buffer);
+    buffer.Draw(dc, context, buffer.GetOwnRange(), wxRichTextSelection(), wxRect(0, 0, render_width, render_height),
+                0, wxRICHTEXT_DRAW_IGNORE_CACHE | wxRICHTEXT_DRAW_PRINT);
+    dc.SelectObject(wxNullBitmap);
+  }
+
+  set_base_dimensions();
+
+  const wxImage image = bitmap.ConvertToImage().Mirror(false);
+  const std::size_t bytes = static_cast<std::size_t>(render_width) * static_cast<std::size_t>(render_height) * 3;
+  pending_pixels.clear();
+  if (!image.IsOk() || !image.GetData()) {
+    log_info_text("ME007: No memory left for text creation ");
+    return;
+  }
+  try {
+    pending_pixels.resize(bytes);
+  } catch (const std::bad_alloc&) {
+    pending_pixels = std::vector<uint8_t>();
+    // The window stays: the next rendering reuses it, loading closes it.
+    log_info_text("ME007: No memory left for text creation ");
+    return;
+  }
+  std::memcpy(pending_pixels.data(), image.GetData(), bytes);
+  pending_width = render_width;
+  pending_height = render_height;
+  close_renderer();
+}
+
+void zvr_cachedrichtext::get_texture(uint32_t& frame_texture, const zvr_wptr<zvr_widget>&, int32_t) {
+  frame_texture = texture ? texture : zvr_globalmediacache::default_texture;
+  if (pending_pixels.empty() || !texture) return;
+  GLint alignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  // Rows of 3-byte pixels are tightly packed: any width, not only multiples of 4.
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pending_width, pending_height, GL_RGB, GL_UNSIGNED_BYTE,
+                  pending_pixels.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  pending_pixels = std::vector<uint8_t>();
+}

@@ -1,0 +1,212 @@
+#include "net/citp_peer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <vector>
+#include <wx/log.h>
+
+// The accepted console: its socket, the bytes of a message not yet whole and
+// the output a non-blocking write could not take yet.
+struct CITP_Peer::connection {
+  explicit connection(int descriptor) : fd(descriptor) {}
+  ~connection() {
+    if (fd >= 0) ::close(fd);
+  }
+  connection(const connection&) = delete;
+  connection& operator=(const connection&) = delete;
+
+  std::size_t queued() const { return output.size() - output_sent; }
+  // Writes what it can; false when the connection failed.
+  bool flush() {
+    while (queued() > 0) {
+      const ssize_t n = ::send(fd, output.data() + output_sent, queued(), MSG_NOSIGNAL);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+      }
+      output_sent += static_cast<std::size_t>(n);
+    }
+    output.clear();
+    output_sent = 0;
+    return true;
+  }
+
+  int fd;
+  citp_framer framer;
+  std::vector<std::uint8_t> output;
+  std::size_t output_sent = 0;
+  // Set when a read or write found it gone: it is closed at once and released
+  // at the end of the poll, never while a message from its buffer is handled.
+  bool lost = false;
+};
+
+CITP_Peer::CITP_Peer(const wxString& listening_address, std::uint16_t listening_port, const wxString& name,
+                     const wxString& state)
+    : CITP_PacketHandler(this),
+      state_(state),
+      name_(name),
+      listening_address_(listening_address),
+      listening_port_(listening_port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(listening_port);
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  const std::string text = listening_address.ToStdString();
+  bool usable = text.empty() || ::inet_pton(AF_INET, text.c_str(), &address.sin_addr) == 1;
+
+  int fd = usable ? ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0) : -1;
+  if (fd >= 0) {
+    // A restart from the settings must bind again while the last console's
+    // connection lingers in TIME_WAIT.
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in bound{};
+    socklen_t bound_size = sizeof bound;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &bound_size) != 0) {
+      ::close(fd);
+      fd = -1;
+    } else {
+      bound_port_ = ntohs(bound.sin_port);
+    }
+  }
+  server_fd_ = fd;
+  if (server_fd_ < 0) wxLogDebug("CITP_Peer: socket creation error");
+  register_content_types();
+}
+
+CITP_Peer::~CITP_Peer() {
+  connection_.reset();
+  if (server_fd_ >= 0) ::close(server_fd_);
+  handlers_.clear();
+}
+
+bool CITP_Peer::connectToPeer() const {
+  if (listening_port_ == 0) {
+    wxLogDebug("CITP_Peer::connect() - CITP_Peer is not listening for connections");
+    return false;
+  }
+  return server_fd_ >= 0;
+}
+
+void CITP_Peer::register_handler(std::uint32_t content_type, CITP_PacketHandler* handler) {
+  handlers_[content_type] = handler;
+}
+
+void CITP_Peer::unregister_handler(std::uint32_t content_type) { handlers_.erase(content_type); }
+
+std::size_t CITP_Peer::queued_output_bytes() const {
+  return connection_ && !connection_->lost ? connection_->queued() : 0;
+}
+
+void CITP_Peer::drop_connection(const char* why) {
+  if (!connection_ || connection_->lost) return;
+  wxLogDebug("CITP_Peer::OnSocket - lost (%s)", why);
+  connection_->lost = true;
+  ::close(connection_->fd);
+  connection_->fd = -1;
+  connection_->output.clear();
+  connection_->output_sent = 0;
+}
+
+bool CITP_Peer::send(const citp_packet_stream& packet) {
+  if (!connection_ || connection_->lost) return false;
+  connection& c = *connection_;
+  if (!c.flush()) {
+    drop_connection("write failed");
+    return false;
+  }
+  if (c.queued() + packet.size() > send_queue_limit) {
+    wxLogDebug("CITP_Peer::send - %u bytes refused, %u still queued for the console",
+               static_cast<unsigned>(packet.size()), static_cast<unsigned>(c.queued()));
+    return false;
+  }
+  c.output.insert(c.output.end(), packet.data(), packet.data() + packet.size());
+  if (!c.flush()) {
+    drop_connection("write failed");
+    return false;
+  }
+  return true;
+}
+
+void CITP_Peer::accept_waiting() {
+  if (server_fd_ < 0) return;
+  for (;;) {
+    const int fd = ::accept4(server_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return;  // none waiting (or an accept that gave nothing: try next poll)
+    }
+    wxLogDebug("CITP_Peer::OnSocket - connecting");
+    // The console accepted last is the one served; the earlier is closed.
+    connection_ = std::make_unique<connection>(fd);
+  }
+}
+
+void CITP_Peer::read_available() {
+  connection& c = *connection_;
+  std::uint8_t chunk[16384];
+  std::size_t budget = read_budget_per_poll;
+  while (!c.lost && budget > 0) {
+    const ssize_t n = ::recv(c.fd, chunk, std::min(sizeof chunk, budget), 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) drop_connection("read failed");
+      return;
+    }
+    if (n == 0) {
+      drop_connection("closed by the console");
+      return;
+    }
+    if (budget == read_budget_per_poll) wxLogDebug("CITP_Peer::OnSocket - input");
+    budget -= static_cast<std::size_t>(n);
+    c.framer.feed(
+        chunk, static_cast<std::size_t>(n),
+        [this](const citp_message& message) {
+          try {
+            parsePacket(message);
+          } catch (...) {
+            wxLogDebug("CITP_Peer::OnSocket - exception in handleReadyRead()");
+          }
+        },
+        [](citp_framer::note kind, std::uint64_t value) {
+          wxLogDebug("CITP_Peer::read_message - %s (%llu)", citp_framer_note_text(kind),
+                     static_cast<unsigned long long>(value));
+        });
+  }
+}
+
+void CITP_Peer::poll() {
+  accept_waiting();
+  if (connection_ && !connection_->lost && !connection_->flush()) drop_connection("write failed");
+  if (connection_ && !connection_->lost) read_available();
+  if (connection_ && connection_->lost) connection_.reset();
+}
+
+void CITP_Peer::parsePacket(const citp_message& message) {
+  CITP_Header header;
+  if (!read_citp_header(message, header)) return;
+  if (header.Cookie != citp_cookie) {
+    wxLogDebug("parsePacket:invalidCookie%u", header.Cookie);
+    return;
+  }
+  if (header.VersionMajor != 1) {
+    wxLogDebug("parsePacket:invalidVersionMajor:%u", static_cast<unsigned>(header.VersionMajor));
+    return;
+  }
+  if (header.VersionMinor != 0) {
+    wxLogDebug("parsePacket:invalidVersionMinor:%u", static_cast<unsigned>(header.VersionMinor));
+    return;
+  }
+  const auto found = handlers_.find(header.ContentType);
+  if (found == handlers_.end() || !found->second) {
+    wxLogDebug("CITP parsePacket: no handler for%u", header.ContentType);
+    return;
+  }
+  found->second->handle_packet(message);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The program's small SWF player: header and frame facts of FWS and CWS
+// movies, the tag walk, and the drawing of solid-filled shapes (straight and
+// quadratic edges) as PlaceObject and RemoveObject arrange them. There is no
+// scripting. Everything runs on the main thread; drawing needs the GL context.
+#include "platform/swf_player_file.h"
+#include "platform/swf_player_header.h"
+#include "platform/swf_player_movie.h"
+#include "platform/swf_player_render.h"
+
+namespace zvr_platform {
+namespace swf {
+
+// Drops the process-wide registrations (opener, log receiver, handler).
+void release_player();
+
+}  // namespace swf
+}  // namespace zvr_platform

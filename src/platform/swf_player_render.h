@@ -1,0 +1,34 @@
+#pragma once
+#include <memory>
+
+#include "platform/swf_player_shape.h"
+#include "platform/swf_player_tessellate.h"
+
+namespace zvr_platform {
+namespace swf {
+
+// What the player draws through. One display: begin, the meshes of every
+// placed object from the lowest depth up, end.
+class render_handler {
+ public:
+  virtual ~render_handler() = default;
+  // The viewport in pixels of the bound framebuffer, the stage in twips and
+  // its background (drawn only when the movie sets one).
+  virtual void begin_display(int x, int y, int width, int height, int32_t x_min, int32_t x_max, int32_t y_min,
+                             int32_t y_max, bool has_background, rgba background) = 0;
+  // Triangles in the shape's twips, placed by `placement`, in `colour`.
+  virtual void draw_mesh(const mesh& triangles, const matrix& placement, rgba colour) = 0;
+  virtual void end_display() = 0;
+};
+
+// The OpenGL handler: fixed-function triangles into the bound framebuffer,
+// every GL state it changes given back at the end. GL context current.
+std::unique_ptr<render_handler> create_render_handler_ogl();
+
+// The handler displays go through; null: displays draw nothing. Not owned.
+// Main thread.
+void set_render_handler(render_handler* handler);
+render_handler* get_render_handler();
+
+}  // namespace swf
+}  // namespace zvr_platform

@@ -1,0 +1,225 @@
+// Cues of the running program's playlist, driven by oscsend on loopback with
+// the frame clock stepped by hand: what the output shows frame by frame
+// while a still picture of the preload bank is faded in, faded out and
+// cleared, advanced by itself, started late and jumped over.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <wx/intl.h>
+
+#include "clips/preload_bank.h"
+#include "clips/preload_clip.h"
+#include "controls/text_buttons.h"
+#include "core/process_state.h"
+#include "output_pictures.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_container.h"
+#include "playlist/playlist_item.h"
+#include "program_test.h"
+#include "show/track.h"
+#include "show/track_manager.h"
+#include "test_environment.h"
+#include "widgets/widget_resolver_links.h"
+
+namespace {
+
+
+class PlaylistCuePlayback : public zvr_test::program_test {
+ protected:
+  void SetUp() override {
+    program_test::SetUp();
+    if (!zvr_test::have_display()) GTEST_SKIP() << "no X display";
+    if (!have_tool("oscsend")) GTEST_SKIP() << "liblo-tools missing";
+    start_program_with_osc(64, 36);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(widget_resolver_links().playlist) << "installed by the start-up";
+    playlist_ = dynamic_cast<zvr_playlist*>(widget_resolver_links().playlist().get());
+    ASSERT_NE(playlist_, nullptr);
+    ASSERT_NE(playlist_->active(), nullptr);
+    ASSERT_NE(zvr_preloadbank::instance, nullptr);
+    // The first frames run before the frame time follows the stepped clock.
+    ASSERT_TRUE(frames_until([] { return frame_time_ms.load() >= 30000; }));
+  }
+  bool send(const std::string& arguments) const { return send_osc(arguments); }
+  // One GO by OSC; the frame time at which it ran.
+  int32_t go() {
+    const int32_t before = container().current_cue;
+    EXPECT_TRUE(send("/zvr/playlist/play f 0"));
+    EXPECT_TRUE(frames_until([&] { return container().current_cue != before; }));
+    return frame_time_ms.load();
+  }
+
+  zvr_playlistcontainer& container() { return *playlist_->active(); }
+  zvr_playlistitem& cell(int column, int cue) { return *container().get_item(column, cue); }
+
+  // A still of one colour into preload place `place` (from 0).
+  void preload_still(int place, const std::string& name, const zvr_test::t_rgb& colour) {
+    const wxString file = zvr_test::write_still(name, colour, 64, 36);
+    ASSERT_FALSE(file.empty());
+    zvr_wptr<zvr_preloadclip> clip = zvr_preloadbank::instance->get_clip(place);
+    ASSERT_TRUE(clip);
+    clip->open_media(file, preload_reset);
+    ASSERT_NE(clip->media, nullptr);
+  }
+  // A trigger cell of preload place `place`.
+  zvr_playlistitem& trigger_cell(int column, int cue, int place) {
+    zvr_playlistitem& c = cell(column, cue);
+    c.set_type(playlistitem_trigger);
+    c.PreloadIndex = place + 1;
+    c.PreloadIndexString.clear();
+    return c;
+  }
+
+  int grey_level() { return output_centre()[0]; }
+  // Frames of `step` ms until the frame time reaches `time_ms`.
+  bool frames_to(int32_t time_ms, double step = 40.0) {
+    while (frame_time_ms.load() < time_ms)
+      if (!frame(step)) return false;
+    return true;
+  }
+
+  zvr_playlist* playlist_ = nullptr;
+};
+
+TEST_F(PlaylistCuePlayback, GoFadesTheFirstTriggerInAndTheNextGoFadesItOutAndClearsIt) {
+  preload_still(0, "white", {200, 200, 200});
+  zvr_playlistitem& first = trigger_cell(0, 0, 0);
+  first.FadeInTime = 1000;
+  first.FadeOutTime = 1000;
+  first.ClearOnEnd = true;
+  first.ClipTriggerMode = "manual";
+  container().row_comments[0]->text = "Opening";
+  ASSERT_EQ(container().current_cue, 0);
+
+  const int32_t start = go();
+  EXPECT_EQ(container().current_cue, 1);
+  ASSERT_TRUE(first.running_layer) << "launched into a layer";
+  EXPECT_EQ(playlist_->running_cue_title.text, "Opening");
+  EXPECT_EQ(playlist_->next_cue_title.text, "2");
+
+  // Read back at fixed frame steps: the layer's opacity ramps 0 -> 1 over FadeInTime.
+  ASSERT_TRUE(frames_to(start + 80));
+  EXPECT_LT(grey_level(), 40);
+  ASSERT_TRUE(frames_to(start + 520));
+  EXPECT_NEAR(grey_level(), 100, 25);
+  ASSERT_TRUE(frames_to(start + 1080));
+  EXPECT_NEAR(grey_level(), 200, 4);
+  ASSERT_TRUE(frames_to(start + 3000));
+  EXPECT_NEAR(grey_level(), 200, 4) << "a manual cue plays on";
+
+  // The next GO: cue 1 of the column is empty and nothing later triggers,
+  // so the clip fades out over FadeOutTime and ClearOnEnd removes its layer.
+  const int32_t second = go();
+  EXPECT_EQ(container().current_cue, 2);
+  ASSERT_TRUE(frames_to(second + 520));
+  EXPECT_NEAR(grey_level(), 100, 25);
+  EXPECT_TRUE(first.running_layer);
+  ASSERT_TRUE(frames_to(second + 1120));
+  EXPECT_FALSE(first.running_layer) << "removed when the fade-out is over";
+  ASSERT_TRUE(frame());
+  EXPECT_LT(grey_level(), 5);
+}
+
+TEST_F(PlaylistCuePlayback, AnAutoCueRunsTheNextCueAtItsClipsEnd) {
+  preload_still(0, "white", {200, 200, 200});
+  preload_still(1, "red", {200, 0, 0});
+  // A still plays 1000 ms; "auto" fades it out (over nothing) and goes on.
+  zvr_playlistitem& first = trigger_cell(0, 0, 0);
+  first.FadeInTime = 0;
+  first.FadeOutTime = 0;
+  first.ClipTriggerMode = "auto";
+  zvr_playlistitem& second = trigger_cell(0, 1, 1);
+  second.FadeInTime = 0;
+  second.ClipTriggerMode = "manual";
+
+  const int32_t start = go();
+  ASSERT_EQ(container().current_cue, 1);
+  ASSERT_TRUE(frames_to(start + 520));
+  EXPECT_TRUE(zvr_test::near(output_centre(), {200, 200, 200}, 4));
+  EXPECT_EQ(container().current_cue, 1);
+  ASSERT_TRUE(frames_until([&] { return container().current_cue == 2; }));
+  EXPECT_GE(frame_time_ms.load(), start + 1000);
+  EXPECT_LE(frame_time_ms.load(), start + 1200);
+  EXPECT_TRUE(second.running_layer);
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  EXPECT_TRUE(zvr_test::near(output_centre(), {200, 0, 0}, 4));
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(frame());
+  EXPECT_EQ(container().current_cue, 2) << "advanced once";
+}
+
+TEST_F(PlaylistCuePlayback, AStartDelayTriggersInTheFirstFrameAfterIt) {
+  preload_still(0, "white", {200, 200, 200});
+  zvr_playlistitem& first = trigger_cell(0, 0, 0);
+  first.StartDelay = 500;
+  first.FadeInTime = 0;
+
+  // Frames come every 40 ms: the last one before the delay is over is at
+  // +480, the first after it at +520.
+  const int32_t start = go();
+  EXPECT_FALSE(first.running_layer);
+  while (frame_time_ms.load() + 40 <= start + 500) {
+    ASSERT_TRUE(frame());
+    ASSERT_FALSE(first.running_layer) << "at " << frame_time_ms.load() - start << " ms";
+  }
+  ASSERT_TRUE(frame());
+  EXPECT_GT(frame_time_ms.load(), start + 500);
+  EXPECT_TRUE(first.running_layer) << "at " << frame_time_ms.load() - start << " ms";
+}
+
+TEST_F(PlaylistCuePlayback, ATimeConditionThatHoldsJumpsOverCues) {
+  // After midnight holds all day (but at 00:00:00.000 itself).
+  zvr_playlistitem& condition = cell(0, 0);
+  condition.set_type(playlistitem_time_condition);
+  condition.CondSwitchToken = wxGetTranslation("After");
+  condition.CondTimeToken = 0;
+  condition.CondBackforthToken = wxGetTranslation("Go forward");
+  condition.CondJumpAmount = 3;
+  container().row_comments[3]->text = "Finale";
+
+  go();
+  EXPECT_EQ(container().current_cue, 3) << "cue 3 is the next one played";
+  EXPECT_EQ(playlist_->next_cue_title.text, "Finale");
+
+  // Before midnight never holds: the cue simply advances.
+  zvr_playlistitem& never = cell(0, 3);
+  never.set_type(playlistitem_time_condition);
+  never.CondSwitchToken = wxGetTranslation("Before");
+  never.CondTimeToken = 0;
+  never.CondBackforthToken = wxGetTranslation("Go back");
+  go();
+  EXPECT_EQ(container().current_cue, 4);
+}
+
+TEST_F(PlaylistCuePlayback, APauseDuringAnAutoStepsWaitMakesItEndLateByThePause) {
+  // A wait of 10 s, paused after 4 s for 60 s: it ends 6 s after the resume.
+  zvr_playlistitem& step = cell(0, 0);
+  step.set_type(playlistitem_auto_step);
+  step.FadeTargetTime = 10000;
+  step.CondBackforthToken = wxGetTranslation("Go forward");
+  step.CondJumpAmount = 2;
+
+  const int32_t start = go();
+  ASSERT_EQ(container().current_cue, 1);
+  ASSERT_TRUE(frames_to(start + 4000));
+  ASSERT_TRUE(send("/zvr/playlist/pause f 0"));
+  ASSERT_TRUE(frames_until([this] { return playlist_->paused; }));
+  // Paused, the frames may come coarse.
+  ASSERT_TRUE(frames_to(start + 64000, 1000.0));
+  EXPECT_EQ(container().current_cue, 1) << "the wait is held";
+  ASSERT_TRUE(send("/zvr/playlist/play f 0"));
+  ASSERT_TRUE(frames_until([this] { return !playlist_->paused; }));
+  const int32_t resumed = frame_time_ms.load();
+  ASSERT_TRUE(frames_to(resumed + 5880));
+  EXPECT_EQ(container().current_cue, 1);
+  // The step jumps to cue 2 and plays it at once.
+  ASSERT_TRUE(frames_until([this] { return container().current_cue == 3; }));
+  EXPECT_NEAR(frame_time_ms.load() - resumed, 6000, 80);
+}
+
+}  // namespace

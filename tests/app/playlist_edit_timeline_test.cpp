@@ -1,0 +1,119 @@
+// A timeline cell of the running program's playlist drives a layer's
+// opacity through its address, at fixed frame steps: a 10 s diagonal curve
+// gives 0.5 after 5 s, and "go fast to end" chosen at 4 s (p = 0.4) plays
+// the rest of the curve in 600 ms.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <wx/image.h>
+
+#include "app/gl_canvas.h"
+#include "app/zvr_app.h"
+#include "clips/clip.h"
+#include "controls/spline_control.h"
+#include "core/process_state.h"
+#include "core/singleton.h"
+#include "media/globalmediacache.h"
+#include "playlist/cell_property_editor.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_item.h"
+#include "real_main_window.h"
+#include "show/layer.h"
+#include "show/track_manager.h"
+#include "test_environment.h"
+#include "widgets/widget_resolver.h"
+#include "widgets/widget_resolver_links.h"
+
+namespace {
+
+constexpr const char* opacity_address = "/zvr/track/1/layer/1/opacity";
+
+class PlaylistEditTimeline : public zvr_test::real_main_window_test {
+ protected:
+  void SetUp() override {
+    open_main_window({1000, 400, 900, 600}, {});
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(frame());
+    ASSERT_NE(zvr_trackmanager::instance, nullptr);
+    playlist_ = dynamic_cast<zvr_playlist*>(widget_resolver_links().playlist().get());
+    ASSERT_NE(playlist_, nullptr);
+
+    // A small picture on the first layer of the first track.
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    const wxString file = wxString::FromUTF8(zvr_test::scratch_directory()) + "/timeline.png";
+    wxImage picture(8, 6);
+    picture.SetRGB(wxRect(0, 0, 8, 6), 40, 200, 40);
+    ASSERT_TRUE(picture.SaveFile(file, wxBITMAP_TYPE_PNG));
+    canvas_->SetCurrent(*session_->app().get_glcontext());
+    zvr_cached_media* medium = g_globalmediacache->get_media(file);
+    ASSERT_NE(medium, nullptr);
+    clip_ = std::make_unique<zvr_clip>();
+    clip_->set_media(medium, true);
+    layer_ = zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clip_.get()), 0, 0);
+    ASSERT_TRUE(layer_);
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(frame());  // any fade-in is over
+    ASSERT_EQ(SingletonAccessor<zvr_widgetresolver>()->resolve(opacity_address).get(),
+              static_cast<zvr_widget*>(&layer_->opacity_slider));
+
+    // Cue 0 of column 0: the timeline, chosen as the menu does, edited as the panel does.
+    zvr_playlistcontainer& c = grid();
+    c.select_item_at(0, 0);
+    zvr_playlistitem& cell = timeline();
+    cell.on_menu_command(zvr_playlistitem::menu_timeline);
+    ASSERT_EQ(cell.Type, playlistitem_timeline);
+    cell.timeline_panel_changed(zvr_cellpropertyeditor::id_timeline_duration, 10000.0f, 19);
+    cell.set_timeline_receiver(opacity_address);
+    ASSERT_EQ(cell.receiver_cache.get(), static_cast<zvr_widget*>(&layer_->opacity_slider));
+    cell.timeline_spline_control->set_points({{0.0, 0.0}, {0.25, 0.25}, {0.5, 0.5}, {0.75, 0.75}, {1.0, 1.0}},
+                                             repeat_none);
+  }
+  void TearDown() override {
+    if (zvr_trackmanager::instance && layer_) zvr_trackmanager::instance->remove_layer(layer_);
+    clip_.reset();
+    real_main_window_test::TearDown();
+  }
+  zvr_playlistcontainer& grid() { return *playlist_->containers.front(); }
+  zvr_playlistitem& timeline() { return *grid().get_item(0, 0); }
+  float opacity() const { return layer_->opacity_slider.getValue(); }
+  // Frames of 40 ms until the frame clock stands `ms` after the timeline's start.
+  bool run_until(int32_t ms) {
+    const int32_t end = timeline().start_ms + ms;
+    while (frame_time_ms.load() < end)
+      if (!frame(40.0)) return false;
+    return frame_time_ms.load() == end;
+  }
+
+  zvr_playlist* playlist_ = nullptr;
+  std::unique_ptr<zvr_clip> clip_;
+  zvr_wptr<zvr_layer> layer_;
+};
+
+TEST_F(PlaylistEditTimeline, TheLayersOpacityIsHalfWayAfterFiveSeconds) {
+  playlist_->go();
+  ASSERT_TRUE(timeline().timeline_running);
+  ASSERT_TRUE(run_until(2000));
+  EXPECT_NEAR(opacity(), 0.2f, 0.005f);
+  ASSERT_TRUE(run_until(5000));
+  EXPECT_NEAR(opacity(), 0.5f, 0.005f);
+  ASSERT_TRUE(run_until(10000));
+  EXPECT_NEAR(opacity(), 1.0f, 0.005f);
+  EXPECT_FALSE(timeline().timeline_running);
+}
+
+TEST_F(PlaylistEditTimeline, GoFastToEndAtFourSecondsEndsSixHundredMillisecondsLater) {
+  timeline().TimelineStopBehavior = 3;
+  playlist_->go();
+  ASSERT_TRUE(run_until(4000));
+  EXPECT_NEAR(opacity(), 0.4f, 0.005f);
+  playlist_->go();  // the next cue: the container leaves the timeline's cue
+  ASSERT_EQ(timeline().timeline_stop_ms, timeline().start_ms + 4000);
+  ASSERT_TRUE(run_until(4560));
+  EXPECT_TRUE(timeline().timeline_running);
+  EXPECT_NEAR(opacity(), 0.96f, 0.005f);
+  ASSERT_TRUE(run_until(4600));
+  EXPECT_FALSE(timeline().timeline_running);
+  EXPECT_NEAR(opacity(), 1.0f, 0.005f);
+}
+
+}  // namespace

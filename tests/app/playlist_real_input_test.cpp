@@ -1,0 +1,157 @@
+// The running program's playlist under real input (xdotool): its grid is
+// drawn, the wheel scrolls it (Shift sideways), Alt with the wheel zooms it,
+// a click on the play button runs one cue, and a click on the cue number
+// asks which cue to go to.
+#include <gtest/gtest.h>
+
+#include <wx/defs.h>
+#include <wx/image.h>
+
+#include <memory>
+#include <string>
+
+#include "app/gl_canvas.h"
+#include "controls/control_drawing.h"
+#include "core/matrix_stack.h"
+#include "core/modal_answers.h"
+#include "output_pictures.h"
+#include "playlist/playlist.h"
+#include "real_main_window.h"
+#include "test_environment.h"
+#include "widgets/widget_resolver_links.h"
+
+namespace {
+
+using zvr_test::pump_events;
+
+// Stands in for the show editor, which is not built yet: draws the playlist
+// into the left half of the canvas, above the lower-left panel.
+class playlist_stand : public zvr_widget {
+ public:
+  int32_t get_type_id() const override { return 904; }
+  void draw() override {
+    zvr_playlist* p = current();
+    if (!p) return;
+    modelview_scope keep;
+    matrix_translate(0.0f, 0.75f, 0.0f);
+    matrix_scale(8.5f / 30.0f, 8.5f / 30.0f, 1.0f);
+    p->draw();
+  }
+  static zvr_playlist* current() {
+    if (!widget_resolver_links().playlist) return nullptr;
+    return dynamic_cast<zvr_playlist*>(widget_resolver_links().playlist().get());
+  }
+};
+
+class RealPlaylistInput : public zvr_test::real_main_window_test {
+ protected:
+  void SetUp() override {
+    open_main_window({1000, 400, 900, 600}, {});
+    if (IsSkipped() || HasFatalFailure()) return;
+    zvr_modal_answers::clear();
+    zvr_test::hide_editor_places();  // the playlist lies where the set and the bank were
+    playlist_ = playlist_stand::current();
+    ASSERT_NE(playlist_, nullptr) << "built by the start-up";
+    (new playlist_stand())->register_root();  // the registry deletes it
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(frame());  // drawn, so the pointer finds it
+    canvas_->SetFocus();
+    pump_events(50);
+  }
+  void TearDown() override {
+    zvr_modal_answers::clear();
+    real_main_window_test::TearDown();
+  }
+  zvr_playlistcontainer& grid() { return *playlist_->containers.front(); }
+  // The pointer over the widget, then a frame so the playlist knows it is hovered.
+  bool point_at(const zvr_widget& w, float fx = 0.5f, float fy = 0.5f) {
+    if (!move_to(screen_point_of(w, fx, fy))) return false;
+    return frame() && frame();
+  }
+  // Real wheel notches (4 up, 5 down), with a key held when asked.
+  bool wheel(const char* button, const char* key, const std::function<bool()>& delivered) {
+    if (key) return real({"keydown", key, "click", button, "keyup", key}, delivered);
+    return real({"click", button}, delivered);
+  }
+
+  zvr_playlist* playlist_ = nullptr;
+};
+
+TEST_F(RealPlaylistInput, GridIsDrawn) {
+  wxImage picture;
+  std::string why;
+  ASSERT_TRUE(zvr_test::capture_window(canvas_->GetXWindow(), picture, why)) << why;
+  const auto at = [&](const zvr_widget& w, float fx, float fy) {
+    const int x = static_cast<int>(w.screen_rect.x1 + fx * (w.screen_rect.x2 - w.screen_rect.x1));
+    const int y = static_cast<int>(w.screen_rect.y1 + fy * (w.screen_rect.y2 - w.screen_rect.y1));
+    return zvr_test::pixel(picture, x, picture.GetHeight() - 1 - y);
+  };
+  ASSERT_GT(grid().screen_rect.x2 - grid().screen_rect.x1, 100.0f);
+  ASSERT_GT(grid().screen_rect.y2 - grid().screen_rect.y1, 100.0f);
+  // The strip's grey along the top, the playlist's dark grey beside the transport.
+  EXPECT_TRUE(zvr_test::near(at(playlist_->rehearsal_label, 0.8f, 0.5f), {115, 115, 115}, 4));
+  EXPECT_TRUE(zvr_test::near(at(*playlist_, 0.02f, 0.3f), {38, 38, 38}, 4));
+  // The grid shows its rows: the first row comment's grey differs from the playlist's.
+  const zvr_widget& first_comment = *grid().row_comments.front();
+  EXPECT_FALSE(zvr_test::near(at(first_comment, 0.9f, 0.5f), {38, 38, 38}, 4));
+}
+
+TEST_F(RealPlaylistInput, WheelScrollsAndAltWheelZooms) {
+  ASSERT_TRUE(point_at(grid()));
+  ASSERT_FLOAT_EQ(playlist_->vertical_scroll.getValue(), 1.0f);
+  // One row a notch: 1/20 of the scroll range.
+  ASSERT_TRUE(wheel("5", nullptr, [this] { return playlist_->vertical_scroll.getValue() < 1.0f; }));
+  EXPECT_NEAR(playlist_->vertical_scroll.getValue(), 0.95f, 1e-4f);
+  ASSERT_TRUE(wheel("4", nullptr, [this] { return playlist_->vertical_scroll.getValue() > 0.97f; }));
+  EXPECT_FLOAT_EQ(playlist_->vertical_scroll.getValue(), 1.0f);
+
+  // Shift: a column a notch.
+  ASSERT_TRUE(wheel("4", "shift", [this] { return playlist_->horizontal_scroll.getValue() > 0.0f; }));
+  EXPECT_NEAR(playlist_->horizontal_scroll.getValue(), 1.0f / 3.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(playlist_->vertical_scroll.getValue(), 1.0f);
+
+  // Alt: the zoom, and the next frame's grid grows by it.
+  ASSERT_TRUE(frame());
+  const float width_before = grid().box.x2;
+  const float zoom_before = playlist_->zoom_slider.getValue();
+  ASSERT_TRUE(wheel("5", "alt", [&] { return playlist_->zoom_slider.getValue() < zoom_before; }));
+  EXPECT_NEAR(playlist_->zoom_slider.getValue(), zoom_before - 0.01f, 1e-4f);
+  EXPECT_FLOAT_EQ(playlist_->vertical_scroll.getValue(), 1.0f);
+  ASSERT_TRUE(frame());
+  EXPECT_NEAR(grid().box.x2, width_before * zoom_before / playlist_->zoom_slider.getValue(), 0.01f);
+}
+
+TEST_F(RealPlaylistInput, WheelLeavesTheGridOverTheBottomBarAndOnAnotherTab) {
+  // Over the bottom bar's row the playlist does not scroll.
+  ASSERT_TRUE(point_at(playlist_->horizontal_scroll, 0.5f, 0.5f));
+  ASSERT_TRUE(wheel("5", nullptr, [] { return true; }));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+  EXPECT_FLOAT_EQ(playlist_->vertical_scroll.getValue(), 1.0f);
+
+  // Another page of the show editor shown: nothing either.
+  playlist_->editor_links.playlist_page_shown = [] { return false; };
+  ASSERT_TRUE(point_at(grid()));
+  ASSERT_TRUE(wheel("5", nullptr, [] { return true; }));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+  EXPECT_FLOAT_EQ(playlist_->vertical_scroll.getValue(), 1.0f);
+  playlist_->editor_links.playlist_page_shown = nullptr;
+  ASSERT_TRUE(wheel("5", nullptr, [this] { return playlist_->vertical_scroll.getValue() < 1.0f; }));
+}
+
+TEST_F(RealPlaylistInput, PlayClickRunsOneCueAndTheCueNumberAsksWhereToGo) {
+  ASSERT_TRUE(point_at(playlist_->play_button));
+  ASSERT_TRUE(real({"click", "1"}, [this] { return grid().current_cue == 1; }));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+  EXPECT_EQ(grid().current_cue, 1);
+
+  grid().row_comments[6]->text = "Intro";
+  zvr_modal_answers::queue_result(wxID_OK);
+  zvr_modal_answers::queue_file("Intro");
+  ASSERT_TRUE(point_at(playlist_->cue_number_button));
+  ASSERT_TRUE(real({"click", "1"}, [this] { return grid().current_cue == 7; }));
+  EXPECT_EQ(zvr_modal_answers::pending_results(), 0u);
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(playlist_->cue_number_button.text, "8");
+}
+
+}  // namespace

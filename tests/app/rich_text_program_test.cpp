@@ -1,0 +1,105 @@
+// A rich-text medium in the running program: the factory makes it, a clip
+// shows it on the output, and the clip's XML brings it back, as a show saved
+// and opened in a later run does, with its width, background and document.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <tinyxml.h>
+#include <wx/app.h>
+#include <wx/intl.h>
+#include <wx/toplevel.h>
+
+#include "../media/rich_text_documents.h"
+#include "clips/clip.h"
+#include "media/globalmediacache.h"
+#include "media/rich_text_editor.h"
+#include "media/rich_text_media.h"
+#include "media/rich_text_renderer.h"
+#include "program_test.h"
+#include "show/track.h"
+#include "show/track_manager.h"
+#include "test_environment.h"
+
+namespace {
+
+using t_rgb = std::array<int, 3>;
+
+class RichTextProgram : public zvr_test::program_test {
+ protected:
+  void SetUp() override {
+    program_test::SetUp();
+    if (!zvr_test::have_display()) GTEST_SKIP() << "no X display";
+    start_program(320, 180);
+  }
+  void drop_test_objects() override { clip_.reset(); }
+  static bool near(const t_rgb& a, const t_rgb& b) { return near_rgb(a, b); }
+  static int renderer_windows() {
+    int count = 0;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (dynamic_cast<zvr_dialog_richtextrenderer*>(w)) ++count;
+    return count;
+  }
+
+  std::unique_ptr<zvr_clip> clip_;
+};
+
+TEST_F(RichTextProgram, AClipShowsTheMediumAndItsXmlBringsItBackInALaterRun) {
+  make_current();
+  auto* medium =
+      dynamic_cast<zvr_cachedrichtext*>(g_globalmediacache->get_media(_("New Richtext Do Not Show Dialog")));
+  ASSERT_NE(medium, nullptr) << "the start-up installs the rich-text kind";
+  ASSERT_NE(medium->get_editor(), nullptr);
+  EXPECT_FALSE(medium->get_editor()->IsShown());
+  EXPECT_EQ(medium->get_editor()->GetParent(), wxTheApp->GetTopWindow());
+  medium->set_render_width(360);
+  medium->set_background(wxColour(30, 90, 200, 255));
+  medium->set_rich_text(zvr_rttest::document({"On the output"}, *wxWHITE));
+  const wxString document = medium->get_rich_text();
+  zvr_test::pump_events(30);
+  EXPECT_EQ(renderer_windows(), 0);
+
+  clip_ = std::make_unique<zvr_clip>();
+  clip_->set_media(medium, true);
+  ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clip_.get()), 0, 0));
+  const t_rgb blue = {30, 90, 200};
+  ASSERT_TRUE(frames_until([&] { return near(output_centre(), blue); }))
+      << output_centre()[0] << " " << output_centre()[1] << " " << output_centre()[2];
+
+  TiXmlElement saved("Clips");
+  clip_->save_xml(&saved);
+  const TiXmlElement* clip_element = saved.FirstChildElement("Clip");
+  ASSERT_NE(clip_element, nullptr);
+  for (const zvr_wptr<zvr_track>& t : zvr_trackmanager::instance->tracks) {
+    t->remove_all_layers();
+    t->delete_removed_layers(true);
+  }
+  clip_.reset();
+
+  // A later run has no such medium until the show's clip asks for it.
+  make_current();
+  {
+    auto& map = zvr_globalmediacache::media_map();
+    for (auto it = map.begin(); it != map.end();) it = it->second == medium ? map.erase(it) : std::next(it);
+    delete medium;
+  }
+  zvr_test::pump_events(30);
+  clip_ = std::make_unique<zvr_clip>();
+  clip_->load_xml(clip_element, 0);
+  auto* loaded = dynamic_cast<zvr_cachedrichtext*>(clip_->media);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->get_render_width(), 360);
+  EXPECT_EQ(loaded->get_background(), wxColour(30, 90, 200, 255));
+  EXPECT_EQ(loaded->get_rich_text(), document);
+  EXPECT_EQ(loaded->width, 360u);
+  zvr_test::pump_events(30);
+  EXPECT_EQ(renderer_windows(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "citp_test_console.h"
+#include "log_capture.h"
+#include "net/citp_peer.h"
+
+using zvr_test::bytes;
+using zvr_test::citp_console;
+
+namespace {
+
+// Keeps every message of its layer.
+class recording_handler : public CITP_PacketHandler {
+ public:
+  recording_handler(CITP_Peer* owner, std::uint32_t layer) : CITP_PacketHandler(owner), layer_(layer) {
+    register_content_types();
+  }
+  void handle_packet(const citp_message& m) override { received.emplace_back(m.data, m.data + m.size); }
+  void register_content_types() override { owner_->register_handler(layer_, this); }
+  void unregister_content_types() override { owner_->unregister_handler(layer_); }
+
+  std::vector<bytes> received;
+
+ private:
+  std::uint32_t layer_;
+};
+
+class throwing_handler : public recording_handler {
+ public:
+  using recording_handler::recording_handler;
+  void handle_packet(const citp_message& m) override {
+    recording_handler::handle_packet(m);
+    throw std::runtime_error("from a callback");
+  }
+};
+
+citp_packet_stream packet_of(std::size_t body, std::uint8_t fill) {
+  citp_packet_stream s;
+  s.write_zeros(CITP_MSEX_Header::size);
+  for (std::size_t i = 0; i < body; ++i) s.write_u8(static_cast<std::uint8_t>(fill + i));
+  write_msex_header(s, citp_content_type("StFr"));
+  return s;
+}
+
+}  // namespace
+
+TEST(CitpPeer, ListensOnTheGivenAddressAndTellsItsIdentity) {
+  CITP_Peer peer("127.0.0.1", 0, "Zorvander Mediaserver", "Running");
+  EXPECT_TRUE(peer.is_listening());
+  EXPECT_GT(peer.bound_port(), 0);
+  EXPECT_EQ(peer.get_name(), "Zorvander Mediaserver");
+  EXPECT_EQ(peer.get_state(), "Running");
+  EXPECT_EQ(peer.get_code(), 0);
+  EXPECT_EQ(peer.get_listening_address(), "127.0.0.1");
+
+  zvr_test::log_capture log;
+  EXPECT_FALSE(peer.connectToPeer());  // built with port 0
+  EXPECT_TRUE(log.contains("CITP_Peer::connect() - CITP_Peer is not listening for connections"));
+
+  // The port taken: the peer stays, without a server.
+  CITP_Peer second("127.0.0.1", peer.bound_port(), "x", "y");
+  EXPECT_FALSE(second.is_listening());
+  EXPECT_FALSE(second.connectToPeer());
+  EXPECT_TRUE(log.contains("CITP_Peer: socket creation error"));
+}
+
+TEST(CitpPeer, MessagesReachTheHandlerOfTheirLayerAndWrongOnesAreDropped) {
+  CITP_Peer peer("127.0.0.1", 0, "n", "Running");
+  recording_handler msex(&peer, citp_layer_msex);
+  citp_console console(peer.bound_port());
+  ASSERT_TRUE(console.ok());
+  ASSERT_TRUE(zvr_test::accepted(peer));
+  zvr_test::log_capture log;
+
+  bytes minor = zvr_test::msex_message("GVSr");
+  minor[5] = 1;
+  bytes major = zvr_test::msex_message("GVSr");
+  major[4] = 2;
+  const bytes pinf = zvr_test::pinf_message("PNam", {'a', 0});  // no PINF handler
+  const bytes good = zvr_test::msex_message("GELI", {1, 0});
+
+  // The good one in two chunks around a pause: reassembled.
+  ASSERT_TRUE(console.write(minor));
+  ASSERT_TRUE(console.write(major));
+  ASSERT_TRUE(console.write(pinf));
+  ASSERT_TRUE(console.write(good.data(), 15));
+  zvr_test::pump_until(peer, [] { return false; }, 50);
+  EXPECT_TRUE(msex.received.empty());
+  ASSERT_TRUE(console.write(good.data() + 15, good.size() - 15));
+  ASSERT_TRUE(zvr_test::pump_until(peer, [&] { return !msex.received.empty(); }));
+  ASSERT_EQ(msex.received.size(), 1u);
+  EXPECT_EQ(msex.received[0], good);
+
+  EXPECT_TRUE(log.contains("parsePacket:invalidVersionMinor:1"));
+  EXPECT_TRUE(log.contains("parsePacket:invalidVersionMajor:2"));
+  EXPECT_TRUE(log.contains("CITP parsePacket: no handler for" + std::to_string(citp_layer_pinf)));
+
+  // A second handler of the layer replaces the first; unregistering twice is harmless.
+  recording_handler other(&peer, citp_layer_msex);
+  ASSERT_TRUE(console.write(good));
+  ASSERT_TRUE(zvr_test::pump_until(peer, [&] { return !other.received.empty(); }));
+  EXPECT_EQ(msex.received.size(), 1u);
+  other.unregister_content_types();
+  other.unregister_content_types();
+  ASSERT_TRUE(console.write(good));
+  zvr_test::pump_until(peer, [] { return false; }, 50);
+  EXPECT_EQ(other.received.size(), 1u);
+  EXPECT_TRUE(peer.has_connection());
+}
+
+TEST(CitpPeer, GarbageOnTheConnectionDoesNotStopLaterMessages) {
+  CITP_Peer peer("127.0.0.1", 0, "n", "Running");
+  recording_handler msex(&peer, citp_layer_msex);
+  citp_console console(peer.bound_port());
+  ASSERT_TRUE(zvr_test::accepted(peer));
+  zvr_test::log_capture log;
+
+  bytes oversized = {'C', 'I', 'T', 'P', 1, 0, 0, 0, 0x01, 0x50, 0, 0};  // 20481 bytes announced
+  oversized.resize(20481, 0x5A);
+  ASSERT_TRUE(console.write(bytes{'X', 'I', 'T', 'P', 'j', 'u', 'n', 'k', 0, 0, 0, 0, 0, 0}));
+  ASSERT_TRUE(console.write(oversized));
+  const bytes good = zvr_test::msex_message("GVSr");
+  ASSERT_TRUE(console.write(good));
+  ASSERT_TRUE(zvr_test::pump_until(peer, [&] { return !msex.received.empty(); }));
+  EXPECT_EQ(msex.received[0], good);
+  EXPECT_TRUE(log.contains("bytes before the next \"CITP\" skipped"));
+  EXPECT_TRUE(log.contains("MessageSize beyond the receive buffer, message skipped (20481)"));
+}
+
+TEST(CitpPeer, AnExceptionFromAHandlerIsCaughtAndTheNextMessageServed) {
+  CITP_Peer peer("127.0.0.1", 0, "n", "Running");
+  throwing_handler msex(&peer, citp_layer_msex);
+  citp_console console(peer.bound_port());
+  ASSERT_TRUE(zvr_test::accepted(peer));
+  zvr_test::log_capture log;
+  const bytes m = zvr_test::msex_message("GVSr");
+  ASSERT_TRUE(console.write(m + m));
+  ASSERT_TRUE(zvr_test::pump_until(peer, [&] { return msex.received.size() == 2; }));
+  EXPECT_TRUE(log.contains("CITP_Peer::OnSocket - exception in handleReadyRead()"));
+}
+
+TEST(CitpPeer, SendGoesToTheLatestConsoleAndFailsWithoutOne) {
+  CITP_Peer peer("127.0.0.1", 0, "n", "Running");
+  recording_handler msex(&peer, citp_layer_msex);
+  const citp_packet_stream packet = packet_of(10, 1);
+  EXPECT_FALSE(peer.send(packet));  // nobody connected yet
+
+  citp_console first(peer.bound_port());
+  ASSERT_TRUE(zvr_test::accepted(peer));
+  ASSERT_TRUE(peer.send(packet));
+  EXPECT_EQ(first.receive(peer, 36), packet.bytes());
+
+  // The second console replaces the first, which is closed.
+  citp_console second(peer.bound_port());
+  ASSERT_TRUE(second.ok());
+  ASSERT_TRUE(zvr_test::pump_until(peer, [&] {
+    first.read_available();
+    return first.closed();
+  }));
+  ASSERT_TRUE(peer.send(packet));
+  EXPECT_EQ(second.receive(peer, 36), packet.bytes());
+  ASSERT_TRUE(second.write(zvr_test::msex_message("GVSr")));
+  ASSERT_TRUE(zvr_test::pump_until(peer, [&] { return msex.received.size() == 1; }));
+}
+
+TEST(CitpPeer, ALostConnectionIsClosedAndSendsReportIt) {
+  CITP_Peer peer("127.0.0.1", 0, "n", "Running");
+  {
+    citp_console console(peer.bound_port());
+    ASSERT_TRUE(zvr_test::accepted(peer));
+  }
+  ASSERT_TRUE(zvr_test::pump_until(peer, [&] { return !peer.has_connection(); }));
+  EXPECT_FALSE(peer.send(packet_of(4, 0)));
+}
+
+TEST(CitpPeer, ShortWritesAreQueuedAndArriveWholeAndInOrder) {
+  CITP_Peer peer("127.0.0.1", 0, "n", "Running");
+  citp_console console(peer.bound_port(), 4096);
+  ASSERT_TRUE(zvr_test::accepted(peer));
+
+  // Frames of 60000 bytes while the console reads nothing: the socket fills,
+  // the rest waits in the peer's queue; nothing is cut.
+  std::vector<citp_packet_stream> sent;
+  for (int i = 0; i < 40; ++i) {
+    sent.push_back(packet_of(60000 - 26, static_cast<std::uint8_t>(i)));
+    ASSERT_TRUE(peer.send(sent.back())) << i;
+  }
+  // Beyond the queue's room a packet is refused whole and nothing of it goes out.
+  while (peer.queued_output_bytes() + 60000 <= CITP_Peer::send_queue_limit) {
+    sent.push_back(packet_of(60000 - 26, static_cast<std::uint8_t>(sent.size())));
+    ASSERT_TRUE(peer.send(sent.back()));
+  }
+  EXPECT_GT(peer.queued_output_bytes(), 0u);
+  EXPECT_FALSE(peer.send(packet_of(60000 - 26, 0xEE)));
+
+  bytes expected;
+  for (const auto& p : sent) expected.insert(expected.end(), p.bytes().begin(), p.bytes().end());
+  const bytes got = console.receive(peer, expected.size(), 20000);
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+  EXPECT_EQ(peer.queued_output_bytes(), 0u);
+}
