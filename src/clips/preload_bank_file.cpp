@@ -20,6 +20,9 @@ namespace {
 
 constexpr const char* root_name = "zorvander_preload_file";
 constexpr const char* description_name = "clipdescription";
+// A file grows the bank at most to this many places: a place number of two
+// billion would otherwise ask for a bank of that size.
+constexpr int32_t max_places_of_a_file = 4096;
 
 int32_t int_attribute(const TiXmlElement& e, const char* name, int32_t fallback) {
   int value = 0;
@@ -116,8 +119,10 @@ void zvr_preloadbank::queue_document(const TiXmlElement& root, zvr_preloadloadpr
   int32_t last_needed = 0;
   for (const TiXmlElement* e = root.FirstChildElement(description_name); e;
        e = e->NextSiblingElement(description_name)) {
-    ++count;
-    last_needed = int_attribute(*e, "place", 0) + 1;
+    if (count < max_places_of_a_file) ++count;
+    // A place beyond the bound grows nothing: it is skipped below.
+    const int32_t place = int_attribute(*e, "place", 0);
+    last_needed = place < max_places_of_a_file ? place + 1 : 0;
   }
   const int32_t needed = std::max(count, last_needed);
   if (columns * rows < needed) {
@@ -138,7 +143,10 @@ void zvr_preloadbank::queue_document(const TiXmlElement& root, zvr_preloadloadpr
     if (progress && previous_place % step == 0) progress->update(fraction, previous_place);
     const int32_t place = int_attribute(*e, "place", 0);
     previous_place = place;
-    if (place < 0 || place >= place_count()) continue;
+    if (place < 0 || place >= place_count()) {
+      if (place >= max_places_of_a_file) log_error(wxString::Format("Preload place %d is beyond the %d a file may fill", place, max_places_of_a_file));
+      continue;
+    }
     t_preload_load_request& request = load_queue[place];
     request.file.clear();
     request.element.reset(static_cast<TiXmlElement*>(e->Clone()));

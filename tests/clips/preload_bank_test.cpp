@@ -326,6 +326,15 @@ TEST_F(PreloadBankTest, ALoadGrowsTheBankForItsLastPlaceAndSkipsPlacesItCannotHo
   std::vector<int> queued;
   for (const auto& entry : bank_->load_queue) queued.push_back(entry.first);
   EXPECT_EQ(queued, (std::vector<int>{0, 29})) << "no place reads as 0; a negative one is skipped";
+
+  // A place number beyond what a file may fill grows nothing and is skipped with a note.
+  write_all(file, "<zorvander_preload_file>" + with_place("3") + with_place("2147483647") + "</zorvander_preload_file>");
+  zvr_test::log_capture log;
+  ASSERT_TRUE(bank_->load_file(wxFileName(wxString(file))));
+  EXPECT_EQ(bank_->place_count(), 40);
+  EXPECT_TRUE(log.contains("Preload place 2147483647 is beyond the 4096 a file may fill"));
+  EXPECT_EQ(bank_->load_queue.count(3), 1u);
+  EXPECT_EQ(bank_->load_queue.rbegin()->first, 29) << "nothing queued past the bank";
 }
 
 TEST_F(PreloadBankTest, TheDefaultFileIsRewrittenWhenThePlacesGoButNotByALoadThatGrowsTheBank) {
