@@ -111,21 +111,14 @@ class readback_probe : public zvr_widget {
  public:
   int32_t get_type_id() const override { return 993; }
   void draw() override {
-    const uint32_t texture = g_render ? g_render->output_texture : 0;
-    if (!texture) return;
-    int w = 1, h = 1;
-    zvr_get_render_size(w, h);
-    unsigned char pixel[4] = {0, 0, 0, 0};
-    fbo_.bind();
-    fbo_.attach_texture(GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0, 0);
-    glReadPixels(w / 2, h / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    fbo_.unbind();
+    const int red = zvr_bench::output_centre_red(fbo_);
+    if (red < 0) return;
     const auto now = clock_type::now();
     frames.push_back(now);
-    last_value.store(pixel[0]);
+    last_value.store(red);
     const int want = waiting_for.load();
     if (want == 0) return;
-    const bool bright = pixel[0] > 160;
+    const bool bright = red > 160;
     if (bright == (want == 2)) {
       seen_at = now;
       waiting_for.store(0);

@@ -66,16 +66,8 @@ class readback_probe : public zvr_widget {
  public:
   int32_t get_type_id() const override { return 995; }
   void draw() override {
-    const uint32_t texture = g_render ? g_render->output_texture : 0;
-    if (!texture) return;
-    int w = 1, h = 1;
-    zvr_get_render_size(w, h);
-    unsigned char pixel[4] = {0, 0, 0, 0};
-    fbo_.bind();
-    fbo_.attach_texture(GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0, 0);
-    glReadPixels(w / 2, h / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    fbo_.unbind();
-    level = pixel[0];
+    const int red = zvr_bench::output_centre_red(fbo_);
+    if (red >= 0) level = red;
   }
   int level = 0;  // main thread only
 
@@ -97,19 +89,8 @@ int level_of_cue(int q) { return q % 2 == 0 ? 255 : 100; }
 
 struct running_program {
   running_program() {
-    zvr_test::remove_config_files();
-    zvr_test::write_settings({{"/windows/out/", "use_different_rendersize", "1"},
-                              {"/windows/out/", "rendersizeX", "320"},
-                              {"/windows/out/", "rendersizeY", "180"},
-                              {"/windows/misc/", "layer_default_fadein", "0"},
-                              {"/performance/", "framerate", std::to_string(k_framerate)},
-                              {"/osc/", "receive", "0"},
-                              {"/osc/", "send", "0"}});
-    session = std::make_unique<zvr_test::app_session>();
-    if (!session->start()) return;
-    canvas = session->app().main_frame()->canvas;
-    if (!zvr_test::pump_until([] { return canvas_width > 0; }, 5000)) return;
-    canvas->SetCurrent(*session->app().get_glcontext());
+    canvas = zvr_bench::start_bench_program(session, k_framerate, {{"/windows/misc/", "layer_default_fadein", "0"}});
+    if (!canvas) return;
     zvr_preloadbank* bank = zvr_preloadbank::instance;
     if (!bank || !g_render || !widget_resolver_links().playlist) return;
     playlist = dynamic_cast<zvr_playlist*>(widget_resolver_links().playlist().get());

@@ -70,16 +70,9 @@ class readback_probe : public zvr_widget {
  public:
   int32_t get_type_id() const override { return 994; }
   void draw() override {
-    const uint32_t texture = g_render ? g_render->output_texture : 0;
-    if (!texture) return;
-    int w = 1, h = 1;
-    zvr_get_render_size(w, h);
-    unsigned char pixel[4] = {0, 0, 0, 0};
-    fbo_.bind();
-    fbo_.attach_texture(GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0, 0);
-    glReadPixels(w / 2, h / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    fbo_.unbind();
-    bright = pixel[0] > 160;
+    const int red = zvr_bench::output_centre_red(fbo_);
+    if (red < 0) return;
+    bright = red > 160;
     seen_at = clock_type::now();
     ++draws;
   }
@@ -118,18 +111,8 @@ constexpr t_place k_places[] = {{"still, IO map", 'p'}, {"movie, IO map", 'm'}};
 
 struct running_program {
   running_program() {
-    zvr_test::remove_config_files();
-    zvr_test::write_settings({{"/windows/out/", "use_different_rendersize", "1"},
-                              {"/windows/out/", "rendersizeX", "320"},
-                              {"/windows/out/", "rendersizeY", "180"},
-                              {"/performance/", "framerate", std::to_string(k_framerate)},
-                              {"/osc/", "receive", "0"},
-                              {"/osc/", "send", "0"}});
-    session = std::make_unique<zvr_test::app_session>();
-    if (!session->start()) return;
-    canvas = session->app().main_frame()->canvas;
-    if (!zvr_test::pump_until([] { return canvas_width > 0; }, 5000)) return;
-    canvas->SetCurrent(*session->app().get_glcontext());
+    canvas = zvr_bench::start_bench_program(session, k_framerate);
+    if (!canvas) return;
     bank = zvr_preloadbank::instance;
     if (!bank || !g_iokeyboard || !g_render) return;
 

@@ -12,10 +12,19 @@
 #include <system_error>
 #include <vector>
 
+#include <GL/glew.h>
+
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "app/framebuffer_object.h"
+#include "app/gl_canvas.h"
+#include "app/main_frame.h"
+#include "app/render.h"
+#include "app/render_output.h"
+#include "app/zvr_app.h"
+#include "app_session.h"
 #include "platform/resources_dir.h"
 #include "test_environment.h"
 
@@ -32,6 +41,44 @@ inline double mean(const std::vector<double>& v) {
   double s = 0.0;
   for (double x : v) s += x;
   return v.empty() ? 0.0 : s / static_cast<double>(v.size());
+}
+
+// The red of the output picture's middle pixel, read through `fbo` (the
+// caller's, kept between reads); -1 while there is no output picture.
+inline int output_centre_red(FramebufferObject& fbo) {
+  const uint32_t texture = g_render ? g_render->output_texture : 0;
+  if (!texture) return -1;
+  int w = 1, h = 1;
+  zvr_get_render_size(w, h);
+  unsigned char pixel[4] = {0, 0, 0, 0};
+  fbo.bind();
+  fbo.attach_texture(GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0, 0);
+  glReadPixels(w / 2, h / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  fbo.unbind();
+  return pixel[0];
+}
+
+// Starts the program in `session` at a 320 x 180 render size, the frame
+// rate given, OSC off and `extra` after those (the configuration files
+// removed first); its canvas with the GL context current, or null when it
+// did not come up.
+inline zvrGLCanvas* start_bench_program(std::unique_ptr<zvr_test::app_session>& session, int framerate,
+                                        const std::vector<zvr_test::setting>& extra = {}) {
+  zvr_test::remove_config_files();
+  std::vector<zvr_test::setting> settings = {{"/windows/out/", "use_different_rendersize", "1"},
+                                             {"/windows/out/", "rendersizeX", "320"},
+                                             {"/windows/out/", "rendersizeY", "180"},
+                                             {"/performance/", "framerate", std::to_string(framerate)},
+                                             {"/osc/", "receive", "0"},
+                                             {"/osc/", "send", "0"}};
+  settings.insert(settings.end(), extra.begin(), extra.end());
+  zvr_test::write_settings(settings);
+  session = std::make_unique<zvr_test::app_session>();
+  if (!session->start()) return nullptr;
+  zvrGLCanvas* canvas = session->app().main_frame()->canvas;
+  if (!zvr_test::pump_until([] { return canvas_width > 0; }, 5000)) return nullptr;
+  canvas->SetCurrent(*session->app().get_glcontext());
+  return canvas;
 }
 
 // Only errors reach the console.

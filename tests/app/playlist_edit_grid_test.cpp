@@ -23,6 +23,7 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_item.h"
 #include "widgets/widget_registry.h"
+#include "playlist_stand.h"
 #include "real_main_window.h"
 #include "test_environment.h"
 #include "widgets/widget_resolver_links.h"
@@ -31,25 +32,6 @@ namespace {
 
 using zvr_test::pump_events;
 
-// Draws the playlist into the left half of the canvas, where the show
-// editor will hold it.
-class playlist_edit_stand : public zvr_widget {
- public:
-  int32_t get_type_id() const override { return 905; }
-  void draw() override {
-    zvr_playlist* p = current();
-    if (!p) return;
-    modelview_scope keep;
-    matrix_translate(0.0f, 0.75f, 0.0f);
-    matrix_scale(8.5f / 30.0f, 8.5f / 30.0f, 1.0f);
-    p->draw();
-  }
-  static zvr_playlist* current() {
-    if (!widget_resolver_links().playlist) return nullptr;
-    return dynamic_cast<zvr_playlist*>(widget_resolver_links().playlist().get());
-  }
-};
-
 class PlaylistEditGrid : public zvr_test::real_main_window_test {
  protected:
   void SetUp() override {
@@ -57,9 +39,9 @@ class PlaylistEditGrid : public zvr_test::real_main_window_test {
     if (IsSkipped() || HasFatalFailure()) return;
     zvr_modal_answers::clear();
     zvr_test::hide_editor_places();
-    playlist_ = playlist_edit_stand::current();
+    playlist_ = zvr_test::playlist_stand::current();
     ASSERT_NE(playlist_, nullptr) << "built by the start-up";
-    (new playlist_edit_stand())->register_root();  // the registry deletes it
+    (new zvr_test::playlist_stand())->register_root();  // the registry deletes it
     // Every cell a DMX cell whose value names its place.
     for (int j = 0; j < grid().column_count(); ++j)
       for (int q = 0; q < grid().cue_count(); ++q) {

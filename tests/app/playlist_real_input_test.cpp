@@ -16,6 +16,7 @@
 #include "core/modal_answers.h"
 #include "output_pictures.h"
 #include "playlist/playlist.h"
+#include "playlist_stand.h"
 #include "real_main_window.h"
 #include "test_environment.h"
 #include "widgets/widget_resolver_links.h"
@@ -24,25 +25,6 @@ namespace {
 
 using zvr_test::pump_events;
 
-// Stands in for the show editor, which is not built yet: draws the playlist
-// into the left half of the canvas, above the lower-left panel.
-class playlist_stand : public zvr_widget {
- public:
-  int32_t get_type_id() const override { return 904; }
-  void draw() override {
-    zvr_playlist* p = current();
-    if (!p) return;
-    modelview_scope keep;
-    matrix_translate(0.0f, 0.75f, 0.0f);
-    matrix_scale(8.5f / 30.0f, 8.5f / 30.0f, 1.0f);
-    p->draw();
-  }
-  static zvr_playlist* current() {
-    if (!widget_resolver_links().playlist) return nullptr;
-    return dynamic_cast<zvr_playlist*>(widget_resolver_links().playlist().get());
-  }
-};
-
 class RealPlaylistInput : public zvr_test::real_main_window_test {
  protected:
   void SetUp() override {
@@ -50,9 +32,9 @@ class RealPlaylistInput : public zvr_test::real_main_window_test {
     if (IsSkipped() || HasFatalFailure()) return;
     zvr_modal_answers::clear();
     zvr_test::hide_editor_places();  // the playlist lies where the set and the bank were
-    playlist_ = playlist_stand::current();
+    playlist_ = zvr_test::playlist_stand::current();
     ASSERT_NE(playlist_, nullptr) << "built by the start-up";
-    (new playlist_stand())->register_root();  // the registry deletes it
+    (new zvr_test::playlist_stand())->register_root();  // the registry deletes it
     ASSERT_TRUE(frame());
     ASSERT_TRUE(frame());  // drawn, so the pointer finds it
     canvas_->SetFocus();
