@@ -59,9 +59,10 @@ repeat=()
 if [ "$mode" != plain ]; then
   timeout=900
   # LeakSanitizer's thread-stopping tracer of this toolchain crashes now and
-  # then at exit ("Tracer caught signal 11") after a test passed: a failed
-  # test runs once more. The plain suite (./test.sh) has no second chance.
-  repeat=(--repeat until-pass:2)
+  # then at exit ("Tracer caught signal 11") after a test passed, more often
+  # on a loaded machine (twice in a row has been seen): a failed test runs up
+  # to twice more. The plain suite (./test.sh) has no second chance.
+  repeat=(--repeat until-pass:3)
 fi
 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   real=$1 only=$2 timeout=$3 repeat=$4; shift 4
