@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../net/udp_listener.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
 #include "app/render.h"
@@ -38,8 +39,13 @@ void program_test::start_program(int render_width, int render_height, const std:
 }
 
 void program_test::start_program_with_osc(int render_width, int render_height, const std::vector<setting>& extra) {
-  // A port of this process alone: test processes run side by side.
-  osc_port = 20000 + static_cast<int>(::getpid() % 20000);
+  // A port the system has free just now: test processes run side by side,
+  // and ports derived from their process numbers can meet.
+  {
+    const udp_listener free_port;
+    osc_port = free_port.port();
+  }
+  if (osc_port <= 0) osc_port = 20000 + static_cast<int>(::getpid() % 20000);
   std::vector<setting> settings = {{"/osc/sending/", "address", "127.0.0.1"},
                                    {"/osc/sending/", "port", "9"},
                                    {"/osc/sendingreply/", "address", "127.0.0.1"},
