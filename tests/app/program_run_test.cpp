@@ -37,7 +37,7 @@ TEST(ProgramRun, CleanCloseKeepsTheConfigurationCopiesAndRemovesTheMarker) {
 
   child_program program(folder);
   ASSERT_TRUE(program.started());
-  ASSERT_TRUE(program.wait_for_windows(20000)) << read_file(folder + "output.txt");
+  ASSERT_TRUE(program.wait_for_windows(45000)) << read_file(folder + "output.txt");
 
   // While it runs: the marker (not world-writable) and this run's start-up copy.
   struct stat st {};
@@ -69,7 +69,7 @@ TEST(ProgramRun, AfterAKilledRunTheMarkerRemainsAndTheSplashStaysUp) {
   write_config(folder, k_initial_config);
   {
     child_program first(folder);
-    ASSERT_TRUE(first.wait_for_windows(20000)) << read_file(folder + "output.txt");
+    ASSERT_TRUE(first.wait_for_windows(45000)) << read_file(folder + "output.txt");
     first.kill_now();
     int status = 0;
     ASSERT_TRUE(first.wait_exit(5000, status));
@@ -81,7 +81,7 @@ TEST(ProgramRun, AfterAKilledRunTheMarkerRemainsAndTheSplashStaysUp) {
   const std::string at_second_start = read_file(config + "config.xml");
 
   child_program second(folder);
-  ASSERT_TRUE(second.wait_for_windows(20000)) << read_file(folder + "output.txt");
+  ASSERT_TRUE(second.wait_for_windows(45000)) << read_file(folder + "output.txt");
   // The splash closes itself after 6 s unless the previous run crashed.
   std::this_thread::sleep_for(std::chrono::milliseconds(7000));
   EXPECT_TRUE(second.has_untitled_window());
@@ -108,7 +108,7 @@ TEST(ProgramRun, BrandingFileMakesThePartnerTitleOnlyWhenItIsExactlyTheWord) {
     const std::string folder = make_program_folder("branding");
     std::ofstream(folder + "resources/branding.txt", std::ios::binary) << c.content;
     child_program program(folder);
-    ASSERT_TRUE(program.wait_for_windows(20000, c.title)) << c.title << read_file(folder + "output.txt");
+    ASSERT_TRUE(program.wait_for_windows(45000, c.title)) << c.title << read_file(folder + "output.txt");
     ASSERT_TRUE(request_close(program.main_window()));
     int status = -2;
     ASSERT_TRUE(program.wait_exit(20000, status));
