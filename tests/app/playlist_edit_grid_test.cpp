@@ -32,7 +32,7 @@ namespace {
 
 using zvr_test::pump_events;
 
-class PlaylistEditGrid : public zvr_test::real_main_window_test {
+class RealPlaylistEditGrid : public zvr_test::real_main_window_test {
  protected:
   void SetUp() override {
     open_main_window({1000, 400, 900, 600}, {});
@@ -127,7 +127,7 @@ class PlaylistEditGrid : public zvr_test::real_main_window_test {
   std::string done_mark_;
 };
 
-TEST_F(PlaylistEditGrid, ThreeCellsDraggedTwoCuesDownMoveAndWithShiftAreCopied) {
+TEST_F(RealPlaylistEditGrid, ThreeCellsDraggedTwoCuesDownMoveAndWithShiftAreCopied) {
   ASSERT_TRUE(click(at(0, 1), nullptr, [this] { return grid().edited_cell.get() == &at(0, 1); }));
   ASSERT_TRUE(click(at(0, 3), "shift", [this] { return grid().selection.size() == 3u; }));
   ASSERT_TRUE(drag(at(0, 1), at(0, 3), nullptr, [this] { return at(0, 5).DMXValue == 3; }));
@@ -147,7 +147,7 @@ TEST_F(PlaylistEditGrid, ThreeCellsDraggedTwoCuesDownMoveAndWithShiftAreCopied) 
   EXPECT_EQ(copied.at({1, 6}), 16);
 }
 
-TEST_F(PlaylistEditGrid, TheContextMenuChosenWithTheKeyboardActsOnTheCell) {
+TEST_F(RealPlaylistEditGrid, TheContextMenuChosenWithTheKeyboardActsOnTheCell) {
   zvr_playlistitem& target = at(1, 2);
   ASSERT_TRUE(point_at(target));
   // Home and End choose alike whichever entry the pointer rests on.
