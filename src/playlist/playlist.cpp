@@ -35,18 +35,7 @@ bool zvr_playlist_cuenumberbutton::receive_osc(const osc::ReceivedMessage& messa
   // The value setter forwards the cue number to the playlist already; the
   // widget's own handling would tell it a second time (with the clamped
   // value) and run a second cue.
-  float v = 0.0f;
-  switch (read_osc_value(message, message_id, v)) {
-    case t_osc_value_kind::trigger:
-      setValue(1.0f);
-      return true;
-    case t_osc_value_kind::other:
-      return false;
-    case t_osc_value_kind::number:
-      break;
-  }
-  setValue(v);
-  return true;
+  return set_value_from_osc(message, message_id) != t_osc_value_kind::other;
 }
 
 zvr_playlist::zvr_playlist()

@@ -30,16 +30,5 @@ void zvr_ioreceiver_widget::run_routes() {
 }
 
 bool zvr_ioreceiver_widget::receive_osc(const osc::ReceivedMessage& message, const wxString& message_id) {
-  float v = 0.0f;
-  switch (read_osc_value(message, message_id, v)) {
-    case t_osc_value_kind::trigger:
-      setValue(1.0f);
-      return true;
-    case t_osc_value_kind::number:
-      setValue(v);
-      return true;
-    case t_osc_value_kind::other:
-      break;
-  }
-  return false;
+  return set_value_from_osc(message, message_id) != t_osc_value_kind::other;
 }

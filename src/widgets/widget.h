@@ -19,6 +19,7 @@ class TiXmlElement;
 class wxRegEx;
 class zvr_route;
 struct t_value_ramp;
+enum class t_osc_value_kind;  // widgets/osc_value.h
 namespace mu {
 class Parser;
 }
@@ -124,6 +125,9 @@ class zvr_widget : public zvr_ptrbase {
   // Translated unless the type id is 1, 2, 11, 20 or 37.
   virtual void set_label(const wxString& text);
   virtual bool receive_osc(const osc::ReceivedMessage& message, const wxString& message_id);
+  // receive_osc's first step: sets the value the message carries (1 for a
+  // bare trigger) and tells what it carried.
+  t_osc_value_kind set_value_from_osc(const osc::ReceivedMessage& message, const wxString& message_id);
   virtual void save_xml(TiXmlElement* parent);
   virtual void load_xml(const TiXmlElement* element, int32_t offset);
   virtual float getValue() const;

@@ -124,18 +124,17 @@ void zvr_widget::load_xml(const TiXmlElement* element, int32_t offset) {
   }
 }
 
-bool zvr_widget::receive_osc(const osc::ReceivedMessage& message, const wxString& message_id) {
+t_osc_value_kind zvr_widget::set_value_from_osc(const osc::ReceivedMessage& message, const wxString& message_id) {
   float v = 0.0f;
-  switch (read_osc_value(message, message_id, v)) {
-    case t_osc_value_kind::trigger:
-      setValue(1.0f);
-      return true;
-    case t_osc_value_kind::other:
-      return false;
-    case t_osc_value_kind::number:
-      break;
-  }
-  setValue(v);
+  const t_osc_value_kind kind = read_osc_value(message, message_id, v);
+  if (kind == t_osc_value_kind::trigger) setValue(1.0f);
+  if (kind == t_osc_value_kind::number) setValue(v);
+  return kind;
+}
+
+bool zvr_widget::receive_osc(const osc::ReceivedMessage& message, const wxString& message_id) {
+  const t_osc_value_kind kind = set_value_from_osc(message, message_id);
+  if (kind != t_osc_value_kind::number) return kind == t_osc_value_kind::trigger;
   const zvr_wptr<zvr_widget> to = parent;
   if (zvr_widget* p = to.get()) p->child_changed(static_cast<float>(child_index), getValue(), 0, 4);
   return true;
