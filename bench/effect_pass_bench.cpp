@@ -21,15 +21,15 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
-#include "gl_bench_main.h"
-#include "app/framebuffer_object.h"
-#include "app/glsl_proxy.h"
+#include "app/gl/framebuffer_object.h"
+#include "app/gl/glsl_proxy.h"
 #include "core/config.h"
 #include "core/heapmanager.h"
 #include "core/singleton.h"
 #include "core/texture_units.h"
 #include "core/textured_quad.h"
 #include "effects/effect_manager.h"
+#include "gl_bench_main.h"
 #include "gl_test_window.h"
 #include "media/globalmediacache.h"
 #include "platform/resources_dir.h"

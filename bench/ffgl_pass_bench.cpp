@@ -14,8 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "gl_bench_main.h"
-#include "app/framebuffer_object.h"
+#include "app/gl/framebuffer_object.h"
 #include "core/config.h"
 #include "core/heapmanager.h"
 #include "core/singleton.h"
@@ -25,6 +24,7 @@
 #include "effects/effect_manager.h"
 #include "effects/ffgl_bundle.h"
 #include "effects/ffgl_effect.h"
+#include "gl_bench_main.h"
 #include "gl_test_window.h"
 #include "media/globalmediacache.h"
 #include "test_environment.h"

@@ -47,11 +47,11 @@
 
 #include <osc/OscOutboundPacketStream.h>
 
-#include "app/framebuffer_object.h"
+#include "app/gl/framebuffer_object.h"
+#include "app/gl/render_output.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
 #include "app/render.h"
-#include "app/render_output.h"
 #include "app/zvr_app.h"
 #include "app_session.h"
 #include "clips/clip.h"
@@ -60,8 +60,8 @@
 #include "net/osc_links.h"
 #include "net/osc_module.h"
 #include "platform/resources_dir.h"
-#include "show/track_manager.h"
 #include "program_bench_main.h"
+#include "show/track_manager.h"
 #include "test_environment.h"
 #include "widgets/widget.h"
 

@@ -26,15 +26,15 @@
 
 #include <wx/image.h>
 
-#include "app/framebuffer_object.h"
+#include "app/gl/framebuffer_object.h"
+#include "app/gl/render_output.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
 #include "app/render.h"
-#include "app/render_output.h"
 #include "app/zvr_app.h"
 #include "app_session.h"
-#include "clips/preload_bank.h"
-#include "clips/preload_clip.h"
+#include "clips/preload/preload_bank.h"
+#include "clips/preload/preload_clip.h"
 #include "controls/slider.h"
 #include "core/process_state.h"
 #include "core/zvr_clock.h"
@@ -46,8 +46,8 @@
 #include "program_bench_main.h"
 #include "test_environment.h"
 #include "widgets/widget.h"
-#include "widgets/widget_resolver_links.h"
 #include "widgets/widget_registry.h"
+#include "widgets/widget_resolver_links.h"
 
 namespace {
 

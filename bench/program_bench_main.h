@@ -18,11 +18,11 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
-#include "app/framebuffer_object.h"
+#include "app/gl/framebuffer_object.h"
+#include "app/gl/render_output.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
 #include "app/render.h"
-#include "app/render_output.h"
 #include "app/zvr_app.h"
 #include "app_session.h"
 #include "platform/resources_dir.h"

@@ -86,6 +86,13 @@ function(zvr_add_subsystem_library name)
   foreach(f IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${f})
   endforeach()
+  if(NOT sources)
+    # A subsystem still to come: a library without code, so that its place in
+    # the order and its links are there before its first file.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    return()
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
 endfunction()

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "app/glsl_proxy.h"
-#include "app/shader_cache.h"
+#include "app/gl/glsl_proxy.h"
+#include "app/gl/shader_cache.h"
 #include "controls/button.h"
 #include "controls/colour_picker.h"
 #include "controls/dropdown_choice.h"

@@ -13,11 +13,8 @@
 #include "app/output_window.h"
 #include "app/render.h"
 #include "app/zvr_app.h"
-#include "clips/preload_bank.h"
+#include "clips/preload/preload_bank.h"
 #include "controls/lower_left_panel.h"
-#include "show/layer_manager.h"
-#include "show/set.h"
-#include "show/track_manager.h"
 #include "core/config.h"
 #include "core/gl_viewport_state.h"
 #include "core/matrix_stack.h"
@@ -25,6 +22,9 @@
 #include "core/scissor_state.h"
 #include "core/singleton.h"
 #include "platform/swap_control.h"
+#include "show/layer_manager.h"
+#include "show/set.h"
+#include "show/track_manager.h"
 
 wxDEFINE_EVENT(zvr_evt_frame_tick, wxCommandEvent);
 wxDEFINE_EVENT(zvr_evt_update_live, wxCommandEvent);

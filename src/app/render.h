@@ -8,10 +8,10 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
-#include "app/framebuffer_object.h"
-#include "app/glsl_proxy.h"
+#include "app/gl/framebuffer_object.h"
+#include "app/gl/glsl_proxy.h"
+#include "app/gl/render_output.h"
 #include "app/keystone_pass.h"
-#include "app/render_output.h"
 #include "controls/dropdown_choice.h"
 #include "controls/extended_slider.h"
 #include "controls/panel.h"
@@ -20,7 +20,7 @@
 #include "controls/zoom_pan_control.h"
 #include "core/weak_pointer.h"
 #include "media/kept_picture.h"
-#include "show/previewable.h"
+#include "show/preview/previewable.h"
 #include "widgets/widget.h"
 
 class TiXmlElement;

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "app/dome_shader_source.h"
+#include "app/gl/render_output.h"
 #include "app/keystone_pass.h"
 #include "app/render.h"
-#include "app/render_output.h"
 #include "core/config.h"
 #include "core/gl_state_cache.h"
 #include "core/logging.h"

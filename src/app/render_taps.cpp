@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "app/gl/render_output.h"
 #include "app/render.h"
-#include "app/render_output.h"
 #include "core/config.h"
 #include "core/freeimage_bitmap.h"
 #include "core/heapmanager.h"

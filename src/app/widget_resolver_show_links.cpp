@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/render.h"
+#include "app/widget_resolver_show_links.h"
 #include "clips/clip.h"
 #include "controls/button.h"
 #include "effects/effect_manager.h"

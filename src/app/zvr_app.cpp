@@ -13,9 +13,9 @@
 #include <wx/utils.h>
 
 #include "app/drop_target.h"
+#include "app/gl/opengl_extensions.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
-#include "app/opengl_extensions.h"
 #include "app/output_window.h"
 #include "core/config.h"
 #include "core/desktop_tools.h"

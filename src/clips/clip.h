@@ -19,7 +19,7 @@
 #include "effects/effect_owner.h"
 #include "media/kept_picture.h"
 #include "media/sync_master.h"
-#include "show/previewable.h"
+#include "show/preview/previewable.h"
 #include "widgets/ioreceiver_widget.h"
 
 class zvr_cached_media;

@@ -7,17 +7,17 @@
 
 #include <wx/log.h>
 
-#include "app/framebuffer_object.h"
-#include "app/render_output.h"
+#include "app/gl/framebuffer_object.h"
+#include "app/gl/render_output.h"
 #include "clips/clip.h"
 #include "controls/colour_picker.h"
 #include "core/float_compare.h"
 #include "core/gl_state_cache.h"
 #include "core/gl_viewport_state.h"
 #include "core/matrix_stack.h"
-#include "core/texture_units.h"
 #include "core/process_state.h"
 #include "core/scissor_state.h"
+#include "core/texture_units.h"
 #include "effects/effect_base.h"
 #include "effects/effect_manager.h"
 #include "media/cached_media.h"

@@ -11,8 +11,8 @@
 #include <wx/dir.h>
 #include <wx/log.h>
 
-#include "app/framebuffer_object.h"
-#include "app/render_output.h"
+#include "app/gl/framebuffer_object.h"
+#include "app/gl/render_output.h"
 #include "core/gl_viewport_state.h"
 #include "core/logging.h"
 #include "core/matrix_stack.h"
@@ -26,8 +26,8 @@
 #include "effects/ffgl_bundle.h"
 #include "media/cached_media.h"
 #include "media/globalmediacache.h"
-#include "widgets/widget.h"
 #include "media/media_kinds.h"
+#include "widgets/widget.h"
 
 zvr_effectmanager* g_effectmanager = nullptr;
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "clips/playlist_wizard.h"
+#include "clips/preload/playlist_wizard.h"
 #include "core/undoable.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_item.h"

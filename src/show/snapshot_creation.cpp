@@ -8,14 +8,14 @@
 #include <tinyxml.h>
 #include <wx/defs.h>
 
-#include "app/framebuffer_object.h"
+#include "app/gl/framebuffer_object.h"
 #include "core/gl_state_cache.h"
 #include "core/gl_viewport_state.h"
 #include "core/matrix_stack.h"
 #include "core/process_state.h"
 #include "core/scissor_state.h"
-#include "core/textured_quad.h"
 #include "core/texture_units.h"
+#include "core/textured_quad.h"
 #include "media/globalmediacache.h"
 #include "show/patch.h"
 #include "show/set.h"

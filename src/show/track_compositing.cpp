@@ -4,17 +4,17 @@
 
 #include <deque>
 
-#include "app/framebuffer_object.h"
-#include "app/glsl_proxy.h"
+#include "app/gl/framebuffer_object.h"
+#include "app/gl/glsl_proxy.h"
+#include "app/gl/render_output.h"
+#include "clips/clip.h"
 #include "core/gl_state_cache.h"
 #include "core/gl_viewport_state.h"
 #include "core/matrix_stack.h"
-#include "core/textured_quad.h"
 #include "core/texture_units.h"
-#include "media/globalmediacache.h"
-#include "app/render_output.h"
-#include "clips/clip.h"
+#include "core/textured_quad.h"
 #include "media/cached_media.h"
+#include "media/globalmediacache.h"
 #include "show/layer.h"
 #include "show/track.h"
 #include "show/track_links.h"

@@ -8,9 +8,9 @@
 #include <wx/stdpaths.h>
 
 #include "app/cache_clearing.h"
+#include "app/gl/shader_cache.h"
 #include "app/main_frame.h"
 #include "app/menu_ids.h"
-#include "app/shader_cache.h"
 #include "app/view_unset_handler.h"
 #include "app/zvr_app.h"
 #include "app_session.h"

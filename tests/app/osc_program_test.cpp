@@ -17,10 +17,10 @@
 
 #include <GL/glew.h>
 
+#include "app/gl/render_output.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
 #include "app/render.h"
-#include "app/render_output.h"
 #include "app/zvr_app.h"
 #include "app_session.h"
 #include "clips/clip.h"

@@ -12,8 +12,8 @@
 
 #include <wx/intl.h>
 
-#include "clips/preload_bank.h"
-#include "clips/preload_clip.h"
+#include "clips/preload/preload_bank.h"
+#include "clips/preload/preload_clip.h"
 #include "controls/text_buttons.h"
 #include "core/process_state.h"
 #include "output_pictures.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/gl/shader_cache.h"
 #include "app/render.h"
 #include "app/render_composite.h"
-#include "app/shader_cache.h"
 #include "canvas_projection.h"
 #include "core/config.h"
 #include "core/gl_names.h"

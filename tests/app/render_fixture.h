@@ -12,16 +12,16 @@
 
 #include <wx/mstream.h>
 
-#include "app/framebuffer_object.h"
+#include "app/gl/framebuffer_object.h"
+#include "app/gl/shader_cache.h"
 #include "app/render.h"
-#include "app/shader_cache.h"
 #include "core/config.h"
 #include "core/gl_state_cache.h"
 #include "core/gl_viewport_state.h"
-#include "core/matrix_stack.h"
-#include "core/scissor_state.h"
 #include "core/heapmanager.h"
+#include "core/matrix_stack.h"
 #include "core/process_state.h"
+#include "core/scissor_state.h"
 #include "core/singleton.h"
 #include "effects/effect_base.h"
 #include "effects/effect_manager.h"

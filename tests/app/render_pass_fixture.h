@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/framebuffer_object.h"
-#include "app/shader_cache.h"
+#include "app/gl/framebuffer_object.h"
+#include "app/gl/shader_cache.h"
 #include "core/config.h"
 #include "core/gl_state_cache.h"
 #include "core/heapmanager.h"

@@ -17,8 +17,8 @@
 #include <tinyxml.h>
 #include <wx/intl.h>
 
+#include "app/gl/render_output.h"
 #include "app/render.h"
-#include "app/render_output.h"
 #include "clips/clip.h"
 #include "core/modal_answers.h"
 #include "media/globalmediacache.h"

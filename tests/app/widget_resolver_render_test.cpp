@@ -12,6 +12,7 @@
 
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
+#include "app/widget_resolver_show_links.h"
 #include "app/zvr_app.h"
 #include "app_session.h"
 #include "core/zvr_clock.h"

@@ -12,9 +12,10 @@
 
 #include <wx/mstream.h>
 
+#include "app/widget_resolver_show_links.h"
 #include "effects/effect_base.h"
 #include "effects/effect_manager.h"
-#include "layer_fixture.h"
+#include "../show/layer_fixture.h"
 #include "show/layer_links.h"
 #include "show/track.h"
 #include "show/track_manager.h"

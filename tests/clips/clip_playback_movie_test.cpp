@@ -12,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/shader_cache.h"
+#include "app/gl/shader_cache.h"
+#include "audio_capture.h"
 #include "clip_test_support.h"
 #include "core/process_state.h"
 #include "core/zvr_clock.h"
@@ -23,7 +24,6 @@
 #include "media/audio_mixer.h"
 #include "media/movie_decoder.h"
 #include "media/movie_media.h"
-#include "audio_capture.h"
 #include "movie_fixtures.h"
 #include "test_environment.h"
 

@@ -1,4 +1,4 @@
-#include "app/framebuffer_grabber.h"
+#include "app/gl/framebuffer_grabber.h"
 
 #include <GL/glew.h>
 

@@ -1,4 +1,4 @@
-#include "app/framebuffer_object.h"
+#include "app/gl/framebuffer_object.h"
 
 #include <GL/glew.h>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "app/opengl_extensions.h"
+#include "app/gl/opengl_extensions.h"
 
 #include <sstream>
 #include <unordered_set>

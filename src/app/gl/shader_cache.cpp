@@ -1,4 +1,4 @@
-#include "app/shader_cache.h"
+#include "app/gl/shader_cache.h"
 
 #include <GL/glew.h>
 #include <algorithm>

@@ -12,8 +12,8 @@
 #include <wx/filename.h>
 #include <wx/strconv.h>
 
-#include "clips/preload_bank.h"
-#include "clips/preload_bank_progress.h"
+#include "clips/preload/preload_bank.h"
+#include "clips/preload/preload_bank_progress.h"
 #include "core/logging.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "clips/preload_bank_progress.h"
+#include "clips/preload/preload_bank_progress.h"
 
-#include "clips/load_progress_dialog.h"
+#include "clips/preload/load_progress_dialog.h"
 
 #include <wx/gauge.h>
 #include <wx/sizer.h>

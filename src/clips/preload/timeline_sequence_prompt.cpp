@@ -1,4 +1,4 @@
-#include "clips/timeline_sequence_prompt.h"
+#include "clips/preload/timeline_sequence_prompt.h"
 
 #include <deque>
 

@@ -11,11 +11,11 @@
 #include <wx/stattext.h>
 #include <wx/stopwatch.h>
 
-#include "clips/load_progress_dialog.h"
-#include "clips/preload_bank_progress.h"
+#include "clips/preload/load_progress_dialog.h"
+#include "clips/preload/preload_bank_progress.h"
 #include "core/config.h"
-#include "core/singleton.h"
 #include "core/progress_lines.h"
+#include "core/singleton.h"
 #include "test_environment.h"
 
 namespace {

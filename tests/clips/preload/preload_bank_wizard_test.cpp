@@ -18,9 +18,9 @@
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
-#include "clip_test_support.h"
-#include "clips/playlist_wizard.h"
-#include "clips/preload_bank.h"
+#include "../clip_test_support.h"
+#include "clips/preload/playlist_wizard.h"
+#include "clips/preload/preload_bank.h"
 #include "core/modal_answers.h"
 #include "test_environment.h"
 
