@@ -15,6 +15,8 @@ case "${1:-}" in
 esac
 
 scripts/install-deps.sh
+# No library may include or link one above it in the written order.
+python3 scripts/check-layers.py
 scripts/make-resources.sh
 
 supp=$PWD/tests/sanitizers

@@ -2,9 +2,9 @@
 #include <wx/file.h>
 #include <wx/filename.h>
 
+#include "app/gl/render_output.h"
 #include "app/main_frame.h"
 #include "app/output_window.h"
-#include "app/render_output.h"
 #include "app/zvr_app.h"
 #include "core/config.h"
 #include "core/process_state.h"
@@ -67,6 +67,5 @@ void zvrApp::set_show_title(const wxString& show_name) {
 }
 
 void zvrApp::get_render_size(int& width, int& height) const {
-  const bool window_shown = output_frame_ && output_frame_->IsShown() && !output_frame_->IsIconized();
-  zvr_render_size_for(window_shown ? output_frame_ : nullptr, width, height);
+  zvr_get_render_size(width, height);
 }

@@ -4,6 +4,7 @@
 #include <wx/log.h>
 
 #include "app/drop_target.h"
+#include "app/gl/render_output.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
 #include "app/output_window.h"
@@ -76,6 +77,7 @@ void zvrApp::create_canvases() {
   const long style = removedecoration ? long(wxBORDER_NONE) : long(wxCAPTION | wxCLIP_CHILDREN | wxMINIMIZE_BOX);
   output_frame_ = new zvrSlaveframe(wxGetTranslation("Zorvander Output Window"), style);
   output_frame_->canvas = new zvrGLSlaveCanvas(output_frame_, attributes);
+  zvr_set_output_window(output_frame_);
 }
 
 void zvrApp::create_output_cursor() {
@@ -137,6 +139,7 @@ void zvrApp::forget_windows() {
   zvr_set_main_window(nullptr);
   capture_menu_ = nullptr;
   main_frame_ = nullptr;
+  zvr_set_output_window(nullptr);
   output_frame_ = nullptr;
   log_window_ = nullptr;
 }

@@ -16,19 +16,21 @@
 #include "app/editor_clips.h"
 #include "app/frame_clock.h"
 #include "app/frame_time_history.h"
+#include "app/gl/render_output.h"
+#include "app/gl/shader_cache.h"
 #include "app/gl_canvas.h"
 #include "app/lasting_references.h"
 #include "app/render.h"
-#include "app/render_output.h"
-#include "app/shader_cache.h"
 #include "app/skin_texture.h"
+#include "app/widget_resolver_show_links.h"
+#include "app/zvr_app.h"
 #include "clips/clip.h"
 #include "clips/clip_links.h"
 #include "clips/clip_media_links.h"
-#include "clips/preload_bank.h"
-#include "clips/preload_bank_commands.h"
-#include "clips/timeline_sequence.h"
-#include "clips/timeline_sequence_timeline.h"
+#include "clips/preload/preload_bank.h"
+#include "clips/preload/preload_bank_commands.h"
+#include "clips/preload/timeline_sequence.h"
+#include "clips/preload/timeline_sequence_timeline.h"
 #include "controls/control_links.h"
 #include "controls/lower_left_panel.h"
 #include "core/config.h"
@@ -43,17 +45,17 @@
 #include "io/io_map_widget.h"
 #include "io/io_midi.h"
 #include "io/io_timer.h"
-#include "io/time_warp_commands.h"
 #include "io/io_tuio.h"
 #include "io/script_console.h"
 #include "io/script_engine.h"
 #include "io/script_host.h"
+#include "io/time_warp_commands.h"
 #include "media/audio_manager.h"
 #include "media/cache_loader.h"
 #include "media/cache_writer.h"
-#include "media/compression_check.h"
-#include "media/cached_pic.h"
 #include "media/cached_media.h"
+#include "media/cached_pic.h"
+#include "media/compression_check.h"
 #include "media/flash_media.h"
 #include "media/globalmediacache.h"
 #include "media/internal_cached_media.h"
@@ -71,10 +73,10 @@
 #include "playlist/playlist_links.h"
 #include "show/layer_links.h"
 #include "show/layer_manager.h"
-#include "show/set.h"
-#include "show/set_menu_commands.h"
 #include "show/patch.h"
 #include "show/patch_links.h"
+#include "show/set.h"
+#include "show/set_menu_commands.h"
 #include "show/track_links.h"
 #include "show/track_manager.h"
 #include "widgets/beat_circle.h"
@@ -209,6 +211,13 @@ void zvrGLCanvas::InitGL() {
   // Patches register what they start and reach the set through these.
   install_patch_links();
   patch_links().remove_editor_clip = zvr_remove_editor_clip;
+  // The set names the show in the title and marks it unsaved.
+  track_links().set_show_title = [](const wxString& name) {
+    if (zvrApp* app = zvr_app()) app->set_show_title(name);
+  };
+  track_links().update_title_mark = [](bool saved) {
+    if (zvrApp* app = zvr_app()) app->update_title_mark(saved);
+  };
   // A patch dropped on a patch-receiving button makes a sequence container.
   install_sequence_links();
   // Until the show editor exists only explicit removals (a patch's stop, a

@@ -5,9 +5,9 @@
 #include <tinyxml.h>
 #include <wx/string.h>
 
+#include "app/gl/render_output.h"
 #include "app/gl_canvas.h"
 #include "app/main_objects.h"
-#include "app/render_output.h"
 #include "app/zvr_app.h"
 #include "core/logwindow.h"
 #include "net/osc_links.h"
@@ -59,6 +59,12 @@ void install_osc_track_provider(zvr_osc& osc) {
     m->tracks[static_cast<std::size_t>(m->active_track)]->save_layers_xml(&track);
   };
   osc.set_track_provider(provider);
+  // A master's snapshot goes into this instance's active track.
+  osc_links().load_active_track = [](const TiXmlElement& track, int32_t stamp) {
+    zvr_trackmanager* m = zvr_trackmanager::instance;
+    if (!m || m->active_track < 0 || static_cast<std::size_t>(m->active_track) >= m->tracks.size()) return;
+    if (zvr_track* active = m->tracks[static_cast<std::size_t>(m->active_track)].get()) active->load_xml(&track, stamp);
+  };
   // A change of tracks, layers or clips sends the snapshot with the next updates.
   track_links().raise_osc_state = [] {
     if (zvr_osc* module = osc_module()) module->trackmanager_changed = true;
@@ -68,6 +74,7 @@ void install_osc_track_provider(zvr_osc& osc) {
 void remove_osc_links() {
   track_links().raise_osc_state = nullptr;
   t_osc_links& links = osc_links();
+  links.load_active_track = nullptr;
   links.impose_frame_time = nullptr;
   links.time_hold = nullptr;
   links.stopwatch_ms = nullptr;

@@ -32,6 +32,8 @@ struct t_clip_links {
   std::function<wxString(const wxString& path)> resolve_path;
   // zvr_trackmanager::place_clip (-33: the active track, the first free layer).
   std::function<zvr_wptr<zvr_layer>(zvr_clip& clip, int32_t track, int32_t layer)> place_clip;
+  // The active track's active layer shows the clip; false while empty.
+  std::function<bool(const zvr_clip& clip)> on_active_layer;
   // zvr_layer::start_fade_in (-33: the default time).
   std::function<void(const zvr_wptr<zvr_layer>& layer, int32_t duration_ms)> start_fade_in;
   // The smaller of the layer's "Opacity" and its track's value; 0 for a

@@ -4,6 +4,7 @@
 
 #include "clips/clip.h"
 #include "clips/clip_card_colours.h"
+#include "clips/clip_links.h"
 #include "controls/control_drawing.h"
 #include "controls/control_links.h"
 #include "core/float_compare.h"
@@ -12,8 +13,6 @@
 #include "core/time_format.h"
 #include "media/cached_media.h"
 #include "media/globalmediacache.h"
-#include "show/layer.h"
-#include "show/track_manager.h"
 
 namespace {
 
@@ -60,11 +59,8 @@ void zvr_clip::draw() {
 void zvr_clip::draw_outline() {
   modelview_scope keep;
   enter_pivot(*this, true);
-  bool active = false;
-  if (const zvr_trackmanager* tracks = zvr_trackmanager::instance) {
-    const zvr_wptr<zvr_layer> layer = tracks->getActiveTrackActiveLayer();
-    active = layer && layer->clip.get() == this;
-  }
+  const auto& on_active_layer = clip_links().on_active_layer;
+  const bool active = on_active_layer && on_active_layer(*this);
   gl_set_color(active ? clip_card_colours::active : clip_card_colours::outline);
   // Around the card and the settings panel to its right.
   outline_rect(box.x1, box.y1, box.x2 + settings_panel.get_width(), box.y2);

@@ -22,8 +22,6 @@
 #include "core/text_codec.h"
 #include "net/osc_links.h"
 #include "net/osc_module.h"
-#include "show/track.h"
-#include "show/track_manager.h"
 #include "widgets/osc_value.h"
 #include "widgets/widget.h"
 #include "widgets/widget_resolver.h"
@@ -106,15 +104,7 @@ bool has_word(char tag) {
 
 void load_into_active_track(const TiXmlElement& track, int32_t stamp) {
   const t_osc_links& links = osc_links();
-  if (links.load_active_track) {
-    links.load_active_track(track, stamp);
-    return;
-  }
-  zvr_trackmanager* manager = zvr_trackmanager::instance;
-  if (!manager) return;
-  const int32_t index = manager->active_track;
-  if (index < 0 || static_cast<std::size_t>(index) >= manager->tracks.size()) return;
-  if (zvr_track* active = manager->tracks[static_cast<std::size_t>(index)].get()) active->load_xml(&track, stamp);
+  if (links.load_active_track) links.load_active_track(track, stamp);
 }
 
 zvr_wptr<zvr_widget> resolve_widget(const wxString& address) {

@@ -53,7 +53,7 @@ struct t_osc_links {
   // The widget an address denotes; while empty the widget resolver.
   std::function<zvr_wptr<zvr_widget>(const wxString& address)> resolve_widget;
   // Loads a received "Track" element into the show's active track with the
-  // load stamp; while empty the track manager's active track.
+  // load stamp; nothing while empty (the snapshot is read and dropped).
   std::function<void(const TiXmlElement& track, int32_t stamp)> load_active_track;
 };
 

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cstddef>
 
-#include <wx/app.h>
 #include <wx/intl.h>
 
-#include "app/zvr_app.h"
 #include "core/config.h"
 #include "core/singleton.h"
 #include "show/patch.h"
+#include "show/track_links.h"
 #include "widgets/widget_registry.h"
 
 zvr_set* g_set = nullptr;
@@ -30,7 +29,7 @@ bool plain_number(const wxString& text) {
 }
 
 void mark_show_unsaved() {
-  if (auto* app = dynamic_cast<zvrApp*>(wxTheApp)) app->update_title_mark(false);
+  if (const auto& mark = track_links().update_title_mark) mark(false);
 }
 
 }  // namespace

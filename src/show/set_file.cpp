@@ -3,24 +3,32 @@
 #include <exception>
 #include <string>
 
-#include <wx/app.h>
 
-#include "app/render.h"
-#include "app/zvr_app.h"
 #include "core/logging.h"
 #include "core/process_state.h"
 #include "core/xml_file_writing.h"
 #include "show/patch.h"
 #include "show/set.h"
 #include "show/track.h"
+#include "show/track_links.h"
 #include "show/track_manager.h"
+#include "widgets/widget.h"
+#include "widgets/widget_resolver_links.h"
 
 namespace {
 
 const char* const k_set_root = "ZorvanderSet_V2_0";
 const char* const k_patch_element = "ZorvanderPatch_V2_0";
 
-zvrApp* application() { return dynamic_cast<zvrApp*>(wxTheApp); }
+void set_show_title(const wxString& path) {
+  if (const auto& title = track_links().set_show_title) title(path);
+}
+
+// The output renderer ("/zvr/render"), or null.
+zvr_wptr<zvr_widget> renderer() {
+  const auto& render = widget_resolver_links().render;
+  return render ? render() : zvr_wptr<zvr_widget>();
+}
 
 }  // namespace
 
@@ -40,7 +48,7 @@ bool zvr_set::save_set(const wxString& path) {
       for (const zvr_wptr<zvr_track>& t : manager->tracks) t->save_xml(&tracks);
     environment.InsertEndChild(tracks);
     TiXmlElement render("Render");
-    if (g_render) g_render->save_xml(&render);
+    if (const zvr_wptr<zvr_widget> output = renderer()) output->save_xml(&render);
     environment.InsertEndChild(render);
     TiXmlElement root(k_set_root);
     root.InsertEndChild(environment);
@@ -52,10 +60,8 @@ bool zvr_set::save_set(const wxString& path) {
     return false;
   }
   if (saved) {
-    if (zvrApp* app = application()) {
-      app->set_show_title(path);
-      app->update_title_mark(true);
-    }
+    set_show_title(path);
+    if (const auto& mark = track_links().update_title_mark) mark(true);
   }
   return saved;
 }
@@ -96,11 +102,12 @@ bool zvr_set::load_set(const wxString& path) {
     }
     const TiXmlElement* render = environment->FirstChildElement("Render");
     const TiXmlElement* output = render ? render->FirstChildElement() : nullptr;
-    if (output && g_render) g_render->load_xml(output, offset);
+    if (const zvr_wptr<zvr_widget> renderer_widget = output ? renderer() : zvr_wptr<zvr_widget>())
+      renderer_widget->load_xml(output, offset);
   }
 
   renumber_patches();
-  if (zvrApp* app = application()) app->set_show_title(path);
+  set_show_title(path);
   return true;
 }
 
@@ -110,6 +117,5 @@ void zvr_set::reset_and_load(const wxString& path) {
   replace_on_load_ = true;
   const bool loaded = load_from_path(path);
   replace_on_load_ = false;
-  if (loaded)
-    if (zvrApp* app = application()) app->set_show_title(path);
+  if (loaded) set_show_title(path);
 }

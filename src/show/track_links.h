@@ -40,6 +40,10 @@ struct t_track_links {
   std::function<void()> raise_osc_state;
   // zvrApp's ready flag; false while empty (a set's mix values wait for it).
   std::function<bool()> app_ready;
+  // zvrApp::set_show_title and zvrApp::update_title_mark (the saved mark of
+  // the title); nothing while empty.
+  std::function<void(const wxString& show_name)> set_show_title;
+  std::function<void(bool saved)> update_title_mark;
   // zvr_editor::new_clip with a medium (null: none); a null clip while empty.
   std::function<zvr_wptr<zvr_clip>(zvr_cached_media* medium)> new_clip;
   // zvr_trackmanager::place_clip (-33: the active track, the first free layer).

@@ -87,6 +87,11 @@ void install_track_manager_links() {
     zvr_trackmanager* m = zvr_trackmanager::instance;
     return m ? m->place_clip(zvr_wptr<zvr_clip>(&clip), track, slot) : zvr_wptr<zvr_layer>();
   };
+  clip_links().on_active_layer = [](const zvr_clip& clip) {
+    const zvr_trackmanager* m = zvr_trackmanager::instance;
+    const zvr_wptr<zvr_layer> layer = m ? m->getActiveTrackActiveLayer() : zvr_wptr<zvr_layer>();
+    return layer && layer->clip.get() == &clip;
+  };
   install_layer_links();
 }
 

@@ -79,8 +79,3 @@ struct t_widget_resolver_links {
 // The one table of the program.
 t_widget_resolver_links& widget_resolver_links();
 
-// Fills the table from the track manager, the layer manager, the renderer,
-// the clips and the controls, and the layers' entry for their addresses.
-// Called once by whoever builds the main objects, after the track manager
-// exists; the entries read the objects afresh on every call.
-void install_widget_resolver_links();

@@ -1,12 +1,12 @@
-#include "app/render_output.h"
+#include "app/gl/render_output.h"
 
-#include "app/zvr_app.h"
 #include "core/render_size_setting.h"
 
-#include <wx/window.h>
+#include <wx/toplevel.h>
 
 namespace {
-t_render_output* published = nullptr;  // main thread
+t_render_output* published = nullptr;         // main thread
+const wxTopLevelWindow* output_window = nullptr;  // main thread
 }
 
 t_render_output* zvr_render_output() { return published; }
@@ -23,10 +23,9 @@ void zvr_render_size_for(const wxWindow* output_window, int& width, int& height)
   if (height < 1) height = 1;
 }
 
+void zvr_set_output_window(const wxTopLevelWindow* window) { output_window = window; }
+
 void zvr_get_render_size(int& width, int& height) {
-  if (auto* app = dynamic_cast<zvrApp*>(wxTheApp)) {
-    app->get_render_size(width, height);
-    return;
-  }
-  zvr_render_size_for(nullptr, width, height);
+  const bool shown = output_window && output_window->IsShown() && !output_window->IsIconized();
+  zvr_render_size_for(shown ? output_window : nullptr, width, height);
 }

@@ -20,10 +20,14 @@ t_render_output* zvr_render_output();
 void zvr_set_render_output(t_render_output* output);
 
 class wxWindow;
+class wxTopLevelWindow;
 
 // The render size the settings give, or the client size of the output window
 // when one is shown and no fixed size is set; each at least 1.
 void zvr_render_size_for(const wxWindow* output_window, int& width, int& height);
-// zvrApp::get_render_size of the running application; without one (tools,
-// tests) the settings alone.
+// The output window the application shows its result in, or null: set when
+// the window is made and cleared before it goes. Main thread only.
+void zvr_set_output_window(const wxTopLevelWindow* output_window);
+// zvr_render_size_for the output window while it is shown and not iconised;
+// without one (tools, tests, a hidden window) the settings alone.
 void zvr_get_render_size(int& width, int& height);
