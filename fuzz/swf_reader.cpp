@@ -57,18 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!movie) return 0;
   ZVR_FUZZ_CHECK(has_header);
   ZVR_FUZZ_CHECK(movie->header.rate == header.rate && movie->header.frame_count == header.frame_count);
-  ZVR_FUZZ_CHECK(!movie->frames.empty() && movie->frames.size() <= swf::max_frames);
+  ZVR_FUZZ_CHECK(!movie->root.frames.empty() && movie->root.frames.size() <= swf::max_frames);
 
   swf::movie_instance play(movie);
   play.advance(1.0 / 24.0 * 3.5);
-  play.goto_frame(static_cast<int>(movie->frames.size()) / 2);
+  play.goto_frame(static_cast<int>(movie->root.frames.size()) / 2);
   play.advance(1e9);
   play.restart();
   play.advance(1e9);
   for (const auto& entry : play.display_list()) {
     bool named = false;
-    for (const auto& frame : movie->frames)
-      for (const swf::display_command& c : frame) named = named || (c.depth == entry.first);
+    for (const auto& frame : movie->root.frames)
+      for (const swf::display_command& c : frame.commands) named = named || (c.depth == entry.first);
     ZVR_FUZZ_CHECK(named);
   }
 

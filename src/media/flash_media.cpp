@@ -47,6 +47,15 @@ std::unique_ptr<swf::file> open_swf_file(const char* path) {
 // The player's own messages are not shown.
 void discard_player_log(bool, const char*) {}
 
+// What of the movie is not shown: the first tag of each kind, once per opening.
+void report_unsupported(const swf::movie_definition& movie, const std::string& path) {
+  for (const swf::unsupported_tag& tag : movie.unsupported) {
+    std::string what = std::string(swf::tag_name(tag.code)) + " (tag " + std::to_string(tag.code) + ")";
+    if (!tag.detail.empty()) what += ": " + tag.detail;
+    log_info("ME031: SWF content not shown: %s, first at byte %zu of %s", what.c_str(), tag.offset, path.c_str());
+  }
+}
+
 }  // namespace
 
 namespace zvr_swf_detail {
@@ -87,6 +96,7 @@ bool zvr_cached_swf::openVerifyInit(const wxString& name) {
 
   definition = swf::create_movie(path.c_str());
   if (!definition) return false;
+  report_unsupported(*definition, path);
   try {
     instance = std::make_unique<swf::movie_instance>(definition);
   } catch (const std::bad_alloc&) {

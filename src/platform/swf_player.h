@@ -1,10 +1,13 @@
 #pragma once
 // The program's small SWF player: header and frame facts of FWS and CWS
-// movies, the tag walk, and the drawing of solid-filled shapes (straight and
-// quadratic edges) as PlaceObject and RemoveObject arrange them. There is no
-// scripting. Everything runs on the main thread; drawing needs the GL context.
+// movies, the tag walk, and the drawing of shapes (straight and quadratic
+// edges; flat, gradient and bitmap fills), static text in embedded fonts and
+// sprites with their own timelines, as the placement tags arrange them. Of
+// scripting only the frame actions stop, play and goto are carried out.
+// Everything runs on the main thread; drawing needs the GL context.
 #include "platform/swf_player_file.h"
 #include "platform/swf_player_header.h"
+#include "platform/swf_player_instance.h"
 #include "platform/swf_player_movie.h"
 #include "platform/swf_player_render.h"
 

@@ -16,13 +16,16 @@ class render_handler {
   // its background (drawn only when the movie sets one).
   virtual void begin_display(int x, int y, int width, int height, int32_t x_min, int32_t x_max, int32_t y_min,
                              int32_t y_max, bool has_background, rgba background) = 0;
-  // Triangles in the shape's twips, placed by `placement`, in `colour`.
-  virtual void draw_mesh(const mesh& triangles, const matrix& placement, rgba colour) = 0;
+  // Triangles in the shape's twips, placed by `placement`, in the mesh's
+  // paint changed by `colours`.
+  virtual void draw_mesh(const mesh& triangles, const matrix& placement, const color_transform& colours) = 0;
   virtual void end_display() = 0;
 };
 
-// The OpenGL handler: fixed-function triangles into the bound framebuffer,
-// every GL state it changes given back at the end. GL context current.
+// The OpenGL handler: triangles into the bound framebuffer through a small
+// shader of its own that paints flat colours, gradient ramps and bitmaps,
+// every GL state it changes given back at the end. GL context current,
+// also when the handler goes (it deletes its textures and program).
 std::unique_ptr<render_handler> create_render_handler_ogl();
 
 // The handler displays go through; null: displays draw nothing. Not owned.

@@ -20,6 +20,10 @@ struct point {
 struct matrix {
   float a = 1.0f, b = 0.0f, c = 0.0f, d = 1.0f, tx = 0.0f, ty = 0.0f;
   point apply(point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+  // This transform after `inner`: (this ∘ inner)(p) = this(inner(p)).
+  matrix operator*(const matrix& inner) const;
+  // The inverse; false (and identity) when the transform has no inverse.
+  bool invert(matrix& out) const;
 };
 
 // A placement's colour change: each channel × multiply / 256 + add, clamped.
@@ -27,13 +31,30 @@ struct color_transform {
   int16_t multiply[4] = {256, 256, 256, 256};  // r, g, b, a
   int16_t add[4] = {0, 0, 0, 0};
   rgba apply(rgba colour) const;
+  // This change after `inner`.
+  color_transform operator*(const color_transform& inner) const;
+  // The change that turns every colour into `colour`.
+  static color_transform constant(rgba colour);
 };
 
-// One fill: drawn as a flat colour. Gradients take the average of their
-// stops; bitmap fills (no bitmaps are read) are not drawn.
-struct fill_style {
+struct gradient_stop {
+  uint8_t ratio = 0;  // 0..255 along the gradient
   rgba colour;
-  bool drawn = true;
+};
+
+// One fill. Gradients map their square (-16384..16384 twips on both axes)
+// and bitmaps their pixels into the shape through `placement`.
+struct fill_style {
+  enum class kind : uint8_t { solid, linear, radial, bitmap };
+  kind type = kind::solid;
+  rgba colour;  // solid
+  matrix placement;
+  std::vector<gradient_stop> stops;  // gradients, ratios as read
+  uint8_t spread = 0;                // gradients: 0 pad, 1 reflect, 2 repeat
+  uint16_t bitmap = 0;               // bitmaps: the character id
+  bool repeat = true;                // bitmaps: tiled, else the edge pixels run on
+  bool smooth = true;                // bitmaps: filtered, else nearest pixel
+  bool drawn = true;                 // false for a gradient with no stops
 };
 
 struct line_style {
@@ -51,8 +72,8 @@ struct edge {
   uint32_t line = 0;
 };
 
-// A parsed DefineShape, DefineShape2 or DefineShape3: every style table the
-// shape names (later tables appended to the earlier ones) and its edges.
+// A parsed DefineShape 1 to 4, or a font's glyph: every style table the shape
+// names (later tables appended to the earlier ones) and its edges.
 struct shape {
   uint16_t id = 0;
   int32_t x_min = 0, x_max = 0, y_min = 0, y_max = 0;  // bounds, twips
@@ -71,9 +92,12 @@ matrix read_matrix(byte_reader& reader);
 color_transform read_color_transform(byte_reader& reader, bool with_alpha);
 rgba read_colour(byte_reader& reader, bool with_alpha);
 
-// The body of a shape tag (code 2, 22 or 32). False when the body is cut
+// The body of a shape tag (code 2, 22, 32 or 83). False when the body is cut
 // short, names an unknown fill type, or has too many edges.
 bool parse_shape(const uint8_t* body, std::size_t size, int tag_code, shape& out);
+
+// A font's glyph: a SHAPE record list whose one fill (index 1) is white.
+bool parse_glyph(const uint8_t* body, std::size_t size, shape& out);
 
 }  // namespace swf
 }  // namespace zvr_platform

@@ -117,9 +117,76 @@ void stroke(const std::vector<segment>& segments, float width, std::vector<point
   }
 }
 
+// The paint of a fill; false when it cannot be drawn.
+bool paint_of(const fill_style& style, const bitmap_table* bitmaps, paint& out) {
+  out.type = style.type;
+  out.colour = style.colour;
+  if (style.type == fill_style::kind::solid) return true;
+  matrix inverse;
+  if (style.type == fill_style::kind::bitmap) {
+    if (!bitmaps) return false;
+    const auto found = bitmaps->find(style.bitmap);
+    if (found == bitmaps->end() || !found->second || !style.placement.invert(inverse)) return false;
+    const bitmap& image = *found->second;
+    matrix to_unit;
+    to_unit.a = 1.0f / static_cast<float>(image.width);
+    to_unit.d = 1.0f / static_cast<float>(image.height);
+    out.to_paint = to_unit * inverse;
+    out.image = found->second;
+    out.repeat = style.repeat;
+    out.smooth = style.smooth;
+    return true;
+  }
+  // A gradient squeezed to nothing shows its last colour.
+  if (!style.placement.invert(inverse)) {
+    out.type = fill_style::kind::solid;
+    return true;
+  }
+  matrix to_unit;
+  to_unit.a = to_unit.d = 1.0f / 16384.0f;
+  out.to_paint = to_unit * inverse;
+  out.image = gradient_ramp(style.stops);
+  out.spread = style.spread;
+  return true;
+}
+
 }  // namespace
 
-shape_meshes tessellate(const shape& source) {
+std::shared_ptr<const bitmap> gradient_ramp(const std::vector<gradient_stop>& stops) {
+  auto ramp = std::make_shared<bitmap>();
+  ramp->width = 256;
+  ramp->height = 1;
+  ramp->rgba.assign(256 * 4, 0);
+  if (stops.empty()) return ramp;
+  for (int i = 0; i < 256; ++i) {
+    // The stop at or after i, and the one before it.
+    std::size_t next = 0;
+    while (next < stops.size() && stops[next].ratio < i) ++next;
+    rgba c;
+    if (next == 0) {
+      c = stops.front().colour;
+    } else if (next == stops.size()) {
+      c = stops.back().colour;
+    } else {
+      const gradient_stop& l = stops[next - 1];
+      const gradient_stop& r = stops[next];
+      const int span = r.ratio - l.ratio;
+      const float t = span > 0 ? static_cast<float>(i - l.ratio) / static_cast<float>(span) : 1.0f;
+      const auto mix = [t](uint8_t a, uint8_t b) {
+        return static_cast<uint8_t>(std::lround(static_cast<float>(a) + (static_cast<float>(b) - a) * t));
+      };
+      c = {mix(l.colour.r, r.colour.r), mix(l.colour.g, r.colour.g), mix(l.colour.b, r.colour.b),
+           mix(l.colour.a, r.colour.a)};
+    }
+    ramp->rgba[i * 4 + 0] = c.r;
+    ramp->rgba[i * 4 + 1] = c.g;
+    ramp->rgba[i * 4 + 2] = c.b;
+    ramp->rgba[i * 4 + 3] = c.a;
+  }
+  return ramp;
+}
+
+shape_meshes tessellate(const shape& source, const bitmap_table* bitmaps) {
   shape_meshes result;
   // Edges by the fill and the line they bound: one pass over the edges, not
   // one per style. A negative entry is an edge with the fill on its left.
@@ -152,6 +219,7 @@ shape_meshes tessellate(const shape& source) {
     if (segments.size() > max_fill_segments) continue;
     mesh m;
     m.colour = source.fills[f - 1].colour;
+    if (!paint_of(source.fills[f - 1], bitmaps, m.fill)) continue;
     fill_slabs(segments, m.triangles, budget);
     if (!m.triangles.empty()) result.fills.push_back(std::move(m));
   }
@@ -165,6 +233,7 @@ shape_meshes tessellate(const shape& source) {
     if (segments.size() > max_fill_segments) continue;
     mesh m;
     m.colour = source.lines[l - 1].colour;
+    m.fill.colour = m.colour;
     stroke(segments, static_cast<float>(source.lines[l - 1].width), m.triangles);
     if (!m.triangles.empty()) result.lines.push_back(std::move(m));
   }

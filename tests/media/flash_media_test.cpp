@@ -26,7 +26,7 @@
 #include "media/media_kinds.h"
 #include "media_cache_test.h"
 #include "movie_fixtures.h"
-#include "platform/swf_player_movie.h"
+#include "platform/swf_player_instance.h"
 
 namespace {
 

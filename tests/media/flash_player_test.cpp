@@ -139,7 +139,7 @@ TEST(FlashPlayer, LyingTagsEndTheWalkWithoutReadingPast) {
   bytes.insert(bytes.end(), lying.begin(), lying.end());
   const auto def = swf::load_movie(bytes.data(), bytes.size());
   ASSERT_NE(def, nullptr);
-  EXPECT_EQ(def->frames.size(), 2u);
+  EXPECT_EQ(def->root.frames.size(), 2u);
   EXPECT_EQ(def->shapes.size(), 1u) << "the broken shape is left out";
   swf::movie_instance play(def);
   play.goto_frame(1);
@@ -155,7 +155,7 @@ TEST(FlashPlayer, TimelinePlacesMovesAndRemoves) {
   const std::vector<uint8_t> bytes = movie.bytes();
   const auto def = swf::load_movie(bytes.data(), bytes.size());
   ASSERT_NE(def, nullptr);
-  ASSERT_EQ(def->frames.size(), 4u);
+  ASSERT_EQ(def->root.frames.size(), 4u);
   swf::movie_instance play(def);
   const struct {
     int frame;

@@ -1,0 +1,53 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/swf_player_shape.h"
+
+namespace zvr_platform {
+namespace swf {
+
+// An embedded font as static text uses it: its glyph outlines, in units of
+// an em square of `em` (1024, or 20480 for DefineFont3).
+struct font {
+  uint16_t id = 0;
+  float em = 1024.0f;
+  std::vector<shape> glyphs;
+};
+
+// Glyphs of one run of static text: one font, height and colour, placed
+// along a baseline.
+struct text_run {
+  uint16_t font = 0;
+  float height = 0.0f;  // twips of the em square
+  rgba colour;
+  float y = 0.0f;  // the baseline, twips
+  struct glyph {
+    uint32_t index = 0;  // into the font's glyphs
+    float x = 0.0f;      // its origin, twips
+  };
+  std::vector<glyph> glyphs;
+};
+
+// A DefineText or DefineText2 character: its runs in text space, which
+// `placement` takes into the character's space.
+struct static_text {
+  uint16_t id = 0;
+  matrix placement;
+  std::vector<text_run> runs;
+};
+
+// Glyphs a font may have; a font with more keeps the first ones.
+constexpr std::size_t max_font_glyphs = 1u << 14;
+
+// The body of DefineFont (10), DefineFont2 (48) or DefineFont3 (75). A glyph
+// that cannot be read stays empty. False when the body is cut short before
+// its glyphs.
+bool parse_font(const uint8_t* body, std::size_t size, int tag_code, font& out);
+
+// The body of DefineText (11) or DefineText2 (33). False when it is cut short.
+bool parse_text(const uint8_t* body, std::size_t size, int tag_code, static_text& out);
+
+}  // namespace swf
+}  // namespace zvr_platform
