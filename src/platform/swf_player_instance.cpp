@@ -178,12 +178,9 @@ void movie_instance::advance(double seconds) {
   clock_ -= steps * frame_seconds;
   if (clock_ < 0.0) clock_ = 0.0;
   const double total = frame_total();
-  // Whole rounds of the main timeline past the first change nothing but the
-  // wrap note; one round is kept so that sprites move on.
-  if (steps > total) {
-    if (root_->playing && total > 1) looped_ = true;
-    steps = total + std::fmod(steps, total);
-  }
+  // Whole rounds of the main timeline past the first are skipped; the one
+  // kept wraps a looping movie (the wrap note) and moves sprites on.
+  if (steps > total) steps = total + std::fmod(steps, total);
   for (long i = static_cast<long>(steps); i > 0; --i) tick();
 }
 

@@ -1,11 +1,13 @@
 #pragma once
-// A small writer of SWF bytes for the tests: the header, shapes with solid
-// fills and straight or quadratic edges, placements and frames.
+// A small writer of SWF bytes for the tests: the header, shapes with solid,
+// gradient or bitmap fills and straight or quadratic edges, bitmaps, fonts
+// and static text, sprites, frame actions and labels, placements and frames.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 namespace zvr_mtest {
 
@@ -66,10 +68,73 @@ struct swf_colour {
   uint8_t r, g, b, a = 255;
 };
 
+// A MATRIX: scale, the rotate-skew pair and the translation (twips).
+inline void put_matrix(swf_bits& b, double sx, double sy, double r0, double r1, int32_t tx, int32_t ty) {
+  b.align();
+  const auto fixed = [](double v) { return static_cast<int32_t>(v * 65536.0); };
+  const bool scale = sx != 1.0 || sy != 1.0, rotate = r0 != 0.0 || r1 != 0.0;
+  b.ub(scale, 1);
+  if (scale) {
+    const unsigned n = swf_bits::bits_for({fixed(sx), fixed(sy)});
+    b.ub(n, 5);
+    b.sb(fixed(sx), n);
+    b.sb(fixed(sy), n);
+  }
+  b.ub(rotate, 1);
+  if (rotate) {
+    const unsigned n = swf_bits::bits_for({fixed(r0), fixed(r1)});
+    b.ub(n, 5);
+    b.sb(fixed(r0), n);
+    b.sb(fixed(r1), n);
+  }
+  const unsigned n = swf_bits::bits_for({tx, ty});
+  b.ub(n, 5);
+  b.sb(tx, n);
+  b.sb(ty, n);
+  b.align();
+}
+
+// FILLSTYLE records of DefineShape3 (colours with alpha).
+struct swf_fill {
+  static std::vector<uint8_t> solid(swf_colour c) { return {0x00, c.r, c.g, c.b, c.a}; }
+  // type 0x10 linear, 0x12 radial; the gradient square (-16384..16384) is
+  // scaled by `scale` and centred on (cx, cy).
+  static std::vector<uint8_t> gradient(uint8_t type, double scale, int32_t cx, int32_t cy,
+                                       const std::vector<std::pair<uint8_t, swf_colour>>& stops, uint8_t spread = 0) {
+    swf_bits b;
+    b.u8(type);
+    put_matrix(b, scale, scale, 0, 0, cx, cy);
+    b.u8(static_cast<uint8_t>(spread << 6 | stops.size()));
+    for (const auto& [ratio, c] : stops) {
+      b.u8(ratio);
+      b.u8(c.r);
+      b.u8(c.g);
+      b.u8(c.b);
+      b.u8(c.a);
+    }
+    return b.bytes();
+  }
+  // type 0x40 repeating, 0x41 clipped, 0x42 / 0x43 the same not smoothed;
+  // each bitmap pixel covers `scale` twips from (x, y).
+  static std::vector<uint8_t> bitmap(uint8_t type, uint16_t id, double scale, int32_t x, int32_t y) {
+    swf_bits b;
+    b.u8(type);
+    b.u16(id);
+    put_matrix(b, scale, scale, 0, 0, x, y);
+    return b.bytes();
+  }
+};
+
 // One shape's outline, in twips, filled with fill style 1 on the right.
 class swf_shape {
  public:
-  swf_shape(uint16_t id, swf_colour fill) : id_(id), fill_(fill) {}
+  swf_shape(uint16_t id, swf_colour fill) : id_(id), fill_(swf_fill::solid(fill)) {}
+  // A shape of any FILLSTYLE record (see swf_fill).
+  static swf_shape filled(uint16_t id, std::vector<uint8_t> fill_style) {
+    swf_shape s(id, swf_colour{0, 0, 0});
+    s.fill_ = std::move(fill_style);
+    return s;
+  }
   swf_shape& move_to(int32_t x, int32_t y) {
     const unsigned n = swf_bits::bits_for({x, y});
     records_.ub(0, 1);
@@ -116,12 +181,8 @@ class swf_shape {
     swf_bits out;
     out.u16(id_);
     out.rect(x_min, x_max, y_min, y_max);
-    out.u8(1);     // one fill
-    out.u8(0x00);  // solid
-    out.u8(fill_.r);
-    out.u8(fill_.g);
-    out.u8(fill_.b);
-    out.u8(fill_.a);
+    out.u8(1);  // one fill
+    out.append(fill_);
     out.u8(0);     // no lines
     out.u8(0x10);  // 1 fill bit, 0 line bits
     swf_bits records = records_;
@@ -129,10 +190,19 @@ class swf_shape {
     out.append(records.bytes());
     return out.bytes();
   }
+  // A font glyph: the SHAPE of 1 fill bit and no line bits, its fill on the right.
+  std::vector<uint8_t> glyph() const {
+    swf_bits out;
+    out.u8(0x10);
+    swf_bits records = records_;
+    records.ub(0, 6);
+    out.append(records.bytes());
+    return out.bytes();
+  }
 
  private:
   uint16_t id_;
-  swf_colour fill_;
+  std::vector<uint8_t> fill_;
   swf_bits records_;
   bool first_ = true;
   int32_t x_ = 0, y_ = 0;
@@ -174,6 +244,207 @@ class swf_movie {
   }
   swf_movie& remove(uint16_t depth) { return tag(28, {static_cast<uint8_t>(depth), static_cast<uint8_t>(depth >> 8)}); }
   swf_movie& show_frame() { return tag(1, {}); }
+  // PlaceObject2 of a new character with a full matrix.
+  swf_movie& place_scaled(uint16_t depth, uint16_t character, double sx, double sy, int32_t x, int32_t y) {
+    swf_bits b;
+    b.u8(0x06);
+    b.u16(depth);
+    b.u16(character);
+    put_matrix(b, sx, sy, 0, 0, x, y);
+    return tag(26, b.bytes());
+  }
+  // PlaceObject2 of a mask reaching up to `clip_depth`.
+  swf_movie& place_mask(uint16_t depth, uint16_t character, uint16_t clip_depth) {
+    swf_bits b;
+    b.u8(0x42);  // clip depth, has character
+    b.u16(depth);
+    b.u16(character);
+    b.u16(clip_depth);
+    return tag(26, b.bytes());
+  }
+  // A DefineSprite of the inner movie's tags (its stage and rate unused).
+  swf_movie& sprite(uint16_t id, const swf_movie& inner) {
+    swf_bits b;
+    b.u16(id);
+    b.u16(inner.frames_);
+    b.append(inner.tags_.bytes());
+    b.u16(0);
+    return tag(39, b.bytes(), true);
+  }
+  swf_movie& frame_label(const std::string& name) {
+    std::vector<uint8_t> body(name.begin(), name.end());
+    body.push_back(0);
+    return tag(43, body);
+  }
+  // DoAction of action records (see the action_ helpers), ended by ActionEnd.
+  swf_movie& actions(std::vector<uint8_t> records) {
+    records.push_back(0);
+    return tag(12, records);
+  }
+  static std::vector<uint8_t> action_stop() { return {0x07}; }
+  static std::vector<uint8_t> action_play() { return {0x06}; }
+  static std::vector<uint8_t> action_goto(uint16_t frame) {
+    return {0x81, 2, 0, static_cast<uint8_t>(frame), static_cast<uint8_t>(frame >> 8)};
+  }
+  static std::vector<uint8_t> action_goto_label(const std::string& label) {
+    std::vector<uint8_t> out{0x8C, static_cast<uint8_t>(label.size() + 1), 0};
+    out.insert(out.end(), label.begin(), label.end());
+    out.push_back(0);
+    return out;
+  }
+  // Push of an integer then GotoFrame2 (frame numbers count from 1 there).
+  static std::vector<uint8_t> action_goto_expression(int32_t frame_number, bool play) {
+    std::vector<uint8_t> out{0x96, 5, 0, 7};
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(frame_number) >> (8 * i)));
+    out.insert(out.end(), {0x9F, 1, 0, static_cast<uint8_t>(play ? 1 : 0)});
+    return out;
+  }
+  static std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  }
+
+  // DefineBitsLossless (format 5) or DefineBitsLossless2 of RGBA pixels,
+  // the top row first; Lossless2 stores them premultiplied.
+  swf_movie& lossless(uint16_t id, int w, int h, const std::vector<uint8_t>& rgba, bool with_alpha) {
+    std::vector<uint8_t> raw;
+    for (int i = 0; i < w * h; ++i) {
+      const uint8_t* p = &rgba[static_cast<std::size_t>(i) * 4];
+      const unsigned a = with_alpha ? p[3] : 255;
+      raw.push_back(static_cast<uint8_t>(a));
+      for (int c = 0; c < 3; ++c) raw.push_back(static_cast<uint8_t>(with_alpha ? p[c] * a / 255 : p[c]));
+    }
+    swf_bits b;
+    b.u16(id);
+    b.u8(5);
+    b.u16(static_cast<uint16_t>(w));
+    b.u16(static_cast<uint16_t>(h));
+    b.append(packed(raw));
+    return tag(with_alpha ? 36 : 20, b.bytes(), true);
+  }
+  // DefineBitsLossless of format 3: an RGB colour table and one index a
+  // pixel, rows padded to 4 bytes.
+  swf_movie& lossless_mapped(uint16_t id, int w, int h, const std::vector<swf_colour>& table,
+                             const std::vector<uint8_t>& indices) {
+    std::vector<uint8_t> raw;
+    for (const swf_colour& c : table) raw.insert(raw.end(), {c.r, c.g, c.b});
+    const int row = (w + 3) & ~3;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < row; ++x) raw.push_back(x < w ? indices[static_cast<std::size_t>(y) * w + x] : 0);
+    swf_bits b;
+    b.u16(id);
+    b.u8(3);
+    b.u16(static_cast<uint16_t>(w));
+    b.u16(static_cast<uint16_t>(h));
+    b.u8(static_cast<uint8_t>(table.size() - 1));
+    b.append(packed(raw));
+    return tag(20, b.bytes(), true);
+  }
+  // DefineBitsJPEG2 of a JPEG file, with the old end-and-start marker pair first.
+  swf_movie& jpeg2(uint16_t id, const std::vector<uint8_t>& jpeg) {
+    swf_bits b;
+    b.u16(id);
+    b.append({0xFF, 0xD9, 0xFF, 0xD8});
+    b.append(jpeg);
+    return tag(21, b.bytes(), true);
+  }
+  // DefineBitsJPEG3: the JPEG and its alpha plane (one byte a pixel), packed.
+  swf_movie& jpeg3(uint16_t id, const std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& alpha) {
+    swf_bits b;
+    b.u16(id);
+    b.u32(static_cast<uint32_t>(jpeg.size()));
+    b.append(jpeg);
+    b.append(packed(alpha));
+    return tag(35, b.bytes(), true);
+  }
+  // JPEGTables with the file's quantisation and Huffman tables, and
+  // DefineBits with the rest of it.
+  swf_movie& jpeg_split(uint16_t id, const std::vector<uint8_t>& jpeg) {
+    std::vector<uint8_t> tables{0xFF, 0xD8}, image{0xFF, 0xD8};
+    std::size_t i = 2;
+    while (i + 4 <= jpeg.size()) {
+      const uint8_t marker = jpeg[i + 1];
+      if (marker == 0xDA) {  // start of scan: the rest is the picture
+        image.insert(image.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(i), jpeg.end());
+        break;
+      }
+      const std::size_t length = (static_cast<std::size_t>(jpeg[i + 2]) << 8 | jpeg[i + 3]) + 2;
+      auto& into = marker == 0xDB || marker == 0xC4 ? tables : image;
+      into.insert(into.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(i),
+                  jpeg.begin() + static_cast<std::ptrdiff_t>(std::min(i + length, jpeg.size())));
+      i += length;
+    }
+    tables.insert(tables.end(), {0xFF, 0xD9});
+    tag(8, tables, true);
+    swf_bits b;
+    b.u16(id);
+    b.append(image);
+    return tag(6, b.bytes(), true);
+  }
+
+  // DefineFont2 (or DefineFont3 when `font3`) of glyph outlines, codes from 'A' on.
+  swf_movie& font(uint16_t id, const std::vector<swf_shape>& glyphs, bool font3 = false) {
+    std::vector<std::vector<uint8_t>> shapes;
+    for (const swf_shape& g : glyphs) shapes.push_back(g.glyph());
+    swf_bits b;
+    b.u16(id);
+    b.u8(0x04);  // wide codes
+    b.u8(0);     // language
+    b.u8(1);
+    b.u8('T');
+    b.u16(static_cast<uint16_t>(glyphs.size()));
+    std::size_t offset = 2 * glyphs.size() + 2;
+    for (const auto& shape : shapes) {
+      b.u16(static_cast<uint16_t>(offset));
+      offset += shape.size();
+    }
+    b.u16(static_cast<uint16_t>(offset));  // the code table
+    for (const auto& shape : shapes) b.append(shape);
+    for (std::size_t i = 0; i < glyphs.size(); ++i) b.u16(static_cast<uint16_t>('A' + i));
+    return tag(font3 ? 75 : 48, b.bytes(), true);
+  }
+  struct text_record {
+    uint16_t font;
+    swf_colour colour;
+    int16_t x, y;
+    uint16_t height;
+    std::vector<std::pair<uint16_t, int16_t>> glyphs;  // index, advance (twips)
+  };
+  // DefineText2 (RGBA) of the records, the text matrix moving by (x, y).
+  swf_movie& text(uint16_t id, const std::vector<text_record>& records, int32_t x = 0, int32_t y = 0) {
+    unsigned glyph_bits = 1, advance_bits = 1;
+    for (const auto& r : records)
+      for (const auto& [index, advance] : r.glyphs) {
+        while ((1u << glyph_bits) <= index) ++glyph_bits;
+        advance_bits = std::max(advance_bits, swf_bits::bits_for({advance}));
+      }
+    swf_bits b;
+    b.u16(id);
+    b.rect(0, width_, 0, height_);
+    put_matrix(b, 1, 1, 0, 0, x, y);
+    b.u8(static_cast<uint8_t>(glyph_bits));
+    b.u8(static_cast<uint8_t>(advance_bits));
+    for (const auto& r : records) {
+      b.u8(0x80 | 0x08 | 0x04 | 0x02 | 0x01);  // font, colour, y and x given
+      b.u16(r.font);
+      b.u8(r.colour.r);
+      b.u8(r.colour.g);
+      b.u8(r.colour.b);
+      b.u8(r.colour.a);
+      b.u16(static_cast<uint16_t>(r.x));
+      b.u16(static_cast<uint16_t>(r.y));
+      b.u16(r.height);
+      b.u8(static_cast<uint8_t>(r.glyphs.size()));
+      for (const auto& [index, advance] : r.glyphs) {
+        b.ub(index, glyph_bits);
+        b.sb(advance, advance_bits);
+      }
+      b.align();
+    }
+    b.u8(0);
+    return tag(33, b.bytes(), true);
+  }
 
   std::vector<uint8_t> bytes() const {
     swf_bits body;
@@ -193,6 +464,13 @@ class swf_movie {
   }
 
  private:
+  static std::vector<uint8_t> packed(const std::vector<uint8_t>& raw) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<uint8_t> out(size);
+    compress(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()));
+    out.resize(size);
+    return out;
+  }
   static void put_translate(swf_bits& b, int32_t x, int32_t y) {
     b.ub(0, 1);  // no scale
     b.ub(0, 1);  // no rotation
