@@ -1,11 +1,15 @@
 // SWF movies as the Flash medium meets them: the file read (the body
-// inflated for "CWS"), the header, the tag walk, the timeline and the
-// tessellation of every shape.
+// inflated for "CWS"), the header, the tag walk (shapes, bitmaps, fonts,
+// text, sprites, frame actions), the timelines with their actions, the
+// tessellation of every shape and glyph, and the display walk through a
+// handler that checks what it is given.
 //   Nothing is read past the file (it ends at an inaccessible page) and
 //   nothing undefined happens; a read movie has 1 to 65535 frames, its body
 //   stays within the limit, every display-list entry sits at a depth some
-//   placement named, and every triangle point is a finite number.
+//   placement named, sprites stay within their bounds, bitmaps hold their
+//   pixels, and every triangle point is a finite number.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -33,6 +37,30 @@ std::size_t source_read(void* buffer, std::size_t bytes, void* handle) {
 }
 
 const swf::file_callbacks k_callbacks{source_read, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+void check_meshes(const swf::shape_meshes& meshes) {
+  for (const auto* list : {&meshes.fills, &meshes.lines})
+    for (const swf::mesh& m : *list) {
+      ZVR_FUZZ_CHECK(m.triangles.size() % 3 == 0);
+      for (const swf::point& p : m.triangles) ZVR_FUZZ_CHECK(std::isfinite(p.x) && std::isfinite(p.y));
+      if (m.fill.type != swf::fill_style::kind::solid) {
+        ZVR_FUZZ_CHECK(m.fill.image != nullptr);
+        ZVR_FUZZ_CHECK(m.fill.image->rgba.size() == static_cast<std::size_t>(m.fill.image->width) * m.fill.image->height * 4);
+      }
+    }
+}
+
+// Takes the display walk's meshes and checks them; draws nothing.
+class checking_handler final : public swf::render_handler {
+ public:
+  void begin_display(int, int, int, int, int32_t, int32_t, int32_t, int32_t, bool, swf::rgba) override {}
+  void draw_mesh(const swf::mesh& triangles, const swf::matrix&, const swf::color_transform&) override {
+    ZVR_FUZZ_CHECK(triangles.triangles.size() % 3 == 0);
+    ++meshes;
+  }
+  void end_display() override {}
+  std::size_t meshes = 0;
+};
 
 std::vector<uint8_t> read_all(const zvr_fuzz::guarded_bytes& input, bool header_only) {
   t_source source{input.data(), input.size(), 0};
@@ -72,13 +100,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ZVR_FUZZ_CHECK(named);
   }
 
-  for (const auto& [id, shape] : movie->shapes) {
-    const swf::shape_meshes meshes = swf::tessellate(shape);
-    for (const auto* list : {&meshes.fills, &meshes.lines})
-      for (const swf::mesh& m : *list) {
-        ZVR_FUZZ_CHECK(m.triangles.size() % 3 == 0);
-        for (const swf::point& p : m.triangles) ZVR_FUZZ_CHECK(std::isfinite(p.x) && std::isfinite(p.y));
-      }
+  ZVR_FUZZ_CHECK(play.playing_sprites() <= swf::max_playing_sprites);
+
+  for (const auto& [id, picture] : movie->bitmaps) {
+    ZVR_FUZZ_CHECK(picture && picture->width >= 1 && picture->height >= 1);
+    ZVR_FUZZ_CHECK(picture->rgba.size() == static_cast<std::size_t>(picture->width) * picture->height * 4);
   }
+  for (const auto& [id, shape] : movie->shapes) check_meshes(swf::tessellate(shape, &movie->bitmaps));
+  for (const auto& [id, face] : movie->fonts)
+    for (const swf::shape& glyph : face.glyphs) check_meshes(swf::tessellate(glyph));
+
+  checking_handler handler;
+  swf::set_render_handler(&handler);
+  play.display();
+  swf::set_render_handler(nullptr);
   return 0;
 }

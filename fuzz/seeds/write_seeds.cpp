@@ -40,6 +40,7 @@
 #include "core/time_format.h"
 #include "fuzz_environment.h"
 #include "gl_test_window.h"
+#include "swf_seeds.h"
 #include "widgets/route.h"
 #include "widgets/truetype_check.h"
 #include "widgets/widget.h"
@@ -573,5 +574,8 @@ int main(int argc, char** argv) {
   delete g_widgetregistry;
   g_widgetregistry = nullptr;
   write_shader_cache(out);
+  zvr_fuzz_seeds::write_swf_seeds([&out](const std::string& name, const std::vector<uint8_t>& content) {
+    out.put("swf_reader", name, bytes(content.begin(), content.end()));
+  });
   return 0;
 }

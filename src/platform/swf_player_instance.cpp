@@ -33,7 +33,8 @@ std::unique_ptr<timeline_state> movie_instance::make_sprite(uint16_t character, 
   const auto found = definition_->sprites.find(character);
   if (found == definition_->sprites.end() || !found->second) return nullptr;
   // A sprite that places itself, or too many at once, stops here.
-  if (nesting >= max_sprite_nesting || alive_ - 1 >= max_playing_sprites) return nullptr;
+  if (nesting >= max_sprite_nesting || alive_ - 1 >= max_playing_sprites || starts_left_ == 0) return nullptr;
+  --starts_left_;
   auto state = std::make_unique<timeline_state>(*found->second, alive_);
   apply_frame(*state, 0, nesting);
   state->pending_actions = 0;
@@ -161,6 +162,7 @@ void movie_instance::tick() {
 }
 
 void movie_instance::goto_frame(int frame) {
+  starts_left_ = max_sprite_starts;
   go_to(*root_, frame, 0);
   root_->pending_actions = -1;
   root_->playing = false;
@@ -181,10 +183,12 @@ void movie_instance::advance(double seconds) {
   // Whole rounds of the main timeline past the first are skipped; the one
   // kept wraps a looping movie (the wrap note) and moves sprites on.
   if (steps > total) steps = total + std::fmod(steps, total);
+  starts_left_ = max_sprite_starts;
   for (long i = static_cast<long>(steps); i > 0; --i) tick();
 }
 
 void movie_instance::restart() {
+  starts_left_ = max_sprite_starts;
   root_->display_list.clear();
   root_->frame = 0;
   apply_frame(*root_, 0, 0);

@@ -44,10 +44,12 @@ struct timeline_state {
   std::size_t* alive;
 };
 
-// Sprites one movie may have playing at once, and how deep they may nest;
-// placements past either show nothing.
+// Sprites one movie may have playing at once, how deep they may nest, and
+// how many one call (a restart, a goto, one advance) may start; placements
+// past any of them show nothing.
 constexpr std::size_t max_playing_sprites = 1024;
 constexpr int max_sprite_nesting = 16;
+constexpr std::size_t max_sprite_starts = 2048;
 // Action lists one frame time may run (goto loops end there).
 constexpr int max_action_runs = 256;
 
@@ -105,6 +107,7 @@ class movie_instance {
   std::unique_ptr<timeline_state> root_;
   std::map<uint16_t, shape_meshes> meshes_;        // tessellated on first display
   std::map<uint32_t, shape_meshes> glyph_meshes_;  // font id << 16 | glyph index
+  std::size_t starts_left_ = 0;  // sprites the present call may still start
   bool looped_ = false;
   double clock_ = 0.0;  // seconds since the current frame began
   int viewport_[4] = {0, 0, 0, 0};

@@ -233,3 +233,78 @@ TEST(FlashPlayer, FillsCoverTheirArea) {
 }
 
 }  // namespace
+
+namespace {
+
+using zvr_mtest::swf_fill;
+
+swf::movie_instance play_of(const std::vector<uint8_t>& bytes) { return swf::movie_instance(swf::load_movie(bytes.data(), bytes.size())); }
+
+TEST(FlashPlayer, SelfPlacingSpritesAndGotoLoopsStayBounded) {
+  // A sprite placing itself twice a frame would double at each level; one
+  // placing itself at one depth again and again replaces itself each time.
+  swf_movie doubling(0, 0, 0, 2);
+  doubling.place(1, 7).place(2, 7).show_frame().remove(2).show_frame();
+  swf_movie replacing(0, 0, 0, 1);
+  for (int i = 0; i < 8; ++i) replacing.place(1, 7);
+  replacing.show_frame();
+  for (const swf_movie* inner : {&doubling, &replacing}) {
+    swf_movie movie = square_movie(1);
+    movie.sprite(7, *inner).place(1, 7).show_frame();
+    swf::movie_instance play = play_of(movie.bytes());
+    play.advance(1.0);
+    play.goto_frame(0);
+    play.restart();
+    EXPECT_GT(play.playing_sprites(), 0u);
+    EXPECT_LE(play.playing_sprites(), swf::max_playing_sprites);
+  }
+  // Two frames sending each other back within one frame time: the actions
+  // run a bounded number of times and the movie goes on.
+  swf_movie ping_pong = square_movie(2);
+  ping_pong.actions(swf_movie::join({swf_movie::action_goto(1), swf_movie::action_play()})).show_frame();
+  ping_pong.actions(swf_movie::join({swf_movie::action_goto(0), swf_movie::action_play()})).show_frame();
+  swf::movie_instance play = play_of(ping_pong.bytes());
+  play.advance(10.0);
+  EXPECT_TRUE(play.playing());
+  EXPECT_GE(play.current_frame(), 0);
+  EXPECT_LE(play.current_frame(), 1);
+}
+
+TEST(FlashPlayer, BrokenBitmapsAndFontsAreLeftOutAndNoted) {
+  swf_movie movie = square_movie(1);
+  movie.tag(21, {1, 0, 0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3});             // a JPEG that is no JPEG
+  movie.tag(20, {2, 0, 5, 4, 0, 4, 0, 0x78, 0x9C, 0x03, 0x00}, true);  // lossless data cut short
+  movie.tag(20, {3, 0, 5, 0xFF, 0xFF, 0xFF, 0xFF, 0x78, 0x9C}, true);  // 65535 × 65535 pixels
+  movie.lossless(4, 1, 1, {1, 2, 3, 255}, false);
+  // A DefineFont2 of two glyphs whose second offset lies past the tag.
+  movie.tag(48, {5, 0, 0, 0, 0, 2, 0, 6, 0, 0x40, 0, 8, 0, 0x10, 0x00}, true);
+  movie.shape(swf_shape::filled(9, swf_fill::bitmap(0x41, 3, 20, 0, 0)).move_to(0, 0).line_to(100, 0).line_to(100, 100).line_to(0, 0));
+  movie.show_frame();
+  const std::vector<uint8_t> bytes = movie.bytes();
+  const auto def = swf::load_movie(bytes.data(), bytes.size());
+  ASSERT_NE(def, nullptr);
+  EXPECT_EQ(def->bitmaps.size(), 1u) << "the broken bitmaps are left out";
+  EXPECT_EQ(def->bitmaps.count(4), 1u);
+  ASSERT_EQ(def->fonts.count(5), 1u);
+  ASSERT_EQ(def->fonts.at(5).glyphs.size(), 2u);
+  EXPECT_TRUE(def->fonts.at(5).glyphs[1].edges.empty());
+  int noted = 0;
+  for (const swf::unsupported_tag& t : def->unsupported) noted += t.detail == "a bitmap that cannot be decoded";
+  EXPECT_EQ(noted, 2) << "once for each tag kind: DefineBitsJPEG2 and DefineBitsLossless";
+  ASSERT_EQ(def->shapes.count(9), 1u);
+  EXPECT_TRUE(swf::tessellate(def->shapes.at(9), &def->bitmaps).fills.empty()) << "a fill of a missing bitmap draws nothing";
+}
+
+TEST(FlashPlayer, DefineShape4ReadsAsTheEarlierShapes) {
+  swf_movie movie(2000, 2000, 256, 1);
+  movie.shape4(swf_shape(1, {1, 2, 3}).move_to(0, 0).line_to(1000, 0).line_to(1000, 1000).line_to(0, 1000).line_to(0, 0));
+  movie.show_frame();
+  const std::vector<uint8_t> bytes = movie.bytes();
+  const auto def = swf::load_movie(bytes.data(), bytes.size());
+  ASSERT_NE(def, nullptr);
+  ASSERT_EQ(def->shapes.count(1), 1u);
+  EXPECT_NEAR(mesh_area(swf::tessellate(def->shapes.at(1)).fills), 1e6, 1.0);
+  EXPECT_TRUE(def->unsupported.empty());
+}
+
+}  // namespace

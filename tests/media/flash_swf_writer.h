@@ -225,6 +225,17 @@ class swf_movie {
   }
   swf_movie& background(uint8_t r, uint8_t g, uint8_t b) { return tag(9, {r, g, b}); }
   swf_movie& shape(const swf_shape& s) { return tag(32, s.body(0, width_, 0, height_)); }
+  // The same shape as DefineShape4: edge bounds and flags after its bounds
+  // (it has no lines, so its style tables read alike).
+  swf_movie& shape4(const swf_shape& s) {
+    std::vector<uint8_t> body = s.body(0, width_, 0, height_);
+    swf_bits bounds;
+    bounds.rect(0, width_, 0, height_);
+    std::vector<uint8_t> extra = bounds.bytes();
+    extra.push_back(0);
+    body.insert(body.begin() + 2 + static_cast<std::ptrdiff_t>(bounds.bytes().size()), extra.begin(), extra.end());
+    return tag(83, body, true);
+  }
   // PlaceObject2 of a new character, moved by (x, y) twips.
   swf_movie& place(uint16_t depth, uint16_t character, int32_t x = 0, int32_t y = 0) {
     swf_bits b;
