@@ -58,8 +58,16 @@ class checking_handler final : public swf::render_handler {
     ZVR_FUZZ_CHECK(triangles.triangles.size() % 3 == 0);
     ++meshes;
   }
-  void end_display() override {}
+  void end_display() override { ZVR_FUZZ_CHECK(masks == 0); }
+  void begin_mask() override {}
+  void end_mask() override { ++masks; }
+  void begin_unmask() override {}
+  void end_unmask() override {
+    ZVR_FUZZ_CHECK(masks > 0);
+    --masks;
+  }
   std::size_t meshes = 0;
+  int masks = 0;  // open
 };
 
 std::vector<uint8_t> read_all(const zvr_fuzz::guarded_bytes& input, bool header_only) {

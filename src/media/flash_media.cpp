@@ -61,6 +61,8 @@ void report_unsupported(const swf::movie_definition& movie, const std::string& p
 namespace zvr_swf_detail {
 void make_framebuffer(unsigned int* name) { glGenFramebuffersEXT(1, name); }
 void free_framebuffer(unsigned int name) { glDeleteFramebuffersEXT(1, &name); }
+void make_renderbuffer(unsigned int* name) { glGenRenderbuffersEXT(1, name); }
+void free_renderbuffer(unsigned int name) { glDeleteRenderbuffersEXT(1, &name); }
 }  // namespace zvr_swf_detail
 
 zvr_cached_swf::zvr_cached_swf() = default;
@@ -69,6 +71,7 @@ zvr_cached_swf::~zvr_cached_swf() {
   instance.reset();
   definition.reset();
   framebuffer.reset();
+  stencil.reset();
 }
 
 int32_t zvr_cached_swf::get_type() const { return media_kind::flash; }
@@ -135,6 +138,18 @@ void zvr_cached_swf::loadFrame(int32_t frame, int32_t) {
   glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &outer_framebuffer);
   glGetIntegerv(GL_DRAW_BUFFER, &outer_draw_buffer);
   glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer.get());
+  if (!stencil) {
+    // Masks need a stencil; the framebuffer keeps this one attached.
+    stencil = decltype(stencil)();
+    GLint outer_renderbuffer = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING_EXT, &outer_renderbuffer);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, stencil.get());
+    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH24_STENCIL8_EXT, static_cast<GLsizei>(width),
+                             static_cast<GLsizei>(height));
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, static_cast<GLuint>(outer_renderbuffer));
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, stencil.get());
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, stencil.get());
+  }
   glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
   glDrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
   const GLsizei w = static_cast<GLsizei>(width);

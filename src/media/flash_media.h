@@ -15,6 +15,8 @@ class movie_instance;
 namespace zvr_swf_detail {
 void make_framebuffer(unsigned int* name);
 void free_framebuffer(unsigned int name);
+void make_renderbuffer(unsigned int* name);
+void free_renderbuffer(unsigned int name);
 }  // namespace zvr_swf_detail
 
 // A vector animation in an SWF file. The header gives the size, rate and
@@ -27,7 +29,7 @@ void free_framebuffer(unsigned int name);
 class zvr_cached_swf : public zvr_cached_media {
  public:
   zvr_cached_swf();
-  // Drops the instance, then the definition, then the framebuffer.
+  // Drops the instance, then the definition, then the framebuffer and its stencil.
   ~zvr_cached_swf() override;
 
   int32_t get_type() const override;  // 4
@@ -51,6 +53,8 @@ class zvr_cached_swf : public zvr_cached_media {
   uint32_t texture = 0;          // the current frame's pooled texture
   // Made by the first render: a medium may be built with no context current.
   zvr_gl_name<zvr_swf_detail::make_framebuffer, zvr_swf_detail::free_framebuffer> framebuffer{nullptr};
+  // The framebuffer's depth and stencil, where the player draws its masks; made with it.
+  zvr_gl_name<zvr_swf_detail::make_renderbuffer, zvr_swf_detail::free_renderbuffer> stencil{nullptr};
   bool ready = false;  // the instance exists
   std::shared_ptr<const zvr_platform::swf::movie_definition> definition;
   std::unique_ptr<zvr_platform::swf::movie_instance> instance;

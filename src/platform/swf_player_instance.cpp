@@ -250,24 +250,64 @@ void movie_instance::draw_text(const static_text& text, const matrix& placement,
   }
 }
 
+void movie_instance::draw_object(const placed_object& object, const matrix& placement, const color_transform& colours) {
+  render_handler* const handler = get_render_handler();
+  if (object.sprite) {
+    draw(*object.sprite, placement, colours);
+    return;
+  }
+  if (const shape_meshes* meshes = meshes_of(object.character)) {
+    for (const mesh& m : meshes->fills) handler->draw_mesh(m, placement, colours);
+    for (const mesh& m : meshes->lines) handler->draw_mesh(m, placement, colours);
+    return;
+  }
+  const auto text = definition_->texts.find(object.character);
+  if (text != definition_->texts.end()) draw_text(text->second, placement, colours);
+}
+
 void movie_instance::draw(const timeline_state& state, const matrix& placement, const color_transform& colours) {
   render_handler* const handler = get_render_handler();
+  // Masks open on this list: each clips the depths above its own up to its clip depth.
+  struct open_mask {
+    uint16_t clip_depth;
+    const placed_object* object;
+    matrix placement;
+    color_transform colours;
+  };
+  std::vector<open_mask> masks;
+  const auto close_below = [&](uint32_t depth) {
+    while (!masks.empty() && masks.back().clip_depth < depth) {
+      const open_mask& m = masks.back();
+      handler->begin_unmask();
+      drawing_mask_ = true;
+      draw_object(*m.object, m.placement, m.colours);
+      drawing_mask_ = false;
+      handler->end_unmask();
+      masks.pop_back();
+    }
+  };
   for (const auto& [depth, object] : state.display_list) {
-    if (object.clip_depth != 0) continue;  // a mask
     const matrix m = placement * object.placement;
     const color_transform c = colours * object.colours;
-    if (object.sprite) {
-      draw(*object.sprite, m, c);
+    if (drawing_mask_) {
+      // Inside a mask everything adds to its area.
+      draw_object(object, m, c);
       continue;
     }
-    if (const shape_meshes* meshes = meshes_of(object.character)) {
-      for (const mesh& mesh : meshes->fills) handler->draw_mesh(mesh, m, c);
-      for (const mesh& mesh : meshes->lines) handler->draw_mesh(mesh, m, c);
+    close_below(depth);
+    if (object.clip_depth > depth) {
+      handler->begin_mask();
+      drawing_mask_ = true;
+      draw_object(object, m, c);
+      drawing_mask_ = false;
+      handler->end_mask();
+      masks.push_back({object.clip_depth, &object, m, c});
       continue;
     }
-    const auto text = definition_->texts.find(object.character);
-    if (text != definition_->texts.end()) draw_text(text->second, m, c);
+    if (object.clip_depth != 0) continue;  // a mask of nothing
+    draw_object(object, m, c);
   }
+  if (!drawing_mask_) close_below(0x10000);
 }
 
 void movie_instance::display() {

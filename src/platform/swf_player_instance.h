@@ -58,7 +58,8 @@ constexpr int max_action_runs = 256;
 // (sprites keep playing while the main timeline stands), wrapping from its
 // last frame to its first, and then the actions of the frames just entered
 // run: stop, play, goto (stopping, or playing with a play after it), next
-// and previous frame. Main thread.
+// and previous frame. An object placed with a clip depth is drawn as a mask
+// of the depths above it up to that depth. Main thread.
 class movie_instance {
  public:
   explicit movie_instance(std::shared_ptr<const movie_definition> definition);
@@ -98,6 +99,7 @@ class movie_instance {
   void tick();
   std::unique_ptr<timeline_state> make_sprite(uint16_t character, int nesting);
   void draw(const timeline_state& state, const matrix& placement, const color_transform& colours);
+  void draw_object(const placed_object& object, const matrix& placement, const color_transform& colours);
   void draw_text(const static_text& text, const matrix& placement, const color_transform& colours);
   const shape_meshes* meshes_of(uint16_t character);
   const shape_meshes* glyph_meshes(const font& face, uint32_t index);
@@ -108,6 +110,7 @@ class movie_instance {
   std::map<uint16_t, shape_meshes> meshes_;        // tessellated on first display
   std::map<uint32_t, shape_meshes> glyph_meshes_;  // font id << 16 | glyph index
   std::size_t starts_left_ = 0;  // sprites the present call may still start
+  bool drawing_mask_ = false;    // the display walk draws a mask's area
   bool looped_ = false;
   double clock_ = 0.0;  // seconds since the current frame began
   int viewport_[4] = {0, 0, 0, 0};

@@ -120,7 +120,6 @@ bool read_place_object23(walk& w, const uint8_t* tag, const uint8_t* body, std::
   if (flags & 0x40) out.clip_depth = reader.u16();
   if (!reader.ok()) return false;
   const int code = third ? tag_place_object3 : tag_place_object2;
-  if (out.clip_depth != 0) w.note(code, tag, "masks (clip depth)");
   if (flags & 0x80) w.note(code, tag, "clip event actions");
   if (more & 0x01) w.note(code, tag, "filters");
   if (more & 0x02) w.note(code, tag, "blend modes");

@@ -28,7 +28,7 @@ struct display_command {
   matrix placement;
   bool has_color_transform = false;
   color_transform colours;
-  uint16_t clip_depth = 0;  // a mask up to this depth; masks are not drawn
+  uint16_t clip_depth = 0;  // a mask of the depths above it up to this one
 };
 
 // One frame of a timeline: the display-list changes that lead up to its

@@ -20,11 +20,20 @@ class render_handler {
   // paint changed by `colours`.
   virtual void draw_mesh(const mesh& triangles, const matrix& placement, const color_transform& colours) = 0;
   virtual void end_display() = 0;
+  // A mask: the meshes drawn between begin_mask and end_mask are not shown
+  // but clip everything drawn after, until the same meshes are drawn again
+  // between begin_unmask and end_unmask. Masks nest. A handler that cannot
+  // clip shows the masked objects whole and the mask not at all.
+  virtual void begin_mask() = 0;
+  virtual void end_mask() = 0;
+  virtual void begin_unmask() = 0;
+  virtual void end_unmask() = 0;
 };
 
 // The OpenGL handler: triangles into the bound framebuffer through a small
 // shader of its own that paints flat colours, gradient ramps and bitmaps,
-// every GL state it changes given back at the end. GL context current,
+// masks in the framebuffer's stencil (when it has one), every GL state it
+// changes given back at the end. GL context current,
 // also when the handler goes (it deletes its textures and program).
 std::unique_ptr<render_handler> create_render_handler_ogl();
 

@@ -168,6 +168,17 @@ class render_handler_ogl final : public render_handler {
       glVertex2i(x_min, y_max);
       glEnd();
     }
+    // Masks count up in the stencil from 0; without stencil bits they cannot clip.
+    GLint stencil_bits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &stencil_bits);
+    can_clip_ = stencil_bits > 0;
+    mask_level_ = 0;
+    writing_mask_ = false;
+    if (can_clip_) {
+      glStencilMask(0xFF);
+      glClearStencil(0);
+      glClear(GL_STENCIL_BUFFER_BIT);
+    }
     if (!program_tried_) {
       program_tried_ = true;
       program_.reset(link_program());
@@ -179,8 +190,12 @@ class render_handler_ogl final : public render_handler {
   }
 
   void draw_mesh(const mesh& triangles, const matrix& placement, const color_transform& colours) override {
+    if (writing_mask_ && !can_clip_) return;
     const paint& p = triangles.fill;
-    if (program_.name() == 0 || p.type == fill_style::kind::solid) {
+    if (writing_mask_) {
+      // Only the covered area counts: a flat paint, whatever its colour.
+      if (program_.name() != 0) set_paint(0, nullptr, p, colours, rgba{255, 255, 255, 255});
+    } else if (program_.name() == 0 || p.type == fill_style::kind::solid) {
       const rgba colour = colours.apply(p.colour);
       if (colour.a == 0) return;
       if (program_.name() != 0) set_paint(0, nullptr, p, colours, colour);
@@ -209,6 +224,25 @@ class render_handler_ogl final : public render_handler {
     glPopMatrix();
   }
 
+  void begin_mask() override { write_mask(GL_INCR); }
+  void end_mask() override {
+    if (!can_clip_) {
+      writing_mask_ = false;
+      return;
+    }
+    ++mask_level_;
+    clip_to_masks();
+  }
+  void begin_unmask() override { write_mask(GL_DECR); }
+  void end_unmask() override {
+    if (!can_clip_) {
+      writing_mask_ = false;
+      return;
+    }
+    if (mask_level_ > 0) --mask_level_;
+    clip_to_masks();
+  }
+
   void end_display() override {
     glBindTexture(GL_TEXTURE_2D, 0);
     glUseProgram(static_cast<GLuint>(outer_program_));
@@ -228,6 +262,25 @@ class render_handler_ogl final : public render_handler {
     std::weak_ptr<const bitmap> owner;
     gl_texture texture;
   };
+
+  // The next meshes change the stencil where it holds the present level
+  // (once a pixel, however many triangles cover it) and show nothing.
+  void write_mask(GLenum change) {
+    writing_mask_ = true;
+    if (!can_clip_) return;
+    glEnable(GL_STENCIL_TEST);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glStencilFunc(GL_EQUAL, mask_level_, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, change);
+  }
+  // The next meshes show where every open mask covers.
+  void clip_to_masks() {
+    writing_mask_ = false;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glStencilFunc(GL_EQUAL, mask_level_, 0xFF);
+    if (mask_level_ == 0) glDisable(GL_STENCIL_TEST);
+  }
 
   void locate_uniforms() {
     const GLuint p = program_.name();
@@ -298,6 +351,9 @@ class render_handler_ogl final : public render_handler {
   };
 
   GLint outer_program_ = 0;  // the caller's program, bound again at the end
+  bool can_clip_ = false;     // the framebuffer has a stencil
+  bool writing_mask_ = false;
+  GLint mask_level_ = 0;      // masks open
   gl_program program_;
   bool program_tried_ = false;
   GLint max_texture_size_ = 0;

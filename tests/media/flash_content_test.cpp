@@ -338,21 +338,48 @@ TEST_F(FlashContentTest, FrameActionsStopPlayAndGoToTheFrameShown) {
   }
 }
 
-TEST_F(FlashContentTest, WhatIsLeftOutIsLoggedOnceAKindAndMasksAreNotDrawn) {
+TEST_F(FlashContentTest, MasksClipTheDepthsTheyReach) {
+  // 32 × 16 on black: a mask square 4..12 at depth 1 reaching depth 3; below
+  // it red over the whole stage at depth 2 and, inside a sprite, a green
+  // band at depth 3; a blue band above the mask's reach at depth 4. A second
+  // mask (16..24 wide) at depth 5 clips nothing but itself would show.
+  swf_movie inner(0, 0, 0, 1);
+  inner.place(1, 3).show_frame();
+  swf_movie movie(32 * k_twips, 16 * k_twips, 24 << 8, 1);
+  movie.background(0, 0, 0);
+  movie.shape(rectangle(1, swf_fill::solid({255, 255, 0}), 4, 4, 8, 8));
+  movie.shape(rectangle(2, swf_fill::solid({255, 0, 0}), 0, 0, 32, 16));
+  movie.shape(rectangle(3, swf_fill::solid({0, 255, 0}), 0, 10, 32, 2));
+  movie.shape(rectangle(4, swf_fill::solid({0, 0, 255}), 0, 14, 32, 2));
+  movie.shape(rectangle(5, swf_fill::solid({255, 255, 255}), 16, 0, 8, 16));
+  movie.sprite(6, inner);
+  movie.place_mask(1, 1, 3).place(2, 2).place(3, 6).place(4, 4).place_mask(5, 5, 5).show_frame();
+  zvr_cached_swf* medium = open("mask.swf", movie.bytes());
+  ASSERT_NE(medium, nullptr);
+  render(*medium, 0.0);
+  const t_rgba black{0, 0, 0, 255}, red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
+  EXPECT_TRUE(near(8, 6, red, 2)) << "inside the mask";
+  EXPECT_TRUE(near(2, 6, black, 2)) << "left of the mask";
+  EXPECT_TRUE(near(14, 6, black, 2)) << "right of the mask";
+  EXPECT_TRUE(near(8, 2, black, 2)) << "above the mask";
+  EXPECT_TRUE(near(8, 11, green, 2)) << "a masked sprite's band inside the mask";
+  EXPECT_TRUE(near(2, 11, black, 2)) << "the band outside the mask";
+  EXPECT_TRUE(near(2, 15, blue, 2)) << "a depth past the mask's reach";
+  EXPECT_TRUE(near(20, 15, blue, 2)) << "a mask of nothing is not drawn";
+  EXPECT_TRUE(near(20, 6, black, 2)) << "a mask of nothing is not drawn";
+}
+
+TEST_F(FlashContentTest, WhatIsLeftOutIsLoggedOnceAKind) {
   swf_movie movie(16 * k_twips, 16 * k_twips, 24 << 8, 1);
   movie.tag(69, {0, 0, 0, 0});  // FileAttributes: nothing to show
   movie.background(0, 0, 0);
   movie.tag(46, {9, 0, 1, 2, 3}).tag(46, {10, 0, 1, 2, 3});  // DefineMorphShape twice
   movie.tag(14, {11, 0, 0, 0, 0, 0, 0, 0});                   // DefineSound
-  movie.shape(rectangle(1, swf_fill::solid({255, 0, 0}), 0, 0, 16, 16));
-  movie.place_mask(1, 1, 5).place_mask(2, 1, 6);
-  movie.actions({0x0B}).actions({0x0B});  // ActionSubtract: not carried out
+  movie.actions({0x0B}).actions({0x0B});                      // ActionSubtract: not carried out
   movie.show_frame();
   zvr_test::log_capture log;
   zvr_cached_swf* medium = open("unsupported.swf", movie.bytes());
   ASSERT_NE(medium, nullptr);
-  render(*medium, 0.0);
-  EXPECT_EQ(pixel(8, 8).r, 0) << "a mask is not drawn as a shape";
   const auto count = [&log](const std::string& fragment) {
     int found = 0;
     for (const auto& r : log.records()) found += r.text.find("ME031") != std::string::npos && r.text.find(fragment) != std::string::npos;
@@ -360,9 +387,8 @@ TEST_F(FlashContentTest, WhatIsLeftOutIsLoggedOnceAKindAndMasksAreNotDrawn) {
   };
   EXPECT_EQ(count("DefineMorphShape (tag 46)"), 1);
   EXPECT_EQ(count("DefineSound (tag 14)"), 1);
-  EXPECT_EQ(count("masks"), 1);
-  EXPECT_EQ(count("actions other than stop, play and goto"), 1);
-  EXPECT_EQ(count("unsupported.swf"), 4) << "each message names the file";
+  EXPECT_EQ(count("DoAction (tag 12): actions other than stop, play and goto"), 1);
+  EXPECT_EQ(count("unsupported.swf"), 3) << "each message names the file";
   EXPECT_EQ(count("FileAttributes"), 0);
 }
 
