@@ -63,8 +63,11 @@ bool decode_picture(std::vector<uint8_t> bytes, bitmap& out) {
   if (!memory) return false;
   const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory.get(), 0);
   if (format != FIF_JPEG && format != FIF_PNG && format != FIF_GIF) return false;
-  {
-    // The size first, so a lying header allocates nothing.
+  // The size first, so a lying header allocates nothing. A GIF's screen
+  // size is in its header; the other readers give it without the pixels.
+  if (format == FIF_GIF) {
+    if (bytes.size() < 10 || !size_fits(bytes[6] | (bytes[7] << 8), bytes[8] | (bytes[9] << 8))) return false;
+  } else {
     FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
     const dib_ptr head(FreeImage_LoadFromMemory(format, memory.get(), FIF_LOAD_NOPIXELS));
     if (!head || !size_fits(FreeImage_GetWidth(head.get()), FreeImage_GetHeight(head.get()))) return false;

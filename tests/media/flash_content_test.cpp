@@ -61,20 +61,22 @@ std::vector<uint8_t> quadrants() {
   return out;
 }
 
-// The picture as a JPEG file, encoded by FreeImage at its best quality.
-std::vector<uint8_t> jpeg_of(const std::vector<uint8_t>& rgba, int w, int h) {
-  FIBITMAP* dib = FreeImage_Allocate(w, h, 24);
+// The picture as a JPEG file (at its best quality) or a PNG file with its alpha, encoded by FreeImage.
+std::vector<uint8_t> encoded(const std::vector<uint8_t>& rgba, int w, int h, FREE_IMAGE_FORMAT format) {
+  const int channels = format == FIF_PNG ? 4 : 3;
+  FIBITMAP* dib = FreeImage_Allocate(w, h, channels * 8);
   for (int y = 0; y < h; ++y) {
     BYTE* row = FreeImage_GetScanLine(dib, h - 1 - y);
     for (int x = 0; x < w; ++x) {
       const uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
-      row[x * 3 + FI_RGBA_RED] = p[0];
-      row[x * 3 + FI_RGBA_GREEN] = p[1];
-      row[x * 3 + FI_RGBA_BLUE] = p[2];
+      row[x * channels + FI_RGBA_RED] = p[0];
+      row[x * channels + FI_RGBA_GREEN] = p[1];
+      row[x * channels + FI_RGBA_BLUE] = p[2];
+      if (channels == 4) row[x * channels + FI_RGBA_ALPHA] = p[3];
     }
   }
   FIMEMORY* memory = FreeImage_OpenMemory();
-  FreeImage_SaveToMemory(FIF_JPEG, dib, memory, JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444);
+  FreeImage_SaveToMemory(format, dib, memory, format == FIF_JPEG ? JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444 : 0);
   BYTE* data = nullptr;
   DWORD size = 0;
   FreeImage_AcquireMemory(memory, &data, &size);
@@ -184,7 +186,8 @@ TEST_F(FlashContentTest, BitmapFillsShowTheBitmapsPixels) {
       clear_quadrant[(y * 16 + x) * 4 + 3] = 0;
       alpha_plane[y * 16 + x] = 0;
     }
-  const std::vector<uint8_t> jpeg = jpeg_of(picture, 16, 16);
+  const std::vector<uint8_t> jpeg = encoded(picture, 16, 16, FIF_JPEG);
+  const std::vector<uint8_t> png = encoded(clear_quadrant, 16, 16, FIF_PNG);
   std::vector<uint8_t> indices(256);
   for (int i = 0; i < 256; ++i) indices[i] = static_cast<uint8_t>(((i / 16) >= 8) * 2 + ((i % 16) >= 8));
   const t_rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255},
@@ -201,6 +204,7 @@ TEST_F(FlashContentTest, BitmapFillsShowTheBitmapsPixels) {
        [&](swf_movie& m) { m.lossless_mapped(5, 16, 16, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}, indices); },
        false, 2},
       {"DefineBitsJPEG2", [&](swf_movie& m) { m.jpeg2(5, jpeg); }, false, 12},
+      {"DefineBitsJPEG2 holding a PNG", [&](swf_movie& m) { m.tag(21, swf_movie::join({{5, 0}, png}), true); }, true, 2},
       {"DefineBitsJPEG3 with its alpha plane", [&](swf_movie& m) { m.jpeg3(5, jpeg, alpha_plane); }, true, 12},
       {"DefineBits with JPEGTables", [&](swf_movie& m) { m.jpeg_split(5, jpeg); }, false, 12},
   };
