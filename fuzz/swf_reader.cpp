@@ -1,5 +1,5 @@
 // SWF movies as the Flash medium meets them: the file read (the body
-// inflated for "CWS"), the header, the tag walk (shapes, bitmaps, fonts,
+// inflated for "CWS"), the header, the tag walk (shapes, morphs, bitmaps, fonts,
 // text, sprites, frame actions), the timelines with their actions, the
 // tessellation of every shape and glyph, and the display walk through a
 // handler that checks what it is given.
@@ -115,6 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ZVR_FUZZ_CHECK(picture->rgba.size() == static_cast<std::size_t>(picture->width) * picture->height * 4);
   }
   for (const auto& [id, shape] : movie->shapes) check_meshes(swf::tessellate(shape, &movie->bitmaps));
+  for (const auto& [id, morph] : movie->morphs)
+    for (const uint16_t ratio : {0, 21845, 65535}) check_meshes(swf::tessellate(swf::morph_at(morph, ratio), &movie->bitmaps));
   for (const auto& [id, face] : movie->fonts)
     for (const swf::shape& glyph : face.glyphs) check_meshes(swf::tessellate(glyph));
 

@@ -129,6 +129,14 @@ void write_swf_seeds(const std::function<void(const std::string&, const std::vec
     put("seed-text.swf", m.bytes());
   }
   {
+    swf_movie m(32 * k_twips, 8 * k_twips, 24 << 8, 3);
+    swf_shape start = swf_shape(0, swf_colour{0, 0, 0}).move_to(0, 0).line_to(160, 0).curve_to(200, 80, 160, 160).line_to(0, 0);
+    swf_shape end = swf_shape(0, swf_colour{0, 0, 0}).move_to(0, 0).line_to(480, 0).line_to(480, 160).line_to(0, 0);
+    m.morph(1, start, {255, 0, 0}, end, {0, 0, 255, 100});
+    m.place_ratio(1, 1, 0).show_frame().move_ratio(1, 40000).show_frame().move_ratio(1, 65535).show_frame();
+    put("seed-morph.swf", m.bytes());
+  }
+  {
     // A sprite that places itself twice: the player stops the nesting.
     swf_movie inner(0, 0, 0, 2);
     inner.place(1, 7).place_scaled(2, 7, 0.5, 0.5, 20, 20).show_frame().remove(2).show_frame();

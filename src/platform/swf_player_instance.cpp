@@ -13,6 +13,8 @@ namespace {
 
 // The rate a movie without one (rate 0) plays at.
 constexpr double k_fallback_fps = 1.0;
+// Tessellated morph ratios kept.
+constexpr std::size_t k_kept_morphs = 64;
 
 }  // namespace
 
@@ -58,6 +60,7 @@ void movie_instance::apply_frame(timeline_state& state, std::size_t frame, int n
       }
       if (c.has_matrix) object.placement = c.placement;
       if (c.has_color_transform) object.colours = c.colours;
+      if (c.has_ratio) object.ratio = c.ratio;
       continue;
     }
     if (!c.has_character) continue;
@@ -66,6 +69,7 @@ void movie_instance::apply_frame(timeline_state& state, std::size_t frame, int n
     if (c.has_matrix) object.placement = c.placement;
     if (c.has_color_transform) object.colours = c.colours;
     object.clip_depth = c.clip_depth;
+    object.ratio = c.ratio;
     object.sprite = make_sprite(c.character, nesting + 1);
     state.display_list[c.depth] = std::move(object);
   }
@@ -213,12 +217,20 @@ void movie_instance::notify_mouse_state(int x, int y, int buttons) {
   mouse_buttons_ = buttons;
 }
 
-const shape_meshes* movie_instance::meshes_of(uint16_t character) {
+const shape_meshes* movie_instance::meshes_of(uint16_t character, uint16_t ratio) {
   const auto cached = meshes_.find(character);
   if (cached != meshes_.end()) return &cached->second;
   const auto found = definition_->shapes.find(character);
-  if (found == definition_->shapes.end()) return nullptr;  // not a shape, or a broken one
-  return &meshes_.emplace(character, tessellate(found->second, &definition_->bitmaps)).first->second;
+  if (found != definition_->shapes.end())
+    return &meshes_.emplace(character, tessellate(found->second, &definition_->bitmaps)).first->second;
+  const auto morph = definition_->morphs.find(character);
+  if (morph == definition_->morphs.end()) return nullptr;  // not a shape, or a broken one
+  const uint32_t key = (static_cast<uint32_t>(character) << 16) | ratio;
+  const auto done = morph_meshes_.find(key);
+  if (done != morph_meshes_.end()) return &done->second;
+  // A tween asks for a new ratio each frame: only the latest are kept.
+  if (morph_meshes_.size() >= k_kept_morphs) morph_meshes_.clear();
+  return &morph_meshes_.emplace(key, tessellate(morph_at(morph->second, ratio), &definition_->bitmaps)).first->second;
 }
 
 const shape_meshes* movie_instance::glyph_meshes(const font& face, uint32_t index) {
@@ -256,7 +268,7 @@ void movie_instance::draw_object(const placed_object& object, const matrix& plac
     draw(*object.sprite, placement, colours);
     return;
   }
-  if (const shape_meshes* meshes = meshes_of(object.character)) {
+  if (const shape_meshes* meshes = meshes_of(object.character, object.ratio)) {
     for (const mesh& m : meshes->fills) handler->draw_mesh(m, placement, colours);
     for (const mesh& m : meshes->lines) handler->draw_mesh(m, placement, colours);
     return;

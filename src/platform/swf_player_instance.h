@@ -17,6 +17,7 @@ struct placed_object {
   matrix placement;
   color_transform colours;
   uint16_t clip_depth = 0;
+  uint16_t ratio = 0;  // of a morph shape
   std::unique_ptr<timeline_state> sprite;
 
   placed_object();
@@ -101,7 +102,7 @@ class movie_instance {
   void draw(const timeline_state& state, const matrix& placement, const color_transform& colours);
   void draw_object(const placed_object& object, const matrix& placement, const color_transform& colours);
   void draw_text(const static_text& text, const matrix& placement, const color_transform& colours);
-  const shape_meshes* meshes_of(uint16_t character);
+  const shape_meshes* meshes_of(uint16_t character, uint16_t ratio);
   const shape_meshes* glyph_meshes(const font& face, uint32_t index);
 
   std::shared_ptr<const movie_definition> definition_;
@@ -109,6 +110,7 @@ class movie_instance {
   std::unique_ptr<timeline_state> root_;
   std::map<uint16_t, shape_meshes> meshes_;        // tessellated on first display
   std::map<uint32_t, shape_meshes> glyph_meshes_;  // font id << 16 | glyph index
+  std::map<uint32_t, shape_meshes> morph_meshes_;  // morph id << 16 | ratio, the last few
   std::size_t starts_left_ = 0;  // sprites the present call may still start
   bool drawing_mask_ = false;    // the display walk draws a mask's area
   bool looped_ = false;

@@ -40,6 +40,8 @@ enum tag_code : int {
   tag_define_font3 = 75,
   tag_define_shape4 = 83,
   tag_define_jpeg4 = 90,
+  tag_define_morph_shape = 46,
+  tag_define_morph_shape2 = 84,
 };
 
 // Tags that change nothing the player shows: never noted.
@@ -115,7 +117,8 @@ bool read_place_object23(walk& w, const uint8_t* tag, const uint8_t* body, std::
   if (out.has_character) out.character = reader.u16();
   if (out.has_matrix) out.placement = read_matrix(reader);
   if (out.has_color_transform) out.colours = read_color_transform(reader, true);
-  if (flags & 0x10) reader.u16();      // ratio: morphs are not drawn
+  out.has_ratio = (flags & 0x10) != 0;
+  if (out.has_ratio) out.ratio = reader.u16();
   if (flags & 0x20) read_name(reader);  // instance name
   if (flags & 0x40) out.clip_depth = reader.u16();
   if (!reader.ok()) return false;
@@ -239,6 +242,17 @@ void walk_tags(walk& w, byte_reader& reader, timeline& into, bool own) {
           w.edges += parsed.edges.size();
           const uint16_t id = parsed.id;
           movie.shapes[id] = std::move(parsed);
+        }
+        break;
+      }
+      case tag_define_morph_shape:
+      case tag_define_morph_shape2: {
+        morph_shape parsed;
+        if (parse_morph_shape(body, length, code, parsed) &&
+            w.edges + parsed.start_edges.size() + parsed.end_edges.size() <= max_movie_edges) {
+          w.edges += parsed.start_edges.size() + parsed.end_edges.size();
+          const uint16_t id = parsed.id;
+          movie.morphs[id] = std::move(parsed);
         }
         break;
       }

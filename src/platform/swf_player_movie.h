@@ -9,6 +9,7 @@
 #include "platform/swf_player_actions.h"
 #include "platform/swf_player_bitmap.h"
 #include "platform/swf_player_header.h"
+#include "platform/swf_player_morph.h"
 #include "platform/swf_player_shape.h"
 #include "platform/swf_player_tessellate.h"
 #include "platform/swf_player_text.h"
@@ -29,6 +30,8 @@ struct display_command {
   bool has_color_transform = false;
   color_transform colours;
   uint16_t clip_depth = 0;  // a mask of the depths above it up to this one
+  bool has_ratio = false;
+  uint16_t ratio = 0;  // of a morph shape: 0 its start, 65535 its end
 };
 
 // One frame of a timeline: the display-list changes that lead up to its
@@ -59,6 +62,7 @@ struct movie_definition {
   bool has_background = false;
   rgba background;
   std::map<uint16_t, shape> shapes;
+  std::map<uint16_t, morph_shape> morphs;
   bitmap_table bitmaps;
   std::map<uint16_t, font> fonts;
   std::map<uint16_t, static_text> texts;
@@ -77,7 +81,7 @@ constexpr std::size_t max_movie_pixels = 64u << 20;  // of all its bitmaps
 const char* tag_name(int code);
 
 // Walks the tags of a movie's bytes (uncompressed, header included): shapes,
-// bitmaps, fonts and static text, sprites with their own timelines,
+// morph shapes, bitmaps, fonts and static text, sprites with their own timelines,
 // SetBackgroundColor, PlaceObject 1 to 3, RemoveObject 1 and 2, FrameLabel,
 // DoAction and ShowFrame. Tags that change nothing shown are stepped over;
 // the first of each other kind is noted in `unsupported`. A tag cut short

@@ -106,9 +106,9 @@ uint32_t style_index(uint32_t index, std::size_t base, std::size_t table_size) {
   return static_cast<uint32_t>(base + index);
 }
 
-// The shape records from the fill and line bit counts on, into `result`
-// whose first style tables are already read.
-bool read_records(byte_reader& reader, int tag_code, shape& result) {
+}  // namespace
+
+bool read_shape_records(byte_reader& reader, int tag_code, shape& result) {
   // The current tables: where they start in the shape's lists and their sizes.
   std::size_t fill_base = 0, fill_size = result.fills.size();
   std::size_t line_base = 0, line_size = result.lines.size();
@@ -181,8 +181,6 @@ bool read_records(byte_reader& reader, int tag_code, shape& result) {
   }
   return true;
 }
-
-}  // namespace
 
 matrix matrix::operator*(const matrix& inner) const {
   matrix m;
@@ -301,7 +299,7 @@ bool parse_shape(const uint8_t* body, std::size_t size, int tag_code, shape& out
   }
   if (!read_fill_styles(reader, tag_code, result.fills) || !read_line_styles(reader, tag_code, result.lines))
     return false;
-  if (!read_records(reader, tag_code, result)) return false;
+  if (!read_shape_records(reader, tag_code, result)) return false;
   out = std::move(result);
   return true;
 }
@@ -313,7 +311,7 @@ bool parse_glyph(const uint8_t* body, std::size_t size, shape& out) {
   white.colour = {255, 255, 255, 255};
   result.fills.push_back(white);
   // Tag code 0: a glyph has no style tables of its own.
-  if (!read_records(reader, 0, result)) return false;
+  if (!read_shape_records(reader, 0, result)) return false;
   out = std::move(result);
   return true;
 }

@@ -96,6 +96,11 @@ rgba read_colour(byte_reader& reader, bool with_alpha);
 // short, names an unknown fill type, or has too many edges.
 bool parse_shape(const uint8_t* body, std::size_t size, int tag_code, shape& out);
 
+// The shape records from the fill and line bit counts on, into `result`
+// whose first style tables are already read; tag code 0 reads no new style
+// tables (glyphs and the end shape of a morph have none).
+bool read_shape_records(byte_reader& reader, int tag_code, shape& result);
+
 // A font's glyph: a SHAPE record list whose one fill (index 1) is white.
 bool parse_glyph(const uint8_t* body, std::size_t size, shape& out);
 

@@ -373,11 +373,35 @@ TEST_F(FlashContentTest, MasksClipTheDepthsTheyReach) {
   EXPECT_TRUE(near(20, 6, black, 2)) << "a mask of nothing is not drawn";
 }
 
+TEST_F(FlashContentTest, MorphShapesTakeTheShapeOfTheirRatio) {
+  // An 8-pixel red square growing into a 24 × 8 blue bar over three frames
+  // (ratios 0, one half, 1).
+  swf_movie movie(32 * k_twips, 8 * k_twips, 24 << 8, 3);
+  movie.background(0, 0, 0);
+  movie.morph(1, rectangle(0, swf_fill::solid({0, 0, 0}), 0, 0, 8, 8), {255, 0, 0},
+              rectangle(0, swf_fill::solid({0, 0, 0}), 0, 0, 24, 8), {0, 0, 255});
+  movie.place_ratio(1, 1, 0).show_frame().move_ratio(1, 32768).show_frame().move_ratio(1, 65535).show_frame();
+  zvr_cached_swf* medium = open("morph.swf", movie.bytes());
+  ASSERT_NE(medium, nullptr);
+  const t_rgba black{0, 0, 0, 255};
+  const struct {
+    double frames;
+    t_rgba colour;
+    int right_edge;  // pixels
+  } steps[] = {{0.0, {255, 0, 0, 255}, 8}, {1.5, {127, 0, 128, 255}, 16}, {2.5, {0, 0, 255, 255}, 24}};
+  for (const auto& s : steps) {
+    render(*medium, s.frames * k_frame_ms);
+    EXPECT_TRUE(near(3, 4, s.colour, 3)) << s.frames;
+    EXPECT_TRUE(near(s.right_edge - 2, 4, s.colour, 3)) << s.frames;
+    EXPECT_TRUE(near(s.right_edge + 2, 4, black, 3)) << s.frames;
+  }
+}
+
 TEST_F(FlashContentTest, WhatIsLeftOutIsLoggedOnceAKind) {
   swf_movie movie(16 * k_twips, 16 * k_twips, 24 << 8, 1);
   movie.tag(69, {0, 0, 0, 0});  // FileAttributes: nothing to show
   movie.background(0, 0, 0);
-  movie.tag(46, {9, 0, 1, 2, 3}).tag(46, {10, 0, 1, 2, 3});  // DefineMorphShape twice
+  movie.tag(60, {9, 0, 1, 2, 3}).tag(60, {10, 0, 1, 2, 3});  // DefineVideoStream twice
   movie.tag(14, {11, 0, 0, 0, 0, 0, 0, 0});                   // DefineSound
   movie.actions({0x0B}).actions({0x0B});                      // ActionSubtract: not carried out
   movie.show_frame();
@@ -389,7 +413,7 @@ TEST_F(FlashContentTest, WhatIsLeftOutIsLoggedOnceAKind) {
     for (const auto& r : log.records()) found += r.text.find("ME031") != std::string::npos && r.text.find(fragment) != std::string::npos;
     return found;
   };
-  EXPECT_EQ(count("DefineMorphShape (tag 46)"), 1);
+  EXPECT_EQ(count("DefineVideoStream (tag 60)"), 1);
   EXPECT_EQ(count("DefineSound (tag 14)"), 1);
   EXPECT_EQ(count("DoAction (tag 12): actions other than stop, play and goto"), 1);
   EXPECT_EQ(count("unsupported.swf"), 3) << "each message names the file";

@@ -273,6 +273,45 @@ class swf_movie {
     b.u16(clip_depth);
     return tag(26, b.bytes());
   }
+  // PlaceObject2 of a new character at a morph ratio, or that ratio changed.
+  swf_movie& place_ratio(uint16_t depth, uint16_t character, uint16_t ratio) {
+    swf_bits b;
+    b.u8(0x12);  // ratio, has character
+    b.u16(depth);
+    b.u16(character);
+    b.u16(ratio);
+    return tag(26, b.bytes());
+  }
+  swf_movie& move_ratio(uint16_t depth, uint16_t ratio) {
+    swf_bits b;
+    b.u8(0x11);  // ratio, move
+    b.u16(depth);
+    b.u16(ratio);
+    return tag(26, b.bytes());
+  }
+  // DefineMorphShape from one outline to another (edge for edge), its one
+  // fill going from one colour to another.
+  swf_movie& morph(uint16_t id, const swf_shape& start, swf_colour from, const swf_shape& end, swf_colour to) {
+    swf_bits styles;
+    styles.u8(1);
+    styles.u8(0x00);
+    for (const swf_colour& c : {from, to}) {
+      styles.u8(c.r);
+      styles.u8(c.g);
+      styles.u8(c.b);
+      styles.u8(c.a);
+    }
+    styles.u8(0);  // no lines
+    styles.append(start.glyph());
+    swf_bits b;
+    b.u16(id);
+    b.rect(0, width_, 0, height_);
+    b.rect(0, width_, 0, height_);
+    b.u32(static_cast<uint32_t>(styles.bytes().size()));
+    b.append(styles.bytes());
+    b.append(end.glyph());
+    return tag(46, b.bytes(), true);
+  }
   // A DefineSprite of the inner movie's tags (its stage and rate unused).
   swf_movie& sprite(uint16_t id, const swf_movie& inner) {
     swf_bits b;
