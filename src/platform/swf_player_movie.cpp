@@ -40,6 +40,7 @@ enum tag_code : int {
   tag_define_font3 = 75,
   tag_define_shape4 = 83,
   tag_define_jpeg4 = 90,
+  tag_define_edit_text = 37,
   tag_define_morph_shape = 46,
   tag_define_morph_shape2 = 84,
 };
@@ -297,6 +298,15 @@ void walk_tags(walk& w, byte_reader& reader, timeline& into, bool own) {
           const uint16_t id = parsed.id;
           movie.texts[id] = std::move(parsed);
         }
+        break;
+      }
+      case tag_define_edit_text: {
+        static_text parsed;
+        const text_field_problem problem = parse_text_field(body, length, movie.fonts, movie.header.version >= 6, parsed);
+        if (problem == text_field_problem::device_font) w.note(code, tag, "text in a device font");
+        if (problem != text_field_problem::none) break;
+        const uint16_t id = parsed.id;
+        movie.texts[id] = std::move(parsed);
         break;
       }
       case tag_define_sprite:

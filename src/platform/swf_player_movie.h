@@ -81,7 +81,8 @@ constexpr std::size_t max_movie_pixels = 64u << 20;  // of all its bitmaps
 const char* tag_name(int code);
 
 // Walks the tags of a movie's bytes (uncompressed, header included): shapes,
-// morph shapes, bitmaps, fonts and static text, sprites with their own timelines,
+// morph shapes, bitmaps, fonts, static text and text fields in embedded fonts,
+// sprites with their own timelines,
 // SetBackgroundColor, PlaceObject 1 to 3, RemoveObject 1 and 2, FrameLabel,
 // DoAction and ShowFrame. Tags that change nothing shown are stepped over;
 // the first of each other kind is noted in `unsupported`. A tag cut short

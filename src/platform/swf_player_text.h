@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "platform/swf_player_shape.h"
@@ -14,6 +15,11 @@ struct font {
   uint16_t id = 0;
   float em = 1024.0f;
   std::vector<shape> glyphs;
+  // DefineFont2 and 3: the character of each glyph, and with a layout its
+  // advances and the ascent and descent (em units), for text fields.
+  std::vector<uint16_t> codes;
+  std::vector<int16_t> advances;
+  float ascent = 0.0f, descent = 0.0f;
 };
 
 // Glyphs of one run of static text: one font, height and colour, placed
@@ -48,6 +54,16 @@ bool parse_font(const uint8_t* body, std::size_t size, int tag_code, font& out);
 
 // The body of DefineText (11) or DefineText2 (33). False when it is cut short.
 bool parse_text(const uint8_t* body, std::size_t size, int tag_code, static_text& out);
+
+// What of a DefineEditText the player cannot draw.
+enum class text_field_problem { none, cut_short, device_font };
+
+// The body of DefineEditText (37) laid out as static text: its initial text
+// (tags of HTML text dropped, lines broken where the text breaks them, not
+// wrapped) in its embedded font, aligned within its bounds. `utf8`: the
+// movie's version is 6 or later. A field without text gives no runs.
+text_field_problem parse_text_field(const uint8_t* body, std::size_t size, const std::map<uint16_t, font>& fonts,
+                                    bool utf8, static_text& out);
 
 }  // namespace swf
 }  // namespace zvr_platform

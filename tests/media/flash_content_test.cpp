@@ -298,6 +298,48 @@ TEST_F(FlashContentTest, StaticTextColoursItsGlyphsAreas) {
   }
 }
 
+TEST_F(FlashContentTest, TextFieldsLayTheirTextOutInTheirEmbeddedFont) {
+  // Glyphs 'A' (the whole em square) and 'B' (its left half), both advancing
+  // 1.5 em: at 10 pixels high from the field's 2-pixel gutter, "ABA" puts
+  // them at 2..12, 17..22 and 32..42, from y = 2 to the baseline at 12.
+  const auto glyph = [](int width) {
+    return std::move(swf_shape(0, swf_colour{0, 0, 0}).move_to(0, -1024).line_to(width, -1024).line_to(width, 0).line_to(0, 0).line_to(0, -1024));
+  };
+  const t_rgba ink{0, 255, 120, 255}, paper{40, 0, 0, 255};
+  const struct {
+    const char* what;
+    std::string text;
+    uint8_t align;
+    bool html;
+    std::vector<int> inked, clear;  // x of pixels on row 7
+  } cases[] = {
+      {"left", "ABA", 0, false, {7, 19, 37}, {14, 24, 44}},
+      {"centred: 30 pixels in the 44 between the gutters", "AB", 2, false, {14, 25}, {6, 21, 31}},
+      {"right: the advances end at the gutter", "AB", 1, false, {21, 33}, {14, 28, 40}},
+      {"HTML: tags dropped, entities read", "<p><b>A</b>&amp;B</p>", 0, true, {7, 19}, {14, 24}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    swf_movie movie(48 * k_twips, 16 * k_twips, 24 << 8, 1);
+    movie.background(40, 0, 0);
+    movie.font(3, {glyph(1024), glyph(512)}, false, {1536, 1536}, 1024);
+    movie.text_field(4, 3, 10 * k_twips, {0, 255, 120}, c.text, c.align, c.html);
+    movie.place(1, 4).show_frame();
+    zvr_cached_swf* medium = open("field" + std::to_string(n++) + ".swf", movie.bytes());
+    ASSERT_NE(medium, nullptr) << c.what;
+    render(*medium, 0.0);
+    for (const int x : c.inked) EXPECT_TRUE(near(x, 7, ink, 2)) << c.what;
+    for (const int x : c.clear) EXPECT_TRUE(near(x, 7, paper, 2)) << c.what;
+    EXPECT_TRUE(near(c.inked.front(), 14, paper, 2)) << c.what << ": below the baseline";
+  }
+  // A field in a device font is not drawn, and says so.
+  swf_movie movie(48 * k_twips, 16 * k_twips, 24 << 8, 1);
+  movie.font(3, {glyph(1024)}, false, {1536}, 1024).text_field(4, 3, 200, {0, 255, 120}, "A", 0, false, true).place(1, 4).show_frame();
+  zvr_test::log_capture log;
+  ASSERT_NE(open("device.swf", movie.bytes()), nullptr);
+  EXPECT_TRUE(log.contains("ME031: SWF content not shown: DefineEditText (tag 37): text in a device font"));
+}
+
 TEST_F(FlashContentTest, FrameActionsStopPlayAndGoToTheFrameShown) {
   // Six frames moving a 4-pixel square to x = 4k; actions on some frames.
   const struct {

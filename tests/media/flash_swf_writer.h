@@ -434,13 +434,15 @@ class swf_movie {
   }
 
   // DefineFont2 (or DefineFont3 when `font3`) of glyph outlines, codes from 'A' on.
-  swf_movie& font(uint16_t id, const std::vector<swf_shape>& glyphs, bool font3 = false) {
+  // With `advances`, a layout of them and the ascent (descent 0) follows.
+  swf_movie& font(uint16_t id, const std::vector<swf_shape>& glyphs, bool font3 = false,
+                  const std::vector<int16_t>& advances = {}, uint16_t ascent = 0) {
     std::vector<std::vector<uint8_t>> shapes;
     for (const swf_shape& g : glyphs) shapes.push_back(g.glyph());
     swf_bits b;
     b.u16(id);
-    b.u8(0x04);  // wide codes
-    b.u8(0);     // language
+    b.u8(advances.empty() ? 0x04 : 0x84);  // wide codes, a layout
+    b.u8(0);                                // language
     b.u8(1);
     b.u8('T');
     b.u16(static_cast<uint16_t>(glyphs.size()));
@@ -452,7 +454,40 @@ class swf_movie {
     b.u16(static_cast<uint16_t>(offset));  // the code table
     for (const auto& shape : shapes) b.append(shape);
     for (std::size_t i = 0; i < glyphs.size(); ++i) b.u16(static_cast<uint16_t>('A' + i));
+    if (!advances.empty()) {
+      b.u16(ascent);
+      b.u16(0);  // descent
+      b.u16(0);  // leading
+      for (const int16_t a : advances) b.u16(static_cast<uint16_t>(a));
+      for (std::size_t i = 0; i < glyphs.size(); ++i) b.rect(0, 0, 0, 0);
+      b.u16(0);  // no kerning
+    }
     return tag(font3 ? 75 : 48, b.bytes(), true);
+  }
+  // DefineEditText over the whole stage of read-only text in an embedded
+  // font (unless `device_font`): align 0 left, 1 right, 2 centre.
+  swf_movie& text_field(uint16_t id, uint16_t font, uint16_t height, swf_colour colour, const std::string& text,
+                        uint8_t align = 0, bool html = false, bool device_font = false) {
+    swf_bits b;
+    b.u16(id);
+    b.rect(0, width_, 0, height_);
+    b.u8(0x80 | 0x08 | 0x04 | 0x01);  // has text, read-only, has colour, has font
+    b.u8(static_cast<uint8_t>(0x20 | (html ? 0x02 : 0) | (device_font ? 0 : 0x01)));  // layout, html, outlines
+    b.u16(font);
+    b.u16(height);
+    b.u8(colour.r);
+    b.u8(colour.g);
+    b.u8(colour.b);
+    b.u8(colour.a);
+    b.u8(align);
+    b.u16(0);
+    b.u16(0);
+    b.u16(0);
+    b.u16(0);
+    b.u8(0);  // no variable name
+    for (const char c : text) b.u8(static_cast<uint8_t>(c));
+    b.u8(0);
+    return tag(37, b.bytes(), true);
   }
   struct text_record {
     uint16_t font;
