@@ -129,7 +129,7 @@ void write_swf_seeds(const std::function<void(const std::string&, const std::vec
     put("seed-text.swf", m.bytes());
     swf_movie f(32 * k_twips, 16 * k_twips, 24 << 8, 1);
     f.font(1, {glyph(1, 1024), glyph(1, 300)}, false, {1100, 400}, 900);
-    f.text_field(2, 1, 240, {9, 9, 200}, "AB\rBA\nA", 2).text_field(3, 1, 100, {1, 2, 3}, "<p>A&lt;B</p><br>\xc3\xa9A", 1, true);
+    f.text_field(2, 1, 240, {9, 9, 200}, "AB\rBA\nA", 2).text_field(3, 1, 100, {1, 2, 3}, "<p>A&lt;B</p><br>\xc3\xa9" "A", 1, true);
     f.place(1, 2).place(2, 3).show_frame();
     put("seed-text-fields.swf", f.bytes());
   }
