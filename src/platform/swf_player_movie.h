@@ -48,7 +48,7 @@ struct timeline {
 };
 
 // The first tag of a kind the player does not draw or carry out, or the
-// first use of a part of a tag it leaves out (`detail` says which).
+// first use of a feature of a tag it leaves out (`detail` says which).
 struct unsupported_tag {
   int code = 0;
   std::size_t offset = 0;  // of the tag in the movie's uncompressed bytes

@@ -349,9 +349,9 @@ class swf_movie {
     out.insert(out.end(), {0x9F, 1, 0, static_cast<uint8_t>(play ? 1 : 0)});
     return out;
   }
-  static std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
+  static std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> chunks) {
     std::vector<uint8_t> out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const auto& p : chunks) out.insert(out.end(), p.begin(), p.end());
     return out;
   }
 
