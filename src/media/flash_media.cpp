@@ -138,9 +138,11 @@ void zvr_cached_swf::loadFrame(int32_t frame, int32_t) {
   glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &outer_framebuffer);
   glGetIntegerv(GL_DRAW_BUFFER, &outer_draw_buffer);
   glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer.get());
-  if (!stencil) {
+  if (!stencil || stencil_width != width || stencil_height != height) {
     // Masks need a stencil; the framebuffer keeps this one attached.
     stencil = decltype(stencil)();
+    stencil_width = width;
+    stencil_height = height;
     GLint outer_renderbuffer = 0;
     glGetIntegerv(GL_RENDERBUFFER_BINDING_EXT, &outer_renderbuffer);
     glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, stencil.get());

@@ -55,6 +55,7 @@ class zvr_cached_swf : public zvr_cached_media {
   zvr_gl_name<zvr_swf_detail::make_framebuffer, zvr_swf_detail::free_framebuffer> framebuffer{nullptr};
   // The framebuffer's depth and stencil, where the player draws its masks; made with it.
   zvr_gl_name<zvr_swf_detail::make_renderbuffer, zvr_swf_detail::free_renderbuffer> stencil{nullptr};
+  uint32_t stencil_width = 0, stencil_height = 0;  // a reload may change the stage
   bool ready = false;  // the instance exists
   std::shared_ptr<const zvr_platform::swf::movie_definition> definition;
   std::unique_ptr<zvr_platform::swf::movie_instance> instance;

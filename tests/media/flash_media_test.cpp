@@ -292,15 +292,29 @@ TEST_F(FlashMediaTest, RenderInsideAnotherPassLeavesItsStateAsItWas) {
 }
 
 TEST_F(FlashMediaTest, ReloadRebuildsTheMovieInPlace) {
-  const auto movie = [](uint8_t red) { return swf_movie(8 * k_twips, 8 * k_twips, 24 << 8, 1).background(red, 0, 0).show_frame().bytes(); };
-  zvr_cached_swf* first = open("reload.swf", movie(50));
+  // A mask over the whole stage and, under it, a green square as big.
+  const auto movie = [](uint8_t red, int side) {
+    swf_movie m(side * k_twips, side * k_twips, 24 << 8, 1);
+    const auto square = [side](uint16_t id, zvr_mtest::swf_colour c) {
+      return swf_shape(id, c).move_to(0, 0).line_to(side * k_twips, 0).line_to(side * k_twips, side * k_twips).line_to(0, side * k_twips).line_to(0, 0);
+    };
+    m.background(red, 0, 0).shape(square(1, {0, 0, 0})).shape(square(2, {red, 200, 0}));
+    return m.place_mask(1, 1, 2).place(2, 2).show_frame().bytes();
+  };
+  zvr_cached_swf* first = open("reload.swf", movie(50, 8));
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(render(*first, 0)[0], 50);
-  write_file(path("reload.swf"), movie(150));
+  // A stage of another size: the framebuffer's stencil follows it.
+  write_file(path("reload.swf"), movie(150, 12));
   zvr_cached_media* again = cache_->get_media(wxString::FromUTF8(path("reload.swf")), false, true);
   ASSERT_EQ(again, first) << "the same storage holds the new movie";
   ASSERT_TRUE(first->is_ready());
-  EXPECT_EQ(render(*first, 0)[0], 150);
+  ASSERT_EQ(first->width, 12u);
+  const std::vector<uint8_t> again_texels = render(*first, 0);
+  for (const std::size_t texel : {std::size_t{0}, std::size_t{12 * 12 - 1}, std::size_t{12 * 11 + 2}}) {
+    EXPECT_EQ(again_texels[texel * 4], 150) << texel;
+    EXPECT_EQ(again_texels[texel * 4 + 1], 200) << texel << ": the masked square shows";
+  }
 }
 
 TEST_F(FlashMediaTest, UnusableFilesAreRefused) {
