@@ -142,6 +142,13 @@ void write_swf_seeds(const std::function<void(const std::string&, const std::vec
     put("seed-morph.swf", m.bytes());
   }
   {
+    swf_movie m(16 * k_twips, 4 * k_twips, 24 << 8, 1);
+    m.shape(rectangle(1, swf_fill::solid({0, 255, 0}), 4, 4)).shape(rectangle(2, swf_fill::solid({255, 0, 0}), 4, 4));
+    m.button(3, {{1, 1, 1, 0, 0}, {6, 2, 2, 80, 0}, {9, 3, 3, 0, 0}});
+    m.place(1, 3).place(2, 3, 160, 0).show_frame();
+    put("seed-button.swf", m.bytes());
+  }
+  {
     // A sprite that places itself twice: the player stops the nesting.
     swf_movie inner(0, 0, 0, 2);
     inner.place(1, 7).place_scaled(2, 7, 0.5, 0.5, 20, 20).show_frame().remove(2).show_frame();

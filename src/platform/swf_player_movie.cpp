@@ -40,6 +40,8 @@ enum tag_code : int {
   tag_define_font3 = 75,
   tag_define_shape4 = 83,
   tag_define_jpeg4 = 90,
+  tag_define_button = 7,
+  tag_define_button2 = 34,
   tag_define_edit_text = 37,
   tag_define_morph_shape = 46,
   tag_define_morph_shape2 = 84,
@@ -49,6 +51,7 @@ enum tag_code : int {
 bool changes_nothing_shown(int code) {
   switch (code) {
     case 3:   // FreeCharacter
+    case 23:  // DefineButtonCxform: for DefineButton's states, drawn without it
     case 13:  // DefineFontInfo
     case 24:  // Protect
     case 41:  // ProductInfo
@@ -146,6 +149,46 @@ bool read_place_object(const uint8_t* body, std::size_t size, display_command& o
 }
 
 void define_sprite(walk& w, const uint8_t* tag, const uint8_t* body, std::size_t size);
+
+// A button as a one-frame timeline of its up state: it shows as a sprite
+// that stands. Its other states and its actions wait for a pointer the
+// player does not follow.
+void define_button(walk& w, int code, const uint8_t* tag, const uint8_t* body, std::size_t size) {
+  byte_reader reader(body, size);
+  const uint16_t id = reader.u16();
+  const bool second = code == 34;
+  if (second) {
+    reader.u8();   // track as menu
+    reader.u16();  // action offset
+  }
+  frame up;
+  for (;;) {
+    const uint8_t flags = reader.u8();
+    if (!reader.ok() || flags == 0) break;
+    display_command c;
+    c.has_character = true;
+    c.character = reader.u16();
+    c.depth = reader.u16();
+    c.has_matrix = true;
+    c.placement = read_matrix(reader);
+    if (second) {
+      c.has_color_transform = true;
+      c.colours = read_color_transform(reader, true);
+    }
+    if (second && (flags & 0x10)) {
+      // Filters cannot be stepped over without reading them: the rest goes.
+      w.note(code, tag, "filters");
+      break;
+    }
+    if (second && (flags & 0x20)) reader.u8();  // blend mode
+    if (!reader.ok()) break;
+    if ((flags & 0x01) && up.commands.size() < 256) up.commands.push_back(c);
+  }
+  w.note(code, tag, "over and down states and button actions");
+  auto button = std::make_shared<timeline>();
+  button->frames.push_back(std::move(up));
+  w.movie.sprites[id] = std::move(button);
+}
 
 // Tags of a timeline: the movie's own or a sprite's. False: not one of them.
 bool timeline_tag(walk& w, int code, const uint8_t* tag, const uint8_t* body, std::size_t length, timeline& into,
@@ -311,6 +354,10 @@ void walk_tags(walk& w, byte_reader& reader, timeline& into, bool own) {
       }
       case tag_define_sprite:
         define_sprite(w, tag, body, length);
+        break;
+      case tag_define_button:
+      case tag_define_button2:
+        define_button(w, code, tag, body, length);
         break;
       default:
         if (!changes_nothing_shown(code)) w.note(code, tag);

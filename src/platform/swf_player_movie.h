@@ -82,7 +82,7 @@ const char* tag_name(int code);
 
 // Walks the tags of a movie's bytes (uncompressed, header included): shapes,
 // morph shapes, bitmaps, fonts, static text and text fields in embedded fonts,
-// sprites with their own timelines,
+// sprites with their own timelines, buttons (their up state, as sprites),
 // SetBackgroundColor, PlaceObject 1 to 3, RemoveObject 1 and 2, FrameLabel,
 // DoAction and ShowFrame. Tags that change nothing shown are stepped over;
 // the first of each other kind is noted in `unsupported`. A tag cut short

@@ -439,6 +439,25 @@ TEST_F(FlashContentTest, MorphShapesTakeTheShapeOfTheirRatio) {
   }
 }
 
+TEST_F(FlashContentTest, ButtonsShowTheirUpState) {
+  // Up: green at 0..4; over and down: red at 4..8; hit area only: white at 8..12.
+  swf_movie movie(16 * k_twips, 4 * k_twips, 24 << 8, 1);
+  movie.background(0, 0, 0);
+  movie.shape(rectangle(1, swf_fill::solid({0, 255, 0}), 0, 0, 4, 4));
+  movie.shape(rectangle(2, swf_fill::solid({255, 0, 0}), 0, 0, 4, 4));
+  movie.shape(rectangle(3, swf_fill::solid({255, 255, 255}), 0, 0, 4, 4));
+  movie.button(4, {{1, 1, 1, 0, 0}, {6, 2, 2, 4 * k_twips, 0}, {8, 3, 3, 8 * k_twips, 0}});
+  movie.place(1, 4).show_frame();
+  zvr_test::log_capture log;
+  zvr_cached_swf* medium = open("button.swf", movie.bytes());
+  ASSERT_NE(medium, nullptr);
+  render(*medium, 0.0);
+  EXPECT_TRUE(near(2, 2, {0, 255, 0, 255}, 2));
+  EXPECT_TRUE(near(6, 2, {0, 0, 0, 255}, 2));
+  EXPECT_TRUE(near(10, 2, {0, 0, 0, 255}, 2));
+  EXPECT_TRUE(log.contains("DefineButton2 (tag 34): over and down states and button actions"));
+}
+
 TEST_F(FlashContentTest, WhatIsLeftOutIsLoggedOnceAKind) {
   swf_movie movie(16 * k_twips, 16 * k_twips, 24 << 8, 1);
   movie.tag(69, {0, 0, 0, 0});  // FileAttributes: nothing to show

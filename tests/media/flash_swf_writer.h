@@ -3,6 +3,7 @@
 // gradient or bitmap fills and straight or quadratic edges, bitmaps, fonts
 // and static text, sprites, frame actions and labels, placements and frames.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -311,6 +312,22 @@ class swf_movie {
     b.append(styles.bytes());
     b.append(end.glyph());
     return tag(46, b.bytes(), true);
+  }
+  // DefineButton2 of (states, character, depth, x, y) records: states 1 up, 2 over, 4 down, 8 hit.
+  swf_movie& button(uint16_t id, const std::vector<std::array<int32_t, 5>>& records) {
+    swf_bits b;
+    b.u16(id);
+    b.u8(0);
+    b.u16(0);  // no actions
+    for (const auto& r : records) {
+      b.u8(static_cast<uint8_t>(r[0]));
+      b.u16(static_cast<uint16_t>(r[1]));
+      b.u16(static_cast<uint16_t>(r[2]));
+      put_translate(b, r[3], r[4]);
+      b.u8(0x00);  // CXFORMWITHALPHA without terms: 6 zero bits, padded
+    }
+    b.u8(0);
+    return tag(34, b.bytes(), true);
   }
   // A DefineSprite of the inner movie's tags (its stage and rate unused).
   swf_movie& sprite(uint16_t id, const swf_movie& inner) {
