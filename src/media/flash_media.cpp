@@ -52,7 +52,7 @@ void report_unsupported(const swf::movie_definition& movie, const std::string& p
   for (const swf::unsupported_tag& tag : movie.unsupported) {
     std::string what = std::string(swf::tag_name(tag.code)) + " (tag " + std::to_string(tag.code) + ")";
     if (!tag.detail.empty()) what += ": " + tag.detail;
-    log_info("ME031: SWF content not shown: %s, first at byte %zu of %s", what.c_str(), tag.offset, path.c_str());
+    log_info("ME032: SWF content not shown: %s, first at byte %zu of %s", what.c_str(), tag.offset, path.c_str());
   }
 }
 

@@ -21,7 +21,7 @@ void free_renderbuffer(unsigned int name);
 
 // A vector animation in an SWF file. The header gives the size, rate and
 // frame count; the program's SWF player parses the movie and draws it, and
-// the opening logs (ME031) the first tag of each kind the player leaves out. Each
+// the opening logs (ME032) the first tag of each kind the player leaves out. Each
 // rendered frame is drawn off screen into a one-frame pooled texture. Short
 // movies run on their own clock; longer ones (more frames than "ASlimit")
 // show the frame the clip asks for. Main thread only, GL context current

@@ -337,7 +337,7 @@ TEST_F(FlashContentTest, TextFieldsLayTheirTextOutInTheirEmbeddedFont) {
   movie.font(3, {glyph(1024)}, false, {1536}, 1024).text_field(4, 3, 200, {0, 255, 120}, "A", 0, false, true).place(1, 4).show_frame();
   zvr_test::log_capture log;
   ASSERT_NE(open("device.swf", movie.bytes()), nullptr);
-  EXPECT_TRUE(log.contains("ME031: SWF content not shown: DefineEditText (tag 37): text in a device font"));
+  EXPECT_TRUE(log.contains("ME032: SWF content not shown: DefineEditText (tag 37): text in a device font"));
 }
 
 TEST_F(FlashContentTest, FrameActionsStopPlayAndGoToTheFrameShown) {
@@ -471,7 +471,7 @@ TEST_F(FlashContentTest, WhatIsLeftOutIsLoggedOnceAKind) {
   ASSERT_NE(medium, nullptr);
   const auto count = [&log](const std::string& fragment) {
     int found = 0;
-    for (const auto& r : log.records()) found += r.text.find("ME031") != std::string::npos && r.text.find(fragment) != std::string::npos;
+    for (const auto& r : log.records()) found += r.text.find("ME032") != std::string::npos && r.text.find(fragment) != std::string::npos;
     return found;
   };
   EXPECT_EQ(count("DefineVideoStream (tag 60)"), 1);
