@@ -67,7 +67,7 @@ TEST_F(ShowLinksProgram, ASavedSetNamesTheShowAndItsLoadBringsBackTheRenderersOp
 
   g_render->setValue(0.9f);
   ASSERT_TRUE(g_set->load_set(path));
-  EXPECT_NEAR(g_render->getValue(), 0.25f, 1e-4f);
+  EXPECT_NEAR(g_render->slider_opacity.getValue(), 0.25f, 1e-4f);
 }
 
 TEST_F(ShowLinksProgram, AClipCardKnowsWhetherTheActiveLayerShowsIt) {
