@@ -3,6 +3,8 @@
 #include <functional>
 
 #include <wx/string.h>
+#include <string>
+#include <vector>
 
 #include "core/rect4f.h"
 #include "core/weak_pointer.h"
@@ -45,6 +47,9 @@ struct t_clip_links {
   // numbers (empty when none).
   std::function<bool()> citp_media_server_running;
   std::function<wxString(int32_t folder, int32_t file)> media_library_path;
+
+  // The names of the entries nobody has filled.
+  std::vector<std::string> unfilled() const;
 };
 
 // The one table of the program.

@@ -16,6 +16,7 @@
 #include "effects/effect_base.h"
 #include "effects/effect_manager.h"
 #include "media/cached_media.h"
+#include "core/link_entries.h"
 
 namespace {
 
@@ -314,4 +315,22 @@ void zvr_clip::attach_layer(const zvr_wptr<zvr_layer>& layer, bool attach) {
   if (layers.empty() && !wxGetKeyState(WXK_CONTROL) && links.editor_exists && links.editor_exists() &&
       links.remove_clip)
     links.remove_clip(zvr_wptr<zvr_clip>(this));
+}
+
+std::vector<std::string> t_clip_links::unfilled() const {
+  static_assert(sizeof(t_clip_links) == link_table_size(12), "every entry is listed here");
+  return unfilled_link_entries({
+      link_entry("editor_exists", editor_exists),
+      link_entry("remove_clip", remove_clip),
+      link_entry("bring_clip_to_front", bring_clip_to_front),
+      link_entry("editor_screen_rect", editor_screen_rect),
+      link_entry("make_path_relative", make_path_relative),
+      link_entry("resolve_path", resolve_path),
+      link_entry("place_clip", place_clip),
+      link_entry("start_fade_in", start_fade_in),
+      link_entry("layer_gain", layer_gain),
+      link_entry("renderer_opacity", renderer_opacity),
+      link_entry("citp_media_server_running", citp_media_server_running),
+      link_entry("media_library_path", media_library_path),
+  });
 }

@@ -22,6 +22,7 @@
 #include "widgets/beat_circle.h"
 #include "widgets/widget_registry.h"
 #include "widgets/widget_resolver.h"
+#include "core/link_entries.h"
 
 namespace {
 
@@ -321,4 +322,11 @@ t_iomap_links& iomap_links() {
 void zvr_connect_map_face(zvr_widget& face, zvr_widget& target) {
   if (face.get_type_id() != 18) return;
   zvr_mapfacet::connect_widget(zvr_wptr<zvr_widget>(&face), zvr_wptr<zvr_widget>(&target));
+}
+
+std::vector<std::string> t_iomap_links::unfilled() const {
+  static_assert(sizeof(t_iomap_links) == link_table_size(1), "every entry is listed here");
+  return unfilled_link_entries({
+      link_entry("patch_position", patch_position),
+  });
 }

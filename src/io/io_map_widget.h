@@ -6,6 +6,7 @@
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
+#include <string>
 
 #include "controls/dropdown_choice.h"
 #include "controls/panel.h"
@@ -125,6 +126,9 @@ class zvr_programmablemap : public zvr_widget {
 struct t_iomap_links {
   // The position of a patch in its set; 0 while empty.
   std::function<int32_t(const zvr_widget& patch)> patch_position;
+
+  // The names of the entries nobody has filled.
+  std::vector<std::string> unfilled() const;
 };
 t_iomap_links& iomap_links();
 

@@ -3,6 +3,8 @@
 #include <functional>
 
 #include <wx/string.h>
+#include <string>
+#include <vector>
 
 #include "core/weak_pointer.h"
 
@@ -55,6 +57,9 @@ struct t_osc_links {
   // Loads a received "Track" element into the show's active track with the
   // load stamp; nothing while empty (the snapshot is read and dropped).
   std::function<void(const TiXmlElement& track, int32_t stamp)> load_active_track;
+
+  // The names of the entries nobody has filled.
+  std::vector<std::string> unfilled() const;
 };
 
 // The one table of the program.

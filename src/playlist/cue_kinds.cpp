@@ -17,6 +17,7 @@
 #include "playlist/playlist_item.h"
 #include "show/layer.h"
 #include "widgets/value_ramp.h"
+#include "core/link_entries.h"
 
 t_cue_links& cue_links() {
   static t_cue_links links;
@@ -142,4 +143,15 @@ void zvr_playlistitem::run_kind(int32_t now) {
     default:
       break;  // empty cells; timelines are the container's
   }
+}
+
+std::vector<std::string> t_cue_links::unfilled() const {
+  static_assert(sizeof(t_cue_links) == link_table_size(5), "every entry is listed here");
+  return unfilled_link_entries({
+      link_entry("load_keystone", load_keystone),
+      link_entry_with_default("set_text", set_text),
+      link_entry("raise_jump_flag", raise_jump_flag),
+      link_entry_with_default("dmx_device", dmx_device),
+      link_entry_with_default("midi_device", midi_device),
+  });
 }

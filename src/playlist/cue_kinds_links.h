@@ -2,6 +2,8 @@
 #include <functional>
 
 #include <wx/string.h>
+#include <string>
+#include <vector>
 
 class zvr_cached_media;
 class zvr_iobase;
@@ -24,6 +26,9 @@ struct t_cue_links {
   // DMX device and MIDI device (either may be absent).
   std::function<zvr_iobase*()> dmx_device;
   std::function<zvr_iobase*()> midi_device;
+
+  // The names of the entries nobody has filled.
+  std::vector<std::string> unfilled() const;
 };
 
 // The one table of the program.

@@ -24,6 +24,7 @@
 #include "show/layer_links.h"
 #include "show/track.h"
 #include "show/track_links.h"
+#include "core/link_entries.h"
 
 wxArrayString zvr_layer::blend_mode_names;
 wxArrayString zvr_layer::repeat_mode_names;
@@ -560,4 +561,22 @@ void zvr_layer::update_preview(int32_t width, int32_t height, bool use_program) 
 
 void zvr_layer::raise_clip_in_editor() {
   if (clip.get() && layer_links().raise_clip) layer_links().raise_clip(clip);
+}
+
+std::vector<std::string> t_layer_links::unfilled() const {
+  static_assert(sizeof(t_layer_links) == link_table_size(12), "every entry is listed here");
+  return unfilled_link_entries({
+      link_entry("remove_layer", remove_layer),
+      link_entry("clear_active_track", clear_active_track),
+      link_entry("raise_clip", raise_clip),
+      link_entry("new_clip", new_clip),
+      link_entry("duplicate_clip", duplicate_clip),
+      link_entry("preload_clip", preload_clip),
+      link_entry("preload_file_version", preload_file_version),
+      link_entry("preload_preview_open", preload_preview_open),
+      link_entry("preload_layer", preload_layer),
+      link_entry("forget_launched_layer", forget_launched_layer),
+      link_entry("widget_path", widget_path),
+      link_entry("send_midi_feedback", send_midi_feedback),
+  });
 }

@@ -3,6 +3,8 @@
 #include <functional>
 
 #include <wx/string.h>
+#include <string>
+#include <vector>
 
 #include "core/weak_pointer.h"
 
@@ -41,6 +43,9 @@ struct t_layer_links {
   std::function<wxString(const zvr_widget& widget)> widget_path;
   // zvr_iobase::send_to_receiver on the MIDI device; nothing while empty.
   std::function<void(const wxString& address, float value)> send_midi_feedback;
+
+  // The names of the entries nobody has filled.
+  std::vector<std::string> unfilled() const;
 };
 
 // The one table of the program.

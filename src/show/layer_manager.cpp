@@ -22,6 +22,7 @@
 #include "show/track.h"
 #include "show/track_manager.h"
 #include "widgets/widget_registry.h"
+#include "core/link_entries.h"
 
 zvr_layermanager* g_layermanager = nullptr;
 
@@ -505,3 +506,12 @@ void zvr_layermanager::preview_released(uint32_t s) {
 }
 
 bool zvr_layermanager::drop_files(const std::set<wxString>& files) { return active_track().drop_files(files); }
+
+std::vector<std::string> t_layermanager_links::unfilled() const {
+  static_assert(sizeof(t_layermanager_links) == link_table_size(3), "every entry is listed here");
+  return unfilled_link_entries({
+      link_entry("create_patch_snapshot", create_patch_snapshot),
+      link_entry_with_default("shift_held", shift_held),
+      link_entry_with_default("alt_held", alt_held),
+  });
+}

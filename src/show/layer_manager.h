@@ -6,6 +6,7 @@
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
+#include <string>
 
 #include "controls/dropdown_choice.h"
 #include "controls/scrollbar.h"
@@ -27,6 +28,9 @@ struct t_layermanager_links {
   // Shift and Alt as held now; the toolkit's key state while empty.
   std::function<bool()> shift_held;
   std::function<bool()> alt_held;
+
+  // The names of the entries nobody has filled.
+  std::vector<std::string> unfilled() const;
 };
 
 // The one table of the program.

@@ -21,6 +21,7 @@
 #include "show/track_links.h"
 #include "show/track_manager.h"
 #include "widgets/widget_registry.h"
+#include "core/link_entries.h"
 
 namespace {
 
@@ -381,4 +382,17 @@ void install_patch_links() {
     if (g_set) g_set->move_patch(patch, target);
   };
   own.set_patches = [] { return g_set ? g_set->patches : std::vector<zvr_wptr<zvr_patch>>(); };
+}
+
+std::vector<std::string> t_patch_links::unfilled() const {
+  static_assert(sizeof(t_patch_links) == link_table_size(7), "every entry is listed here");
+  return unfilled_link_entries({
+      link_entry("set_active_patch", set_active_patch),
+      link_entry("remove_patch", remove_patch),
+      link_entry("move_patch", move_patch),
+      link_entry("set_patches", set_patches),
+      link_entry("remove_editor_clip", remove_editor_clip),
+      link_entry("create_sequence", create_sequence),
+      link_entry("drop_on_playlist_item", drop_on_playlist_item),
+  });
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <vector>
+#include <string>
 
 #include "core/weak_pointer.h"
 
@@ -26,6 +27,9 @@ struct t_patch_links {
   std::function<void(zvr_widget& button, const zvr_wptr<zvr_patch>& patch)> create_sequence;
   // The playlist conversion of a patch dropped on a playlist cell.
   std::function<void(zvr_widget& cell, zvr_patch& patch)> drop_on_playlist_item;
+
+  // The names of the entries nobody has filled.
+  std::vector<std::string> unfilled() const;
 };
 
 // The one table of the program.

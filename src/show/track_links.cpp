@@ -1,4 +1,5 @@
 #include "show/track_links.h"
+#include "core/link_entries.h"
 
 t_track_links& track_links() {
   static t_track_links links;
@@ -40,4 +41,26 @@ void track_raise_osc_state() {
 bool track_app_ready() {
   const auto& f = track_links().app_ready;
   return f ? f() : false;
+}
+
+std::vector<std::string> t_track_links::unfilled() const {
+  static_assert(sizeof(t_track_links) == link_table_size(16), "every entry is listed here");
+  return unfilled_link_entries({
+      link_entry("is_active_track", is_active_track),
+      link_entry("set_active_track", set_active_track),
+      link_entry("set_crossfade", set_crossfade),
+      link_entry("crossfade_pair", crossfade_pair),
+      link_entry("layer_modes", layer_modes),
+      link_entry("wipe_modes", wipe_modes),
+      link_entry("raise_renderer_rebuild", raise_renderer_rebuild),
+      link_entry("raise_osc_state", raise_osc_state),
+      link_entry("app_ready", app_ready),
+      link_entry("new_clip", new_clip),
+      link_entry("place_clip", place_clip),
+      link_entry("connect_map_face", connect_map_face),
+      link_entry("add_patch_clip", add_patch_clip),
+      link_entry("add_patch_layer", add_patch_layer),
+      link_entry("patch_fade_in_ms", patch_fade_in_ms),
+      link_entry("patch_exists", patch_exists),
+  });
 }

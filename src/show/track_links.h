@@ -58,6 +58,9 @@ struct t_track_links {
   std::function<int32_t(const zvr_wptr<zvr_patch>& patch)> patch_fade_in_ms;
   // The patch still exists; true while empty.
   std::function<bool(const zvr_wptr<zvr_patch>& patch)> patch_exists;
+
+  // The names of the entries nobody has filled.
+  std::vector<std::string> unfilled() const;
 };
 
 // The one table of the program.

@@ -13,6 +13,7 @@
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
 #include "widgets/widget_registry.h"
+#include "core/link_entries.h"
 
 namespace {
 
@@ -191,4 +192,12 @@ void zvr_beatcircle::on_mouse(const t_widget_mouse_event& event) {
     const bool shift = links.shift_held ? links.shift_held() : wxGetKeyState(WXK_SHIFT);
     if (shift) store_w(under);
   }
+}
+
+std::vector<std::string> t_beatcircle_links::unfilled() const {
+  static_assert(sizeof(t_beatcircle_links) == link_table_size(2), "every entry is listed here");
+  return unfilled_link_entries({
+      link_entry("connect_map_face", connect_map_face),
+      link_entry_with_default("shift_held", shift_held),
+  });
 }

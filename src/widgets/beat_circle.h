@@ -5,6 +5,8 @@
 #include <memory>
 
 #include <wx/event.h>
+#include <string>
+#include <vector>
 
 #include "widgets/widget.h"
 
@@ -72,5 +74,8 @@ struct t_beatcircle_links {
   std::function<void(zvr_widget& face, const zvr_wptr<zvr_widget>& dropped)> connect_map_face;
   // Whether Shift is held; empty: the keyboard's state.
   std::function<bool()> shift_held;
+
+  // The names of the entries nobody has filled.
+  std::vector<std::string> unfilled() const;
 };
 t_beatcircle_links& beatcircle_links();

@@ -3,6 +3,8 @@
 #include <functional>
 
 #include <wx/string.h>
+#include <string>
+#include <vector>
 
 #include "core/rect4f.h"
 #include "widgets/route_buttons.h"
@@ -110,5 +112,8 @@ void set_route_device_reader(t_route_device device, t_route_device_reader reader
 // Live Editor counts as shown. Main thread.
 struct t_route_links {
   std::function<int32_t()> editor_tab_kind;
+
+  // The names of the entries nobody has filled.
+  std::vector<std::string> unfilled() const;
 };
 t_route_links& route_links();

@@ -9,6 +9,7 @@
 #include "core/process_state.h"
 #include "widgets/route.h"
 #include "widgets/text_renderer.h"
+#include "core/link_entries.h"
 
 namespace {
 
@@ -109,3 +110,10 @@ void zvr_route::draw() {
 }
 
 void zvr_route::draw_outline() {}
+
+std::vector<std::string> t_route_links::unfilled() const {
+  static_assert(sizeof(t_route_links) == link_table_size(1), "every entry is listed here");
+  return unfilled_link_entries({
+      link_entry("editor_tab_kind", editor_tab_kind),
+  });
+}

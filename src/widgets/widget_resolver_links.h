@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <wx/string.h>
+#include <string>
 
 #include "core/weak_pointer.h"
 
@@ -74,6 +75,9 @@ struct t_widget_resolver_links {
   std::function<int32_t(zvr_widget& element)> keystone_pivots_per_side;
   // Entry `index` of the element's pivot list; empty outside it.
   std::function<zvr_wptr<zvr_widget>(zvr_widget& element, int32_t index)> keystone_pivot;
+
+  // The names of the entries nobody has filled.
+  std::vector<std::string> unfilled() const;
 };
 
 // The one table of the program.

@@ -24,6 +24,7 @@
 #include "show/track.h"
 #include "show/track_manager.h"
 #include "widgets/widget_resolver_links.h"
+#include "core/link_entries.h"
 
 namespace {
 
@@ -397,4 +398,11 @@ void install_preload_clip_links() {
     if (zvr_layer* l = p->launched_layer.get()) return zvr_wptr<zvr_widget>(l);
     return zvr_wptr<zvr_widget>(p->layer_settings.get());
   };
+}
+
+std::vector<std::string> t_preload_clip_links::unfilled() const {
+  static_assert(sizeof(t_preload_clip_links) == link_table_size(1), "every entry is listed here");
+  return unfilled_link_entries({
+      link_entry("import_files", import_files),
+  });
 }

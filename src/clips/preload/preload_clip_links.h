@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <wx/string.h>
+#include <string>
 
 // What a preload clip reaches of the preload bank. The bank fills in its
 // entries once it exists; an empty entry does nothing. Main thread only.
@@ -11,6 +12,9 @@ struct t_preload_clip_links {
   // zvr_preloadbank::import_multiple_clips: the files, sorted, into the
   // places from `first_place` on.
   std::function<void(const std::vector<wxString>& files, int32_t first_place)> import_files;
+
+  // The names of the entries nobody has filled.
+  std::vector<std::string> unfilled() const;
 };
 
 // The one table of the program.
