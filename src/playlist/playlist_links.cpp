@@ -6,8 +6,10 @@
 
 #include "clips/preload/playlist_wizard.h"
 #include "core/undoable.h"
+#include "playlist/patch_drop.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_item.h"
+#include "show/patch_links.h"
 #include "widgets/widget_resolver_links.h"
 
 namespace {
@@ -63,9 +65,13 @@ void install_playlist_links(zvr_playlist& playlist) {
   widget_resolver_links().playlist = [p] { return zvr_wptr<zvr_widget>(static_cast<zvr_widget*>(p)); };
   wizard_adapter = std::make_unique<playlist_wizard_adapter>(playlist);
   set_playlist_wizard_target(wizard_adapter.get());
+  patch_links().drop_on_playlist_item = [](zvr_widget& cell, zvr_patch& patch) {
+    if (auto* item = dynamic_cast<zvr_playlistitem*>(&cell)) zvr_convert_patch_to_cells(*item, patch);
+  };
 }
 
 void remove_playlist_links() {
+  patch_links().drop_on_playlist_item = nullptr;
   set_playlist_wizard_target(nullptr);
   wizard_adapter.reset();
   widget_resolver_links().playlist = nullptr;
