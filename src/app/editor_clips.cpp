@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "clips/clip.h"
+#include "core/process_state.h"
+#include "widgets/widget_registry.h"
 
 namespace {
 // Main thread: filled by the drops and loads, emptied by the close.
@@ -16,6 +18,17 @@ std::vector<std::unique_ptr<zvr_clip>>& editor_clips() {
 zvr_wptr<zvr_clip> zvr_new_editor_clip(zvr_cached_media* medium) {
   auto clip = std::make_unique<zvr_clip>();
   if (medium) clip->set_media(medium, true);
+  zvr_wptr<zvr_clip> made(clip.get());
+  editor_clips().push_back(std::move(clip));
+  return made;
+}
+
+zvr_wptr<zvr_clip> zvr_duplicate_editor_clip(const zvr_wptr<zvr_clip>& source) {
+  zvr_clip* original = source.get();
+  if (!original) return zvr_wptr<zvr_clip>();
+  auto clip = std::make_unique<zvr_clip>();
+  clip->copy_settings_from(*original);
+  clip->expand();
   zvr_wptr<zvr_clip> made(clip.get());
   editor_clips().push_back(std::move(clip));
   return made;
@@ -38,3 +51,17 @@ void zvr_remove_editor_clip(zvr_clip& clip) {
 }
 
 std::size_t zvr_editor_clip_count() { return editor_clips().size(); }
+
+void zvr_retire_editor_clip(const zvr_wptr<zvr_clip>& clip) {
+  zvr_clip* doomed = clip.get();
+  if (!doomed) return;
+  auto& clips = editor_clips();
+  for (auto it = clips.begin(); it != clips.end(); ++it) {
+    if (it->get() != doomed) continue;
+    std::unique_ptr<zvr_clip> gone = std::move(*it);
+    clips.erase(it);
+    if (g_widgetregistry && !zvr_shutting_down.load())
+      g_widgetregistry->delete_later(zvr_wptr<zvr_widget>(gone.release()));
+    return;
+  }
+}

@@ -20,7 +20,9 @@
 #include "app/gl/shader_cache.h"
 #include "app/gl_canvas.h"
 #include "app/lasting_references.h"
+#include "app/link_report.h"
 #include "app/render.h"
+#include "app/screenshot_command.h"
 #include "app/skin_texture.h"
 #include "app/widget_resolver_show_links.h"
 #include "app/zvr_app.h"
@@ -220,14 +222,15 @@ void zvrGLCanvas::InitGL() {
   };
   // A patch dropped on a patch-receiving button makes a sequence container.
   install_sequence_links();
-  // Until the show editor exists only explicit removals (a patch's stop, a
-  // launch copy that found no place) take clips out of the list.
-  clip_links().remove_clip = [](const zvr_wptr<zvr_clip>& clip) {
-    if (zvr_clip* c = clip.get()) zvr_remove_editor_clip(*c);
-  };
-  // Dropped files and OSC "load" make their clips here until the show editor exists.
+  // The clip list stands for the show editor's: a clip that no layer shows
+  // any more leaves it (unless Control is held), and so does its medium's decoder.
+  clip_links().editor_exists = [] { return true; };
+  clip_links().remove_clip = zvr_retire_editor_clip;
+  // Dropped files and OSC "load" make their clips here until the show editor
+  // exists; a layer's "load <place>" duplicates the preload place's clip.
   track_links().new_clip = zvr_new_editor_clip;
   layer_links().new_clip = zvr_new_editor_clip;
+  layer_links().duplicate_clip = zvr_duplicate_editor_clip;
   install_osc_track_provider(*g_osc);
   // Addresses such as "/zvr/render/opacity" reach the show's objects through
   // these; they read the objects afresh, so the later widgets are found too.
@@ -245,12 +248,18 @@ void zvrGLCanvas::InitGL() {
   auto* renderer = new zvr_render();
   renderer->set_box(0.0f, 0.0f, 0.0f, 0.0f);
   renderer->register_root();
-  // Map-line scripts: screenshots only inside the renderer's folder (none
-  // while no folder is chosen), and the render size.
-  script_host().request_screenshot = [](const wxString& name) {
-    if (g_render && !g_render->screenshot_folder.empty())
-      g_render->request_screenshot(name, g_render->screenshot_folder, false);
+  // A track's new wipe mode reaches the output program; a show's saved
+  // track values wait until the start-up is complete.
+  track_links().raise_renderer_rebuild = [] {
+    if (g_render) g_render->rebuild_program = true;
   };
+  track_links().app_ready = [] { return zvr_startup_complete.load(); };
+  // A clip's sound follows the master "Opacity" as its picture does.
+  clip_links().renderer_opacity = [] { return g_render ? static_cast<double>(g_render->slider_opacity.getValue()) : 1.0; };
+  // Map-line scripts: screenshots only inside the renderer's folder (the
+  // default one while none is chosen), and the render size.
+  script_host().request_screenshot = zvr_request_script_screenshot;
+  if (wxWindow* frame = GetParent()) install_screenshot_command(*frame, zvr_menu_id::make_screenshot);
   script_host().render_size = [](int& width, int& height) { zvr_get_render_size(width, height); };
   // A script's "media" object asks the cache whether its medium is still there.
   script_host().clip_medium = [](zvr_widget& widget) -> zvr_cached_media* {
@@ -349,6 +358,7 @@ void zvrGLCanvas::InitGL() {
   glEnableClientState(GL_VERTEX_ARRAY);
 
   startup_debug_record(wxString::Format("zvrGLCanvas::InitGL startup time %ld", startup_time.Time()));
+  zvr_log_unfilled_links();
 }
 
 void zvr_destroy_main_objects() {
@@ -386,13 +396,20 @@ void zvr_destroy_main_objects() {
   }
   // Gives its pooled textures back and makes the effects forget it as an
   // owner: before the effect registry and the media cache. Clears g_render.
+  clip_links().renderer_opacity = nullptr;
+  track_links().raise_renderer_rebuild = nullptr;
+  track_links().app_ready = nullptr;
   delete g_render;
   // Before the tracks, whose layers it shows.
   delete g_layermanager;
+  // As the show editor's end would: the clips the layers let go are deleted
+  // with the rest below.
+  clip_links().editor_exists = nullptr;
   // Its tracks delete their layers, which leave their clips' layer sets.
   delete zvr_trackmanager::instance;
   track_links().new_clip = nullptr;
   layer_links().new_clip = nullptr;
+  layer_links().duplicate_clip = nullptr;
   clip_links().remove_clip = nullptr;
   patch_links().remove_editor_clip = nullptr;
   // No layer shows them any more; they still hold their media and effects.

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "app/main_objects.h"
 #include "app/zvr_app.h"
 #include "core/logwindow.h"
+#include "media/frame_slot.h"
 #include "net/osc_links.h"
 #include "net/osc_module.h"
 #include "net/osc_updates.h"
@@ -34,6 +37,10 @@ void install_osc_links(zvrGLCanvas& canvas) {
     if (zvr_logwindow* log = app ? app->log_window() : nullptr) log->Show(true);
   };
   links.render_size = [](int& width, int& height) { zvr_get_render_size(width, height); };
+  links.cached_frame_bytes = [] {
+    const int64_t bytes = zvr_cachedmediaframe::frame_bytes_total().load();
+    return static_cast<int32_t>(std::min<int64_t>(bytes, std::numeric_limits<int32_t>::max()));
+  };
 }
 
 void install_osc_track_provider(zvr_osc& osc) {
@@ -81,4 +88,5 @@ void remove_osc_links() {
   links.log_window_exists = nullptr;
   links.show_log_window = nullptr;
   links.render_size = nullptr;
+  links.cached_frame_bytes = nullptr;
 }
