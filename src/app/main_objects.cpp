@@ -42,6 +42,7 @@
 #include "core/undoable.h"
 #include "effects/effect_manager.h"
 #include "io/io_dmx.h"
+#include "io/io_dmx_citp.h"
 #include "io/io_keyboard.h"
 #include "io/io_links.h"
 #include "io/io_map_widget.h"
@@ -174,6 +175,8 @@ void zvrGLCanvas::InitGL() {
   install_io_links();
   // Art-Net input, the Enttec interface when "connectonstart" asks for it.
   zvr_start_iodmx();
+  // Clips ask the CITP media server for its files while it runs.
+  install_citp_clip_links();
   // After the DMX device. Its thread stamps MIDI clock into the lower-left
   // panel once that exists and steps this canvas's time-code clock; its time
   // code reaches the playlist once that exists, never while it is deleted.
@@ -428,6 +431,7 @@ void zvr_destroy_main_objects() {
   zvr_stop_iomidi();
   // Its Art-Net and Enttec threads end in its destructor.
   zvr_stop_iodmx();
+  remove_citp_clip_links();
   // The scripts went with the devices' map lines: their engine and console next.
   script_host() = t_script_host();
   script_engine_shutdown();

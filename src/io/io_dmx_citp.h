@@ -10,3 +10,9 @@ class zvr_iodmx_citp_mediaserver;
 CITP_MasterNode* citp_master_node();
 CITP_Peer* citp_peer();
 zvr_iodmx_citp_mediaserver* citp_media_server();
+
+// What the clips reach of the media server: whether it runs and its
+// library's files (none while it does not run). Filled once by the start-up,
+// whether CITP is on or not, and emptied by the close.
+void install_citp_clip_links();
+void remove_citp_clip_links();

@@ -44,6 +44,17 @@ void zvr_iodmx::citp_shutdown() {
   g_peer.reset();
   g_master_node.reset();
   g_file_information.reset();
+}
+
+void install_citp_clip_links() {
+  t_clip_links& links = clip_links();
+  links.citp_media_server_running = [] { return g_media_server != nullptr; };
+  links.media_library_path = [](int32_t folder, int32_t file) {
+    return g_media_server ? zvr_iodmx_citp_mediaserver::element_path(folder, file) : wxString();
+  };
+}
+
+void remove_citp_clip_links() {
   t_clip_links& links = clip_links();
   links.citp_media_server_running = nullptr;
   links.media_library_path = nullptr;
@@ -86,12 +97,6 @@ bool zvr_iodmx::citp_init() {
   sources.push_back({"Render", "/zvr/render", width, height, 0});
   sources.push_back({"Track 1", "/zvr/track/1", width, height, 1});
   g_media_server->set_video_sources(sources);
-
-  t_clip_links& links = clip_links();
-  links.citp_media_server_running = [] { return g_media_server != nullptr; };
-  links.media_library_path = [](int32_t folder, int32_t file) {
-    return zvr_iodmx_citp_mediaserver::element_path(folder, file);
-  };
 
   log_info_text(wxString::Format("CITP: Success open on Port %d as ", port) + name);
   return true;

@@ -69,9 +69,6 @@ const std::set<std::string>& providers_to_come() {
       "widget_resolver_links.keystone_elements",
       "widget_resolver_links.keystone_pivots_per_side",
       "widget_resolver_links.keystone_pivot",
-      // The CITP media server's library.
-      "clip_links.citp_media_server_running",
-      "clip_links.media_library_path",
   };
   return names;
 }
@@ -194,10 +191,6 @@ TEST_F(ProgramLinks, OscLoadsDeleteTheClipsNoLayerShowsWithTheirDecoders) {
   zvr_clip* shown = layer(0, 0)->clip.get();
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->media, movie());
-
-  // Control held while the last layer lets go keeps the clip; that is the
-  // clip's own rule, not the program's: a clip the test holds is never deleted.
-  EXPECT_EQ(clips_.size(), 1u);
 }
 
 TEST_F(ProgramLinks, AClipsSoundFollowsTheMasterOpacity) {

@@ -186,7 +186,8 @@ TEST_F(CitpInNamespace, InitBuildsBeaconPeerAndServerOnTheDefaultPortAndTheDevic
   EXPECT_EQ(sources[1].number, 1);
   EXPECT_EQ(citp_media_server()->get_video_sources().size(), 2u);
 
-  // The clips find the server and its library.
+  // The clips find the server and its library through the links the start-up installs.
+  install_citp_clip_links();
   const t_clip_links& links = clip_links();
   ASSERT_TRUE(links.citp_media_server_running);
   EXPECT_TRUE(links.citp_media_server_running());
@@ -219,7 +220,9 @@ TEST_F(CitpInNamespace, InitBuildsBeaconPeerAndServerOnTheDefaultPortAndTheDevic
   EXPECT_EQ(citp_media_server(), nullptr);
   EXPECT_EQ(citp_peer(), nullptr);
   EXPECT_EQ(citp_master_node(), nullptr);
-  EXPECT_FALSE(links.citp_media_server_running);
+  EXPECT_FALSE(links.citp_media_server_running());
+  EXPECT_EQ(links.media_library_path(4, 1), "");
+  remove_citp_clip_links();
 }
 
 // A widget with a picture: a solid colour texture as its result.
