@@ -7,11 +7,12 @@ class zvr_cached_media;
 class zvr_clip;
 
 // The clips made for media dropped on tracks and layers or named by OSC
-// "load", kept until the close. The show editor's clip list takes this over
-// once it exists. Main thread, with the GL context current.
+// "load", kept while a layer shows them (zvr_retire_editor_clip) or until the
+// close. The show editor's clip list takes this over once it exists. Main
+// thread, with the GL context current.
 
-// A new clip of the medium (none: an empty clip), alive until
-// zvr_delete_editor_clips.
+// A new clip of the medium (none: an empty clip), alive until it is retired
+// or zvr_delete_editor_clips.
 zvr_wptr<zvr_clip> zvr_new_editor_clip(zvr_cached_media* medium);
 // A new clip with the source's medium and clip settings (a preload place's
 // clip duplicated onto a layer); null when the source is gone.

@@ -1,10 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-
-#include <wx/string.h>
 #include <string>
 #include <vector>
+
+#include <wx/string.h>
 
 #include "core/rect4f.h"
 #include "core/weak_pointer.h"

@@ -11,12 +11,12 @@
 #include "controls/integer_control.h"
 #include "core/config.h"
 #include "core/float_compare.h"
+#include "core/link_entries.h"
 #include "core/process_state.h"
 #include "core/singleton.h"
 #include "effects/effect_base.h"
 #include "effects/effect_manager.h"
 #include "media/cached_media.h"
-#include "core/link_entries.h"
 
 namespace {
 

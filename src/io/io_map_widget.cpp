@@ -12,6 +12,7 @@
 #include "controls/control_drawing.h"
 #include "controls/slider.h"
 #include "core/config.h"
+#include "core/link_entries.h"
 #include "core/logging.h"
 #include "core/process_state.h"
 #include "core/resource_paths.h"
@@ -22,7 +23,6 @@
 #include "widgets/beat_circle.h"
 #include "widgets/widget_registry.h"
 #include "widgets/widget_resolver.h"
-#include "core/link_entries.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "net/osc_links.h"
+
 #include "core/link_entries.h"
 
 t_osc_links& osc_links() {

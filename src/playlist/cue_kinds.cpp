@@ -7,6 +7,7 @@
 #include <wx/log.h>
 
 #include "clips/clip.h"
+#include "core/link_entries.h"
 #include "core/logging.h"
 #include "io/io_base.h"
 #include "io/io_dmx.h"
@@ -17,7 +18,6 @@
 #include "playlist/playlist_item.h"
 #include "show/layer.h"
 #include "widgets/value_ramp.h"
-#include "core/link_entries.h"
 
 t_cue_links& cue_links() {
   static t_cue_links links;

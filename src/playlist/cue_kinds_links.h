@@ -1,9 +1,9 @@
 #pragma once
 #include <functional>
-
-#include <wx/string.h>
 #include <string>
 #include <vector>
+
+#include <wx/string.h>
 
 class zvr_cached_media;
 class zvr_iobase;

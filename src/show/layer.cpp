@@ -14,6 +14,7 @@
 #include "clips/clip_links.h"
 #include "core/config.h"
 #include "core/gl_state_cache.h"
+#include "core/link_entries.h"
 #include "core/matrix_stack.h"
 #include "core/process_state.h"
 #include "core/singleton.h"
@@ -24,7 +25,6 @@
 #include "show/layer_links.h"
 #include "show/track.h"
 #include "show/track_links.h"
-#include "core/link_entries.h"
 
 wxArrayString zvr_layer::blend_mode_names;
 wxArrayString zvr_layer::repeat_mode_names;

@@ -13,6 +13,7 @@
 #include "core/config.h"
 #include "core/flat_shapes.h"
 #include "core/gl_state_cache.h"
+#include "core/link_entries.h"
 #include "core/matrix_stack.h"
 #include "core/scissor_state.h"
 #include "core/singleton.h"
@@ -22,7 +23,6 @@
 #include "show/track.h"
 #include "show/track_manager.h"
 #include "widgets/widget_registry.h"
-#include "core/link_entries.h"
 
 zvr_layermanager* g_layermanager = nullptr;
 

@@ -2,11 +2,11 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
-#include <string>
 
 #include "controls/dropdown_choice.h"
 #include "controls/scrollbar.h"

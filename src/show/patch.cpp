@@ -11,6 +11,7 @@
 
 #include "clips/clip.h"
 #include "core/config.h"
+#include "core/link_entries.h"
 #include "core/messagebox.h"
 #include "core/singleton.h"
 #include "media/globalmediacache.h"
@@ -21,7 +22,6 @@
 #include "show/track_links.h"
 #include "show/track_manager.h"
 #include "widgets/widget_registry.h"
-#include "core/link_entries.h"
 
 namespace {
 

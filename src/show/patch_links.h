@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "core/weak_pointer.h"
 

@@ -1,4 +1,5 @@
 #include "show/track_links.h"
+
 #include "core/link_entries.h"
 
 t_track_links& track_links() {

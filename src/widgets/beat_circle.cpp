@@ -11,9 +11,9 @@
 
 #include "core/context_menu.h"
 #include "core/gl_state_cache.h"
+#include "core/link_entries.h"
 #include "core/matrix_stack.h"
 #include "widgets/widget_registry.h"
-#include "core/link_entries.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-#include <wx/event.h>
 #include <string>
 #include <vector>
+
+#include <wx/event.h>
 
 #include "widgets/widget.h"
 

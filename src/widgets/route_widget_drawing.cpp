@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "core/gl_state_cache.h"
+#include "core/link_entries.h"
 #include "core/matrix_stack.h"
 #include "core/process_state.h"
 #include "widgets/route.h"
 #include "widgets/text_renderer.h"
-#include "core/link_entries.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "widgets/widget_resolver_links.h"
+
 #include "core/link_entries.h"
 
 t_widget_resolver_links& widget_resolver_links() {

@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/string.h>
-#include <string>
 
 #include "core/weak_pointer.h"
 

@@ -12,6 +12,7 @@
 #include "clips/preload/preload_reset_dialogs.h"
 #include "controls/control_drawing.h"
 #include "core/config.h"
+#include "core/link_entries.h"
 #include "core/logging.h"
 #include "core/singleton.h"
 #include "core/text_codec.h"
@@ -24,7 +25,6 @@
 #include "show/track.h"
 #include "show/track_manager.h"
 #include "widgets/widget_resolver_links.h"
-#include "core/link_entries.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <wx/string.h>
-#include <string>
 
 // What a preload clip reaches of the preload bank. The bank fills in its
 // entries once it exists; an empty entry does nothing. Main thread only.
