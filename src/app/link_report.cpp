@@ -3,7 +3,7 @@
 #include <wx/log.h>
 
 #include "clips/clip_links.h"
-#include "clips/preload_clip_links.h"
+#include "clips/preload/preload_clip_links.h"
 #include "io/io_map_widget.h"
 #include "net/osc_links.h"
 #include "playlist/cue_kinds_links.h"

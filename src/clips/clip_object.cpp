@@ -318,7 +318,7 @@ void zvr_clip::attach_layer(const zvr_wptr<zvr_layer>& layer, bool attach) {
 }
 
 std::vector<std::string> t_clip_links::unfilled() const {
-  static_assert(sizeof(t_clip_links) == link_table_size(12), "every entry is listed here");
+  static_assert(sizeof(t_clip_links) == link_table_size(13), "every entry is listed here");
   return unfilled_link_entries({
       link_entry("editor_exists", editor_exists),
       link_entry("remove_clip", remove_clip),
@@ -327,6 +327,7 @@ std::vector<std::string> t_clip_links::unfilled() const {
       link_entry("make_path_relative", make_path_relative),
       link_entry("resolve_path", resolve_path),
       link_entry("place_clip", place_clip),
+      link_entry("on_active_layer", on_active_layer),
       link_entry("start_fade_in", start_fade_in),
       link_entry("layer_gain", layer_gain),
       link_entry("renderer_opacity", renderer_opacity),

@@ -23,6 +23,6 @@ std::vector<std::string> t_osc_links::unfilled() const {
       link_entry("render_size", render_size),
       link_entry("cached_frame_bytes", cached_frame_bytes),
       link_entry_with_default("resolve_widget", resolve_widget),
-      link_entry_with_default("load_active_track", load_active_track),
+      link_entry("load_active_track", load_active_track),
   });
 }

@@ -45,7 +45,7 @@ bool track_app_ready() {
 }
 
 std::vector<std::string> t_track_links::unfilled() const {
-  static_assert(sizeof(t_track_links) == link_table_size(16), "every entry is listed here");
+  static_assert(sizeof(t_track_links) == link_table_size(18), "every entry is listed here");
   return unfilled_link_entries({
       link_entry("is_active_track", is_active_track),
       link_entry("set_active_track", set_active_track),
@@ -56,6 +56,8 @@ std::vector<std::string> t_track_links::unfilled() const {
       link_entry("raise_renderer_rebuild", raise_renderer_rebuild),
       link_entry("raise_osc_state", raise_osc_state),
       link_entry("app_ready", app_ready),
+      link_entry("set_show_title", set_show_title),
+      link_entry("update_title_mark", update_title_mark),
       link_entry("new_clip", new_clip),
       link_entry("place_clip", place_clip),
       link_entry("connect_map_face", connect_map_face),
