@@ -115,11 +115,13 @@ void zvr_filesaveable::save_as() {
 }
 
 bool zvr_filesaveable::load() {
+  const wxFileName previous = current_file;
   if (!show_file_dialog(true)) return false;
-  return load_current();
+  return load_current(previous);
 }
 
 bool zvr_filesaveable::load_from_path(const wxString& path) {
+  const wxFileName previous = current_file;
   const wxFileName file(path);
   if (file.FileExists()) {
     current_file = file;
@@ -128,12 +130,15 @@ bool zvr_filesaveable::load_from_path(const wxString& path) {
   } else if (!show_file_dialog(true)) {
     return false;
   }
-  return load_current();
+  return load_current(previous);
 }
 
-bool zvr_filesaveable::load_current() {
-  if (!load_file(current_file)) return false;
-  if (!load_files(chosen_paths)) return false;
+bool zvr_filesaveable::load_current(const wxFileName& previous) {
+  // A refused file never becomes the one a later "Save" writes without asking.
+  if (!load_file(current_file) || !load_files(chosen_paths)) {
+    current_file = previous;
+    return false;
+  }
   never_saved = false;
   return true;
 }

@@ -32,6 +32,7 @@ class zvr_filesaveable {
   void save();
   // Always asks; never clears never_saved.
   void save_as();
+  // A load the object refuses leaves current_file as it was before.
   bool load();
   // Loads the given file when it exists, otherwise asks.
   bool load_from_path(const wxString& path);
@@ -45,5 +46,5 @@ class zvr_filesaveable {
   bool never_saved;
 
  private:
-  bool load_current();
+  bool load_current(const wxFileName& previous);
 };

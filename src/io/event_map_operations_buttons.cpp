@@ -40,12 +40,7 @@ void mark_row(wxListCtrl& list, int32_t row, long state) {
 // The device's open dialog, then its own reading of the chosen file. False,
 // and nothing read, when the dialog is cancelled or the file does not read;
 // the device reports an unreadable file itself.
-bool load_into_device(zvr_iobase& device) {
-  if (!device.show_file_dialog(true)) return false;
-  if (!device.load_file(device.current_file) || !device.load_files(device.chosen_paths)) return false;
-  device.never_saved = false;
-  return true;
-}
+bool load_into_device(zvr_iobase& device) { return device.load(); }
 
 // The save dialog of "Save HTML"; empty when cancelled.
 wxString ask_html_path() {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <wx/event.h>
@@ -54,6 +56,49 @@ TEST_F(SetMenu, SaveSetAsWritesTheSetAndLoadSetReadsItBack) {
   menu(zvr_menu_id::save_set);
   EXPECT_FALSE(std::filesystem::exists(other)) << "Save Set asked for a file";
   EXPECT_GE(std::filesystem::last_write_time(file), before);
+  zvr_modal_answers::clear();
+  s.close();
+}
+
+// A file that Load Set refuses is never the one Save Set then writes without
+// asking: the refused file keeps its bytes and the last good set file is written.
+TEST_F(SetMenu, SaveSetAfterARefusedLoadWritesTheLastGoodFileNotTheRefusedOne) {
+  app_session s;
+  ASSERT_TRUE(s.start());
+  ASSERT_TRUE(pump_until([] { return canvas_width > 0; }));
+  ASSERT_NE(g_set, nullptr);
+  const auto menu = [&](int id) {
+    wxCommandEvent command(wxEVT_MENU, id);
+    s.app().main_frame()->ProcessWindowEvent(command);
+  };
+
+  const std::string good = zvr_test::scratch_directory() + "/good.zvs";
+  const std::string refused = zvr_test::scratch_directory() + "/refused.zvs";
+  std::remove(good.c_str());
+  g_set->append_patch(new zvr_patch());
+  zvr_modal_answers::queue_file(wxString(good));
+  menu(zvr_menu_id::save_set_as);
+  ASSERT_TRUE(std::filesystem::exists(good));
+  zvr_modal_answers::queue_file(wxString(good));
+  menu(zvr_menu_id::load_set);
+
+  const std::string not_a_set = "<notes>an operator's own file</notes>\n";
+  std::ofstream(refused, std::ios::binary) << not_a_set;
+  const std::size_t before = g_set->patches.size();
+  zvr_modal_answers::queue_file(wxString(refused));
+  menu(zvr_menu_id::load_set);
+  EXPECT_EQ(g_set->patches.size(), before) << "the refused file changed the set";
+
+  g_set->append_patch(new zvr_patch());
+  const std::size_t saved = g_set->patches.size();
+  menu(zvr_menu_id::save_set);
+  std::ifstream in(refused, std::ios::binary);
+  const std::string after{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(after, not_a_set) << "Save Set overwrote the refused file";
+  g_set->delete_all_patches();
+  zvr_modal_answers::queue_file(wxString(good));
+  menu(zvr_menu_id::load_set);
+  EXPECT_EQ(g_set->patches.size(), saved) << "Save Set did not write the last good file";
   zvr_modal_answers::clear();
   s.close();
 }
