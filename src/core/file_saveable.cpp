@@ -10,6 +10,7 @@
 #include "core/config.h"
 #include "core/modal_answers.h"
 #include "core/process_state.h"
+#include "core/replacing_file.h"
 #include "core/singleton.h"
 #include "core/text_codec.h"
 
@@ -37,6 +38,8 @@ zvr_filesaveable::zvr_filesaveable(const wxString& setting_key, const wxString& 
   const wxString name = config->get_string(section.c_str(), "lastfilename", "");
   const wxString folder = config->get_string(section.c_str(), "lastdirname", "");
   current_file = wxFileName(folder + name);
+  // A save of the last run that was killed leaves its partial file here.
+  if (!name.empty()) zvr_remove_partial_leftovers(to_bytes(current_file.GetFullPath()));
 }
 
 zvr_filesaveable::~zvr_filesaveable() {

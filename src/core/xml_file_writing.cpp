@@ -1,47 +1,30 @@
 #include "core/xml_file_writing.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-
 #include <tinyxml.h>
+
+#include "core/replacing_file.h"
 
 namespace {
 
-// The process's file-creation mask, read without changing it (umask(2)
-// would change it for every thread for a moment).
-mode_t current_umask() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.compare(0, 6, "Umask:") == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-  return 022;
+bool write_to(const TiXmlDocument& document, zvr_replacing_file& file, mode_t mode) {
+  if (!file.is_open()) return false;
+  if (!document.SaveFile(file.stream())) {
+    file.discard();
+    return false;
+  }
+  return file.commit(mode);
 }
 
 }  // namespace
 
 bool write_xml_replacing(const TiXmlDocument& document, const std::string& target) {
   if (target.empty()) return false;
-  std::string temp = target + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  // The mode a plain rewrite would leave: the old file's, else a new file's.
-  struct stat existing {};
-  const bool replaces = ::stat(target.c_str(), &existing) == 0;
-  ::fchmod(fd, replaces ? (existing.st_mode & 07777) : (0666 & ~current_umask()));
-  FILE* out = ::fdopen(fd, "w");
-  if (!out) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  bool ok = document.SaveFile(out);
-  ok = std::fflush(out) == 0 && ok && ::fsync(fd) == 0;
-  ok = (std::fclose(out) == 0) && ok;
-  if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  zvr_replacing_file file(target);
+  return write_to(document, file, file.mode_for_target());
+}
+
+bool write_xml_replacing(const TiXmlDocument& document, const std::string& target, mode_t mode) {
+  if (target.empty()) return false;
+  zvr_replacing_file file(target);
+  return write_to(document, file, mode);
 }

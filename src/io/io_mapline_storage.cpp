@@ -11,6 +11,7 @@
 #include "core/resource_paths.h"
 #include "core/singleton.h"
 #include "core/text_codec.h"
+#include "core/xml_file_writing.h"
 #include "io/io_base.h"
 #include "io/script_engine.h"
 #include "io/script_hooks.h"
@@ -141,7 +142,7 @@ bool zvr_iobase::save_file(wxFileName file) {
   TiXmlDocument document;
   document.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", "no"));  // attribute text is UTF-8
   document.InsertEndChild(*get_config_element());
-  return document.SaveFile(to_bytes(file.GetFullPath()).c_str());
+  return write_xml_replacing(document, to_bytes(file.GetFullPath()));
 }
 
 bool zvr_iobase::load_file(wxFileName file) {

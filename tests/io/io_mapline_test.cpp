@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <wx/base64.h>
@@ -201,6 +205,48 @@ TEST_F(IoMapStorage, AMapSavedAndLoadedGivesTheSameLines) {
   EXPECT_EQ(current_lines(*other), before);
   ASSERT_TRUE(other->has_maplines(0, 98));
   EXPECT_EQ(other->find_entry(0, 98)->maplines[0].script, "function on_always() {}");
+}
+
+// A save that cannot finish (here the file-size limit stands for a full
+// disk) leaves the previous mappings file whole, and no partial file.
+TEST_F(IoMapStorage, ASaveThatCannotFinishLeavesThePreviousFileWhole) {
+  const std::string folder = temp_file("whole_saves");
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/kept.probemappings";
+  device->apply_maplines(*map_of({{0, 97, "/zvr/render/opacity", 3}}));
+  ASSERT_TRUE(device->save_file(wxFileName(path)));
+  const auto read = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string before = read();
+
+  TiXmlElement big("config0");
+  for (int32_t i = 0; i < 400; ++i) {
+    t_eventmap line;
+    line.keyA = 1;
+    line.keyB = i;
+    line.receiver = "/zvr/render/opacity";
+    line.type = 3;
+    write_mapline(line, big);
+  }
+  device->apply_maplines(big);
+  struct sigaction ignore {}, previous_action {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previous_action);
+  rlimit previous {};
+  ::getrlimit(RLIMIT_FSIZE, &previous);
+  rlimit limited = previous;
+  limited.rlim_cur = static_cast<rlim_t>(before.size() + 4096);
+  ::setrlimit(RLIMIT_FSIZE, &limited);
+  const bool saved = device->save_file(wxFileName(path));
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  ::sigaction(SIGXFSZ, &previous_action, nullptr);
+
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(read(), before) << "the previous file was cut";
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    EXPECT_EQ(e.path().filename(), "kept.probemappings") << "left behind: " << e.path();
 }
 
 TEST_F(IoMapStorage, FilesWithAnotherRootLoadAndUnreadableOnesChangeNothing) {

@@ -19,8 +19,10 @@
 #include "core/logging.h"
 #include "core/modal_answers.h"
 #include "core/process_state.h"
+#include "core/replacing_file.h"
 #include "core/resource_paths.h"
 #include "core/singleton.h"
+#include "core/text_codec.h"
 #include "show/layer_count.h"
 #include "show/track_manager.h"
 #include "widgets/widget_registry.h"
@@ -80,6 +82,8 @@ void zvr_preloadspacebase::child_changed(float child_index_f, float, float, floa
 
 zvr_preloadbank::zvr_preloadbank(int32_t cols, int32_t rows_wanted)
     : zvr_filesaveable("preloadbank", "*.zvrpreload", wxGetTranslation("Select a Preload File"), false) {
+  // The default file is saved often: a killed save leaves its partial file.
+  zvr_remove_partial_leftovers(to_bytes(default_file_path()));
   instance = this;
   close_button.text = wxGetTranslation("Close");
   close_button.font_size = 18;

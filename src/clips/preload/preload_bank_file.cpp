@@ -10,11 +10,12 @@
 #include <wx/app.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/strconv.h>
 
 #include "clips/preload/preload_bank.h"
 #include "clips/preload/preload_bank_progress.h"
 #include "core/logging.h"
+#include "core/text_codec.h"
+#include "core/xml_file_writing.h"
 
 namespace {
 
@@ -35,8 +36,7 @@ bool read_document(const wxString& path, TiXmlDocument& doc, wxString& why) {
     why = "file not found";
     return false;
   }
-  const wxCharBuffer name = path.mb_str(wxConvLibc);
-  if (!name.data() || !doc.LoadFile(name.data(), TIXML_ENCODING_UNKNOWN)) {
+  if (!doc.LoadFile(to_bytes(path).c_str(), TIXML_ENCODING_UNKNOWN)) {
     why = wxString::Format("not readable XML (%s, row %d)", doc.ErrorDesc(), doc.ErrorRow());
     return false;
   }
@@ -51,9 +51,6 @@ bool read_document(const wxString& path, TiXmlDocument& doc, wxString& why) {
 
 bool zvr_preloadbank::save_file(wxFileName file) {
   const wxString path = file.GetFullPath();
-  // Written beside the target and renamed over it, so a failed write never
-  // leaves half a file where the last good one was.
-  const wxString temporary = path + ".saving";
   try {
     TiXmlDocument doc;
     auto root = std::make_unique<TiXmlElement>(root_name);
@@ -64,21 +61,15 @@ bool zvr_preloadbank::save_file(wxFileName file) {
       place->clip.save_description(root.get());
     }
     doc.LinkEndChild(root.release());
-    const wxCharBuffer name = temporary.mb_str(wxConvLibc);
-    if (!name.data() || !doc.SaveFile(name.data())) {
-      if (wxFileName::FileExists(temporary)) wxRemoveFile(temporary);
-      log_error("Could not save preload " + path);
-      return false;
-    }
-    if (!wxRenameFile(temporary, path, true)) {
-      wxRemoveFile(temporary);
+    // Replaced whole or not at all: a failed write never leaves half a file
+    // where the last good one was.
+    if (!write_xml_replacing(doc, to_bytes(path))) {
       log_error("Could not save preload " + path);
       return false;
     }
     last_good_file_ = file;
     return true;
   } catch (const std::exception& e) {
-    if (wxFileName::FileExists(temporary)) wxRemoveFile(temporary);
     log_error(wxString("Could not save preload ") + path + ": " + e.what());
     return false;
   }

@@ -25,6 +25,7 @@
 #include "clips/preload/preload_reset_dialogs.h"
 #include "core/modal_answers.h"
 #include "core/progress_lines.h"
+#include "core/replacing_file.h"
 #include "core/resource_paths.h"
 #include "log_capture.h"
 #include "media/cached_pic.h"
@@ -240,7 +241,8 @@ TEST_F(PreloadBankTest, SavePreloadAsWritesTheRootVersionAndOneDescriptionPerFil
   zvr_modal_answers::queue_file(wxString(file));
   bank_->save_as();
   ASSERT_TRUE(fs::exists(file));
-  EXPECT_FALSE(fs::exists(file + ".saving")) << "the temporary file was renamed";
+  for (const auto& e : fs::directory_iterator(fs::path(file).parent_path()))
+    EXPECT_FALSE(zvr_is_partial_of(e.path().filename().string(), "three.zvrpreload")) << "the partial file was renamed";
   EXPECT_EQ(read_all(file).rfind("<?xml", 0), std::string::npos) << "no XML declaration";
   EXPECT_EQ(xpath(file, "string(/zorvander_preload_file/@version)"), "3222");
   EXPECT_EQ(xpath(file, "count(/zorvander_preload_file/clipdescription)"), "3");
