@@ -17,7 +17,9 @@
 #include "core/config.h"
 #include "core/heapmanager.h"
 #include "core/logging.h"
+#include "core/replacing_file.h"
 #include "core/singleton.h"
+#include "core/text_codec.h"
 #include "media/cache_reader.h"
 #include "media/cached_media.h"
 #include "media/chunk_file.h"
@@ -51,13 +53,6 @@ std::unique_ptr<zvr_compressthread>& program_writer() {
   static std::unique_ptr<zvr_compressthread> writer;
   return writer;
 }
-
-struct file_closer {
-  void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using t_file = std::unique_ptr<std::FILE, file_closer>;
 
 bool write_int32_le(std::FILE* f, int32_t value) {
   const uint32_t v = static_cast<uint32_t>(value);
@@ -107,7 +102,7 @@ void send_cache_status(const char* word, const wxString& media_path, float value
   char buffer[k_status_buffer_size];
   try {
     osc::OutboundPacketStream p(buffer, sizeof buffer);
-    const std::string path(media_path.mb_str());
+    const std::string path = to_bytes(media_path);
     p << osc::BeginBundleImmediate << osc::BeginMessage("/zvr/reply") << osc::TimeTag(1) << word
       << path.c_str() << value << osc::EndMessage << osc::EndBundle;
     status_sender()(p.Data(), p.Size());
@@ -310,8 +305,10 @@ zvr_compressthread::t_chunk_result zvr_compressthread::write_chunk(zvr_cached_me
   }
   const bool lossless = medium->is_lossless();
 
-  t_file file(std::fopen(path.fn_str(), "wb"));
-  if (!file) {
+  // Written under a partial name and renamed when whole: a chunk cut by a
+  // crash never carries the chunk's name.
+  zvr_replacing_file file(to_bytes(path));
+  if (!file.is_open()) {
     // Reported, and the writer goes on: a folder that cannot take this chunk
     // must not end the cache writing of every other medium.
     log_error(wxString("compressor: cannot write cache file ") + path);
@@ -322,9 +319,10 @@ zvr_compressthread::t_chunk_result zvr_compressthread::write_chunk(zvr_cached_me
 
   // Every way out of a failed chunk: file closed, frames unmarked, report, file removed.
   auto fail = [&]() {
-    file.reset();
+    file.discard();
+    set_cache_writelock_path(k_no_writelocked_file);
     mark_chunk_frames(medium, first_frame, frame_count, 0);
-    report_failed_chunk(medium, first_frame, path, true);
+    report_failed_chunk(medium, first_frame, path, false);
     release_buffers();
     return t_chunk_result::failed;
   };
@@ -333,9 +331,9 @@ zvr_compressthread::t_chunk_result zvr_compressthread::write_chunk(zvr_cached_me
   const char codec[4] = {'z', 'v', 'r', lossless ? '5' : '6'};
   const t_cacheheader header =
       make_cache_header(k_chunk_build_main, static_cast<int32_t>(wxGetLocalTime()), records, codec, width, height,
-                        static_cast<int32_t>(ms_per_frame * 1000.0f), std::string(medium->filename.GetFullName().mb_str()));
+                        static_cast<int32_t>(ms_per_frame * 1000.0f), to_bytes(medium->filename.GetFullName()));
   const std::vector<uint8_t> header_bytes = encode_cache_header(header);
-  if (std::fwrite(header_bytes.data(), 1, header_bytes.size(), file.get()) != header_bytes.size()) return fail();
+  if (std::fwrite(header_bytes.data(), 1, header_bytes.size(), file.stream()) != header_bytes.size()) return fail();
   long record_offset = k_chunk_first_record;
 
   // A holds the frame as it is packed; B the raw frame before DXT encoding,
@@ -412,8 +410,9 @@ zvr_compressthread::t_chunk_result zvr_compressthread::write_chunk(zvr_cached_me
         mt_compress(a, static_cast<long>(length), b, static_cast<long>(buffer_b_.capacity), 1);
     if (written <= 0) return fail();
     const long next = record_offset + 4 + written;
-    if (std::fseek(file.get(), record_offset, SEEK_SET) != 0 || !write_int32_le(file.get(), static_cast<int32_t>(next)) ||
-        std::fwrite(b, 1, static_cast<std::size_t>(written), file.get()) != static_cast<std::size_t>(written))
+    if (std::fseek(file.stream(), record_offset, SEEK_SET) != 0 ||
+        !write_int32_le(file.stream(), static_cast<int32_t>(next)) ||
+        std::fwrite(b, 1, static_cast<std::size_t>(written), file.stream()) != static_cast<std::size_t>(written))
       return fail();
     record_offset = next;
 
@@ -421,14 +420,8 @@ zvr_compressthread::t_chunk_result zvr_compressthread::write_chunk(zvr_cached_me
     count_done(medium, 1);
   }
 
-  // Flushed and closed before the lock lets readers at the file.
-  const bool closed = std::fclose(file.release()) == 0;
-  if (!closed) {
-    mark_chunk_frames(medium, first_frame, frame_count, 0);
-    report_failed_chunk(medium, first_frame, path, true);
-    release_buffers();
-    return t_chunk_result::failed;
-  }
+  // Whole and in place before the lock lets readers at the file.
+  if (!file.commit(file.mode_for_target())) return fail();
   set_cache_writelock_path("nowritelockedfile");
   mark_chunk_frames(medium, first_frame, frame_count, 0);
   release_buffers();

@@ -1,11 +1,25 @@
 #include "media/chunk_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "media/frame_format.h"
 
 namespace {
+
+// A record's `next` field read straight from the chunk file.
+bool read_next_field(void* context, int64_t offset, int32_t& next) {
+  const int fd = *static_cast<const int*>(context);
+  uint8_t bytes[4];
+  if (::pread(fd, bytes, sizeof bytes, static_cast<off_t>(offset)) != static_cast<ssize_t>(sizeof bytes)) return false;
+  next = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                              static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+  return true;
+}
 
 constexpr char k_magic[10] = {'z', 'o', 'r', 'v', 'a', 'n', 'd', 'e', 'r', '\0'};
 constexpr char k_platform[4] = {'o', 's', 'x', '\0'};
@@ -176,6 +190,26 @@ t_chunk_walk walk_cache_records(const t_cacheheader& header, int32_t chunk_first
     p = next;
   }
   return walk;
+}
+
+bool cache_chunk_file_whole(const std::string& path, int32_t chunk_first, int32_t medium_frames) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool whole = false;
+  struct stat info {};
+  uint8_t header_bytes[k_chunk_header_size];
+  t_cacheheader header;
+  if (::fstat(fd, &info) == 0 &&
+      ::pread(fd, header_bytes, sizeof header_bytes, 0) == static_cast<ssize_t>(sizeof header_bytes) &&
+      decode_cache_header(header_bytes, sizeof header_bytes, header) && cache_header_acceptable(header)) {
+    int context = fd;
+    const t_chunk_walk walk = walk_cache_records(header, chunk_first, medium_frames, static_cast<int64_t>(info.st_size),
+                                                 false, read_next_field, &context);
+    const int32_t claimed = std::min({header.frame_count, k_chunk_frames, medium_frames - chunk_first});
+    whole = walk.outcome == t_chunk_walk::ok && static_cast<int32_t>(walk.frames.size()) == claimed;
+  }
+  ::close(fd);
+  return whole;
 }
 
 void make_cache_chunk_name(wxFileName& name, int32_t frame) {

@@ -83,6 +83,12 @@ using t_record_reader = bool (*)(void* context, int64_t offset, int32_t& next);
 t_chunk_walk walk_cache_records(const t_cacheheader& header, int32_t chunk_first, int32_t medium_frames,
                                 int64_t file_size, bool mapped, t_record_reader read, void* context);
 
+// Whether the chunk file at the path holds every frame its header claims
+// (at most 50, never past the medium's last frame), each record whole: a
+// chunk cut short by a crash is not. Reads only the header and the records'
+// `next` fields.
+bool cache_chunk_file_whole(const std::string& path, int32_t chunk_first, int32_t medium_frames);
+
 // Sets the name of a copy of a medium's cache folder to "__<first frame of
 // the frame's chunk>" with the extension "zvc"; the folder stays.
 void make_cache_chunk_name(wxFileName& name, int32_t frame);

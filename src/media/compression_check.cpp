@@ -6,6 +6,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include "core/text_codec.h"
 #include "media/cache_writer.h"
 #include "media/cached_media.h"
 #include "media/chunk_file.h"
@@ -14,15 +15,19 @@
 
 namespace {
 
-// Whether the chunk file starting at the frame is there and up to date.
+// Whether the chunk file starting at the frame is there, up to date and
+// holds every frame its header claims (a chunk cut short is rebuilt).
 bool chunk_is_current(zvr_cached_media& medium, int32_t first_frame) {
   wxFileName chunk = medium.cache_folder;
   make_cache_chunk_name(chunk, first_frame);
   if (!chunk.FileExists()) return false;
-  const wxLogNull quiet;  // an unreadable time counts as out of date
-  const wxDateTime modified = chunk.GetModificationTime();
-  if (!modified.IsValid()) return false;
-  return static_cast<int64_t>(modified.GetTicks()) >= medium.get_chunk_time(first_frame);
+  {
+    const wxLogNull quiet;  // an unreadable time counts as out of date
+    const wxDateTime modified = chunk.GetModificationTime();
+    if (!modified.IsValid()) return false;
+    if (static_cast<int64_t>(modified.GetTicks()) < medium.get_chunk_time(first_frame)) return false;
+  }
+  return cache_chunk_file_whole(to_bytes(chunk.GetFullPath()), first_frame, static_cast<int32_t>(medium.frame_count));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "standalone_encoder/encoder_cache_files.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <tinyxml.h>
@@ -8,6 +9,7 @@
 #include <wx/time.h>
 
 #include "core/config.h"
+#include "core/replacing_file.h"
 #include "core/singleton.h"
 #include "core/text_codec.h"
 #include "media/chunk_file.h"
@@ -15,17 +17,12 @@
 
 namespace {
 
-// Writes a whole file under a partial name and renames it into place.
+// Writes a whole file under a partial name, synced, and renames it into place.
 bool write_file_whole(const std::string& path, const std::string& bytes) {
-  const std::string partial = path + ".part";
-  std::FILE* file = std::fopen(partial.c_str(), "wb");
-  if (!file) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  ok = std::fflush(file) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
-  ok = ok && std::rename(partial.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(partial.c_str());
-  return ok;
+  zvr_replacing_file file(path);
+  if (!file.is_open()) return false;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size()) return false;
+  return file.commit(file.mode_for_target());
 }
 
 }  // namespace
@@ -52,39 +49,31 @@ wxFileName zvrse_cache_folder(const wxFileName& source) {
   return folder;
 }
 
+zvrse_chunk_output::zvrse_chunk_output() = default;
+zvrse_chunk_output::~zvrse_chunk_output() = default;
+
 bool zvrse_chunk_output::open(const wxString& chunk_path) {
   discard();
   chunk_path_ = chunk_path;
-  partial_bytes_ = to_bytes(partial_path(chunk_path));
-  file_ = std::fopen(partial_bytes_.c_str(), "wb");
-  return file_ != nullptr;
+  file_ = std::make_unique<zvr_replacing_file>(to_bytes(chunk_path));
+  if (!file_->is_open()) file_.reset();
+  return is_open();
 }
 
 bool zvrse_chunk_output::write_at(int64_t offset, const void* data, std::size_t size) {
   if (!file_) return false;
-  if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) return false;
-  return size == 0 || std::fwrite(data, 1, size, file_) == size;
+  if (std::fseek(file_->stream(), static_cast<long>(offset), SEEK_SET) != 0) return false;
+  return size == 0 || std::fwrite(data, 1, size, file_->stream()) == size;
 }
 
 bool zvrse_chunk_output::commit() {
   if (!file_) return true;
-  bool ok = std::fflush(file_) == 0 && std::ferror(file_) == 0;
-  ok = std::fclose(file_) == 0 && ok;
-  file_ = nullptr;
-  ok = ok && std::rename(partial_bytes_.c_str(), to_bytes(chunk_path_).c_str()) == 0;
-  if (!ok) std::remove(partial_bytes_.c_str());
-  partial_bytes_.clear();
+  const bool ok = file_->commit(file_->mode_for_target());
+  file_.reset();
   return ok;
 }
 
-void zvrse_chunk_output::discard() {
-  if (file_) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
-  if (!partial_bytes_.empty()) std::remove(partial_bytes_.c_str());
-  partial_bytes_.clear();
-}
+void zvrse_chunk_output::discard() { file_.reset(); }
 
 int32_t zvrse_write_chunk_header(zvrse_chunk_output& out, const wxString& chunk_path, int32_t width,
                                  int32_t height, int32_t total_frames, int32_t millisperframe,

@@ -2,10 +2,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include <wx/filename.h>
 #include <wx/string.h>
+
+class zvr_replacing_file;
 
 // Where the encoder puts a source's frame cache and how it names and heads
 // the chunk files, by the same rules the main program reads them with.
@@ -19,15 +22,16 @@ wxString zvrse_chunk_file_name(int32_t frame);
 // its chunks then cannot be created.
 wxFileName zvrse_cache_folder(const wxFileName& source);
 
-// A chunk file being written. The bytes go to "<chunk>.part" and take the
-// chunk's own name only in commit(), so neither the main program nor a later
-// run without overwrite ever finds a chunk whose header claims frames it
-// does not hold. Every write is checked: a full disk fails the write or the
-// commit, never silently. Job thread only.
+// A chunk file being written. The bytes go to a partial file
+// (zvr_replacing_file) and take the chunk's own name only in commit(), synced,
+// so neither the main program nor a later run without overwrite ever finds a
+// chunk whose header claims frames it does not hold; the partial file of a
+// killed run goes at the next writing of that chunk. Every write is checked:
+// a full disk fails the write or the commit, never silently. Job thread only.
 class zvrse_chunk_output {
  public:
-  zvrse_chunk_output() = default;
-  ~zvrse_chunk_output() { discard(); }
+  zvrse_chunk_output();
+  ~zvrse_chunk_output();
   zvrse_chunk_output(const zvrse_chunk_output&) = delete;
   zvrse_chunk_output& operator=(const zvrse_chunk_output&) = delete;
 
@@ -43,13 +47,10 @@ class zvrse_chunk_output {
 
   bool is_open() const { return file_ != nullptr; }
   const wxString& chunk_path() const { return chunk_path_; }
-  // The partial file's name of a chunk.
-  static wxString partial_path(const wxString& chunk_path) { return chunk_path + ".part"; }
 
  private:
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<zvr_replacing_file> file_;
   wxString chunk_path_;
-  std::string partial_bytes_;  // the partial file's path as the C library takes it
 };
 
 // Fills the chunk header (build 3202, first record 333, "zvr5" for Lossless

@@ -321,6 +321,60 @@ TEST_F(FrameCacheRoundTrip, WrittenChunksPlayBackAfterARestart) {
   EXPECT_TRUE(wait_for([&] { return touched->cache_complete != 0; }, 60000)) << "and rewritten";
 }
 
+// A chunk carries its name only once it is whole, and a chunk cut short
+// (a crash mid-write, a full disk) does not count: the cache is incomplete
+// and that chunk is rebuilt.
+TEST_F(FrameCacheRoundTrip, AChunkCutShortIsNeverTakenForAWholeOne) {
+  // Frame 60 never gets data: the writer waits on it in the middle of chunk 50.
+  const fs::path undecodable = folder_ / "shot_0061.png";
+  const std::vector<uint8_t> picture_61 = file_bytes(undecodable);
+  start_cache();
+  zvr_cached_media* medium = open_folder();
+  ASSERT_NE(medium, nullptr);
+  const fs::path chunks = std::string(medium->cache_folder.GetPath().utf8_str());
+  std::ofstream(undecodable, std::ios::binary | std::ios::trunc) << "not a picture";
+  cache_writer()->queue_medium(medium);
+  const auto chunk_50_begun = [&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(chunks, ec))
+      if (e.path().filename().string().rfind("__50.zvc", 0) == 0) return true;
+    return false;
+  };
+  ASSERT_TRUE(wait_for(chunk_50_begun, 30000)) << "the writer reaches chunk 50";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  stop_cache();  // as a crash would, in the middle of the chunk
+  EXPECT_TRUE(fs::exists(chunks / "__0.zvc"));
+  EXPECT_FALSE(fs::exists(chunks / "__50.zvc")) << "a chunk cut short carries the chunk's name";
+  for (const auto& e : fs::directory_iterator(chunks))
+    EXPECT_NE(e.path().filename().string().rfind("__50", 0), 0u) << "left behind: " << e.path();
+
+  // A whole run, then chunk 50 cut short behind the program's back.
+  std::ofstream(undecodable, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(picture_61.data()), static_cast<std::streamsize>(picture_61.size()));
+  start_cache();
+  medium = open_folder();
+  ASSERT_NE(medium, nullptr);
+  ASSERT_TRUE(wait_for([&] { return medium->cache_complete != 0; }, 60000)) << "the writer finishes";
+  const fs::path chunk_50 = chunks / "__50.zvc";
+  const auto whole_size = fs::file_size(chunk_50);
+  stop_cache();
+  const auto written = fs::last_write_time(chunk_50);
+  fs::resize_file(chunk_50, whole_size / 2);
+  fs::last_write_time(chunk_50, written);
+
+  for (const int mapped : {0, 1}) {
+    SCOPED_TRACE(mapped ? "mapped" : "read whole");
+    (*settings_)->set_int("/performance/", "checkbox_optimize_ssd", mapped);
+    start_cache();
+    zvr_cached_media* again = open_folder();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(wait_for([&] { return again->cache_complete != 0; }, 60000)) << "chunk 50 is rebuilt";
+    EXPECT_EQ(fs::file_size(chunk_50), whole_size);
+    stop_cache();
+    if (!mapped) fs::resize_file(chunk_50, whole_size / 2);
+  }
+}
+
 // The loader keeps ahead of a clip playing forward, backward and at twice
 // the speed: every frame drawn already has its packed data.
 TEST_F(FrameCacheRoundTrip, LoaderKeepsAheadOfPlaybackInEveryDirection) {

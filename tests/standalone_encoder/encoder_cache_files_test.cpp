@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/config.h"
+#include "core/replacing_file.h"
 #include "core/singleton.h"
 #include "encoder_test_support.h"
 #include "standalone_encoder/encoder_cache_files.h"
@@ -93,23 +95,29 @@ TEST_F(EncoderCacheFilesTest, APathOf256BytesOrMoreIsCutWithoutItsNul) {
 
 TEST_F(EncoderCacheFilesTest, AChunkTakesItsNameOnlyWhenCommitted) {
   const wxString path = wxString::FromUTF8(dir_ + "__0.zvc");
-  const std::string partial = dir_ + "__0.zvc.part";
+  const auto partials = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) n += zvr_is_partial_of(e.path().filename().string(), "__0.zvc");
+    return n;
+  };
   {
     zvrse_chunk_output out;
     ASSERT_TRUE(out.open(path));
     ASSERT_TRUE(out.write_at(333, "abcd", 4));
     EXPECT_FALSE(fs::exists(dir_ + "__0.zvc"));
-    EXPECT_TRUE(fs::exists(partial));
+    EXPECT_EQ(partials(), 1);
   }
-  EXPECT_FALSE(fs::exists(partial)) << "dropped unfinished";
+  EXPECT_EQ(partials(), 0) << "dropped unfinished";
   EXPECT_FALSE(fs::exists(dir_ + "__0.zvc"));
 
+  // The partial file of a run that was killed goes at the next writing of its chunk.
+  std::ofstream(dir_ + "__0.zvc.zvr-partial.999999.1", std::ios::binary) << "cut";
   zvrse_chunk_output out;
   ASSERT_TRUE(out.open(path));
   ASSERT_TRUE(out.write_at(333, "abcd", 4));
   ASSERT_TRUE(out.commit());
   EXPECT_EQ(fs::file_size(dir_ + "__0.zvc"), 337u);
-  EXPECT_FALSE(fs::exists(partial));
+  EXPECT_EQ(partials(), 0);
 
   zvrse_chunk_output nowhere;
   EXPECT_FALSE(nowhere.open(wxString::FromUTF8(dir_ + "no/such/folder/__0.zvc")));
