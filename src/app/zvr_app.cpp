@@ -129,6 +129,7 @@ bool zvrApp::OnInit() {
   create_menu_bar();
   announce("create log window");
   create_log_window();
+  zvr_config::log_load_notice();
   announce("load icon");
   announce("create main gl");
   announce("create second frame");

@@ -5,16 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <mutex>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "core/c_locale_numbers.h"
 #include "core/logging.h"
+#include "core/replacing_file.h"
 #include "core/resource_paths.h"
 #include "core/text_codec.h"
+#include "core/xml_file_writing.h"
 
 namespace {
 
@@ -47,14 +49,9 @@ bool parse_int(const char* text, int& out) {
   return true;
 }
 
-// The file's bytes with its line ends made line feeds, as the XML reader's
-// own file loading does; false when it cannot be read.
-bool read_text_file(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return false;
-  text.clear();
+// Line ends made line feeds, as the XML reader's own file loading does.
+std::string with_line_feeds(const std::string& bytes) {
+  std::string text;
   text.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] != '\r') {
@@ -64,29 +61,108 @@ bool read_text_file(const std::string& path, std::string& text) {
       if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
     }
   }
-  return true;
+  return text;
+}
+
+// A file that is no UTF-8 (Latin-1 names of an older writer) is read byte
+// for byte: read as UTF-8, which the declaration of every save claims, a
+// letter would start a sequence that swallows what follows it (a quote, an
+// entity), and the file would be refused or misread.
+bool parse_settings(TiXmlDocument& document, const std::string& bytes) {
+  const std::string text = with_line_feeds(bytes);
+  document.Parse(text.c_str(), nullptr, is_utf8(text) ? TIXML_DEFAULT_ENCODING : TIXML_ENCODING_LEGACY);
+  return !document.Error() && document.RootElement() != nullptr;
+}
+
+std::string newest_good_copy(const std::string& folder, std::string& bytes) {
+  const char* const names[] = {"config-last-known-good-shutdown.xml", "config-last-known-good-startup.xml"};
+  std::string best;
+  long long best_time = 0;
+  for (const char* name : names) {
+    const std::string path = folder + name;
+    std::string candidate;
+    if (zvr_read_settings_file(path, candidate) != t_settings_file::readable) continue;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) continue;
+    const long long time = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    if (!best.empty() && time <= best_time) continue;
+    best = name;
+    best_time = time;
+    bytes = candidate;
+  }
+  return best;
+}
+
+// What the last store made found wrong with config.xml, until it is logged.
+// Written by the store's constructor, taken by log_load_notice, any thread.
+std::mutex& load_notice_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+wxString& load_notice() {
+  static wxString notice;
+  return notice;
 }
 
 }  // namespace
+
+t_settings_file zvr_read_settings_file(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? t_settings_file::missing : t_settings_file::unreadable;
+  if (!S_ISREG(st.st_mode)) return t_settings_file::unreadable;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return t_settings_file::unreadable;
+  char buffer[16384];
+  bool failed = false;
+  while (true) {
+    const ssize_t r = ::read(fd, buffer, sizeof buffer);
+    if (r == 0) break;
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      failed = true;
+      break;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(r));
+  }
+  ::close(fd);
+  if (failed) return t_settings_file::unreadable;
+  TiXmlDocument document;
+  return parse_settings(document, bytes) ? t_settings_file::readable : t_settings_file::damaged;
+}
 
 zvr_config::zvr_config() {
   const std::string folder = to_bytes(config_directory_path());
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) ::mkdir(folder.c_str(), 0755);
   const std::string file = folder + "config.xml";
-  // The file holds a command run at start-up: writable by its owner only.
-  if (::chmod(file.c_str(), 0644) != 0) log_info("S003: Cannot set access for config.xml file");
+  zvr_remove_partial_leftovers(file);
 
-  // A file that is no UTF-8 (Latin-1 names of an older writer) is read byte
-  // for byte: read as UTF-8, which the declaration of every save claims, a
-  // letter would start a sequence that swallows what follows it (a quote, an
-  // entity), and the file would be refused or misread.
-  std::string text;
-  bool loaded = read_text_file(file, text);
-  if (loaded) {
-    Parse(text.c_str(), nullptr, is_utf8(text) ? TIXML_DEFAULT_ENCODING : TIXML_ENCODING_LEGACY);
-    loaded = !Error();
+  std::string bytes;
+  bool recovered = false;
+  const t_settings_file state = zvr_read_settings_file(file, bytes);
+  if (state == t_settings_file::readable) {
+    // The file holds a command run at start-up: writable by its owner only.
+    if (::chmod(file.c_str(), 0644) != 0) log_info("S003: Cannot set access for config.xml file");
+  } else if (state != t_settings_file::missing) {
+    // The damaged file is kept for whoever wants the settings out of it, and
+    // no later save or copy of this run writes over it.
+    const std::string damaged = file + ".damaged";
+    const bool kept = ::rename(file.c_str(), damaged.c_str()) == 0;
+    std::string copy_bytes;
+    const std::string copy = newest_good_copy(folder, copy_bytes);
+    wxString notice = state == t_settings_file::damaged ? "S020: config.xml is damaged" : "S021: config.xml cannot be read";
+    notice += kept ? ", kept as config.xml.damaged" : ", and cannot be kept aside";
+    notice += copy.empty() ? wxString("; the settings are the defaults")
+                           : "; the settings are those of " + from_bytes(copy);
+    {
+      std::lock_guard<std::mutex> lock(load_notice_mutex());
+      load_notice() = notice;
+    }
+    bytes = copy_bytes;
+    recovered = !copy.empty();
   }
+  bool loaded = !bytes.empty() && parse_settings(*this, bytes);
   if (!loaded) {
     Clear();  // a damaged file must not leave half a tree behind
     ClearError();
@@ -107,6 +183,9 @@ zvr_config::zvr_config() {
   section_root_ = root->FirstChildElement(k_section_root_name);
   if (!section_root_)
     section_root_ = static_cast<TiXmlElement*>(root->LinkEndChild(new TiXmlElement(k_section_root_name)));
+  // The store is made again and again until the run holds it: each later one
+  // reads config.xml, which must be the good copy by then.
+  if (recovered) save();
 }
 
 TiXmlElement* zvr_config::find_or_create_section_bytes(const std::string& section) {
@@ -251,19 +330,16 @@ void zvr_config::remove_section(const wxString& section) {
 
 bool zvr_config::save() {
   wxMutexLocker lock(mutex_);
-  const std::string path = Value();
-  const std::string temp = path + ".saving";
-  ::unlink(temp.c_str());
-  if (!SaveFile(temp.c_str())) {
-    ::unlink(temp.c_str());
-    return false;
+  return write_xml_replacing(*this, Value(), 0644);
+}
+
+void zvr_config::log_load_notice() {
+  wxString notice;
+  {
+    std::lock_guard<std::mutex> lock(load_notice_mutex());
+    notice.swap(load_notice());
   }
-  ::chmod(temp.c_str(), 0644);
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  if (!notice.empty()) log_info_text(notice);
 }
 
 wxString make_config_key(const wxString& name) {

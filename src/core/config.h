@@ -38,6 +38,10 @@ class zvr_config : public TiXmlDocument {
   // renamed into place, so a save that stops early never leaves a half file.
   // False on failure.
   bool save();
+  // Reports, once, what the start did about a config.xml it could not use
+  // (kept aside, the good copy or the defaults used instead); the start-up
+  // calls it when the log can show it. Nothing after a good start.
+  static void log_load_notice();
 
  private:
   TiXmlElement* find_or_create_section_bytes(const std::string& section);
@@ -47,6 +51,14 @@ class zvr_config : public TiXmlDocument {
   std::map<std::string, int32_t> int_cache_;  // key: section immediately followed by key
   wxMutex mutex_{wxMUTEX_RECURSIVE};
 };
+
+// A settings file as the start finds it.
+enum class t_settings_file { missing, readable, damaged, unreadable };
+// Reads a settings file: `readable` when it is a regular file that parses as
+// XML with an element, with its bytes; `damaged` when it reads but does not
+// parse (an empty file too); `unreadable` for a folder, a file without
+// permission or a read error.
+t_settings_file zvr_read_settings_file(const std::string& path, std::string& bytes);
 
 // The name with every character other than an ASCII letter or digit made '_', in lower case.
 wxString make_config_key(const wxString& name);

@@ -9,6 +9,8 @@ class zvrse_frame;
 class zvr_seapp : public wxApp {
  public:
   bool OnInit() override;
+  // Writes the settings back (the folders and choices the run consulted).
+  int OnExit() override;
 
   wxLocale locale;
   zvrse_frame* main_frame = nullptr;  // the toolkit's window hierarchy owns it

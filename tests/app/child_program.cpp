@@ -51,8 +51,8 @@ std::string make_program_folder(const std::string& name) {
   return folder;
 }
 
-child_program::child_program(const std::string& folder) {
-  const std::string program = zvr_platform::executable_directory() + "zorvander";
+child_program::child_program(const std::string& folder, const std::string& program_name) {
+  const std::string program = zvr_platform::executable_directory() + program_name;
   std::vector<std::string> env_strings;
   for (char** e = environ; *e; ++e) {
     const std::string entry(*e);
@@ -103,6 +103,19 @@ bool child_program::wait_for_windows(int timeout_ms, const std::string& main_tit
           if (w.title == k_output_title) output = true;
         }
         return main && output;
+      },
+      timeout_ms);
+}
+
+bool child_program::wait_for_window(int timeout_ms, const std::string& title) {
+  return poll_until(
+      [&] {
+        for (const x_window& w : windows_of_process(pid_))
+          if (w.viewable && w.title == title) {
+            main_window_ = w.id;
+            return true;
+          }
+        return false;
       },
       timeout_ms);
 }

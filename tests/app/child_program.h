@@ -12,7 +12,8 @@ std::string make_program_folder(const std::string& name);
 // folder made by make_program_folder; its output goes to "output.txt" there.
 class child_program {
  public:
-  explicit child_program(const std::string& folder);
+  // `program` names the executable beside the tests (zorvander or zvrencoder).
+  explicit child_program(const std::string& folder, const std::string& program = "zorvander");
   // Kills the program if it still runs.
   ~child_program();
   child_program(const child_program&) = delete;
@@ -24,6 +25,8 @@ class child_program {
   // Until the main window (with that title) and the output window are on the display.
   bool wait_for_windows(int timeout_ms, const std::string& main_title = " Zorvander 5.2.22  ");
   unsigned long main_window() const { return main_window_; }
+  // Until a window with that title is on the display; it becomes main_window().
+  bool wait_for_window(int timeout_ms, const std::string& title);
   // A shown window of the program without a title (the splash).
   bool has_untitled_window() const;
 

@@ -59,6 +59,12 @@ TEST_F(ExitFiles, CopyReplacesTheTargetOnlyWithACompleteCopy) {
   fs::create_directories(config_ + "unreadable.xml");
   zvr_copy_config_file("unreadable.xml", "copy.xml");
   EXPECT_EQ(read_file(config_ + "copy.xml"), "<new/>");
+  // A source that reads but is no settings file (empty, cut, not XML): the good copy stays.
+  for (const char* damaged : {"", "<ZorvanderConfiguration20><Configuration0>", "\x01\x02 not xml"}) {
+    write(config_ + "damaged.xml", damaged);
+    zvr_copy_config_file("damaged.xml", "copy.xml");
+    EXPECT_EQ(read_file(config_ + "copy.xml"), "<new/>") << "copied: " << damaged;
+  }
   for (const auto& e : fs::directory_iterator(config_))
     EXPECT_EQ(e.path().filename().string().find(".partial"), std::string::npos) << e.path();
 }

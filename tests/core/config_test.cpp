@@ -37,11 +37,11 @@ class ConfigTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(ConfigTest, FirstStartCreatesFolderReportsS003AndSavesDefaults) {
+TEST_F(ConfigTest, FirstStartCreatesFolderReportsNothingAndSavesDefaults) {
   zvr_test::log_capture log;
   {
     SingletonAccessor<zvr_config> cfg;
-    EXPECT_TRUE(log.contains("S003: Cannot set access for config.xml file"));
+    EXPECT_FALSE(log.contains("S003")) << "a first start has no file whose access could fail";
     EXPECT_EQ(cfg->get_int("/windows/main/", "posX", 100), 100);
     EXPECT_TRUE(cfg->get_bool("/windows/out/", "showoutwin", true));
     ASSERT_TRUE(cfg->save());
@@ -169,6 +169,51 @@ TEST_F(ConfigTest, SectionCopyReplaceAndRemove) {
   cfg->remove_section("/never/existed/");
   EXPECT_NE(cfg->find_or_create_section("")->FirstChildElement("never"), nullptr);
   EXPECT_EQ(cfg->find_or_create_section("never")->FirstChildElement("existed"), nullptr);
+}
+
+// A config.xml the store cannot use: kept aside, reported once with its code,
+// and the newest good copy (else the defaults) becomes config.xml at once,
+// so every later store of the run reads the same settings.
+TEST_F(ConfigTest, AnUnusableFileIsKeptAsideReportedAndReplacedByTheNewestGoodCopy) {
+  const std::string folder = zvr_test::resources_directory() + "config/";
+  struct unusable_case {
+    const char* why;
+    const char* code;
+    bool good_copy;
+    void (*make)(const std::string& path);
+  };
+  const unusable_case cases[] = {
+      {"cut", "S020", true, [](const std::string& p) { std::ofstream(p) << "<ZorvanderConfiguration20><Configura"; }},
+      {"empty", "S020", false, [](const std::string& p) { std::ofstream(p) << ""; }},
+      {"a folder", "S021", true, [](const std::string& p) { ::mkdir(p.c_str(), 0755); }},
+  };
+  for (const unusable_case& c : cases) {
+    SCOPED_TRACE(c.why);
+    zvr_test::remove_config_files();
+    ::mkdir(folder.c_str(), 0755);
+    if (c.good_copy) {
+      std::ofstream(folder + "config-last-known-good-startup.xml")
+          << "<ZorvanderConfiguration20><Configuration0><performance framerate=\"31\" />"
+             "</Configuration0></ZorvanderConfiguration20>";
+    }
+    c.make(config_file());
+    zvr_test::log_capture log;
+    {
+      SingletonAccessor<zvr_config> cfg;
+      EXPECT_EQ(cfg->get_int("/performance/", "framerate", 25), c.good_copy ? 31 : 25);
+    }
+    {
+      SingletonAccessor<zvr_config> again;  // the store made again, as the start does
+      EXPECT_EQ(again->get_int("/performance/", "framerate", 25), c.good_copy ? 31 : 25);
+    }
+    zvr_config::log_load_notice();
+    zvr_config::log_load_notice();
+    int reports = 0;
+    for (const auto& record : log.records()) reports += record.text.find(c.code) != std::string::npos;
+    EXPECT_EQ(reports, 1);
+    struct stat st {};
+    EXPECT_EQ(::stat((config_file() + ".damaged").c_str(), &st), 0) << "not kept aside";
+  }
 }
 
 TEST_F(ConfigTest, ANewStoreReadsTheFileNotUnsavedChanges) {
