@@ -7,6 +7,7 @@
 #include "app/render.h"
 #include "controls/audio_slider.h"
 #include "controls/transform_set.h"
+#include "core/text_codec.h"
 #include "effects/effect_manager.h"
 
 namespace {
@@ -55,9 +56,8 @@ void zvr_render::save_xml(TiXmlElement* parent) {
   }
 
   TiXmlElement final_fx("FinalFX");
-  // The locale's multibyte form; a name it cannot represent is stored empty.
-  const wxCharBuffer name_bytes = final_effect_name.mb_str(wxConvLibc);
-  final_fx.SetAttribute("name", name_bytes.data() ? name_bytes.data() : "");
+  // UTF-8 whatever the locale, as the document declares.
+  final_fx.SetAttribute("name", to_bytes(final_effect_name).c_str());
   if (g_effectmanager) g_effectmanager->save_parameters(final_effect_name, zvr_wptr<zvr_widget>(this), &final_fx);
   element.InsertEndChild(final_fx);
 
@@ -90,7 +90,7 @@ void zvr_render::load_xml(const TiXmlElement* element, int32_t offset) {
   const TiXmlElement* final_fx = element->FirstChildElement("FinalFX");
   const char* name_attr = final_fx ? final_fx->Attribute("name") : nullptr;
   if (!name_attr || !g_effectmanager) return;
-  const wxString name(name_attr, wxConvLibc);
+  const wxString name = from_bytes(name_attr);
   if (g_effectmanager->effect_names.Index(name, true) == wxNOT_FOUND) return;
 
   final_effect_name = name;

@@ -5,6 +5,7 @@
 
 #include <wx/filename.h>
 
+#include "core/text_codec.h"
 #include "media/compression_check.h"
 #include "media/media_kinds.h"
 #include "media/movie_reader.h"
@@ -17,7 +18,7 @@ bool zvr_internal_cached_media::openVerifyInit(const wxString& name) {
   set_filename(wxFileName(name));
 
   // The reader is closed on every way out by its destructor.
-  zvr_moviereader reader(std::string(filename.GetFullPath().mb_str()));
+  zvr_moviereader reader(to_bytes(filename.GetFullPath()));
   if (reader.open() != rs_ok) {
     error_text += "ME011: Internal cached media cannot be checked with ffmpeg";
     return false;

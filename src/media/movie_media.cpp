@@ -15,6 +15,7 @@ extern "C" {
 #include "core/logging.h"
 #include "core/modal_answers.h"
 #include "core/singleton.h"
+#include "core/text_codec.h"
 #include "media/globalmediacache.h"
 #include "media/media_kinds.h"
 #include "media/movie_codec_dialog.h"
@@ -26,12 +27,9 @@ extern "C" {
 
 namespace {
 
-// The reader's name: the path in the C library's multibyte encoding, empty
-// when the path has no such form.
-std::string multibyte_path(const wxString& path) {
-  const wxCharBuffer bytes = path.mb_str(wxConvLibc);
-  return bytes.data() ? std::string(bytes.data()) : std::string();
-}
+// The reader's name: the path as UTF-8, as every other file of the program
+// is named, whatever the locale.
+std::string multibyte_path(const wxString& path) { return to_bytes(path); }
 
 wxString wide(const char* text) { return text ? wxString::FromUTF8(text) : wxString(); }
 

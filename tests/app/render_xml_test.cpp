@@ -2,6 +2,7 @@
 // restores or leaves alone.
 #include <tinyxml.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,25 @@ TEST_F(RenderXml, PlainEffectNameTravelsLikeAnyOther) {
   r.final_effect_name = "Gains";
   r.load_xml(&e, 0);
   EXPECT_EQ(r.final_effect_name, "0-No-Effect");
+}
+
+// The final effect's name is stored as UTF-8 whatever the locale, as the
+// document declares, and read back so.
+TEST_F(RenderXml, AnEffectNameBeyondAsciiTravelsAsUtf8UnderTheCLocale) {
+  zvr_render& r = make_render();
+  const wxString name = wxString::FromUTF8("Verz\xc3\xb6gerung");
+  effects_->effect_names.Add(name);
+  const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+  std::setlocale(LC_CTYPE, "C");
+  r.final_effect_name = name;
+  const TiXmlElement e = saved(r);
+  const std::string stored = e.FirstChildElement("FinalFX")->Attribute("name");
+  r.final_effect_name = "0-No-Effect";
+  r.load_xml(&e, 0);
+  std::setlocale(LC_CTYPE, previous.c_str());
+  EXPECT_EQ(stored, "Verz\xc3\xb6gerung");
+  EXPECT_EQ(r.final_effect_name, name);
+  effects_->effect_names.Remove(name);
 }
 
 TEST_F(RenderXml, AudioVolumesLoadPerChannelForTheSlidersThereAre) {

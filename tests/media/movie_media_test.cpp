@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -157,6 +159,20 @@ TEST_F(MovieMediaTest, VerificationFailuresLeaveTheirReason) {
             "FFMPEG Media/openVerifyInit: Cannot open Video junk.mp4:cannot open video");
   EXPECT_EQ(open("m25.mp4").error_text, "FFMPEG Media/openVerifyInit: Cannot open Video m25.mp4:")
       << "the prefix stays after a success";
+}
+
+// A movie path reaches the reader as UTF-8 whatever the locale: under the C
+// locale a name with a letter beyond ASCII opens like any other.
+TEST_F(MovieMediaTest, APathBeyondAsciiOpensUnderTheCLocale) {
+  const std::string name = movie_path("\xc3\x9c" "berblick.mp4");
+  std::filesystem::copy_file(movie_path("m25.mp4"), name, std::filesystem::copy_options::overwrite_existing);
+  const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+  std::setlocale(LC_CTYPE, "C");
+  media_.push_back(std::make_unique<zvr_ffmpegmedia>());
+  const bool opened = media_.back()->openVerifyInit(wxString::FromUTF8(name));
+  std::setlocale(LC_CTYPE, previous.c_str());
+  EXPECT_TRUE(opened) << media_.back()->error_text;
+  EXPECT_EQ(media_.back()->frame_count, 100u);
 }
 
 TEST_F(MovieMediaTest, CodecChoice) {
