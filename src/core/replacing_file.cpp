@@ -83,6 +83,9 @@ bool zvr_sync_folder_of(const std::string& path) {
 
 zvr_replacing_file::zvr_replacing_file(const std::string& target) : target_(target) {
   if (target_.empty()) return;
+  // A folder in the target's place could never be renamed over: fail now, not after the writing.
+  struct stat existing {};
+  if (::stat(target_.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return;
   zvr_remove_partial_leftovers(target_);
   for (int attempt = 0; attempt < 4 && !stream_; ++attempt) {
     partial_ = target_ + k_partial_marker + std::to_string(::getpid()) + "." + std::to_string(++partial_counter);

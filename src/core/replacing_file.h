@@ -13,7 +13,8 @@
 // object per thread.
 class zvr_replacing_file {
  public:
-  // Removes the target's leftovers, then creates the partial file; see is_open().
+  // Removes the target's leftovers, then creates the partial file; see
+  // is_open(). Nothing is made when a folder stands at the target.
   explicit zvr_replacing_file(const std::string& target);
   // Discards an uncommitted partial file.
   ~zvr_replacing_file();

@@ -317,7 +317,7 @@ zvr_compressthread::t_chunk_result zvr_compressthread::write_chunk(zvr_cached_me
   }
   set_cache_writelock_path(path);
 
-  // Every way out of a failed chunk: file closed, frames unmarked, report, file removed.
+  // Every way out of a failed chunk: partial file removed, lock released, frames unmarked, report.
   auto fail = [&]() {
     file.discard();
     set_cache_writelock_path(k_no_writelocked_file);
