@@ -1,8 +1,10 @@
 // Stopping, clearing, pausing and the running-cell records of cue playback.
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "clips/clip.h"
 #include "controls/spline_control.h"
@@ -70,7 +72,13 @@ void zvr_playlistcontainer::stop_all_items() {
 void zvr_playlistcontainer::clear_column(int32_t column) {
   zvr_trackmanager* manager = zvr_trackmanager::instance;
   for (const zvr_wptr<zvr_playlistitem>& entry : running_cells_of_column(column)) {
-    zvr_playlistitem& cell = *entry;
+    zvr_playlistitem* c = entry.get();
+    if (!c) {
+      // A cell deleted without leaving its record: the record goes.
+      refile_running_cells();
+      continue;
+    }
+    zvr_playlistitem& cell = *c;
     if (!cell.running_layer || !manager) continue;
     // At once, not deferred: the layer's weak pointer then reads empty and
     // the cell leaves the running set.
@@ -88,6 +96,23 @@ void zvr_playlistcontainer::set_running_item(const zvr_wptr<zvr_playlistitem>& c
   if (found == running_cells.end()) return;
   found->second.erase(cell);
   if (found->second.empty()) running_cells.erase(found);
+}
+
+void zvr_playlistcontainer::stop_leaving_cell(const zvr_wptr<zvr_playlistitem>& cell) {
+  zvr_playlistitem* c = cell.get();
+  if (!c) return;
+  c->stop();
+  cancel_timers(*c);
+  for (auto& entry : running_cells) entry.second.erase(cell);
+  refile_running_cells();
+}
+
+void zvr_playlistcontainer::refile_running_cells() {
+  std::map<int32_t, std::set<zvr_wptr<zvr_playlistitem>>> refiled;
+  for (const auto& entry : running_cells)
+    for (const zvr_wptr<zvr_playlistitem>& cell : entry.second)
+      if (zvr_playlistitem* c = cell.get()) refiled[c->column].insert(cell);
+  running_cells = std::move(refiled);
 }
 
 void zvr_playlistcontainer::hold_running_clips(bool hold) {

@@ -21,6 +21,12 @@ void queue_for_deletion(const zvr_wptr<W>& w) {
   if (g_widgetregistry) g_widgetregistry->delete_later(zvr_wptr<zvr_widget>(static_cast<zvr_widget*>(w.get())));
 }
 
+// A cell leaves the grid stopped: nothing else could take its clip off the output later.
+void queue_for_deletion(zvr_playlistcontainer& owner, const zvr_wptr<zvr_playlistitem>& cell) {
+  owner.stop_leaving_cell(cell);
+  queue_for_deletion(cell);
+}
+
 zvr_wptr<zvr_playlistitem> new_cell(zvr_playlistcontainer* owner) {
   return zvr_wptr<zvr_playlistitem>(new zvr_playlistitem(owner, 0, 0));
 }
@@ -66,6 +72,8 @@ void zvr_playlistcontainer::renumber_cells() {
       cell.cue = static_cast<int32_t>(q);
     }
   }
+  // Columns to the right of a removed one moved left: so do their records.
+  refile_running_cells();
 }
 
 void zvr_playlistcontainer::insert_cue(int32_t cue) {
@@ -83,7 +91,7 @@ void zvr_playlistcontainer::remove_cue(int32_t cue) {
   for (const zvr_playlistcolumn& col : columns) check_position(cue, col.size(), false);
   check_position(cue, row_comments.size(), false);
   for (zvr_playlistcolumn& col : columns) {
-    queue_for_deletion(col[static_cast<std::size_t>(cue)]);
+    queue_for_deletion(*this, col[static_cast<std::size_t>(cue)]);
     col.erase(col.begin() + at(cue));
   }
   queue_for_deletion(row_comments[static_cast<std::size_t>(cue)]);
@@ -102,7 +110,8 @@ void zvr_playlistcontainer::insert_column(int32_t column) {
 
 void zvr_playlistcontainer::remove_column(int32_t column) {
   check_position(column, columns.size(), false);
-  for (const zvr_wptr<zvr_playlistitem>& cell : columns[static_cast<std::size_t>(column)]) queue_for_deletion(cell);
+  for (const zvr_wptr<zvr_playlistitem>& cell : columns[static_cast<std::size_t>(column)])
+    queue_for_deletion(*this, cell);
   columns.erase(columns.begin() + at(column));
 }
 
@@ -135,7 +144,7 @@ void zvr_playlistcontainer::remove_cell(int32_t column, int32_t cue) {
   check_position(column, columns.size(), false);
   zvr_playlistcolumn& col = columns[static_cast<std::size_t>(column)];
   check_position(cue, col.size(), false);
-  queue_for_deletion(col[static_cast<std::size_t>(cue)]);
+  queue_for_deletion(*this, col[static_cast<std::size_t>(cue)]);
   col.erase(col.begin() + at(cue));
   col.push_back(new_cell(this));
 }

@@ -75,6 +75,8 @@ void zvr_playlistcontainer::child_changed(float child_index, float value, float 
 }
 
 void zvr_playlistcontainer::clear() {
+  // Stopped while they are still there: a cell deleted first leaves its clip on the output.
+  stop_all_items();
   for (zvr_playlistcolumn& column : columns) {
     for (zvr_wptr<zvr_playlistitem>& cell : column) {
       zvr_playlistitem* c = cell.get();

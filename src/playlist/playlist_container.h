@@ -156,6 +156,12 @@ class zvr_playlistcontainer : public zvr_button, public zvr_instancecounted<zvr_
   // Records (with a layer) or forgets (without) the cell among the running
   // cells of its column.
   void set_running_item(const zvr_wptr<zvr_playlistitem>& cell, const zvr_wptr<zvr_layer>& layer);
+  // A cell about to leave the grid: its clip leaves the output and no
+  // running record keeps it.
+  void stop_leaving_cell(const zvr_wptr<zvr_playlistitem>& cell);
+  // The running records filed again under their cells' present columns,
+  // without the cells that are gone (after the grid changed shape).
+  void refile_running_cells();
   // Pause (true) and resume (false) of running clips and auto-step waits.
   void hold_running_clips(bool hold);
   // Preload indexes, decoders and pooled textures made ready before playing.

@@ -14,13 +14,14 @@
 
 namespace {
 
-// A cell that the grid drops: no selection or running record may keep it,
-// as those sets are ordered by the address it is about to lose.
+// A cell that the grid drops: its clip leaves the output, and no selection
+// or running record may keep it, as those sets are ordered by the address it
+// is about to lose.
 void discard_cell(zvr_playlistcontainer& c, zvr_wptr<zvr_playlistitem>& slot) {
   zvr_playlistitem* old = slot.get();
   if (!old) return;
   c.selection.erase(slot);
-  for (auto& entry : c.running_cells) entry.second.erase(slot);
+  c.stop_leaving_cell(slot);
   slot.release();
   delete old;
 }

@@ -1,7 +1,9 @@
 // Cues of the running program's playlist, driven by oscsend on loopback with
 // the frame clock stepped by hand: what the output shows frame by frame
 // while a still picture of the preload bank is faded in, faded out and
-// cleared, advanced by itself, started late and jumped over.
+// cleared, advanced by itself, started late and jumped over; what a running
+// cue's clip does when its cell, cue or column is removed or the playlist is
+// cleared.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,9 +18,11 @@
 #include "clips/preload/preload_clip.h"
 #include "controls/text_buttons.h"
 #include "core/process_state.h"
+#include "log_capture.h"
 #include "output_pictures.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_container.h"
+#include "playlist/playlist_file_commands.h"
 #include "playlist/playlist_item.h"
 #include "program_test.h"
 #include "show/track.h"
@@ -220,6 +224,77 @@ TEST_F(PlaylistCuePlayback, APauseDuringAnAutoStepsWaitMakesItEndLateByThePause)
   // The step jumps to cue 2 and plays it at once.
   ASSERT_TRUE(frames_until([this] { return container().current_cue == 3; }));
   EXPECT_NEAR(frame_time_ms.load() - resumed, 6000, 80);
+}
+
+// A running cue's cell leaves the grid by a removal of its cell, its cue
+// or a column. The cell's clip goes with it; a clip of a column that only
+// moved keeps playing, and the Clear Clip cue of the column it moved to
+// removes it. Every later GO runs without a fault.
+struct t_removal {
+  const char* name;
+  int32_t menu_command;
+  int column;        // the cell whose menu is used, at cue 0
+  bool clip_stays;   // the running cell is not the one removed
+};
+
+class PlaylistRunningCueRemoval : public PlaylistCuePlayback, public ::testing::WithParamInterface<t_removal> {};
+
+TEST_P(PlaylistRunningCueRemoval, TheClipGoesWithItsCellAndTheClearCueFindsTheOthers) {
+  const t_removal& removal = GetParam();
+  preload_still(0, "white", {200, 200, 200});
+  zvr_playlistitem& running = trigger_cell(1, 0, 0);
+  running.FadeInTime = 0;
+  running.ClipTriggerMode = "manual";
+  go();
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  ASSERT_NEAR(grey_level(), 200, 4);
+
+  zvr_test::log_capture log;
+  cell(removal.column, 0).on_menu_command(removal.menu_command);
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  if (removal.clip_stays) {
+    EXPECT_NEAR(grey_level(), 200, 4) << "the running cell only moved";
+  } else {
+    EXPECT_LT(grey_level(), 5) << "the removed cell's clip stays on the output";
+  }
+
+  // Clear Clip cues in every column at the current cue, twice.
+  for (int round = 0; round < 2; ++round) {
+    for (int column = 0; column < container().column_count(); ++column)
+      cell(column, container().current_cue).set_type(playlistitem_clear);
+    go();
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(frame());
+    EXPECT_LT(grey_level(), 5) << "round " << round;
+  }
+  EXPECT_FALSE(log.contains("Null pointer"));
+  EXPECT_FALSE(log.contains("S016"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Removals, PlaylistRunningCueRemoval,
+    ::testing::Values(t_removal{"RunningCell", zvr_playlistitem::menu_remove_cell, 1, false},
+                      t_removal{"RunningCue", zvr_playlistitem::menu_remove_cue, 1, false},
+                      t_removal{"RunningColumn", zvr_playlistitem::menu_remove_column, 1, false},
+                      t_removal{"ColumnBeforeIt", zvr_playlistitem::menu_remove_column, 0, true}),
+    [](const ::testing::TestParamInfo<t_removal>& info) { return std::string(info.param.name); });
+
+TEST_F(PlaylistCuePlayback, ClearPlaylistTakesThePlayingClipOffTheOutput) {
+  preload_still(0, "white", {200, 200, 200});
+  zvr_playlistitem& running = trigger_cell(0, 0, 0);
+  running.FadeInTime = 0;
+  running.ClipTriggerMode = "manual";
+  go();
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  ASSERT_NEAR(grey_level(), 200, 4);
+  playlist_clear_command(*playlist_);
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  EXPECT_LT(grey_level(), 5);
+  EXPECT_TRUE(container().running_cells_of_column(0).empty());
 }
 
 }  // namespace
