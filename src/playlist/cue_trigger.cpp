@@ -115,15 +115,17 @@ void zvr_playlistitem::trigger() {
     saved_key_in = clip->keyin_slider.getValue();
     saved_key_out = clip->keyout_slider.getValue();
     float in = 0.0f, out = 0.0f;
-    // Without a length (no medium) there is nothing to divide by: the keys stay.
-    if (key_fraction(RehearsalInTime, clip_length_ms(*clip), in)) {
+    // Without a length (no medium) there is nothing to divide by, and an
+    // unset time means the clip's own key: those keys stay.
+    if (RehearsalInTime != playlistitem_unset && key_fraction(RehearsalInTime, clip_length_ms(*clip), in)) {
       clip->keyin_slider.setValue(in);
       clip->position_indicator.setValue(in);
       clip->position_slider.setValue(in);
       clip->position = clip->position_slider.getValue();
       clip->seek_to_position();
     }
-    if (key_fraction(RehearsalOutTime, clip_length_ms(*clip), out)) clip->keyout_slider.setValue(out);
+    if (RehearsalOutTime != playlistitem_unset && key_fraction(RehearsalOutTime, clip_length_ms(*clip), out))
+      clip->keyout_slider.setValue(out);
   } else {
     saved_key_in = saved_key_out = static_cast<float>(playlistitem_unset);
   }

@@ -3,7 +3,7 @@
 // while a still picture of the preload bank is faded in, faded out and
 // cleared, advanced by itself, started late and jumped over; what a running
 // cue's clip does when its cell, cue or column is removed or the playlist is
-// cleared.
+// cleared; and a rehearsal trigger's keys.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 
 #include <wx/intl.h>
 
+#include "clips/clip.h"
 #include "clips/preload/preload_bank.h"
 #include "clips/preload/preload_clip.h"
 #include "controls/text_buttons.h"
@@ -295,6 +296,38 @@ TEST_F(PlaylistCuePlayback, ClearPlaylistTakesThePlayingClipOffTheOutput) {
   ASSERT_TRUE(frame());
   EXPECT_LT(grey_level(), 5);
   EXPECT_TRUE(container().running_cells_of_column(0).empty());
+}
+
+// In rehearsal mode a trigger plays its cell's range; times never set (-33)
+// leave the clip's own key points, each on its own.
+TEST_F(PlaylistCuePlayback, ARehearsalTriggerUsesTheSetTimesAndKeepsTheClipsKeysForUnsetOnes) {
+  struct t_case {
+    int32_t in_ms, out_ms;
+    float key_in, key_out;
+  };
+  const t_case cases[] = {{-33, -33, 0.0f, 1.0f}, {250, 750, 0.25f, 0.75f}, {-33, 500, 0.0f, 0.5f}, {400, -33, 0.4f, 1.0f}};
+  preload_still(0, "white", {200, 200, 200});
+  playlist_->rehearsal_switch.setValue(1.0f);
+  int cue = 0;
+  for (const t_case& c : cases) {
+    zvr_playlistitem& t = trigger_cell(0, cue, 0);
+    t.FadeInTime = 0;
+    t.ClipTriggerMode = "manual";
+    t.RehearsalInTime = c.in_ms;
+    t.RehearsalOutTime = c.out_ms;
+    ASSERT_EQ(container().current_cue, cue);
+    go();
+    ASSERT_TRUE(t.running_layer) << "cue " << cue;
+    const zvr_wptr<zvr_clip> clip = t.running_clip();
+    ASSERT_TRUE(clip);
+    EXPECT_NEAR(clip->keyin_slider.getValue(), c.key_in, 0.01f) << "in " << c.in_ms << ", out " << c.out_ms;
+    EXPECT_NEAR(clip->keyout_slider.getValue(), c.key_out, 0.01f) << "in " << c.in_ms << ", out " << c.out_ms;
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(frame());
+    EXPECT_NEAR(grey_level(), 200, 4) << "in " << c.in_ms << ", out " << c.out_ms;
+    ++cue;
+  }
+  playlist_->rehearsal_switch.setValue(0.0f);
 }
 
 }  // namespace
