@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "controls/dropdown_choice.h"
+#include "controls/integer_control.h"
 #include "controls/spline_control.h"
 #include "controls/text_buttons.h"
 #include "core/singleton.h"
@@ -99,11 +100,13 @@ void zvr_playlistitem::set_timeline_curve_type(int32_t index) {
 bool zvr_playlistitem::timeline_panel_changed(int32_t id, float value, int32_t kind) {
   using ed = zvr_cellpropertyeditor;
   switch (id) {
+    // The number controls notify 0 as their value: the number is the control's own.
     case ed::id_timeline_duration:
-      if (kind == 19) set_timeline_duration(static_cast<int32_t>(value));
+      if (kind == 19 && ed::timeline_duration_control) set_timeline_duration(ed::timeline_duration_control->value);
       return true;
     case ed::id_timeline_stop_duration:
-      if (kind == 19) TimelineStopDuration = static_cast<int32_t>(value);
+      if (kind == 19 && ed::timeline_stop_duration_control)
+        TimelineStopDuration = ed::timeline_stop_duration_control->value;
       return true;
     case ed::id_timeline_stop_behaviour:
       if (kind == 1) TimelineStopBehavior = std::clamp(selected_index(ed::timeline_stop_behaviour_choice, value), 0, 3);

@@ -1,7 +1,9 @@
 // A timeline cell of the running program's playlist drives a layer's
 // opacity through its address, at fixed frame steps: a 10 s diagonal curve
-// gives 0.5 after 5 s, and "go fast to end" chosen at 4 s (p = 0.4) plays
-// the rest of the curve in 600 ms.
+// gives 0.5 after 5 s, "go fast to end" chosen at 4 s (p = 0.4) plays the
+// rest of the curve in 600 ms, and a stop-timeline cue ends it after the
+// duration typed into its panel. The durations are entered through the
+// panel's own number controls.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +13,7 @@
 #include "app/gl_canvas.h"
 #include "app/zvr_app.h"
 #include "clips/clip.h"
+#include "controls/integer_control.h"
 #include "controls/spline_control.h"
 #include "core/process_state.h"
 #include "core/singleton.h"
@@ -62,7 +65,8 @@ class PlaylistEditTimeline : public zvr_test::real_main_window_test {
     zvr_playlistitem& cell = timeline();
     cell.on_menu_command(zvr_playlistitem::menu_timeline);
     ASSERT_EQ(cell.Type, playlistitem_timeline);
-    cell.timeline_panel_changed(zvr_cellpropertyeditor::id_timeline_duration, 10000.0f, 19);
+    enter(*zvr_cellpropertyeditor::timeline_duration_control, 10000);
+    ASSERT_EQ(cell.TimelineDuration, 10000);
     cell.set_timeline_receiver(opacity_address);
     ASSERT_EQ(cell.receiver_cache.get(), static_cast<zvr_widget*>(&layer_->opacity_slider));
     cell.timeline_spline_control->set_points({{0.0, 0.0}, {0.25, 0.25}, {0.5, 0.5}, {0.75, 0.75}, {1.0, 1.0}},
@@ -72,6 +76,11 @@ class PlaylistEditTimeline : public zvr_test::real_main_window_test {
     if (zvr_trackmanager::instance && layer_) zvr_trackmanager::instance->remove_layer(layer_);
     clip_.reset();
     real_main_window_test::TearDown();
+  }
+  // A number entered into a panel control: the control tells the grid of the change.
+  static void enter(zvr_intcontrol& control, int32_t number) {
+    control.value = number;
+    control.update_text(19);
   }
   zvr_playlistcontainer& grid() { return *playlist_->containers.front(); }
   zvr_playlistitem& timeline() { return *grid().get_item(0, 0); }
@@ -112,6 +121,30 @@ TEST_F(PlaylistEditTimeline, GoFastToEndAtFourSecondsEndsSixHundredMillisecondsL
   EXPECT_TRUE(timeline().timeline_running);
   EXPECT_NEAR(opacity(), 0.96f, 0.005f);
   ASSERT_TRUE(run_until(4600));
+  EXPECT_FALSE(timeline().timeline_running);
+  EXPECT_NEAR(opacity(), 1.0f, 0.005f);
+}
+
+TEST_F(PlaylistEditTimeline, AStopTimelineCueEndsTheTimelineAfterTheDurationEnteredInThePanel) {
+  grid().select_item_at(0, 1);
+  zvr_playlistitem& stopper = *grid().get_item(0, 1);
+  stopper.on_menu_command(zvr_playlistitem::menu_stop_timeline);
+  ASSERT_EQ(stopper.Type, playlistitem_stop_timeline);
+  enter(*zvr_cellpropertyeditor::timeline_stop_duration_control, 2000);
+  ASSERT_EQ(stopper.TimelineStopDuration, 2000);
+
+  timeline().TimelineStopBehavior = 2;  // "continue to end": leaving its cue alone does not end it
+  playlist_->go();
+  ASSERT_TRUE(run_until(1000));
+  const int32_t stopped = frame_time_ms.load();
+  playlist_->go();  // the stop cue: the curve's last 2 s from here
+  ASSERT_TRUE(frame(40.0));
+  EXPECT_TRUE(timeline().timeline_running) << "ends 2 s after the stop cue, not at once";
+  EXPECT_NEAR(opacity(), 0.804f, 0.005f);
+  while (frame_time_ms.load() < stopped + 1000) ASSERT_TRUE(frame(40.0));
+  EXPECT_TRUE(timeline().timeline_running);
+  EXPECT_NEAR(opacity(), 0.9f, 0.005f);
+  while (frame_time_ms.load() < stopped + 2040) ASSERT_TRUE(frame(40.0));
   EXPECT_FALSE(timeline().timeline_running);
   EXPECT_NEAR(opacity(), 1.0f, 0.005f);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "controls/dropdown_choice.h"
+#include "controls/integer_control.h"
 #include "controls/pivot.h"
 #include "controls/spline_control.h"
 #include "controls/text_buttons.h"
@@ -54,7 +55,9 @@ class TimelineCue : public cell_test {
 };
 
 TEST_F(TimelineCue, ATypedReceiverGivesAFlatCurveAtItsValueOverItsRange) {
-  cell_->timeline_panel_changed(zvr_cellpropertyeditor::id_timeline_duration, 4000.0f, 19);
+  // As the panel's number control tells it: its value is the number, the notice carries 0.
+  zvr_cellpropertyeditor::timeline_duration_control->value = 4000;
+  cell_->timeline_panel_changed(zvr_cellpropertyeditor::id_timeline_duration, 0.0f, 19);
   EXPECT_EQ(cell_->TimelineDuration, 4000);
   EXPECT_DOUBLE_EQ(curve().time_max, 4000.0);
 
