@@ -35,7 +35,7 @@ TEST_F(patch_loading_test, recorded_tracks_fill_the_given_track_then_leftwards_o
       {2, 2, 0, {{0}, {1}}, false},
       {3, 3, 0, {{0}, {2}, {1}}, false},  // 0, then wrapping to the last track, then leftwards
       // More recorded tracks than tracks: what would only overwrite a filled
-      // track is left out and reported, never loaded half with an error.
+      // track is left out and noted in the log, never loaded half with an error.
       {1, 3, 0, {{0}}, true},
       {2, 4, 0, {{0}, {1}}, true},
   };
@@ -49,7 +49,9 @@ TEST_F(patch_loading_test, recorded_tracks_fill_the_given_track_then_leftwards_o
     zvr_test::log_capture log;
     manager_->loadPatch(ptr(p), track_ptr(c.start));
     for (int t = 0; t < c.tracks; ++t) EXPECT_EQ(occupied(t), c.slots[static_cast<std::size_t>(t)]) << "track " << t;
-    EXPECT_EQ(log.contains("track cannot load patch"), c.reported);
+    EXPECT_EQ(log.contains("S020: track loads patch in part"), c.reported);
+    // A note in the log: an error would open the error box over the show.
+    EXPECT_TRUE(log.texts(wxLOG_Error).empty());
     EXPECT_EQ(activated_, std::vector<zvr_patch*>{&p}) << "the load went through";
     EXPECT_EQ(p.layers.size(), static_cast<std::size_t>(std::min(c.tracks, c.elements)));
   }
@@ -91,6 +93,7 @@ TEST_F(patch_loading_test, layers_beyond_the_slots_are_left_out_before_the_track
     ASSERT_TRUE(track(0).layers[1]->clip);
     EXPECT_EQ(clips_.size(), clips_before + 1) << "no clip for the layer left out";
     EXPECT_TRUE(log.contains("layers beyond the 4 layer slots")) << "reported";
+    EXPECT_TRUE(log.texts(wxLOG_Error).empty()) << "as a note, not an error";
     EXPECT_EQ(activated_, std::vector<zvr_patch*>{&p});
   }
 }
