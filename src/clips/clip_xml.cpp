@@ -91,7 +91,7 @@ wxString ask_effect_replacement(const wxString& name) {
   for (const zvr_effectbase* effect : g_effectmanager->effects)
     if (effect) entries.Add(effect->name);
   int index = -1;
-  if (!zvr_modal_answers::take_result(index)) {
+  if (!zvr_modal_answers::take_result(index, -1, "Select shader replacement for " + name)) {
     if (entries.empty()) return wxString();
     index = wxGetSingleChoiceIndex(
         wxGetTranslation("Shader ") + name +

@@ -12,6 +12,7 @@
 #include <wx/thread.h>
 #include <wx/window.h>
 
+#include "core/action_origin.h"
 #include "core/config.h"
 #include "core/singleton.h"
 #include "core/text_codec.h"
@@ -104,7 +105,9 @@ void log_error(const std::string& message) {
     static std::mutex count_mutex;
     const std::lock_guard<std::mutex> lock(count_mutex);
     if (cfg->get_int("/stability/", "loglevel", 1) == 0) return;
-    demoted = cfg->get_bool("/windows/misc/", "kiosk_mode", false) ||
+    // What a peer, a device, a script or a cue caused goes to the log only:
+    // the error box would stop the show until someone at the screen clicks.
+    demoted = action_is_remote() || cfg->get_bool("/windows/misc/", "kiosk_mode", false) ||
               cfg->get_bool("/io/", "translate_active_to_fixture_mode", false);
     if (!demoted) {
       session_max = cfg->get_int("/stability/", "session_error_count_max", 100);

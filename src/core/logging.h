@@ -14,7 +14,8 @@ void log_info(const char* format, ...)
 void log_info_text(const wxString& text);
 // Information with a wide format.
 void log_info_wide(const wchar_t* format, ...);
-// An error report (tag "ZVR_ERROR"); the message is taken literally.
+// An error report (tag "ZVR_ERROR"); the message is taken literally. Of a
+// remote action (core/action_origin.h) it is logged as information: no box.
 void log_error(const std::string& message);
 inline void log_error(const wxString& message) { log_error(std::string(message.utf8_str())); }
 inline void log_error(const char* message) { log_error(std::string(message ? message : "")); }

@@ -51,11 +51,13 @@ zvr_messagebox::zvr_messagebox(wxWindow* parent, const wxString& message, const 
   if (style & wxNO_DEFAULT) {
     no_button_->SetDefault();
     no_button_->SetFocus();
+    default_answer_ = wxID_NO;
   }
   if (style & wxCANCEL) {
     cancel_button_->Enable();
     cancel_button_->SetDefault();
     cancel_button_->SetFocus();
+    default_answer_ = wxID_CANCEL;
   } else {
     cancel_button_->Hide();
   }
@@ -65,7 +67,9 @@ zvr_messagebox::zvr_messagebox(wxWindow* parent, const wxString& message, const 
     yes_button_->SetFocus();
     no_button_->Hide();
     cancel_button_->Hide();
+    default_answer_ = wxID_YES;
   }
+  question_ = translated(caption) + ": " + translated(message);
 
   SetTitle(wxString("Zorvander: ") + translated(caption));
 
@@ -84,7 +88,7 @@ zvr_messagebox::~zvr_messagebox() {
 
 int zvr_messagebox::ShowModal() {
   int answer = 0;
-  if (zvr_modal_answers::take_result(answer)) return answer;
+  if (zvr_modal_answers::take_result(answer, default_answer_, question_)) return answer;
   return wxDialog::ShowModal();
 }
 

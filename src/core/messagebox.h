@@ -21,7 +21,8 @@ class zvr_messagebox : public wxDialog {
   ~zvr_messagebox() override;
 
   // wxID_YES, wxID_NO or wxID_CANCEL; a queued modal answer is returned
-  // without showing the box.
+  // without showing the box, and a remote action's question takes the
+  // default button's answer (logged) without showing it.
   int ShowModal() override;
 
  protected:
@@ -33,6 +34,8 @@ class zvr_messagebox : public wxDialog {
   wxButton* yes_button_ = nullptr;
   wxButton* no_button_ = nullptr;
   wxButton* cancel_button_ = nullptr;
+  wxString question_;
+  int default_answer_ = wxID_YES;  // the answer of the default button
 
   wxDECLARE_EVENT_TABLE();
 };

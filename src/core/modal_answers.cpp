@@ -1,5 +1,7 @@
 #include "core/modal_answers.h"
 
+#include "core/action_origin.h"
+
 #include <deque>
 #include <mutex>
 
@@ -33,19 +35,52 @@ void clear() {
   q().files.clear();
 }
 
-bool take_result(int& modal_result) {
-  std::lock_guard<std::mutex> lock(q().mutex);
-  if (q().results.empty()) return false;
-  modal_result = q().results.front();
-  q().results.pop_front();
+namespace {
+
+wxString answer_text(int result) {
+  switch (result) {
+    case wxID_OK:
+      return "OK";
+    case wxID_YES:
+      return "Yes";
+    case wxID_NO:
+      return "No";
+    case wxID_CANCEL:
+      return "Cancel";
+    default:
+      return wxString::Format("%d", result);
+  }
+}
+
+}  // namespace
+
+bool take_result(int& modal_result, int remote_default, const wxString& question) {
+  {
+    std::lock_guard<std::mutex> lock(q().mutex);
+    if (!q().results.empty()) {
+      modal_result = q().results.front();
+      q().results.pop_front();
+      return true;
+    }
+  }
+  if (!action_is_remote()) return false;
+  modal_result = remote_default;
+  log_remote_answer(question.empty() ? wxString("a dialog") : question, answer_text(remote_default));
   return true;
 }
 
-bool take_file(wxString& path) {
-  std::lock_guard<std::mutex> lock(q().mutex);
-  if (q().files.empty()) return false;
-  path = q().files.front();
-  q().files.pop_front();
+bool take_file(wxString& path, const wxString& question) {
+  {
+    std::lock_guard<std::mutex> lock(q().mutex);
+    if (!q().files.empty()) {
+      path = q().files.front();
+      q().files.pop_front();
+      return true;
+    }
+  }
+  if (!action_is_remote()) return false;
+  path.clear();
+  log_remote_answer(question.empty() ? wxString("a file dialog") : question, "Cancel");
   return true;
 }
 

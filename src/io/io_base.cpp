@@ -253,12 +253,12 @@ void simulate_io_event(const wxString& text) {
     item.Trim(true).Trim(false);
     const wxArrayString tokens = wxStringTokenize(item, " \t\r\n", wxTOKEN_STRTOK);
     if (tokens.size() < 2) {
-      log_error("simulate event: not enough arguments");
+      log_error("IO021: simulate event: not enough arguments");
       continue;
     }
     double value = 0.0;
     if (tokens.size() >= 3 && !tokens[2].ToCDouble(&value)) {
-      log_error("simulate event: cannot read value");
+      log_error("IO021: simulate event: cannot read value");
       continue;
     }
     int32_t mode = io_mode_fix;
@@ -268,14 +268,14 @@ void simulate_io_event(const wxString& text) {
     }
     zvr_iobase* device = find_io_device(tokens[0]);
     if (!device) {
-      log_error("simulate event: cannot read receiver " + tokens[0]);
+      log_error("IO021: simulate event: cannot read receiver " + tokens[0]);
       continue;
     }
     int32_t keyA = io_no_key;
     int32_t keyB = io_no_key;
     device->parse_key_text(tokens[1], keyA, keyB);
     if (keyA == io_no_key || keyB == io_no_key) {
-      log_error("simulate event: cannot read event, copy/paste from I/O panel");
+      log_error("IO021: simulate event: cannot read event, copy/paste from I/O panel");
       continue;
     }
     device->post_event(keyA, keyB, static_cast<float>(value), mode, device->device_tag());

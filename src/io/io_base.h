@@ -11,6 +11,7 @@
 #include <wx/string.h>
 #include <wx/thread.h>
 
+#include "core/action_origin.h"
 #include "core/file_saveable.h"
 #include "core/weak_pointer.h"
 #include "io/io_mapline.h"
@@ -179,8 +180,11 @@ class zvr_iobase : public zvr_filesaveable {
   virtual bool has_output_address();
   virtual bool get_output_address_format(wxString& label_a, wxString& label_b, int32_t& min_a,
                                          int32_t& max_a, int32_t& min_b, int32_t& max_b);
-  // Main thread, once per frame.
+  // Main thread, once per frame; what the actions cause is of event_origin().
   virtual void dispatch_events();
+  // Who caused this device's events: a device (MIDI, DMX, TUIO, a timer)
+  // unless it is the operator's own keyboard.
+  virtual zvr_action_origin event_origin() const { return zvr_action_origin::device; }
   // Whether the newest queued event of a pair with these lines may stand for
   // all its queued events: every line passes the value on (types 1 and 11,
   // or 2 with no time), none runs a script, so only the last value counts.

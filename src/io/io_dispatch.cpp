@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 #include <wx/window.h>
 
+#include "core/action_origin.h"
 #include "core/config.h"
 #include "core/logging.h"
 #include "core/process_state.h"
@@ -74,6 +75,7 @@ bool zvr_iobase::supersedes_queue(const std::vector<t_eventmap>& lines) {
 }
 
 void zvr_iobase::dispatch_events() {
+  const zvr_action_origin_scope origin(event_origin());
   flush_distributions();
   {
     dispatch_waiting_.store(true, std::memory_order_release);

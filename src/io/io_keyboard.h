@@ -23,6 +23,8 @@ class zvr_iokeyboard : public zvr_iobase, public zvr_mutual_exclusive_eventrecei
   // The key names, sorted.
   wxArrayString named_keys() override;
   wxString get_name() override { return "Keyboard"; }
+  // The keys are the operator's at the keyboard: their errors may be shown.
+  zvr_action_origin event_origin() const override { return zvr_action_origin::operator_input; }
   // "--/--" for no key; "(shift+)" and "(ctrl+)" before the key's name or character.
   wxString key_text(int32_t keyA, int32_t keyB) override;
   // Never yields io_no_key: an unknown name reads as its first character.

@@ -19,6 +19,7 @@
 #include <js/Stack.h>
 #include <jsapi.h>
 
+#include "core/action_origin.h"
 #include "core/logging.h"
 #include "core/text_codec.h"
 #include "io/io_mapline.h"
@@ -277,6 +278,7 @@ void script_destroy_context(zvr_script_context* context) {
 }
 
 t_script_call script_call_on_trigger(zvr_script_context* context, double value) {
+  const zvr_action_origin_scope origin(zvr_action_origin::script);
   if (!is_live(context)) return t_script_call::failed;
   JSContext* cx = script_engine::instance()->cx();
   JSAutoRealm realm(cx, context->global);
@@ -287,6 +289,7 @@ t_script_call script_call_on_trigger(zvr_script_context* context, double value) 
 }
 
 t_script_call script_call_on_repeat(zvr_script_context* context, bool& keep_running) {
+  const zvr_action_origin_scope origin(zvr_action_origin::script);
   keep_running = false;
   if (!is_live(context)) return t_script_call::failed;
   JSContext* cx = script_engine::instance()->cx();
@@ -304,6 +307,7 @@ t_script_call script_call_on_repeat(zvr_script_context* context, bool& keep_runn
 }
 
 t_script_call script_call_on_always(zvr_script_context* context) {
+  const zvr_action_origin_scope origin(zvr_action_origin::script);
   if (!is_live(context)) return t_script_call::failed;
   JSContext* cx = script_engine::instance()->cx();
   JSAutoRealm realm(cx, context->global);

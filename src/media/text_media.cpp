@@ -150,7 +150,7 @@ wxString zvr_cachedtext::edit_text(const wxString& given) {
   if (given != _("New text")) return text;
   int result = wxID_CANCEL;
   wxString entered = text;
-  if (zvr_modal_answers::take_result(result)) {
+  if (zvr_modal_answers::take_result(result, wxID_CANCEL, _("New Text"))) {
     if (result == wxID_OK && !zvr_modal_answers::take_file(entered)) entered = text;
   } else {
     wxTextEntryDialog dialog(zvr_main_window(), _("New Text"), _("New Text"), text,

@@ -14,6 +14,7 @@
 #include <tinyxml.h>
 #include <wx/filename.h>
 
+#include "core/action_origin.h"
 #include "core/c_locale_numbers.h"
 #include "core/config.h"
 #include "core/logging.h"
@@ -260,6 +261,8 @@ const std::vector<std::string>& osc_keystone_extensions() {
 // ---- the module's dispatch ----
 
 void zvr_osc::dispatch_packet(const char* data, std::size_t size, const osc_endpoint& sender) {
+  // Whatever the packet causes is a peer's doing: logged, never a modal window.
+  const zvr_action_origin_scope origin(zvr_action_origin::network);
   // oscpack reads past blobs that do not fit their message: only packets
   // that read whole reach it.
   if (!osc_packet_is_readable(data, size)) {

@@ -4,6 +4,7 @@
 #include <wx/intl.h>
 
 #include "clips/clip.h"
+#include "core/action_origin.h"
 #include "core/float_compare.h"
 #include "core/logging.h"
 #include "core/process_state.h"
@@ -68,6 +69,9 @@ void zvr_playlistitem::child_changed(float child_index, float value, float extra
     return;
   }
   const int32_t now = frame_time_ms.load();
+  // The conditions a cue armed come due in the frame: still the cue's doing.
+  const bool cue_event = child_index >= static_cast<float>(cue_fade_out) && child_index <= static_cast<float>(cue_start_delay);
+  const zvr_action_origin_scope origin(cue_event ? zvr_action_origin::cue : zvr_action_origin::operator_input);
   switch (static_cast<int32_t>(child_index)) {
     case cue_fade_out:
       if (running_layer) {

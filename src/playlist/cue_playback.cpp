@@ -7,6 +7,7 @@
 #include <wx/log.h>
 
 #include "clips/clip.h"
+#include "core/action_origin.h"
 #include "core/process_state.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_container.h"
@@ -31,6 +32,8 @@ wxString manual_end_condition(const zvr_playlistitem& cell) {
 }  // namespace
 
 bool zvr_playlistcontainer::play_func(bool go_command) {
+  // A cue's actions run while the show is on: their errors are logged, never boxed.
+  const zvr_action_origin_scope origin(zvr_action_origin::cue);
   const int32_t last = columns.empty() ? -1 : static_cast<int32_t>(columns[0].size()) - 1;
 
   // 1. An empty container takes -1 and 0 without complaint; anything else

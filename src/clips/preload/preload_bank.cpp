@@ -165,7 +165,7 @@ void zvr_preloadbank::add_places(int32_t count) {
 void zvr_preloadbank::ask_add_places() {
   int32_t count = 5;
   int answer = 0;
-  if (zvr_modal_answers::take_result(answer)) {  // a queued answer is the number typed
+  if (zvr_modal_answers::take_result(answer, 0, "Add preload places")) {  // a queued answer is the number typed
     count = answer;
   } else {
     const long chosen = wxGetNumberFromUser(wxGetTranslation("Add preload places"),
