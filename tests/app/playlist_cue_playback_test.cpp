@@ -236,6 +236,7 @@ struct t_removal {
   int32_t menu_command;
   int column;        // the cell whose menu is used, at cue 0
   bool clip_stays;   // the running cell is not the one removed
+  int clear_column;  // the one column with Clear Clip cues; -1 every column
 };
 
 class PlaylistRunningCueRemoval : public PlaylistCuePlayback, public ::testing::WithParamInterface<t_removal> {};
@@ -261,10 +262,11 @@ TEST_P(PlaylistRunningCueRemoval, TheClipGoesWithItsCellAndTheClearCueFindsTheOt
     EXPECT_LT(grey_level(), 5) << "the removed cell's clip stays on the output";
   }
 
-  // Clear Clip cues in every column at the current cue, twice.
+  // Clear Clip cues at the current cue, twice.
   for (int round = 0; round < 2; ++round) {
     for (int column = 0; column < container().column_count(); ++column)
-      cell(column, container().current_cue).set_type(playlistitem_clear);
+      if (removal.clear_column < 0 || column == removal.clear_column)
+        cell(column, container().current_cue).set_type(playlistitem_clear);
     go();
     ASSERT_TRUE(frame());
     ASSERT_TRUE(frame());
@@ -276,10 +278,11 @@ TEST_P(PlaylistRunningCueRemoval, TheClipGoesWithItsCellAndTheClearCueFindsTheOt
 
 INSTANTIATE_TEST_SUITE_P(
     Removals, PlaylistRunningCueRemoval,
-    ::testing::Values(t_removal{"RunningCell", zvr_playlistitem::menu_remove_cell, 1, false},
-                      t_removal{"RunningCue", zvr_playlistitem::menu_remove_cue, 1, false},
-                      t_removal{"RunningColumn", zvr_playlistitem::menu_remove_column, 1, false},
-                      t_removal{"ColumnBeforeIt", zvr_playlistitem::menu_remove_column, 0, true}),
+    ::testing::Values(t_removal{"RunningCell", zvr_playlistitem::menu_remove_cell, 1, false, -1},
+                      t_removal{"RunningCue", zvr_playlistitem::menu_remove_cue, 1, false, -1},
+                      t_removal{"RunningColumn", zvr_playlistitem::menu_remove_column, 1, false, -1},
+                      // The running column is column 0 now: its Clear Clip cue alone must find it.
+                      t_removal{"ColumnBeforeIt", zvr_playlistitem::menu_remove_column, 0, true, 0}),
     [](const ::testing::TestParamInfo<t_removal>& info) { return std::string(info.param.name); });
 
 TEST_F(PlaylistCuePlayback, ClearPlaylistTakesThePlayingClipOffTheOutput) {
