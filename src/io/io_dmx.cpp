@@ -6,6 +6,7 @@
 #include <exception>
 #include <map>
 
+#include "core/action_origin.h"
 #include "core/config.h"
 #include "core/logging.h"
 #include "core/process_state.h"
@@ -173,6 +174,8 @@ void zvr_iodmx::request_artnet_send(t_artnet_send_request request) {
 }
 
 void zvr_iodmx::dispatch_events() {
+  // CITP requests from the console are handled here too: none may open a window.
+  const zvr_action_origin_scope origin(zvr_action_origin::network);
   {
     // Once a frame, not for each of up to 2048 dispatched lines.
     SingletonAccessor<zvr_config> cfg;
