@@ -130,7 +130,7 @@ void zvr_trackmanager::loadPatch(const zvr_wptr<zvr_patch>& patch, const zvr_wpt
     // A fitting load, not a failure: logged, never a box, as the load may
     // come from OSC, an IO line or a set step in the middle of a show.
     if (elements.size() > tracks.size()) {
-      log_info_text(wxString::Format("S020: track loads patch in part: only %d of its %d recorded tracks fit; "
+      log_info_text(wxString::Format("S022: track loads patch in part: only %d of its %d recorded tracks fit; "
                                      "the rest is left out",
                                      count, static_cast<int>(elements.size())));
       elements.resize(tracks.size());
@@ -140,7 +140,7 @@ void zvr_trackmanager::loadPatch(const zvr_wptr<zvr_patch>& patch, const zvr_wpt
       const zvr_track& target = *tracks[static_cast<std::size_t>(i)];
       const int32_t dropped = drop_layers_beyond(*elements[k], target.layers.size());
       if (dropped > 0)
-        log_info_text(wxString::Format("S020: track loads patch in part: %d layers beyond the %d layer slots are left out",
+        log_info_text(wxString::Format("S022: track loads patch in part: %d layers beyond the %d layer slots are left out",
                                    dropped, static_cast<int>(target.layers.size())));
     }
 

@@ -49,7 +49,7 @@ TEST_F(patch_loading_test, recorded_tracks_fill_the_given_track_then_leftwards_o
     zvr_test::log_capture log;
     manager_->loadPatch(ptr(p), track_ptr(c.start));
     for (int t = 0; t < c.tracks; ++t) EXPECT_EQ(occupied(t), c.slots[static_cast<std::size_t>(t)]) << "track " << t;
-    EXPECT_EQ(log.contains("S020: track loads patch in part"), c.reported);
+    EXPECT_EQ(log.contains("S022: track loads patch in part"), c.reported);
     // A note in the log: an error would open the error box over the show.
     EXPECT_TRUE(log.texts(wxLOG_Error).empty());
     EXPECT_EQ(activated_, std::vector<zvr_patch*>{&p}) << "the load went through";
