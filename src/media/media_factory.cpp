@@ -33,16 +33,29 @@ wxFileName normalised(const wxString& name) {
   return file;
 }
 
+// A name that only a file could give a medium, but no regular file has.
+constexpr int32_t k_not_a_file = -2;
+
+// Symbolic links followed. FIFOs would block a reader's open for good and
+// devices never end: no reader is handed anything else.
+bool is_regular_file(const wxString& full_path) { return wxFileName::FileExists(full_path); }
+
 // The kind a file name decides, before the still-picture / sequence question.
 int32_t decide_kind(const wxFileName& file, const wxString& full_path) {
   if (full_path.empty()) return media_kind::unknown;
   // The name alone: a dot in a folder must not pass for an extension.
-  if (FreeImage_GetFIFFromFilename(to_bytes(file.GetFullName()).c_str()) != FIF_UNKNOWN) return media_kind::still_picture;
+  const bool still = FreeImage_GetFIFFromFilename(to_bytes(file.GetFullName()).c_str()) != FIF_UNKNOWN;
   const wxString ext = file.GetExt();
   const wxString base = file.GetName();
+  if (!still) {
+    // Texts are made from their names; nothing is read behind them.
+    if (ext.CmpNoCase("zvrtext") == 0 || base.StartsWith("(zvr_text)")) return media_kind::text;
+    if (ext.CmpNoCase("zvrrichtext") == 0 || base.StartsWith("(zvr_richtext)")) return media_kind::rich_text;
+  }
+  // Every other kind reads the file, and some readers open it to decide.
+  if (!is_regular_file(full_path)) return k_not_a_file;
+  if (still) return media_kind::still_picture;
   if (ext.CmpNoCase("zvrbridge") == 0) return media_kind::video_bridge;
-  if (ext.CmpNoCase("zvrtext") == 0 || base.StartsWith("(zvr_text)")) return media_kind::text;
-  if (ext.CmpNoCase("zvrrichtext") == 0 || base.StartsWith("(zvr_richtext)")) return media_kind::rich_text;
   if (ext.CmpNoCase("swf") == 0) return media_kind::flash;
   const t_media_kinds& kinds = media_kinds();
   if (kinds.choose_external_codec && kinds.choose_external_codec(full_path)) return media_kind::movie;
@@ -227,7 +240,10 @@ zvr_cached_media* zvr_globalmediacache::get_media(const wxString& requested, boo
         }
       }
       if (!medium) {
-        if (wxThread::IsMain()) log_error("Error: Cannot open this media type: " + name);
+        if (kind == k_not_a_file)
+          log_error("ME031: Not opening " + name + ": no such file, or not a regular file");
+        else if (wxThread::IsMain())
+          log_error("Error: Cannot open this media type: " + name);
         return nullptr;
       }
     }

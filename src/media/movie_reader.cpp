@@ -2,8 +2,10 @@
 #include "media/movie_reader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <utility>
 
@@ -12,6 +14,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/cpu.h>
+#include <libavutil/dict.h>
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
@@ -68,6 +71,18 @@ void PacketBuffer::clear() {
 namespace {
 
 t_ffmpeg_ptr<AVFrame> new_frame() { return t_ffmpeg_ptr<AVFrame>(av_frame_alloc()); }
+
+int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Symbolic links followed; anything else (FIFO, device, folder, socket) would
+// block the open or never end.
+bool is_regular_file(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(std::filesystem::path(path), ec);
+}
 
 // Whole milliseconds of one frame; 0 for a stream without a usable rate.
 int64_t frame_ms(double rate) { return rate > 0.0 ? static_cast<int64_t>(1000.0 / rate) : 0; }
@@ -180,10 +195,27 @@ t_readerstatus zvr_moviereader::open() {
   first_audio_packet_known = false;
   decoder_delays = false;
 
-  AVFormatContext* opened = nullptr;
-  if (avformat_open_input(&opened, name.c_str(), nullptr, nullptr) < 0) return rs_file_open_error;
+  if (!is_regular_file(name)) return rs_file_open_error;
+  AVFormatContext* opened = avformat_alloc_context();
+  if (!opened) return rs_file_open_error;
+  opened->interrupt_callback.callback = &zvr_moviereader::interrupted;
+  opened->interrupt_callback.opaque = this;
+  open_deadline_ns_ = steady_ns() + static_cast<int64_t>(std::max(open_deadline_ms, 1)) * 1000000;
+  // The "file:" prefix keeps a name such as "concat:..." or "http://..." a
+  // file name, and the white list keeps formats from opening other protocols.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  const std::string url = "file:" + name;
+  const int opened_status = avformat_open_input(&opened, url.c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (opened_status < 0) {  // FFmpeg freed the context
+    open_deadline_ns_ = 0;
+    return rs_file_open_error;
+  }
   format.reset(opened);
-  if (avformat_find_stream_info(format.get(), nullptr) < 0) {
+  const int found = avformat_find_stream_info(format.get(), nullptr);
+  open_deadline_ns_ = 0;
+  if (found < 0) {
     reset();
     return rs_format_unsupported;
   }
@@ -261,6 +293,11 @@ t_readerstatus zvr_moviereader::open() {
   first_audio_frame_ms = -1;
   is_open = true;
   return rs_ok;
+}
+
+int zvr_moviereader::interrupted(void* self) {
+  const int64_t deadline = static_cast<const zvr_moviereader*>(self)->open_deadline_ns_;
+  return deadline != 0 && steady_ns() > deadline ? 1 : 0;
 }
 
 double zvr_moviereader::frame_rate() const {

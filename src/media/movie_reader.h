@@ -80,6 +80,10 @@ class PacketBuffer {
 // relative to its first packet, and seeks. It converts no pictures: its
 // users fill `converter` and the converted picture.
 //
+// Opens regular files only, through FFmpeg's file protocol alone: a FIFO, a
+// device or a name FFmpeg would take for another protocol is no movie. The
+// open and its stream search give up after open_deadline_ms.
+//
 // No lock: one thread uses a reader at a time (its creator, then the
 // decoder's threads under their work lock). Users read the public fields
 // directly; they change only `converter`, the converted picture and
@@ -121,6 +125,8 @@ class zvr_moviereader {
   // rule above (0 keeps the rule). A batch encoder decodes one movie at a
   // time and may take every core.
   int32_t video_decoding_threads = 0;
+  // Set before open: how long the open and its stream search may take.
+  int32_t open_deadline_ms = 5000;
 
   const std::string name;  // path in the C library's multibyte encoding
   t_ffmpeg_ptr<AVFormatContext> format;
@@ -173,6 +179,12 @@ class zvr_moviereader {
   int64_t packet_ms(const AVPacket& packet, int32_t stream) const;
   bool resampler_takes(const AVFrame& frame) const;
 
+  // FFmpeg's interrupt callback: true once the open's deadline passed.
+  static int interrupted(void* self);
+
+  // Steady-clock nanoseconds after which FFmpeg's blocking calls give up;
+  // 0 while no open runs. The reader's one thread only.
+  int64_t open_deadline_ns_ = 0;
   t_ffmpeg_ptr<SwrContext> resampler;
   int32_t output_rate = 44100;  // the audio manager's published rate, taken at open
   bool probe_pending = true;

@@ -212,14 +212,23 @@ TEST_F(MediaFactoryTest, OneFileOpensOnceWhateverItsSpelling) {
 
 TEST_F(MediaFactoryTest, KindsFollowExtensionsAndNamePrefixesIgnoringCase) {
   start();
+  // Texts are made from their names; the other kinds read a file.
   struct row {
     std::string name;
     int32_t type;
+    bool file;
   } rows[] = {
-      {"notes.ZVRTEXT", 8}, {"(zvr_text)12", 8}, {"page.zvrRichText", 9}, {"(zvr_richtext)3", 9},
-      {"feed.ZvrBridge", 10}, {"clip.mov", 6}, {"still.png", 3},
+      {"notes.ZVRTEXT", 8, false}, {"(zvr_text)12", 8, false},  {"page.zvrRichText", 9, false},
+      {"(zvr_richtext)3", 9, false}, {"feed.ZvrBridge", 10, true}, {"clip.mov", 6, true},
+      {"still.png", 3, true},
   };
   for (const row& r : rows) {
+    if (r.file) {
+      zvr_test::log_capture log;
+      EXPECT_EQ(cache_->get_media(dir_ + r.name), nullptr) << r.name << " without its file";
+      EXPECT_TRUE(log.contains("ME031: Not opening " + dir_ + r.name)) << r.name;
+      touch(r.name);
+    }
     zvr_cached_media* m = cache_->get_media(dir_ + r.name);
     ASSERT_NE(m, nullptr) << r.name;
     EXPECT_EQ(m->get_type(), r.type) << r.name;
