@@ -224,6 +224,26 @@ bool zvr_layer::receive_osc(const osc::ReceivedMessage& message, const wxString&
 }
 
 bool zvr_layer::load_command(const osc::ReceivedMessage& message, int32_t first_argument) {
+  osc::ReceivedMessageArgumentIterator argument = message.ArgumentsBegin();
+  for (int32_t i = 0; i < first_argument && argument != message.ArgumentsEnd(); ++i) ++argument;
+  const t_layer_links& links = layer_links();
+  // A medium is opened before the layer lets go of its clip: a name that does
+  // not open leaves the show as it was.
+  zvr_wptr<zvr_clip> loaded;
+  if (argument != message.ArgumentsEnd() && argument->IsString()) {
+    const wxString file = wxString::FromUTF8(argument->AsStringUnchecked());
+    zvr_cached_media* medium = g_globalmediacache ? g_globalmediacache->get_media(file) : nullptr;
+    if (!medium) {
+      log_info("L001: Layer load error, cannot open media %s", static_cast<const char*>(file.utf8_str()));
+      return true;
+    }
+    if (links.new_clip) loaded = links.new_clip(medium);
+    if (!loaded.get()) {
+      log_info("L002: Layer load error, no editor to make a clip of %s", static_cast<const char*>(file.utf8_str()));
+      return true;
+    }
+  }
+
   const zvr_wptr<zvr_layer> self(this);
   mark_track_stale();
   if (zvr_clip* c = clip.get()) {
@@ -235,29 +255,13 @@ bool zvr_layer::load_command(const osc::ReceivedMessage& message, int32_t first_
     SingletonAccessor<zvr_config> cfg;
     apply_choice_index(tiling_mode, cfg->get_int("/windows/misc/", "repeatmode", 0));
   }
-  osc::ReceivedMessageArgumentIterator argument = message.ArgumentsBegin();
-  for (int32_t i = 0; i < first_argument && argument != message.ArgumentsEnd(); ++i) ++argument;
-  const t_layer_links& links = layer_links();
-  if (argument != message.ArgumentsEnd()) {
-    if (argument->IsInt32() || argument->IsFloat()) {
-      const double n = argument->IsInt32() ? argument->AsInt32Unchecked() : argument->AsFloatUnchecked();
-      const int32_t place = static_cast<int32_t>(n - 1.0);  // toward zero
-      const zvr_wptr<zvr_clip> preload = links.preload_clip ? links.preload_clip(place) : zvr_wptr<zvr_clip>();
-      if (preload.get() && links.duplicate_clip) clip = links.duplicate_clip(preload);
-    } else if (argument->IsString()) {
-      const wxString file = wxString::FromUTF8(argument->AsStringUnchecked());
-      zvr_cached_media* medium = g_globalmediacache ? g_globalmediacache->get_media(file) : nullptr;
-      if (!medium) {
-        log_info("L001: Layer load error, cannot open media %s", static_cast<const char*>(file.utf8_str()));
-      } else if (!links.new_clip) {
-        log_info("L002: Layer load error, no editor to make a clip of %s", static_cast<const char*>(file.utf8_str()));
-      } else {
-        clip = links.new_clip(medium);
-        if (!clip.get())
-          log_info("L002: Layer load error, no editor to make a clip of %s",
-                   static_cast<const char*>(file.utf8_str()));
-      }
-    }
+  if (loaded.get()) {
+    clip = loaded;
+  } else if (argument != message.ArgumentsEnd() && (argument->IsInt32() || argument->IsFloat())) {
+    const double n = argument->IsInt32() ? argument->AsInt32Unchecked() : argument->AsFloatUnchecked();
+    const int32_t place = static_cast<int32_t>(n - 1.0);  // toward zero
+    const zvr_wptr<zvr_clip> preload = links.preload_clip ? links.preload_clip(place) : zvr_wptr<zvr_clip>();
+    if (preload.get() && links.duplicate_clip) clip = links.duplicate_clip(preload);
   }
   if (zvr_clip* c = clip.get()) c->attach_layer(self, true);
   return true;

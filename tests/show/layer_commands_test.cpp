@@ -187,7 +187,7 @@ TEST_F(LayerCommands, OscValuesAndLoadByPlace) {
   EXPECT_TRUE(copy.layers.empty());
 }
 
-TEST_F(LayerCommands, LoadOfANameThatDoesNotOpenLeavesNoClipAndSaysWhy) {
+TEST_F(LayerCommands, LoadOfANameThatDoesNotOpenKeepsTheClipAndSaysWhy) {
   zvr_layer& l = make_layer();
   zvr_clip& before = make_clip();
   l.set_clip(zvr_wptr<zvr_clip>(&before));
@@ -198,8 +198,8 @@ TEST_F(LayerCommands, LoadOfANameThatDoesNotOpenLeavesNoClipAndSaysWhy) {
   };
   zvr_test::log_capture log;
   EXPECT_TRUE(l.receive_osc(t_request("load", "/nonexistent/zvr-layer-test.mov").message(), ""));
-  EXPECT_EQ(l.clip.get(), nullptr);
-  EXPECT_TRUE(before.layers.empty());
+  EXPECT_EQ(l.clip.get(), &before);
+  EXPECT_EQ(before.layers.size(), 1u) << "the clip still shows on the layer";
   EXPECT_EQ(made, 0);
   EXPECT_TRUE(log.contains("L001: Layer load error, cannot open media /nonexistent/zvr-layer-test.mov"));
 }
