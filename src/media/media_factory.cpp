@@ -58,7 +58,12 @@ int32_t decide_kind(const wxFileName& file, const wxString& full_path) {
   if (ext.CmpNoCase("zvrbridge") == 0) return media_kind::video_bridge;
   if (ext.CmpNoCase("swf") == 0) return media_kind::flash;
   const t_media_kinds& kinds = media_kinds();
-  if (kinds.choose_external_codec && kinds.choose_external_codec(full_path)) return media_kind::movie;
+  if (kinds.choose_codec) {
+    const t_codec_choice choice = kinds.choose_codec(full_path);
+    if (choice == t_codec_choice::external) return media_kind::movie;
+    // The operator's answer counts for this opening even when not remembered.
+    if (choice == t_codec_choice::internal) return media_kind::internal_cached;
+  }
   wxString key;
   if (zvr_cached_media::read_media_codec_setting(file, key) == "internal") return media_kind::internal_cached;
   return media_kind::unknown;

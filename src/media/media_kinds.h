@@ -7,6 +7,10 @@
 
 class zvr_cached_media;
 
+// How a movie file is played: from the file (the external codec), from its
+// frame cache (the internal one), or neither because it is no movie.
+enum class t_codec_choice { none, external, internal };
+
 // The kind codes of zvr_cached_media::get_type.
 namespace media_kind {
 inline constexpr int32_t unknown = -1;
@@ -46,8 +50,9 @@ struct t_media_kinds {
   maker rich_text;               // kind 9, zvr_cachedrichtext
   maker video_bridge;            // kind 10, zvr_videobridge
 
-  // zvr_ffmpegmedia::choose_external_codec: the movie kind opens the file.
-  std::function<bool(const wxString& path)> choose_external_codec;
+  // zvr_ffmpegmedia::choose_codec: external makes the movie kind, internal
+  // the internal cached kind, for this opening (stored or not).
+  std::function<t_codec_choice(const wxString& path)> choose_codec;
   // The picture folder's image-sequence collection around a file: fills the
   // files and returns the number of digits of the running number.
   std::function<int32_t(const wxString& path, wxArrayString& files)> collect_image_sequence;

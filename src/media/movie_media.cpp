@@ -249,16 +249,15 @@ int32_t zvr_ffmpegmedia::preloaded_count() { return static_cast<int32_t>(decoder
 bool zvr_ffmpegmedia::supports_preload() const { return true; }
 bool zvr_ffmpegmedia::has_audio() const { return true; }
 
-bool zvr_ffmpegmedia::choose_external_codec(const wxString& file_name) {
+t_codec_choice zvr_ffmpegmedia::choose_codec(const wxString& file_name) {
   const wxFileName file(file_name);
   zvr_moviereader reader(multibyte_path(file.GetLongPath()));
-  if (reader.open() != rs_ok) return false;
+  if (reader.open() != rs_ok) return t_codec_choice::none;
 
   wxString key;
   const wxString stored = read_media_codec_setting(file, key);
-  if (stored == "external") return true;
-  if (stored == "internal") return false;
-  if (stored != "unknown") return true;
+  if (stored == "internal") return t_codec_choice::internal;
+  if (stored != "unknown") return t_codec_choice::external;
 
   bool prefer_external = true;
   {
@@ -269,24 +268,28 @@ bool zvr_ffmpegmedia::choose_external_codec(const wxString& file_name) {
   }
   if (prefer_external) {
     store_codec_choice(key, "external");
-    return true;
+    return t_codec_choice::external;
   }
-  if (!wxThread::IsMain()) return true;  // nobody to ask off the main thread
+  if (!wxThread::IsMain()) return t_codec_choice::external;  // nobody to ask off the main thread
 
   reader.next_video_frame();
   if (!reader.video_decoder && reader.audio_decoder) {
     store_codec_choice(key, "external");  // sound only: nothing to cache
-    return true;
+    return t_codec_choice::external;
   }
   zvr_ffmpegdialog dialog(file.GetFullName());
   int answer = wxID_CANCEL;
   if (!zvr_modal_answers::take_result(answer)) answer = dialog.ShowModal();
   if (dialog.remember()) store_codec_choice(key, answer == wxID_OK ? "internal" : "external");
-  return answer != wxID_OK;
+  return answer == wxID_OK ? t_codec_choice::internal : t_codec_choice::external;
+}
+
+bool zvr_ffmpegmedia::choose_external_codec(const wxString& file_name) {
+  return choose_codec(file_name) == t_codec_choice::external;
 }
 
 void install_movie_kind() {
   t_media_kinds& kinds = media_kinds();
   kinds.movie = [] { return new zvr_ffmpegmedia(); };
-  kinds.choose_external_codec = [](const wxString& path) { return zvr_ffmpegmedia::choose_external_codec(path); };
+  kinds.choose_codec = [](const wxString& path) { return zvr_ffmpegmedia::choose_codec(path); };
 }

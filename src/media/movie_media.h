@@ -7,6 +7,7 @@
 #include <wx/string.h>
 
 #include "media/cached_media.h"
+#include "media/media_kinds.h"
 
 class t_decoder;
 class zvr_moviereader;
@@ -44,8 +45,11 @@ class zvr_ffmpegmedia : public zvr_cached_media {
   bool supports_preload() const override;
   bool has_audio() const override;  // true, also for movies without sound
 
-  // Whether the media factory opens the file as this kind (true) or from
-  // its frame cache (false). Any thread; only the main thread asks the operator.
+  // Whether the media factory opens the file as this kind (external) or
+  // from its frame cache (internal); none when FFmpeg cannot open it. Any
+  // thread; only the main thread asks the operator.
+  static t_codec_choice choose_codec(const wxString& file_name);
+  // choose_codec gives external.
   static bool choose_external_codec(const wxString& file_name);
   // The last pooled decoder, or a new one on a new reader of the file.
   t_decoder* acquire_decoder();
@@ -68,7 +72,7 @@ class zvr_ffmpegmedia : public zvr_cached_media {
 };
 
 // Makes movies played from their files part of the program: fills
-// media_kinds().movie and choose_external_codec. Main thread, before the
+// media_kinds().movie and choose_codec. Main thread, before the
 // media cache is created.
 void install_movie_kind();
 

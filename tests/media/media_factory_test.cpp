@@ -100,7 +100,9 @@ class MediaFactoryTest : public ::testing::Test {
     kinds.still_picture = [](void* place) -> zvr_cached_media* {
       return place ? new (place) kind_medium(3) : new kind_medium(3);
     };
-    kinds.choose_external_codec = [](const wxString& path) { return wxFileName(path).GetExt() == "mov"; };
+    kinds.choose_codec = [](const wxString& path) {
+      return wxFileName(path).GetExt() == "mov" ? t_codec_choice::external : t_codec_choice::none;
+    };
     kinds.collect_image_sequence = [this](const wxString&, wxArrayString& files) {
       for (const wxString& f : sequence_files_) files.Add(f);
       return sequence_digits_;

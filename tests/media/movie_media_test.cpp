@@ -11,7 +11,10 @@
 #include <string>
 #include <thread>
 
+#include <wx/checkbox.h>
 #include <wx/filename.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -22,8 +25,10 @@ extern "C" {
 #include "fake_clip.h"
 #include "log_capture.h"
 #include "media/globalmediacache.h"
+#include "media/internal_cached_media.h"
 #include "media/media_kinds.h"
 #include "media/movie_decoder.h"
+#include "media/movie_codec_dialog.h"
 #include "media/movie_media.h"
 #include "media/streaming_texture_ring.h"
 #include "media_cache_test.h"
@@ -216,6 +221,40 @@ TEST_F(MovieMediaTest, CodecChoice) {
   EXPECT_TRUE(zvr_ffmpegmedia::choose_external_codec(movie_path("odd.mp4")));
   EXPECT_EQ(stored_choice("odd.mp4"), "external");
   EXPECT_EQ(zvr_modal_answers::pending_results(), 0u);
+}
+
+// The operator unticks "Remember for this file" and presses "Internal Codec"
+// in the real dialog: this opening reads the frame cache, and the next
+// opening asks again.
+TEST_F(MovieMediaTest, AnInternalCodecChosenWithoutRememberingHoldsForThisOpening) {
+  install_movie_kind();
+  install_internal_cached_kind();
+  cfg().set_bool("/media/avi/", "prefer_external", false);
+  cfg().set_bool("/media/quicktime/", "prefer_external", false);
+  store_choice("m25.mp4", "unknown");
+
+  int dialogs = 0;
+  wxTimer answer;
+  answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<zvr_ffmpegdialog*>(window);
+      if (!dialog || !dialog->IsModal()) continue;
+      for (wxWindow* child : dialog->GetChildren())
+        if (auto* box = dynamic_cast<wxCheckBox*>(child)) box->SetValue(false);
+      ++dialogs;
+      dialog->EndModal(wxID_OK);
+      return;
+    }
+    answer.StartOnce(20);  // not shown yet
+  });
+  answer.StartOnce(20);
+  zvr_test::log_capture log;
+  EXPECT_EQ(g_globalmediacache->get_media(wxString(movie_path("m25.mp4"))), nullptr) << "no frame cache yet";
+  answer.Stop();
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_TRUE(log.contains("ME013: Internal cached media must be cache complete")) << "the frame cache was asked";
+  EXPECT_FALSE(log.contains("Cannot open this media type"));
+  EXPECT_EQ(stored_choice("m25.mp4"), "unknown") << "nothing remembered";
 }
 
 TEST_F(MovieMediaTest, SpeedIsClampedWrittenBackAndRoundedForTheDecoder) {
