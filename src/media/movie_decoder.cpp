@@ -12,7 +12,6 @@
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
-#include <libswscale/swscale.h>
 }
 
 #include "core/heapmanager.h"
@@ -526,6 +525,10 @@ void t_decoder::upload_picture(const AVFrame& picture) {
   const int64_t capacity = ring_texture->get_buffer_size();
   const std::size_t uw = static_cast<std::size_t>(w);
   if (yuv420) {
+    // A picture of another format comes as 4:2:0 planes too.
+    const AVFrame* const planes = converter_.as_yuv420(picture);
+    if (!planes) return;
+    const AVFrame& yuv = *planes;
     const int64_t padded_h = h - (h % 16) + 16;
     const int64_t luma = static_cast<int64_t>(w) * padded_h;
     const int32_t cw = w / 2;
@@ -534,17 +537,17 @@ void t_decoder::upload_picture(const AVFrame& picture) {
     uint8_t* const y_plane = memory;
     uint8_t* const v_plane = memory + luma;
     uint8_t* const u_plane = memory + luma + luma / 4;
-    if (picture.linesize[0] == w && picture.linesize[1] == cw && picture.linesize[2] == cw) {
-      std::memcpy(y_plane, picture.data[0], uw * static_cast<std::size_t>(h));
-      std::memcpy(v_plane, picture.data[2], static_cast<std::size_t>(cw) * ch);
-      std::memcpy(u_plane, picture.data[1], static_cast<std::size_t>(cw) * ch);
+    if (yuv.linesize[0] == w && yuv.linesize[1] == cw && yuv.linesize[2] == cw) {
+      std::memcpy(y_plane, yuv.data[0], uw * static_cast<std::size_t>(h));
+      std::memcpy(v_plane, yuv.data[2], static_cast<std::size_t>(cw) * ch);
+      std::memcpy(u_plane, yuv.data[1], static_cast<std::size_t>(cw) * ch);
     } else {
       for (int32_t y = 0; y < h; ++y)
-        std::memcpy(y_plane + static_cast<std::size_t>(y) * uw, picture.data[0] + y * picture.linesize[0], uw);
+        std::memcpy(y_plane + static_cast<std::size_t>(y) * uw, yuv.data[0] + y * yuv.linesize[0], uw);
       for (int32_t y = 0; y < ch; ++y) {
-        std::memcpy(u_plane + static_cast<std::size_t>(y) * cw, picture.data[1] + y * picture.linesize[1],
+        std::memcpy(u_plane + static_cast<std::size_t>(y) * cw, yuv.data[1] + y * yuv.linesize[1],
                     static_cast<std::size_t>(cw));
-        std::memcpy(v_plane + static_cast<std::size_t>(y) * cw, picture.data[2] + y * picture.linesize[2],
+        std::memcpy(v_plane + static_cast<std::size_t>(y) * cw, yuv.data[2] + y * yuv.linesize[2],
                     static_cast<std::size_t>(cw));
       }
     }
@@ -554,15 +557,8 @@ void t_decoder::upload_picture(const AVFrame& picture) {
     if (picture.format == AV_PIX_FMT_BGRA) {
       for (int32_t y = 0; y < h; ++y)
         std::memcpy(memory + static_cast<std::size_t>(y) * row, picture.data[0] + y * picture.linesize[0], row);
-    } else {
-      if (!reader->converter)
-        reader->converter.reset(sws_getContext(w, h, static_cast<AVPixelFormat>(picture.format), w, h,
-                                               AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
-      // Without a converter nothing is written: unconverted bytes are no picture.
-      if (!reader->converter) return;
-      uint8_t* const out[4] = {memory, nullptr, nullptr, nullptr};
-      const int out_lines[4] = {static_cast<int>(row), 0, 0, 0};
-      sws_scale(reader->converter.get(), picture.data, picture.linesize, 0, h, out, out_lines);
+    } else if (!converter_.to_bgra(picture, memory, static_cast<int32_t>(row))) {
+      return;  // unconverted bytes are no picture
     }
   }
   ring_texture->commit_upload();

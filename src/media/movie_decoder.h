@@ -9,6 +9,7 @@
 #include <wx/thread.h>
 
 #include "media/audio_emitter.h"
+#include "media/movie_picture_converter.h"
 #include "media/movie_reader.h"
 
 class zvr_ringstreamtexture;
@@ -148,6 +149,7 @@ class t_decoder : public zvr_audioemitter {
   void upload_picture(const AVFrame& picture);
 
   zvr_syncmaster* sync_source = nullptr;  // under mutex
+  t_picture_converter converter_;         // the decoder thread's uploads only
   // Set by release as its last step, read by the decoder thread before it frees the decoder.
   std::atomic<bool> released_{false};
 };

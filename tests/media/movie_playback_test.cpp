@@ -125,6 +125,83 @@ TEST_F(MoviePlaybackTest, ShownPictureIsTheClipsFrameAtStartMiddleEndAndAfterSee
   m.detach_widget(zvr_wptr<zvr_widget>(&viewer));
 }
 
+// Two H.264 segments of one second joined end to end (MPEG-TS, time
+// stamps running on), the second of another chroma layout: the top 24 rows
+// red and the bottom 24 blue, then the other way round. Whichever format
+// comes first decides the texture's layout; the pictures of the other must
+// arrive in it unchanged.
+TEST_F(MoviePlaybackTest, APixelFormatChangeMidStreamKeepsThePictureWhole) {
+  const struct {
+    const char* file;
+    const char* first;
+    const char* second;
+  } cases[] = {{"yuv420-then-422.ts", "yuv420p", "yuv422p"}, {"yuv422-then-420.ts", "yuv422p", "yuv420p"}};
+  const auto picture = [](const char* top, const char* bottom) {
+    return std::string("-f lavfi -i color=c=") + top + ":s=64x24:r=25:d=1,pad=64:48:0:0:" + bottom +
+           " -c:v libx264 -preset ultrafast -f mpegts";
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string first = std::string(c.file) + ".1";
+    const std::string second = std::string(c.file) + ".2";
+    ASSERT_TRUE(make_movie(first, picture("red", "blue") + " -pix_fmt " + c.first));
+    ASSERT_TRUE(make_movie(second, picture("blue", "red") + " -pix_fmt " + c.second + " -output_ts_offset 1"));
+    const std::string join = "cat '" + movie_path(first) + "' '" + movie_path(second) + "' > '" + movie_path(c.file) + "'";
+    ASSERT_EQ(std::system(join.c_str()), 0);
+    const std::string formats =
+        command_output("ffprobe -v error -show_entries frame=pix_fmt -of csv=p=0 '" + movie_path(c.file) + "'");
+    EXPECT_NE(formats.find(c.second), std::string::npos) << "the file changes its format";
+
+    medium_ = std::make_unique<zvr_ffmpegmedia>();
+    zvr_ffmpegmedia& m = *medium_;
+    ASSERT_TRUE(m.openVerifyInit(wxString(movie_path(c.file)))) << m.error_text;
+    ASSERT_EQ(m.width, 64u);
+    ASSERT_EQ(m.height, 48u);
+    const bool planes = m.is_yuv420();
+    EXPECT_EQ(planes, std::string(c.first) == "yuv420p");
+    sync_widget viewer;
+    m.attach_widget(zvr_wptr<zvr_widget>(&viewer));
+
+    // Whether picture row `row` (from the top) is red (true) or blue, read
+    // from the texture's bytes: BGRA rows, or 4:2:0 planes Y, V, U.
+    const auto red_at = [&](const std::vector<uint8_t>& bytes, int row) {
+      if (!planes) {
+        const uint8_t* p = &bytes[(static_cast<std::size_t>(row) * 64 + 32) * 4];
+        return p[2] > 150 && p[0] < 100;
+      }
+      const std::size_t luma = 64 * (48 - 48 % 16 + 16);
+      const std::size_t at = static_cast<std::size_t>(row / 2) * 32 + 16;
+      const int v = bytes[luma + at], u = bytes[luma + luma / 4 + at];
+      return v > 200 && u < 128;
+    };
+    for (const int frame : {10, 37}) {
+      SCOPED_TRACE(frame < 25 ? "first segment" : "second segment");
+      const std::string expected = frame < 25 ? "rrbb" : "bbrr";
+      viewer.frame = frame;
+      bool whole = false;
+      std::string seen;
+      const auto deadline = steady::now() + std::chrono::seconds(10);
+      while (!whole && steady::now() < deadline) {
+        uint32_t texture = static_cast<uint32_t>(viewer.frame.load());
+        m.get_texture(texture, zvr_wptr<zvr_widget>(&viewer), 0);
+        if (m.has_frame(zvr_wptr<zvr_widget>(&viewer)) && texture != zvr_globalmediacache::default_texture) {
+          std::vector<uint8_t> bytes(64 * 64 * 4 * 2, 0);
+          glBindTexture(GL_TEXTURE_2D, texture);
+          glPixelStorei(GL_PACK_ALIGNMENT, 1);
+          glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, bytes.data());
+          seen.clear();
+          for (const int row : {4, 18, 30, 44}) seen += red_at(bytes, row) ? 'r' : 'b';
+          whole = seen == expected;
+        }
+        sleep_ms(10);
+      }
+      EXPECT_TRUE(whole) << "rows 4, 18, 30, 44 showed " << seen;
+    }
+    m.detach_widget(zvr_wptr<zvr_widget>(&viewer));
+    medium_.reset();
+  }
+}
+
 TEST_F(MoviePlaybackTest, SlowMotionPicksPicturesByFrameAndHandsOnNoSound) {
   zvr_ffmpegmedia& m = open_movie();
   sync_widget viewer;
