@@ -13,11 +13,11 @@
 #include "media/media_kinds.h"
 #include "media/streaming_texture_ring.h"
 #include "platform/capture_backend.h"
+#include "platform/capture_backend_pipewire.h"
 #include "platform/capture_backend_v4l2.h"
 
 namespace {
 
-constexpr const char* k_frame_sharing_prefix = "Syphon/";
 // Where the search for devices looks, for the listing's error message.
 constexpr const char* k_device_folders = "\n- /dev/video*";
 // Bounds of the stored request: a zero rate would make an endless frame
@@ -39,8 +39,9 @@ int32_t max_side() {
 std::atomic<uint32_t> zvr_livecapture::frame_counter_{0};
 
 zvr_livecapture::zvr_livecapture(std::shared_ptr<zvr_platform::capture_backend> backend,
-                                 std::function<uint32_t()> output_texture)
-    : backend_(std::move(backend)), output_texture_(std::move(output_texture)) {}
+                                 std::function<uint32_t()> output_texture,
+                                 std::shared_ptr<zvr_platform::capture_backend> frame_sharing)
+    : backend_(std::move(backend)), frame_sharing_(std::move(frame_sharing)), output_texture_(std::move(output_texture)) {}
 
 zvr_livecapture::~zvr_livecapture() {
   // No frame may arrive once the ring is gone.
@@ -60,13 +61,20 @@ bool zvr_livecapture::isKnown(const wxString& device) {
   return cfg->get_string(bytes_of(settings_section(device)).c_str(), "opening_state", "unknown") == "known";
 }
 
-wxArrayString zvr_livecapture::list_devices(zvr_platform::capture_backend& backend) {
+wxArrayString zvr_livecapture::list_devices(zvr_platform::capture_backend& backend,
+                                            zvr_platform::capture_backend* frame_sharing) {
   std::vector<std::string> names;
   if (!backend.list_devices(names))
     log_error(wxString("ME002: Cannot list live devices. Please check\n") + "Video Capture Devices and Components in" +
               k_device_folders);
   wxArrayString devices;
   for (const std::string& name : names) devices.Add(wxString::FromUTF8(name.c_str()));
+  if (frame_sharing) {
+    std::vector<std::string> shared;
+    if (!frame_sharing->list_devices(shared))
+      log_error(wxString("ME002: Cannot list live devices. Please check\n") + "Syphon Devices");
+    for (const std::string& name : shared) devices.Add(frame_sharing_prefix + wxString::FromUTF8(name.c_str()));
+  }
   return devices;
 }
 
@@ -77,10 +85,15 @@ bool zvr_livecapture::openVerifyInit(const wxString& name) {
     setDimensions(640, 480, 50, 40.0f, false);
     return true;
   }
-  if (name.StartsWith(k_frame_sharing_prefix)) {
-    // No server directory exists here: the same answer as no match.
-    source_ = t_source::frame_sharing;
-    return false;
+  wxString shared;
+  if (name.StartsWith(frame_sharing_prefix, &shared)) {
+    // The size follows the source; no settings of a device apply.
+    if (!frame_sharing_) {
+      error_text += "no frame sharing here";
+      return false;
+    }
+    zvr_platform::t_capture_request request;
+    return open_session(*frame_sharing_, bytes_of(shared), request, t_source::frame_sharing);
   }
 
   settings_ = settings_section(name);
@@ -97,9 +110,14 @@ bool zvr_livecapture::openVerifyInit(const wxString& name) {
     error_text += "capture_initialize failed";
     return false;
   }
+  return open_session(*backend_, bytes_of(name), request, t_source::device);
+}
+
+bool zvr_livecapture::open_session(zvr_platform::capture_backend& backend, const std::string& name,
+                                   zvr_platform::t_capture_request& request, t_source source) {
   std::string reason;
-  std::unique_ptr<zvr_platform::capture_session> session = backend_->open(
-      bytes_of(name), request, [this](const zvr_platform::t_capture_frame& frame) { receive(frame); }, reason);
+  std::unique_ptr<zvr_platform::capture_session> session = backend.open(
+      name, request, [this](const zvr_platform::t_capture_frame& frame) { receive(frame); }, reason);
   if (session && (request.width < 1 || request.height < 1 || request.width > max_side() ||
                   request.height > max_side())) {
     reason = "the device chose a size no texture can hold";
@@ -111,7 +129,7 @@ bool zvr_livecapture::openVerifyInit(const wxString& name) {
     if (!reason.empty()) error_text += ": " + wxString::FromUTF8(reason.c_str());
     return false;
   }
-  source_ = t_source::device;
+  source_ = source;
   ring_width_ = request.width;
   ring_height_ = request.height;
   setDimensions(static_cast<uint32_t>(ring_width_), static_cast<uint32_t>(ring_height_), 50,
@@ -159,6 +177,7 @@ void zvr_livecapture::get_texture(uint32_t& frame_texture, const zvr_wptr<zvr_wi
       texture = output_texture_ ? output_texture_() : 0;
       break;
     case t_source::device:
+    case t_source::frame_sharing:
       texture = ring_->get_frame_texture(zvr_ringstreamtexture::live_frame_number, speed);
       break;
     default:
@@ -172,23 +191,32 @@ void zvr_livecapture::service() {}
 
 void zvr_livecapture::set_speed(const zvr_wptr<zvr_widget>&, double& speed) {
   speed = speed <= 0.5 ? 0.0 : 1.0;
-  if (source_ != t_source::device || !capture_) return;
+  if (!capture_) return;
   if (!capture_->run(speed != 0.0)) media_log_debug(__func__, "the capture device did not start: " + filename.GetFullPath());
 }
 
 bool zvr_livecapture::requires_display_shader() const { return true; }
 
 wxString zvr_livecapture::get_display_shader() const {
-  return source_ == t_source::device ? wxString("sys_jitter") : zvr_pooledmedia::get_display_shader();
+  return source_ == t_source::device || source_ == t_source::frame_sharing ? wxString("sys_jitter")
+                                                                          : zvr_pooledmedia::get_display_shader();
 }
 
 bool zvr_livecapture::is_capturing() const { return capture_ && capture_->running(); }
 
 void install_live_capture_kind(std::function<uint32_t()> output_texture,
-                               std::shared_ptr<zvr_platform::capture_backend> backend) {
-  if (!backend) backend = zvr_platform::make_v4l2_capture_backend();
+                               std::shared_ptr<zvr_platform::capture_backend> backend,
+                               std::shared_ptr<zvr_platform::capture_backend> frame_sharing) {
+  if (!backend) {
+    backend = zvr_platform::make_v4l2_capture_backend();
+    if (!frame_sharing) frame_sharing = zvr_platform::make_pipewire_capture_backend();
+  }
   t_media_kinds& kinds = media_kinds();
-  kinds.live_capture = [backend, output_texture] { return new zvr_livecapture(backend, output_texture); };
-  kinds.list_live_devices = [backend] { return zvr_livecapture::list_devices(*backend); };
+  kinds.live_capture = [backend, output_texture, frame_sharing] {
+    return new zvr_livecapture(backend, output_texture, frame_sharing);
+  };
+  kinds.list_live_devices = [backend, frame_sharing] {
+    return zvr_livecapture::list_devices(*backend, frame_sharing.get());
+  };
   kinds.is_known_live_device = [](const wxString& device) { return zvr_livecapture::isKnown(device); };
 }

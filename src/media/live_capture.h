@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
@@ -13,23 +14,28 @@ namespace zvr_platform {
 class capture_backend;
 class capture_session;
 struct t_capture_frame;
+struct t_capture_request;
 }  // namespace zvr_platform
 class zvr_ringstreamtexture;
 
 // A live picture source as a medium (kind 5): a capture device of the
 // platform, whose frames arrive on the session's capture thread and stream
-// into a ring streaming texture, or the virtual device "Zorvander_01",
-// which hands out the program's own output picture. Names starting with
-// "Syphon/" are frame-sharing servers of other programs; this system has no
-// directory of them, so they never open. Main thread, apart from the
+// into a ring streaming texture; a picture another program shares, named
+// "Syphon/" + application + "/" + server (on this system a PipeWire video
+// source, read the same way); or the virtual device "Zorvander_01", which
+// hands out the program's own output picture. Main thread, apart from the
 // frames arriving on the capture thread.
 class zvr_livecapture : public zvr_pooledmedia {
  public:
   static constexpr const char* virtual_device = "Zorvander_01";
 
-  // The devices come from `backend`; `output_texture` gives the renderer's
-  // current output (0 while there is none).
-  zvr_livecapture(std::shared_ptr<zvr_platform::capture_backend> backend, std::function<uint32_t()> output_texture);
+  static constexpr const char* frame_sharing_prefix = "Syphon/";
+
+  // The devices come from `backend`, the shared pictures from
+  // `frame_sharing` (none without it); `output_texture` gives the
+  // renderer's current output (0 while there is none).
+  zvr_livecapture(std::shared_ptr<zvr_platform::capture_backend> backend, std::function<uint32_t()> output_texture,
+                  std::shared_ptr<zvr_platform::capture_backend> frame_sharing = nullptr);
   // Stops the capture (its thread is joined) before the ring goes. GL current.
   ~zvr_livecapture() override;
 
@@ -43,12 +49,15 @@ class zvr_livecapture : public zvr_pooledmedia {
   // 1 and starts it.
   void set_speed(const zvr_wptr<zvr_widget>& clip, double& speed) override;
   bool requires_display_shader() const override;
-  // "sys_jitter" (A, R, G, B bytes) for capture devices, else the base's answer.
+  // "sys_jitter" (A, R, G, B bytes) for capture devices and shared
+  // pictures, else the base's answer.
   wxString get_display_shader() const override;
 
-  // The device names of the backend. A failed search is reported (ME002);
-  // the names found before it are still given.
-  static wxArrayString list_devices(zvr_platform::capture_backend& backend);
+  // The device names of the backend, then the frame-sharing sources with
+  // their prefix. A failed search is reported (ME002); the names found
+  // before it are still given.
+  static wxArrayString list_devices(zvr_platform::capture_backend& backend,
+                                    zvr_platform::capture_backend* frame_sharing = nullptr);
   // The virtual device always; any other once its "opening_state" reads "known".
   static bool isKnown(const wxString& device);
   // "/media/live/" + the device key + "/".
@@ -70,7 +79,12 @@ class zvr_livecapture : public zvr_pooledmedia {
   void receive(const zvr_platform::t_capture_frame& frame);
 
   // Main thread.
+  // Opens the session of a device or shared picture and the ring for it.
+  bool open_session(zvr_platform::capture_backend& backend, const std::string& name,
+                    zvr_platform::t_capture_request& request, t_source source);
+
   const std::shared_ptr<zvr_platform::capture_backend> backend_;
+  const std::shared_ptr<zvr_platform::capture_backend> frame_sharing_;
   const std::function<uint32_t()> output_texture_;
   t_source source_ = t_source::none;
   wxString settings_;  // capture devices only
@@ -90,8 +104,10 @@ class zvr_livecapture : public zvr_pooledmedia {
 
 // Makes live capture part of the program: the kind's maker, the device list
 // and the known-device test of media_kinds(). The devices come from
-// `backend` (the system's V4L2 devices when null); `output_texture` gives
-// the renderer's current output for the virtual device. Main thread, before
-// the media cache is created.
+// `backend` and the shared pictures from `frame_sharing`; without a backend
+// they are the system's V4L2 devices and PipeWire video sources.
+// `output_texture` gives the renderer's current output for the virtual
+// device. Main thread, before the media cache is created.
 void install_live_capture_kind(std::function<uint32_t()> output_texture,
-                               std::shared_ptr<zvr_platform::capture_backend> backend = nullptr);
+                               std::shared_ptr<zvr_platform::capture_backend> backend = nullptr,
+                               std::shared_ptr<zvr_platform::capture_backend> frame_sharing = nullptr);

@@ -302,7 +302,7 @@ TEST_F(LiveCaptureTest, OpeningFailures) {
     const char* error;  // empty: fails without a reason
   };
   const row rows[] = {
-      {"Syphon/App/Main", ""},  // no frame-sharing servers here
+      {"Syphon/App/Main", "no frame sharing here"},  // this backend shares no pictures
       {"No Such Camera", "capture_initialize failed"},
       {"Busy Camera", "capture_initialize failed: device refused to open"},
   };
