@@ -145,7 +145,9 @@ class t_connection {
   void stop() {
     if (loop_) pw_thread_loop_stop(loop_);
   }
+  // Once: the hooks point into lists that go with their proxies.
   void close() {
+    if (!loop_) return;
     stop();
     spa_hook_remove(&registry_listener_);
     spa_hook_remove(&core_listener_);
