@@ -1,7 +1,7 @@
-// A layer's OSC "load" in the running program with paths that are no
-// medium: a FIFO (whose open would wait for a writer for ever), a device, a
-// folder, a text file and a missing file. None may stop the frames, and the
-// layer keeps the clip it showed until a medium opens.
+// A layer's OSC "load" and a clip's media name in the running program with
+// paths that are no medium: a FIFO (whose open would wait for a writer for
+// ever), a device, a folder, a text file and a missing file. None may stop
+// the frames, and the layer keeps the clip it showed until a medium opens.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -131,6 +131,21 @@ TEST_F(MediaLoadProgram, PathsThatAreNoMediumFailQuicklyAndTheLayerKeepsItsClip)
     EXPECT_EQ(shown_clip(), before) << "a failed load keeps the clip";
     ASSERT_TRUE(frame());
     EXPECT_TRUE(near_rgb(output_centre(), {220, 0, 0})) << "and the output shows it";
+  }
+
+  // A clip's own media name goes through the same door.
+  {
+    const std::string clip_fifo = (folder / "clip-waits.mov").string();
+    ASSERT_EQ(::mkfifo(clip_fifo.c_str(), 0600), 0);
+    const fifo_release clip_release(clip_fifo, std::chrono::seconds(12));
+    zvr_test::log_capture log;
+    const auto start = steady::now();
+    ASSERT_TRUE(send_osc("/zvr/track/1/layer/1/clip s '" + clip_fifo + "'"));
+    ASSERT_TRUE(frames_until([&] { return log.contains("OSC: media does not open: " + clip_fifo); }));
+    EXPECT_LT(steady::now() - start, std::chrono::seconds(5)) << "the frames went on";
+    EXPECT_TRUE(log.contains("ME031: Not opening " + clip_fifo));
+    EXPECT_EQ(shown_clip(), before);
+    EXPECT_EQ(shown_clip()->media, before->media) << "the clip keeps its medium";
   }
 
   ASSERT_TRUE(load(blue.ToStdString()));
