@@ -35,6 +35,8 @@ wxFileName normalised(const wxString& name) {
 
 // A name that only a file could give a medium, but no regular file has.
 constexpr int32_t k_not_a_file = -2;
+// Live capture's names of pictures other programs share.
+constexpr const char* k_frame_sharing_prefix = "Syphon/";
 
 // Symbolic links followed. FIFOs would block a reader's open for good and
 // devices never end: no reader is handed anything else.
@@ -192,6 +194,14 @@ zvr_cached_media* zvr_globalmediacache::rebuild_in_place(const wxString& name, i
 
 zvr_cached_media* zvr_globalmediacache::get_media(const wxString& requested, bool internal, bool reload) {
   if (requested.CmpNoCase("null") == 0) return nullptr;
+  // A shared picture is no file: it opens as a live source, also one that
+  // appeared after the start-up.
+  if (requested.StartsWith(k_frame_sharing_prefix)) {
+    if (!open_live_device(requested)) return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(media_map_mutex());
+    const auto found = media_map().find(requested);
+    return found != media_map().end() ? found->second : nullptr;
+  }
   wxString name = requested;
   const bool replaced = resolve_missing_path(name);
 

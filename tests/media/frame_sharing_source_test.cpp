@@ -203,6 +203,15 @@ TEST_F(FrameSharingSource, ThePublishedOutputIsListedOpenedAndShown) {
   medium_->set_speed(zvr_wptr<zvr_widget>(), speed);
   EXPECT_FALSE(medium_->is_capturing());
   medium_.reset();  // unlinks before the publisher goes
+
+  // A clip or layer naming the source opens it as a live source, though the
+  // start-up did not; an absent one opens nothing.
+  install_live_capture_kind([] { return 0u; }, devices, sharing);
+  zvr_cached_media* by_name = g_globalmediacache->get_media(name);
+  ASSERT_NE(by_name, nullptr);
+  EXPECT_EQ(by_name->get_type(), 5);
+  EXPECT_EQ(g_globalmediacache->get_media(name), by_name) << "once";
+  EXPECT_EQ(g_globalmediacache->get_media("Syphon/Nobody/Nothing"), nullptr);
   glDeleteTextures(1, &texture);
 }
 
