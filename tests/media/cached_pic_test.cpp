@@ -489,7 +489,7 @@ TEST_F(CachedPicTest, OpenFailsWhenSwitchedOffOrMissing) {
   };
   const row rows[] = {
       {"pictures switched off", false, true, "do not open pics by prefs"},
-      {"no such file", true, false, "file does not exist"},
+      {"no such file", true, false, ""},  // refused by the factory before the picture is made
   };
   int n = 0;
   for (const row& r : rows) {
@@ -499,7 +499,11 @@ TEST_F(CachedPicTest, OpenFailsWhenSwitchedOffOrMissing) {
     if (r.exists) write_solid(file, 4, 4, {0, 0, 0, 255});
     zvr_test::log_capture log;
     EXPECT_EQ(cache_->get_media(wxString::FromUTF8(file)), nullptr);
-    EXPECT_TRUE(log.contains("not opening " + file + "\n\n--> " + r.error));
+    if (r.exists) {
+      EXPECT_TRUE(log.contains("not opening " + file + "\n\n--> " + r.error));
+    } else {
+      EXPECT_TRUE(log.contains("ME031: Not opening " + file));
+    }
     EXPECT_EQ(zvr_cached_pic::alive_count(), alive_before_) << "the failed picture is gone";
   }
   EXPECT_TRUE(cache_->stills.empty());
