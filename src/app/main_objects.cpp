@@ -449,8 +449,9 @@ void zvr_destroy_main_objects() {
   // After the widgets, which give their pooled textures back to it; the
   // skin's texture goes with the pool.
   delete g_globalmediacache;
-  // Released movie decoders end on their own threads; they push sound until then.
-  t_decoder::wait_until_all_ended(2000);
+  // Released movie decoders end on their own threads; they push sound until
+  // then. Every one is joined here, before any static goes.
+  t_decoder::join_all_threads();
   // After the media, whose decoders push sound until they are gone; the
   // frame clock, which reads the audio clock, has stopped before.
   if (g_audiomanager) {

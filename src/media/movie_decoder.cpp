@@ -18,6 +18,7 @@ extern "C" {
 #include "core/logging.h"
 #include "core/singleton.h"
 #include "media/audio_manager.h"
+#include "media/decoder_threads.h"
 #include "media/media_debug_log.h"
 #include "media/streaming_texture_ring.h"
 #include "media/sync_master.h"
@@ -102,7 +103,9 @@ void t_unpacked_frame::release() {
 
 t_unpacker::t_unpacker(zvr_moviereader* movie_reader) : reader(movie_reader) { publish_positions(); }
 
-t_unpacker::~t_unpacker() {
+t_unpacker::~t_unpacker() { stop(); }
+
+void t_unpacker::stop() {
   end_requested_.store(true);
   wake.Post();
   if (thread_.joinable()) thread_.join();
@@ -281,15 +284,7 @@ t_decoder* t_decoder::create(std::unique_ptr<zvr_moviereader> movie_reader, bool
     return nullptr;
   }
   g_running_decoders.fetch_add(1);
-  try {
-    std::thread([decoder] {
-      decoder->Entry();
-      // The medium holds the decoder until it releases it: only then may it go.
-      while (!decoder->released_.load()) sleep_ms(2);
-      delete decoder;
-      g_running_decoders.fetch_sub(1);
-    }).detach();
-  } catch (const std::exception&) {
+  if (!zvr_decoder_threads::instance().start([decoder] { decoder->run(); })) {
     g_running_decoders.fetch_sub(1);
     destroy_unstarted(decoder);
     return nullptr;
@@ -297,7 +292,23 @@ t_decoder* t_decoder::create(std::unique_ptr<zvr_moviereader> movie_reader, bool
   return decoder;
 }
 
+void t_decoder::run() {
+  Entry();
+  // The medium holds the decoder until it releases it: only then may it go.
+  // At the program's end one still held stops its unpacker and stays for its
+  // medium's release to free.
+  zvr_decoder_threads& threads = zvr_decoder_threads::instance();
+  while (state_.load() == k_held && !threads.ending()) sleep_ms(2);
+  if (state_.load() == k_held) unpacker->stop();
+  int held = k_held;
+  // Released meanwhile or before: this thread frees it.
+  if (!state_.compare_exchange_strong(held, k_abandoned)) delete this;
+  g_running_decoders.fetch_sub(1);
+}
+
 int32_t t_decoder::running_count() { return g_running_decoders.load(); }
+
+void t_decoder::join_all_threads() { zvr_decoder_threads::instance().join_all(); }
 
 bool t_decoder::wait_until_all_ended(int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -327,7 +338,10 @@ void t_decoder::release() {
     ring_texture = nullptr;
   }
   with_audio_manager([this](zvr_audiomanager& audio) { audio.remove_emitter(this); });
-  released_.store(true);  // last: the decoder thread may free this at once
+  // Last: the decoder thread may free this at once. When it has ended
+  // without it (the program's end), the decoder is freed here.
+  int held = k_held;
+  if (!state_.compare_exchange_strong(held, k_released)) delete this;
 }
 
 void t_decoder::seek(int32_t target_ms, double* out_position) {
@@ -409,7 +423,9 @@ void t_decoder::Entry() {
   const double rate = r.frame_rate();
   const double period = video && rate > 0.0 ? 1.0 / rate : 1.0 / 30.0;
   const int wait_ms = std::max(1, static_cast<int>(1500.0 * period));
-  if (stop_requested.load()) return;
+  const zvr_decoder_threads& threads = zvr_decoder_threads::instance();
+  const auto stopping = [&] { return stop_requested.load() || threads.ending(); };
+  if (stopping()) return;
 
   while (true) {
     // A pooled decoder waits for a clip.
@@ -419,7 +435,7 @@ void t_decoder::Entry() {
       has_source = sync_source != nullptr;
     }
     if (!has_source) {
-      if (stop_requested.load()) break;
+      if (stopping()) break;
       sleep_ms(10);
       continue;
     }
@@ -491,7 +507,7 @@ void t_decoder::Entry() {
       }
     }
 
-    if (stop_requested.load()) {
+    if (stopping()) {
       sleep_ms(1);
       break;
     }

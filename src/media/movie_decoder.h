@@ -51,6 +51,8 @@ class t_unpacker {
 
   // Starts the thread; false when it could not be made.
   bool start();
+  // Asks the thread to end and waits for it (the destructor does too).
+  void stop();
   void Entry();
 
   // Positions of the reader, published after every decode and seek (the
@@ -96,8 +98,8 @@ class t_unpacker {
 // Plays one movie for one clip (or waits in a medium's pool for a clip):
 // keeps picture and sound in step with the clip's clock, writes the picture
 // that matches the clip's frame into the clip's ring texture once per drawn
-// frame, and hands the sound to the audio manager. Its thread deletes the
-// decoder when it ends.
+// frame, and hands the sound to the audio manager. Its thread (owned by
+// zvr_decoder_threads) deletes the decoder when it ends after the release.
 class t_decoder : public zvr_audioemitter {
  public:
   // Builds and starts a decoder on `movie_reader`, which it takes over (also
@@ -117,6 +119,10 @@ class t_decoder : public zvr_audioemitter {
   static int32_t running_count();
   // Waits until no decoder thread runs, at most `timeout_ms`; true when none does.
   static bool wait_until_all_ended(int timeout_ms);
+  // Main thread, at the program's end: ends and joins every decoder thread,
+  // without a time limit. Released decoders are freed; one still held stops
+  // decoding and is freed by its release.
+  static void join_all_threads();
 
   const std::unique_ptr<zvr_moviereader> reader;
   const std::unique_ptr<t_unpacker> unpacker;
@@ -141,6 +147,8 @@ class t_decoder : public zvr_audioemitter {
   // A decoder whose thread never started, on the main thread.
   static void destroy_unstarted(t_decoder* decoder);
 
+  // The thread's body: Entry, then the wait for the release and the end.
+  void run();
   void Entry();
   // One sound hand-off at normal speed: media time in seconds.
   void hand_on_sound(double media_s, double frame_period_s);
@@ -150,6 +158,12 @@ class t_decoder : public zvr_audioemitter {
 
   zvr_syncmaster* sync_source = nullptr;  // under mutex
   t_picture_converter converter_;         // the decoder thread's uploads only
-  // Set by release as its last step, read by the decoder thread before it frees the decoder.
-  std::atomic<bool> released_{false};
+  // Held until release marks it released as its last step; the decoder
+  // thread frees a released decoder. A thread that ends first (the program's
+  // end) marks it abandoned, and the release frees it. Changed by
+  // compare-exchange on both threads.
+  static constexpr int k_held = 0;
+  static constexpr int k_released = 1;
+  static constexpr int k_abandoned = 2;
+  std::atomic<int> state_{k_held};
 };

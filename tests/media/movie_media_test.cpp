@@ -69,6 +69,12 @@ zvr_widget* clip_view(zvr_clip* clip) {
   return found != clip_widgets().end() ? found->second : nullptr;
 }
 
+std::size_t thread_count() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
 bool eventually(const std::function<bool()>& done, int timeout_ms = 5000) {
   const auto deadline = steady::now() + std::chrono::milliseconds(timeout_ms);
   while (!done()) {
@@ -321,6 +327,38 @@ TEST_F(MovieMediaTest, WidgetsAndClipsGetDecodersAndTheirReleaseEmptiesThePool) 
   EXPECT_TRUE(t_decoder::wait_until_all_ended(5000)) << "released decoders, pooled ones included, end";
   m.preload();
   EXPECT_EQ(m.preloaded_count(), 3) << "the next preload refills the pool";
+}
+
+// The program's end joins every decoder thread, those of decoders their
+// medium still holds too (they stop and wait for their release, which frees
+// them): no decoder thread is left to outlive the program.
+TEST_F(MovieMediaTest, TheEndJoinsEveryDecoderThreadAndAHeldDecoderIsFreedByItsRelease) {
+  const std::size_t threads_before = thread_count();
+  cfg().set_int("/media/ffmpeg/", "preloaded_decoders", 3);
+  zvr_ffmpegmedia& m = open("m25.mp4");
+  m.preload();
+  zvr_ffmpegmedia& other = open("m2997.mp4");
+  sync_widget viewer;
+  uint32_t texture = 0;
+  other.get_texture(texture, zvr_wptr<zvr_widget>(&viewer), 1);
+  ASSERT_NE(other.decoder_of(&viewer), nullptr);
+  EXPECT_TRUE(eventually([&] { return viewer.calls.load() > 0; })) << "a decoder that follows a clock";
+  EXPECT_EQ(t_decoder::running_count(), 4);
+  EXPECT_GT(thread_count(), threads_before);
+
+  other.detach_widget(zvr_wptr<zvr_widget>(&viewer));  // released: its thread frees it
+  t_decoder::join_all_threads();
+  EXPECT_EQ(t_decoder::running_count(), 0);
+
+  // The held ones are freed by their release, on this thread, with their
+  // readers (and the codecs' own threads).
+  media_.clear();
+  EXPECT_EQ(t_decoder::running_count(), 0);
+  EXPECT_EQ(thread_count(), threads_before) << "no decoder or unpacker thread is left";
+  // Decoders made after the end run as before.
+  zvr_ffmpegmedia& again = open("m25.mp4");
+  EXPECT_EQ(again.preloaded_count(), 1);
+  EXPECT_EQ(t_decoder::running_count(), 1);
 }
 
 TEST_F(MovieMediaTest, SoundOnlyMovieShowsTheTransparentPlaceholderAndItsRingIsFed) {
