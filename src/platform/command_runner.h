@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,9 +14,13 @@ class command_runner {
   using observer = std::function<bool(const std::vector<std::string>& argv)>;
 
   // Starts argv[0] found on PATH. With wait, returns its exit status (or -1
-  // when it could not be started); without, returns 0 once it is started and
-  // reaps it in the background. A missing tool is -1, never a hang.
+  // when it could not be started); without, returns 0 once it is started;
+  // it is reaped by a later run (or unreaped_count) after it has ended, by
+  // no thread of its own. A missing tool is -1, never a hang.
   static int run(const std::vector<std::string>& argv, bool wait);
+
+  // Children started without waiting that have not ended yet; reaps the others.
+  static std::size_t unreaped_count();
 
   // Replaces the observer; an empty function restores real runs.
   static void set_observer(observer obs);
