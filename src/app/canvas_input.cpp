@@ -2,12 +2,14 @@
 // widget tree's key and mouse dispatch, one undo group per user action.
 #include "app/gl_canvas.h"
 
-#include <atomic>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <thread>
 #include <wx/log.h>
-#include <wx/thread.h>
 #include <wx/utils.h>
 
 #include "app/canvas_events.h"
@@ -41,66 +43,87 @@ void guarded(F&& deliver) {
 
 int64_t local_ms() { return static_cast<int64_t>(zvr_clock::now_ms()); }
 
-// Set by every wheel event, read by the gesture's timer thread.
-std::atomic<int64_t> end_of_wheel_deadline{0};
-
-// The registration of the running timer thread. The thread's last look at
-// the deadline and its leaving happen under the lock the main thread takes
-// to move the deadline and test the registration: a wheel event at that
-// moment either prolongs the wait or starts a new thread.
-struct wheel_timer_registration {
-  std::mutex lock;
-  const wxThread* running = nullptr;  // compared only, never dereferenced
-};
-
-wheel_timer_registration& wheel_timer() {
-  static wheel_timer_registration registration;
-  return registration;
-}
-
-// One per wheel gesture: waits until the deadline has passed, posts the end
-// of the gesture to the main canvas and ends (detached, it frees itself).
-class end_of_wheelscroll_caller : public wxThread {
+// The end of a wheel gesture: one second after its last wheel event the
+// main canvas gets zvr_evt_end_of_wheelscroll. A thread of its own waits for
+// the deadline; the canvas's end (and, last, the static's destructor) ends
+// and joins it, so it never outlives the program.
+class wheel_end_timer {
  public:
-  end_of_wheelscroll_caller() : wxThread(wxTHREAD_DETACHED) {}
+  ~wheel_end_timer() { stop(); }
 
- protected:
-  ExitCode Entry() override {
-    wheel_timer_registration& timer = wheel_timer();
-    for (;;) {
-      const bool stop = TestDestroy();  // the program is ending
-      {
-        const std::lock_guard<std::mutex> hold(timer.lock);
-        if (timer.running != this) return nullptr;  // its canvas went
-        if (stop) {
-          timer.running = nullptr;
-          return nullptr;
-        }
-        if (local_ms() >= end_of_wheel_deadline) {
-          if (wxEvtHandler* canvas = zvr_main_canvas())
-            canvas->QueueEvent(new wxCommandEvent(zvr_evt_end_of_wheelscroll, -1));
-          timer.running = nullptr;
-          return nullptr;
-        }
+  // Main thread: moves the deadline; starts the thread unless it runs.
+  void arm() {
+    std::lock_guard<std::mutex> hold(lock_);
+    deadline_ms_ = local_ms() + 1000;
+    wake_.notify_one();
+    if (!thread_.joinable()) {
+      try {
+        thread_ = std::thread([this] { run(); });
+      } catch (const std::exception&) {
+        deadline_ms_ = 0;  // no thread: the gesture ends without the event
       }
-      Sleep(10);
     }
   }
+
+  // Main thread: the canvas goes. Unless another canvas is the main one,
+  // the gesture ends without posting and the thread ends.
+  void canvas_ends(const wxWindow* canvas) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      wxWindow* main = zvr_main_canvas();
+      if (main && main != canvas) return;  // another canvas is the main one
+      deadline_ms_ = 0;
+      if (main) zvr_set_main_canvas(nullptr);
+    }
+    stop();
+  }
+
+ private:
+  void stop() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      ending_ = true;
+      wake_.notify_one();
+    }
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> hold(lock_);
+    ending_ = false;
+  }
+
+  // The deadline is looked at, and the end posted, under the lock the main
+  // thread takes to move it: a wheel event at that moment either prolongs
+  // the wait or arms a new gesture.
+  void run() {
+    std::unique_lock<std::mutex> hold(lock_);
+    while (!ending_) {
+      if (deadline_ms_ == 0) {
+        wake_.wait(hold);
+        continue;
+      }
+      const int64_t left = deadline_ms_ - local_ms();
+      if (left <= 0) {
+        deadline_ms_ = 0;
+        if (wxEvtHandler* canvas = zvr_main_canvas())
+          canvas->QueueEvent(new wxCommandEvent(zvr_evt_end_of_wheelscroll, -1));
+        continue;
+      }
+      wake_.wait_for(hold, std::chrono::milliseconds(std::min<int64_t>(left, 10)));
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable wake_;  // a new deadline or the end
+  int64_t deadline_ms_ = 0;       // under lock_; 0: no gesture
+  bool ending_ = false;           // under lock_
+  std::thread thread_;            // main thread only
 };
 
-// Moves the deadline and starts the gesture's thread unless one runs.
-void arm_end_of_wheel_timer() {
-  wheel_timer_registration& timer = wheel_timer();
-  const std::lock_guard<std::mutex> hold(timer.lock);
-  end_of_wheel_deadline = local_ms() + 1000;
-  if (timer.running) return;
-  auto* caller = new end_of_wheelscroll_caller;
-  timer.running = caller;
-  if (caller->Run() != wxTHREAD_NO_ERROR) {
-    timer.running = nullptr;
-    delete caller;  // never started, so it cannot free itself
-  }
+wheel_end_timer& wheel_timer() {
+  static wheel_end_timer timer;
+  return timer;
 }
+
+void arm_end_of_wheel_timer() { wheel_timer().arm(); }
 
 // The widget "defaulttarget" names, found as any address is; "---" names
 // nobody. A failure inside the widget tree means no target.
@@ -125,14 +148,7 @@ bool keys_dispatched() { return zvr_startup_complete && !zvr_shutting_down; }
 
 }  // namespace
 
-zvrGLCanvas::wheel_target_guard::~wheel_target_guard() {
-  wheel_timer_registration& timer = wheel_timer();
-  const std::lock_guard<std::mutex> hold(timer.lock);
-  wxWindow* main = zvr_main_canvas();
-  if (main && main != canvas) return;  // another canvas is the main one
-  timer.running = nullptr;             // its thread ends without posting
-  if (main) zvr_set_main_canvas(nullptr);
-}
+zvrGLCanvas::wheel_target_guard::~wheel_target_guard() { wheel_timer().canvas_ends(canvas); }
 
 void zvrGLCanvas::OnKeyDown(wxKeyEvent& event) {
   const zvr_undo_group_scope action(0);
