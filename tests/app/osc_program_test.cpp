@@ -17,6 +17,7 @@
 
 #include <GL/glew.h>
 
+#include "../net/udp_listener.h"
 #include "app/gl/render_output.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
@@ -76,9 +77,15 @@ class OscProgram : public zvr_test::app_session_test {
     app_session_test::SetUp();
     if (!zvr_test::have_display()) GTEST_SKIP() << "no X display";
     if (!have("oscsend") || !have("oscdump")) GTEST_SKIP() << "liblo-tools missing";
-    // Ports of this process alone; every destination on loopback.
-    receive_port_ = 20000 + static_cast<int>(::getpid() % 20000);
-    reply_port_ = receive_port_ + 1;
+    // Ports the system has free just now (test processes run side by side);
+    // every destination on loopback.
+    {
+      const zvr_test::udp_listener receive, reply;
+      receive_port_ = receive.port();
+      reply_port_ = reply.port();
+    }
+    ASSERT_GT(receive_port_, 0);
+    ASSERT_GT(reply_port_, 0);
     zvr_test::write_settings({{"/osc/", "receive", "1"},
                               {"/osc/", "sendingreply", "1"},
                               {"/osc/receiving/", "port", std::to_string(receive_port_)},

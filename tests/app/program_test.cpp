@@ -45,7 +45,7 @@ void program_test::start_program_with_osc(int render_width, int render_height, c
     const udp_listener free_port;
     osc_port = free_port.port();
   }
-  if (osc_port <= 0) osc_port = 20000 + static_cast<int>(::getpid() % 20000);
+  ASSERT_GT(osc_port, 0) << "no free UDP port on loopback";
   std::vector<setting> settings = {{"/osc/sending/", "address", "127.0.0.1"},
                                    {"/osc/sending/", "port", "9"},
                                    {"/osc/sendingreply/", "address", "127.0.0.1"},

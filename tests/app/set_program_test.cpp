@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "../net/udp_listener.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
 #include "app/zvr_app.h"
@@ -60,8 +61,13 @@ class SetOscProgram : public zvr_test::app_session_test {
     if (!have("oscsend")) GTEST_SKIP() << "liblo-tools missing";
     zvr_patch_name_answers::clear();
     zvr_replacepatch_answers::clear();
-    // A receive port of this process alone; everything stays on loopback.
-    receive_port_ = 20000 + static_cast<int>((::getpid() + 7919) % 20000);
+    // A receive port the system has free just now (test processes run side
+    // by side); everything stays on loopback.
+    {
+      const zvr_test::udp_listener free_port;
+      receive_port_ = free_port.port();
+    }
+    ASSERT_GT(receive_port_, 0);
     zvr_test::write_settings({{"/osc/", "receive", "1"},
                               {"/osc/receiving/", "port", std::to_string(receive_port_)},
                               {"/osc/sending/", "address", "127.0.0.1"},
