@@ -93,12 +93,13 @@ wxThread::ExitCode zvr_queueingcacheloader::Entry() {
   // is there whenever a pass runs.
   while (!TestDestroy()) {
     Sleep(k_pass_sleep_ms);
-    {
-      std::lock_guard<std::recursive_mutex> lock(zvr_globalmediacache::media_map_mutex());
-      media_ = zvr_globalmediacache::media_map();
-    }
-    // No medium is deleted while the pass holds this.
+    // No medium is deleted while the pass holds the use lock. The copy is
+    // made under it, or a medium deleted between the copy and the lock
+    // would be in it; the map lock first, as every deleter takes them.
+    std::unique_lock<std::recursive_mutex> map_lock(zvr_globalmediacache::media_map_mutex());
     std::lock_guard<std::recursive_mutex> use_lock(zvr_globalmediacache::media_use_mutex());
+    media_ = zvr_globalmediacache::media_map();
+    map_lock.unlock();
     for (const auto& entry : media_) {
       if (TestDestroy()) break;
       Sleep(k_pass_sleep_ms);

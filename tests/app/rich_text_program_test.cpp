@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <tinyxml.h>
@@ -85,6 +86,10 @@ TEST_F(RichTextProgram, AClipShowsTheMediumAndItsXmlBringsItBackInALaterRun) {
   // A later run has no such medium until the show's clip asks for it.
   make_current();
   {
+    // As the program deletes a medium: under the map and use locks, which
+    // keep the frame-cache loader's pass away from it.
+    std::lock_guard<std::recursive_mutex> map_lock(zvr_globalmediacache::media_map_mutex());
+    std::lock_guard<std::recursive_mutex> use_lock(zvr_globalmediacache::media_use_mutex());
     auto& map = zvr_globalmediacache::media_map();
     for (auto it = map.begin(); it != map.end();) it = it->second == medium ? map.erase(it) : std::next(it);
     delete medium;
