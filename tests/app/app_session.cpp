@@ -71,6 +71,14 @@ app_session::~app_session() {
   delete app_;
   wxApp::SetInstance(toolkit_app);
   zvr_platform::command_runner::set_observer(nullptr);
+  // The program's end left its process state set (shutting down above all,
+  // which stops every OSC send): later tests in this process run without a
+  // program, as in a process of their own.
+  zvr_shutting_down = false;
+  zvr_startup_complete = false;
+  zvr_modal_ui_open = false;
+  zvr_frame_busy = false;
+  zvr_pending_ticks = 0;
   wxLog* current = wxLog::SetActiveTarget(saved_log_);
   if (current && current != saved_log_) delete current;
   wxLog::SetLogLevel(saved_log_level_);
