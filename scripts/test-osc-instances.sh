@@ -190,8 +190,12 @@ output_window() {  # pid
     fi
   done
 }
+# By the clock, not by a count of tries: on a loaded machine each try's
+# xdotool calls take long, and the start-up itself may take most of a minute.
+window_wait_s=60
 wait_output_window() {  # name pid
-  for _ in $(seq 300); do
+  local until_s=$((SECONDS + window_wait_s))
+  while [ $SECONDS -lt $until_s ]; do
     local w
     w=$(output_window "$2")
     if [ -n "$w" ]; then
@@ -201,7 +205,7 @@ wait_output_window() {  # name pid
     kill -0 "$2" 2>/dev/null || fail "the $1 ended before its output window showed"
     sleep 0.1
   done
-  fail "the $1's output window did not show in 30 s"
+  fail "the $1's output window did not show in $window_wait_s s"
 }
 # Average colour of the middle of a window, as "r g b" (0-255).
 window_colour() {  # window
@@ -229,7 +233,13 @@ if [ "${ZVR_OSC_MIRROR:-0}" = 1 ]; then
   # track (an empty layer has no address to load into).
   nsenter -t "$holder_master" -n oscsend 127.0.0.1 "$osc_port" /zvr/preload/1 s "$picture" ||
     fail "oscsend to the master failed"
-  sleep 0.5
+  # Launched only once the place holds the picture (the master's reply says
+  # so): a launch of a place still loading shows nothing.
+  until_s=$((SECONDS + 30))
+  until grep -q '"/zvr/preload/1" .*"cachecomplete" "'"$picture"'"' "$work/master-replies.txt" 2>/dev/null; do
+    [ $SECONDS -lt $until_s ] || fail "the master's preload place did not take the picture within 30 s"
+    sleep 0.1
+  done
   # A press and a release of its Flipflop button, as a click makes.
   for value in 1 0; do
     nsenter -t "$holder_master" -n oscsend 127.0.0.1 "$osc_port" /zvr/preload/1/flipflop f "$value" ||
@@ -254,37 +264,60 @@ if [ "${ZVR_OSC_MIRROR:-0}" = 1 ]; then
 fi
 
 # ---- 2. the slave's frame clock follows the master's time signal
-# From here on; what came before the slave first heard the master is left out.
-sleep 2
+# Each live sign's frame time less its arrival time (ms) is that instance's
+# clock offset as observed.
+offsets() {  # file who [since]
+  awk -v since="${3:-0}" -v who="$2" '$1 >= since && $3 == "/zvr/reply" && $5 == "\"livesign\"" { print $1, who, $6 }' "$1"
+}
+# The watch begins once the slave has first heard the master (its offset
+# within a second of the master's latest), which on a loaded machine can
+# take a while after its window shows; what came before is left out.
+until_s=$((SECONDS + 30))
+while :; do
+  m=$(offsets "$work/master-replies.txt" M | tail -n 1)
+  s=$(offsets "$work/slave-replies.txt" S | tail -n 1)
+  if [ -n "$m" ] && [ -n "$s" ] && awk -v m="$m" -v s="$s" 'BEGIN {
+      split(m, a, " "); split(s, b, " "); d = (b[3] - b[1] * 1000) - (a[3] - a[1] * 1000)
+      exit !(d < 1000 && d > -1000) }'; then
+    break
+  fi
+  [ $SECONDS -lt $until_s ] || fail "the slave did not take the master's time within 30 s of its window"
+  sleep 0.2
+done
+sleep 1
 since=$EPOCHREALTIME
 sleep "$follow_seconds"
 kill -0 "$pid_master" 2>/dev/null || fail "the master ended"
 kill -0 "$pid_slave" 2>/dev/null || fail "the slave ended"
 
-# Each live sign's frame time less its arrival time (ms) is that instance's
-# clock offset; the slave follows when its offset stays within one frame
-# period of the master's nearest one. A slave on its own clock stays the
-# start-up gap (seconds) away.
+# The slave follows when its clock offset stays within one frame period of
+# the master's. A late observation (a busy machine schedules the observers
+# late) only lowers an observed offset, so each side's offset near a slave
+# sign is the highest it shows within a window around it. A slave on its own
+# clock stays the start-up gap (seconds) away.
 {
-  awk -v since="$since" -v who=M '$1 >= since && $3 == "/zvr/reply" && $5 == "\"livesign\"" { print $1, who, $6 }' \
-    "$work/master-replies.txt"
-  awk -v since="$since" -v who=S '$1 >= since && $3 == "/zvr/reply" && $5 == "\"livesign\"" { print $1, who, $6 }' \
-    "$work/slave-replies.txt"
+  offsets "$work/master-replies.txt" M "$since"
+  offsets "$work/slave-replies.txt" S "$since"
 } | sort -n -k1,1 >"$work/follow.txt"
 
-awk -v frame="$frame_ms" -v seconds="$follow_seconds" -v slack="$observation_slack_ms" '
+awk -v frame="$frame_ms" -v seconds="$follow_seconds" -v slack="$observation_slack_ms" -v window=1.5 '
   { offset = $3 - $1 * 1000 }
   $2 == "M" { n_m++; t_m[n_m] = $1; o_m[n_m] = offset; next }
   { n_s++; t_s[n_s] = $1; o_s[n_s] = offset }
+  function highest(n, t, o, at,    k, found, h) {
+    found = 0
+    for (k = 1; k <= n; k++) {
+      if (t[k] < at - window || t[k] > at + window) continue
+      if (!found || o[k] > h) h = o[k]
+      found = 1
+    }
+    return found ? h : "none"
+  }
   END {
     for (i = 1; i <= n_s; i++) {
-      best = -1
-      for (j = 1; j <= n_m; j++) {
-        gap = t_s[i] - t_m[j]; if (gap < 0) gap = -gap
-        if (best < 0 || gap < best) { best = gap; nearest = o_m[j] }
-      }
-      if (best < 0) continue
-      d = o_s[i] - nearest; if (d < 0) d = -d
+      m = highest(n_m, t_m, o_m, t_s[i])
+      if (m == "none") continue
+      d = highest(n_s, t_s, o_s, t_s[i]) - m; if (d < 0) d = -d
       signs++; if (d > worst) worst = d; if (d > frame + slack) late++
     }
     printf "follow: %d live signs of the slave in %d s, worst %.1f ms from the master (frame %d ms), %d beyond a frame\n",
