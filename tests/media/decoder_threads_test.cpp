@@ -19,6 +19,9 @@ std::size_t thread_count() {
 // thread that works until it is asked to end, and later threads run as usual.
 TEST(DecoderThreads, EndedThreadsAreJoinedAndTheEndWaitsForEveryOne) {
   zvr_decoder_threads& threads = zvr_decoder_threads::instance();
+  // A first thread, joined: a sanitizer's own helper thread starts with the
+  // process's first one and stays.
+  ASSERT_TRUE(threads.start([] {}));
   threads.join_all();
   const std::size_t before = thread_count();
 
