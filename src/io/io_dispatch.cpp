@@ -1,9 +1,11 @@
-// The per-frame dispatch: one queued event per key pair (the newest where
-// only the last value counts) through its map lines to the receiver widgets,
+// The per-frame dispatch: one queued event per key pair (the newest, with
+// each press and release, where only the last value counts) through its map lines to the receiver widgets,
 // with the learn windows of the settings dialog.
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <memory>
+#include <vector>
 #include <wx/button.h>
 #include <wx/textctrl.h>
 #include <wx/window.h>
@@ -48,6 +50,22 @@ class resolver_scope {
  private:
   std::unique_ptr<SingletonAccessor<zvr_widgetresolver>> accessor_;
 };
+
+// The events a passing line is given for a queue: the last of each run on
+// one side of the press threshold, without a first run on the side where the
+// pair already was. The queue is not empty.
+std::vector<t_ioevent> pressed_edges(const std::deque<t_ioevent>& queue, float previous_value) {
+  const auto pressed = [](float v) { return v > 0.5f; };
+  std::vector<t_ioevent> edges;
+  bool side = pressed(previous_value);
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    const bool last_of_run = i + 1 == queue.size() || pressed(queue[i + 1].value) != pressed(queue[i].value);
+    if (!last_of_run) continue;
+    if (pressed(queue[i].value) != side || i + 1 == queue.size()) edges.push_back(queue[i]);
+    side = pressed(queue[i].value);
+  }
+  return edges;
+}
 
 }  // namespace
 
@@ -104,40 +122,45 @@ void zvr_iobase::dispatch_events() {
         // Found once: the entry map's lock is wanted only to make an entry.
         if (!pair.entry) pair.entry = &entry_for(slot.keyA, slot.keyB);
         t_iokey_entry& entry = *pair.entry;
-        t_ioevent event;
+        std::vector<t_ioevent> events;
         if (queue.size() > 1 && supersedes_queue(entry.maplines)) {
-          // Only the last value counts: the older ones would show a frame each, late.
-          event = queue.back();
+          // Only the last value counts, the older ones would show a frame
+          // each, late; but each press and release stays, for receivers that
+          // act on the press itself.
+          events = pressed_edges(queue, entry.last_value);
           queue.clear();
         } else {
-          event = queue.front();
+          events.push_back(queue.front());
           queue.pop_front();
         }
         serve_learn_windows(slot.keyA, slot.keyB);
-        entry.last_event = event;
-        entry.last_value = event.value;
-        // Never shrunk during the pass below: its references stay valid.
-        if (entry.dispatch_lines.size() > entry.maplines.size()) entry.dispatch_lines.resize(entry.maplines.size());
-        // By index and on a copy: an action may reload the map.
-        for (std::size_t i = 0; i < entry.maplines.size(); ++i) {
-          if (entry.dispatch_lines.size() <= i) entry.dispatch_lines.resize(i + 1);
-          t_dispatch_line& kept = entry.dispatch_lines[i];
-          // One stamp for the copy and its receiver, read before anything can reload.
-          const uint64_t lines_stamp = double_precision_cache_.clears();
-          kept.refresh(entry.maplines[i], lines_stamp);
-          const t_eventmap& line = kept.line;
-          on_input(event, line);
-          const zvr_wptr<zvr_widget>& receiver = kept.receiver.get(line.receiver, lines_stamp, now, resolve);
-          if (zvr_widget* w = receiver.get()) {
-            apply_action(line, event, *w);
-          } else if (!line.has_on_trigger) {
-            SingletonAccessor<zvr_config> cfg;
-            if (cfg->get_int("/stability/", "loglevel", 1) >= 2)
-              log_info_text("IO001: Cannot resolve widget: " + line.receiver);
+        for (const t_ioevent& event : events) {
+          entry.last_event = event;
+          entry.last_value = event.value;
+          // Never shrunk during the pass below: its references stay valid.
+          if (entry.dispatch_lines.size() > entry.maplines.size()) entry.dispatch_lines.resize(entry.maplines.size());
+          // By index and on a copy: an action may reload the map.
+          for (std::size_t i = 0; i < entry.maplines.size(); ++i) {
+            if (entry.dispatch_lines.size() <= i) entry.dispatch_lines.resize(i + 1);
+            t_dispatch_line& kept = entry.dispatch_lines[i];
+            // One stamp for the copy and its receiver, read before anything can reload.
+            const uint64_t lines_stamp = double_precision_cache_.clears();
+            kept.refresh(entry.maplines[i], lines_stamp);
+            const t_eventmap& line = kept.line;
+            on_input(event, line);
+            const zvr_wptr<zvr_widget>& receiver = kept.receiver.get(line.receiver, lines_stamp, now, resolve);
+            if (zvr_widget* w = receiver.get()) {
+              apply_action(line, event, *w);
+            } else if (!line.has_on_trigger) {
+              SingletonAccessor<zvr_config> cfg;
+              if (cfg->get_int("/stability/", "loglevel", 1) >= 2)
+                log_info_text("IO001: Cannot resolve widget: " + line.receiver);
+            }
+            // The line's script sees the receiver's value after the action.
+            script_run_on_trigger(line, entry.maplines, i, receiver.get(), context_table_);
           }
-          // The line's script sees the receiver's value after the action.
-          script_run_on_trigger(line, entry.maplines, i, receiver.get(), context_table_);
         }
+        const t_ioevent& event = events.back();
         for (zvr_iodisplay* display : entry.displays) {
           display->last_event_ms = frame_time_ms.load();
           display->last_value = event.value;

@@ -1,5 +1,6 @@
 // Several events of one key pair queued before a frame: lines that only
-// pass the value on take the newest at once; every other line takes them
+// pass the value on take the newest at once, with each press and release
+// before it; every other line takes them
 // one a frame, oldest first, as a single event each.
 #include <gtest/gtest.h>
 
@@ -31,9 +32,12 @@ class IoDispatchCollapse : public io_fixture {
     devices.push_back(std::make_unique<recorder>("recorder", io_tag_dmx));
     rec = static_cast<recorder*>(devices.back().get());
   }
-  // Posts 0.3, 0.9, 0.6 for (0, 5), then runs frames until its queue is
-  // empty, and one more.
+  // From a released pair, posts 0.3, 0.9, 0.6 for (0, 5), then runs frames
+  // until its queue is empty, and one more.
   void post_three_and_run() {
+    rec->frame_values.assign(1, {});
+    rec->post_event(0, 5, 0.0f, io_mode_fix, io_tag_dmx);
+    frame(clock_ms += 40.0);
     rec->frame_values.clear();
     for (float v : {0.3f, 0.9f, 0.6f}) rec->post_event(0, 5, v, io_mode_fix, io_tag_dmx);
     double t = clock_ms;
@@ -70,6 +74,36 @@ TEST_F(IoDispatchCollapse, OnlyPassingLinesLetTheNewestValueStandForTheQueue) {
     }
     rec->post_event(0, 5, 0.0f, io_mode_fix, io_tag_dmx);  // releases a trigger
     frame(clock_ms);
+  }
+}
+
+TEST_F(IoDispatchCollapse, PassingLinesKeepEachPressAndReleaseOfTheQueue) {
+  // A button pressed and let go within one frame: a receiver that acts on
+  // the press (a preload place held) must see it.
+  const struct {
+    std::vector<float> posted;
+    std::vector<float> given;
+    const char* why;
+  } cases[] = {
+      {{1.0f, 0.0f}, {1.0f, 0.0f}, "press and release"},
+      {{0.9f, 0.2f, 0.8f}, {0.9f, 0.2f, 0.8f}, "press, release, press"},
+      {{0.7f, 1.0f, 0.0f, 0.1f}, {1.0f, 0.1f}, "the newest of each side"},
+      {{0.2f, 0.3f}, {0.3f}, "no crossing: the newest alone"},
+      {{0.3f, 0.9f, 0.6f}, {0.6f}, "a first run on the side already held adds nothing"},
+  };
+  rec->apply_maplines(*map_of({{0, 5, "/zvr/render/level", io_action_pass}}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    rec->frame_values.assign(1, {});
+    rec->post_event(0, 5, 0.0f, io_mode_fix, io_tag_dmx);
+    frame(clock_ms += 40.0);
+    rec->frame_values.clear();
+    for (float v : c.posted) rec->post_event(0, 5, v, io_mode_fix, io_tag_dmx);
+    rec->frame_values.emplace_back();
+    frame(clock_ms += 40.0);
+    EXPECT_EQ(rec->frame_values.back(), c.given);
+    EXPECT_EQ(rec->queued_count(0, 5), 0u);
+    EXPECT_FLOAT_EQ(child("level").getValue(), c.posted.back());
   }
 }
 
