@@ -21,6 +21,7 @@ zvr_iomidi::zvr_iomidi() : zvr_iomidi(make_portmidi_backend()) {}
 zvr_iomidi::zvr_iomidi(std::unique_ptr<zvr_midi_backend> backend)
     : zvr_iobase("midi", io_tag_midi), backend_(std::move(backend)) {
   open_devices();
+  readers_.resize(inputs_.size());
   // Without inputs no thread runs; the outputs still work.
   if (!inputs_.empty()) thread_ = std::thread([this] { poll_input(); });
 }
@@ -122,8 +123,9 @@ void zvr_iomidi::parse_key_text(const wxString& text, int32_t& keyA, int32_t& ke
 
 void zvr_iomidi::decode_timecode(uint8_t& frames, uint8_t& seconds, uint8_t& minutes, uint8_t& hours) {
   timecode_rate_ = (hours >> 5) & 3;
-  hours &= 0x9F;
+  hours &= 0x1F;
   if (!send_timecode_to_playlist_) return;
+  if (!midi_timecode_valid(hours, minutes, seconds, frames, timecode_rate_.load())) return;
   const auto ready = link(&t_midi_links::app_ready);
   if (!ready || !ready()) return;
   if (const auto timecode = link(&t_midi_links::timecode)) timecode(midi_timecode_text(hours, minutes, seconds, frames));
@@ -131,39 +133,44 @@ void zvr_iomidi::decode_timecode(uint8_t& frames, uint8_t& seconds, uint8_t& min
 
 void zvr_iomidi::poll_input() {
   while (!stop_) {
-    for (const auto& stream : inputs_) {
-      while (!stop_ && stream->poll() > 0) {
+    for (std::size_t i = 0; i < inputs_.size(); ++i) {
+      zvr_midi_stream& stream = *inputs_[i];
+      midi_input_reader& reader = readers_[i];
+      while (!stop_ && stream.poll() > 0) {
         t_midi_event event;
-        const int n = stream->read(event);
+        const int n = stream.read(event);
         if (n < 0) {
           log_error("io warning: midi error ( overflow? )");
-          // A half-received time code must not mix with the next group.
+          // A half-received time code or sysex must not mix with what follows.
           quarter_frames_.clear();
+          reader.reset();
           break;  // a lasting error must not hold the thread here
         }
         if (n == 0) break;
-        handle_event(*stream, event);
+        handle_event(reader, event);
       }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
-void zvr_iomidi::handle_event(zvr_midi_stream& stream, const t_midi_event& event) {
-  const uint8_t status = event.message & 0xFF;
-  switch (status) {
-    case 0xF8:
+void zvr_iomidi::handle_event(midi_input_reader& reader, const t_midi_event& event) {
+  switch (reader.take(event.message)) {
+    case midi_input_reader::t_kind::none:
+      return;
+    case midi_input_reader::t_kind::clock:
       if (const auto stamp = link(&t_midi_links::clock_stamp)) stamp(static_cast<float>(event.timestamp));
       return;
-    case 0xF1:
+    case midi_input_reader::t_kind::quarter_frame:
       handle_quarter_frame(event);
       return;
-    case 0xF0:
-      handle_sysex(stream, event);
+    case midi_input_reader::t_kind::sysex:
+      handle_sysex(reader.sysex());
       return;
-    default: {
+    case midi_input_reader::t_kind::message: {
       const t_midi_input in = midi_input_of(event.message, translate_note_on_off_);
-      post_event(in.keyA, in.keyB, in.value, in.mode, io_tag_midi);
+      if (in.valid) post_event(in.keyA, in.keyB, in.value, in.mode, io_tag_midi);
+      return;
     }
   }
 }
@@ -182,14 +189,7 @@ void zvr_iomidi::handle_quarter_frame(const t_midi_event& event) {
     advance(midi_quarter_frame_step_ms(timecode_rate_.load()), 250);
 }
 
-void zvr_iomidi::handle_sysex(zvr_midi_stream& stream, const t_midi_event& first) {
-  midi_sysex_collector sysex;
-  sysex.start(first.message);
-  while (!sysex.complete() && !stop_) {
-    t_midi_event next;
-    if (stream.read(next) != 1) break;
-    sysex.add(next.message);
-  }
+void zvr_iomidi::handle_sysex(const midi_sysex_collector& sysex) {
   wxString text;
   if (!send_timecode_to_playlist_ || !midi_full_frame_text(sysex.bytes(), text)) return;
   if (const auto full_frame = link(&t_midi_links::full_frame)) full_frame(text);

@@ -9,6 +9,7 @@
 
 #include "io/io_base.h"
 #include "io/io_midi_links.h"
+#include "io/io_midi_messages.h"
 #include "platform/midi_backend.h"
 
 // The MIDI device: opens the inputs and outputs chosen under
@@ -52,10 +53,10 @@ class zvr_iomidi : public zvr_iobase {
  private:
   void open_devices();
   void poll_input();
-  // One event read from `stream`; sysex reads the rest of its message.
-  void handle_event(zvr_midi_stream& stream, const t_midi_event& event);
+  // One event read from the input that `reader` follows.
+  void handle_event(midi_input_reader& reader, const t_midi_event& event);
   void handle_quarter_frame(const t_midi_event& event);
-  void handle_sysex(zvr_midi_stream& stream, const t_midi_event& first);
+  void handle_sysex(const midi_sysex_collector& sysex);
   // A copy of one entry, taken under links_mutex_.
   template <class F>
   F link(F t_midi_links::*entry) const {
@@ -73,6 +74,8 @@ class zvr_iomidi : public zvr_iobase {
   // reads the inputs and the main thread writes the outputs.
   std::vector<std::unique_ptr<zvr_midi_stream>> inputs_;
   std::vector<std::unique_ptr<zvr_midi_stream>> outputs_;
+  // One per input, in the same order; MIDI thread only once it runs.
+  std::vector<midi_input_reader> readers_;
 
   // Written by the thread and by OSC time code on the main thread.
   std::atomic<int> timecode_rate_{0};

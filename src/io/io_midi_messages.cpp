@@ -13,6 +13,12 @@ t_midi_input midi_input_of(uint32_t message, bool translate_note_on_off) {
   const uint8_t data1 = (message >> 8) & 0xFF;
   const uint8_t data2 = (message >> 16) & 0xFF;
   t_midi_input in;
+  // A data byte with the top bit set would be a status byte: such a word is
+  // no message (and would give values above 1).
+  if (!(status & 0x80) || (data1 & 0x80) || (data2 & 0x80)) {
+    in.valid = false;
+    return in;
+  }
   in.keyA = status & 0x0F;
   in.keyB = data1;
   if (translate_note_on_off && (status & 0xE0) == 0x80) {
@@ -44,7 +50,8 @@ bool midi_quarter_frame_bytes(const uint32_t (&messages)[8], uint8_t (&bytes)[4]
   uint8_t sum = 0;
   for (uint32_t m : messages) {
     const uint8_t d = (m >> 8) & 0xFF;
-    const uint8_t piece = (d >> 4) & 0x07;  // the top bit of a data byte is never set
+    if (d & 0x80) return false;  // no data byte
+    const uint8_t piece = (d >> 4) & 0x07;
     nibbles[piece] = d & 0x0F;
     sum = static_cast<uint8_t>(sum + (1u << piece));
   }
@@ -71,6 +78,12 @@ int32_t midi_quarter_frame_step_ms(int rate) {
   return static_cast<int32_t>(midi_frame_period_ms(rate) * 0.25);
 }
 
+bool midi_timecode_valid(int hours, int minutes, int seconds, int frames, int rate) {
+  static constexpr int frames_per_second[4] = {24, 25, 30, 30};
+  return hours >= 0 && hours < 24 && minutes >= 0 && minutes < 60 && seconds >= 0 && seconds < 60 &&
+         frames >= 0 && frames < frames_per_second[rate & 3];
+}
+
 wxString midi_timecode_text(int hours, int minutes, int seconds, int frames) {
   return wxString::Format("%02i:%02i:%02i:%02i", hours, minutes, seconds, frames);
 }
@@ -78,31 +91,34 @@ wxString midi_timecode_text(int hours, int minutes, int seconds, int frames) {
 void midi_sysex_collector::start(uint32_t message) {
   bytes_.clear();
   complete_ = false;
+  cut_ = false;
   overlong_ = false;
   // F0 and the next two bytes are not kept; a message may end among them.
-  for (int i = 1; i < 4 && !complete_; ++i) {
+  for (int i = 1; i < 4; ++i) {
     const uint8_t b = (message >> (8 * i)) & 0xFF;
-    if (b == 0xF7) {
-      complete_ = true;
-    } else if (b & 0x80) {
-      break;
-    } else if (i == 3) {
-      take(b);
-    }
+    if (i < 3 && !(b & 0x80)) continue;
+    if (!take_byte(b)) return;
   }
 }
 
 void midi_sysex_collector::add(uint32_t message) {
-  for (int i = 0; i < 4 && !complete_; ++i) {
-    const uint8_t b = (message >> (8 * i)) & 0xFF;
-    if (b == 0xF7) {
-      complete_ = true;
-    } else if (b & 0x80) {
-      break;
-    } else {
-      take(b);
-    }
+  if (complete_ || cut_) return;
+  for (int i = 0; i < 4; ++i)
+    if (!take_byte((message >> (8 * i)) & 0xFF)) return;
+}
+
+bool midi_sysex_collector::take_byte(uint8_t b) {
+  if (b == 0xF7) {
+    complete_ = true;
+    return false;
   }
+  if (b >= 0xF8) return true;  // real time, not part of the message
+  if (b & 0x80) {
+    cut_ = true;
+    return false;
+  }
+  take(b);
+  return true;
 }
 
 void midi_sysex_collector::take(uint8_t b) {
@@ -112,8 +128,48 @@ void midi_sysex_collector::take(uint8_t b) {
     overlong_ = true;
 }
 
+midi_input_reader::t_kind midi_input_reader::kind_of(uint32_t message) {
+  switch (message & 0xFF) {
+    case 0xF8:
+      return t_kind::clock;
+    case 0xF1:
+      return t_kind::quarter_frame;
+    case 0xF7:
+      return t_kind::none;  // an end without a start
+    default:
+      return t_kind::message;
+  }
+}
+
+midi_input_reader::t_kind midi_input_reader::take(uint32_t message) {
+  const uint8_t low = message & 0xFF;
+  if (in_sysex_) {
+    if (low >= 0xF8) return kind_of(message);
+    if (low < 0x80 || low == 0xF7) {
+      sysex_.add(message);
+      if (sysex_.complete()) {
+        in_sysex_ = false;
+        return t_kind::sysex;
+      }
+      // A status byte inside the event: the message is lost, and so is
+      // the rest of that event.
+      if (sysex_.cut()) in_sysex_ = false;
+      return t_kind::none;
+    }
+    in_sysex_ = false;  // cut off by the next message, which counts
+  }
+  if (low != 0xF0) return kind_of(message);
+  sysex_.start(message);
+  if (sysex_.complete()) return t_kind::sysex;
+  in_sysex_ = !sysex_.cut();
+  return t_kind::none;
+}
+
 bool midi_full_frame_text(const std::vector<uint8_t>& bytes, wxString& text) {
   if (bytes.size() != 6 || bytes[0] != bytes[1]) return false;
-  text = midi_timecode_text(bytes[2] & 0x9F, bytes[3], bytes[4], bytes[5]);
+  const int rate = (bytes[2] >> 5) & 3;
+  const int hours = bytes[2] & 0x1F;
+  if (!midi_timecode_valid(hours, bytes[3], bytes[4], bytes[5], rate)) return false;
+  text = midi_timecode_text(hours, bytes[3], bytes[4], bytes[5]);
   return true;
 }

@@ -209,6 +209,17 @@ void zvr_memory_midi_backend::feed(int index, const std::vector<uint8_t>& bytes,
   }
 }
 
+void zvr_memory_midi_backend::feed_events(int index, const std::vector<uint32_t>& messages, uint32_t timestamp) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state::device* d = state_->find(index);
+  if (!d || !d->open || !d->info.input) return;
+  for (const uint32_t m : messages) {
+    const uint8_t low = m & 0xFF;
+    // A continuation of system exclusive starts with a data byte.
+    state_->queue(*d, m, timestamp, low >= 0x80 ? low : 0xF0);
+  }
+}
+
 void zvr_memory_midi_backend::feed_error(int index) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state::device* d = state_->find(index);

@@ -27,6 +27,9 @@ class zvr_memory_midi_backend final : public zvr_midi_backend {
   // stray data bytes are dropped, as the library does. Events beyond the
   // stream's buffer are lost and the next read reports the overflow.
   void feed(int index, const std::vector<uint8_t>& bytes, uint32_t timestamp = 0);
+  // Library events as they are, unchecked (a system-exclusive message may
+  // go over several calls, as its parts arrive); filtered ones are dropped.
+  void feed_events(int index, const std::vector<uint32_t>& messages, uint32_t timestamp = 0);
   // The next read of input `index` reports an error.
   void feed_error(int index);
   // Whether input `index` has events left to read.

@@ -278,6 +278,79 @@ TEST_F(MidiDevice, FullFrameGoesToThePlaylist) {
   EXPECT_TRUE(midi->entries().empty());
 }
 
+TEST_F(MidiDevice, WordsWhoseDataBytesAreNoDataBytesPostNothing) {
+  start();
+  const struct {
+    uint32_t word;
+    const char* why;
+  } cases[] = {
+      {0x00F70000u, "no status byte, second byte 0xF7 (would be 1.94)"},
+      {0x00F700B3u, "control change with a second byte 0xF7"},
+      {0x004081B3u, "control change with a first byte 0x81"},
+      {0x0000F7C5u, "program change with its byte 0xF7"},
+      {0x00000040u, "a lone data byte"},
+      {0x000000F7u, "an end of system exclusive that never began"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const int before = record.sentinel_count();
+    library->feed_events(0, {c.word, 0xF8u}, 0);
+    library->feed_events(0, {0xF8u}, sentinel_time);
+    ASSERT_TRUE(eventually([&] { return record.sentinel_count() == before + 1; }));
+    midi->dispatch_events();
+    EXPECT_TRUE(midi->entries().empty());
+  }
+}
+
+TEST_F(MidiDevice, TimeCodesOutsideTheClockGiveNoText) {
+  start();
+  const struct {
+    uint8_t hours_and_rate, minutes, seconds, frames;
+    const char* why;
+  } cases[] = {
+      {0x2A, 0, 114, 0, "seconds 114"},
+      {0x38, 0, 0, 0, "hours 24"},
+      {0x21, 60, 0, 0, "minutes 60"},
+      {0x21, 0, 0, 25, "frame 25 at 25 frames/s"},
+      {0x01, 0, 0, 24, "frame 24 at 24 frames/s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    feed({0xF0, 0x7F, 0x7F, 0x01, 0x01, c.hours_and_rate, c.minutes, c.seconds, c.frames, 0xF7});
+    feed(quarter_frames(c.frames, c.seconds, c.minutes, c.hours_and_rate));
+  }
+  EXPECT_TRUE(record.copy(record.full_frames).empty());
+  EXPECT_TRUE(record.copy(record.timecodes).empty());
+  // The last frame of a second at 30 frames/s is one.
+  feed({0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x77, 0x3B, 0x3B, 0x1D, 0xF7});
+  EXPECT_EQ(record.copy(record.full_frames), std::vector<std::string>{"23:59:59:29"});
+}
+
+TEST_F(MidiDevice, ASysexThatArrivesOverSeveralReadsIsCollectedWhole) {
+  start();
+  // F0 7F 7F 01 | 01 21 02 03 | 04 F7, each part read before the next
+  // arrives, with a clock message between them.
+  const auto part = [&](uint32_t word) {
+    const int before = record.sentinel_count();
+    library->feed_events(0, {word});
+    library->feed_events(0, {0xF8u}, sentinel_time);
+    ASSERT_TRUE(eventually([&] { return record.sentinel_count() == before + 1; }));
+  };
+  part(0x017F7FF0u);
+  part(0x03022101u);
+  part(0x0000F704u);
+  EXPECT_EQ(record.copy(record.full_frames), std::vector<std::string>{"01:02:03:04"});
+  midi->dispatch_events();
+  EXPECT_TRUE(midi->entries().empty()) << "the rest of the sysex became control events";
+
+  // Another status byte cuts an open sysex off and is read as itself.
+  part(0x017F7FF0u);
+  const t_ioevent e = posted({0xB3, 0x07, 0x40}, 3, 7);
+  EXPECT_FLOAT_EQ(e.value, 0.50393665f);
+  part(0x0000F704u);
+  EXPECT_EQ(record.copy(record.full_frames).size(), 1u);
+}
+
 TEST_F(MidiDevice, ShortSysexDoesNotSwallowTheNextMessage) {
   start();
   // F0 7E F7 ends inside its first event: the control change after it is
