@@ -46,6 +46,10 @@ class zvr_iomidi : public zvr_iobase {
   // Replaces what the thread reaches of other objects. Main thread.
   void set_links(t_midi_links links);
 
+  // The library the streams came from, for its device list (main thread;
+  // the thread only reads the streams). Null only after a failed start.
+  zvr_midi_backend* backend() const { return backend_.get(); }
+
   std::size_t input_count() const { return inputs_.size(); }
   std::size_t output_count() const { return outputs_.size(); }
   bool polling() const { return thread_.joinable(); }

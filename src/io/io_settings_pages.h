@@ -4,6 +4,7 @@
 
 #include "io/io_settings_dialog.h"
 
+class zvr_iomidi;
 class zvr_midi_backend;
 
 // The IPv4 addresses of this computer's interfaces in dotted form, in the
@@ -21,6 +22,11 @@ struct t_io_settings_sources {
   bool midi_known = false;
   wxArrayString midi_entries;
 };
+
+// Fills the MIDI entries from the running device's library; while no device
+// runs, from a library opened for the question (a second session beside the
+// device's would end its streams when it shuts down). Main thread.
+void io_settings_read_midi(t_io_settings_sources& sources, zvr_iomidi* running);
 
 // Sets every settings control from its key (with its default), in the order
 // OSC, RS232, DMX, e:cue, Art-Net, CITP, generators, audio, MIDI, Wii.

@@ -1,5 +1,6 @@
 // The opener's side of the settings pages: every control mirrors one
 // configuration key, read before the dialog shows and written back on OK.
+#include <memory>
 #include <variant>
 
 #include <wx/checkbox.h>
@@ -13,6 +14,7 @@
 #include "core/config.h"
 #include "core/dialog_position.h"
 #include "core/singleton.h"
+#include "io/io_midi.h"
 #include "io/io_settings_pages.h"
 #include "net/osc_module.h"
 #include "platform/midi_backend.h"
@@ -155,6 +157,18 @@ wxArrayString io_settings_midi_entries(zvr_midi_backend& backend) {
     entries.Add(text);
   }
   return entries;
+}
+
+void io_settings_read_midi(t_io_settings_sources& sources, zvr_iomidi* running) {
+  if (running) {
+    zvr_midi_backend* backend = running->backend();
+    if (!backend) return;
+    sources.midi_entries = io_settings_midi_entries(*backend);
+  } else {
+    const std::unique_ptr<zvr_midi_backend> backend = make_portmidi_backend();
+    sources.midi_entries = io_settings_midi_entries(*backend);
+  }
+  sources.midi_known = true;
 }
 
 void io_settings_load(zvr_IOdialog& dialog, const t_io_settings_sources& sources) {

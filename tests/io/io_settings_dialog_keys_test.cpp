@@ -9,6 +9,7 @@
 #include <wx/radiobox.h>
 #include <wx/spinctrl.h>
 
+#include "io/io_midi.h"
 #include "io/io_settings_pages.h"
 #include "io_settings_dialog_support.h"
 #include "net/osc_module.h"
@@ -193,6 +194,21 @@ TEST_F(IoSettingsKeys, TheLibraryFieldShowsThePreloadFolderAndOkLeavesTheCitpFol
   io_settings_store(d, t_io_settings_sources());
   EXPECT_EQ(cfg->get_string("/windows/misc/preload/", "media_base_lib_path", ""), "/tmp/other");
   EXPECT_EQ(cfg->get_string("/io/dmx/artnet/", "citp_footage_library_base_dir", ""), "/tmp/citp");
+}
+
+TEST_F(IoSettingsKeys, TheListComesFromTheRunningMidiDevicesLibrary) {
+  // The program always runs a MIDI device: its library names the devices.
+  zvr_iomidi midi(std::make_unique<zvr_memory_midi_backend>(
+      std::vector<t_midi_device_info>{{"Pad", true, false}, {"Synth", false, true}}));
+  t_io_settings_sources sources;
+  io_settings_read_midi(sources, &midi);
+  EXPECT_TRUE(sources.midi_known);
+  ASSERT_EQ(sources.midi_entries.size(), 2u);
+  EXPECT_EQ(sources.midi_entries[0], "Pad");
+  EXPECT_EQ(sources.midi_entries[1], "Synth (output)");
+  zvr_IOdialog& d = open();
+  io_settings_load(d, sources);
+  EXPECT_EQ(d.midi_device_list->GetCount(), 2u);
 }
 
 TEST_F(IoSettingsKeys, MidiDevicesMatchWithCaseAndMissingOnesAreDropped) {
