@@ -4,8 +4,9 @@
 // with the GL context current; each does nothing while no media cache exists.
 
 // Once a second, after the allocator's trim: under memory pressure, frame
-// copies above the budget are emptied and the cache chunks of cached media
-// that no clip uses are unloaded.
+// copies above the budget are emptied, the cache chunks of cached media
+// that no clip uses are unloaded, and then, while the excess lasts, the
+// chunks of used media that none of their clips still needs.
 void zvr_media_memory_upkeep();
 
 // After a canvas changed size: the one-pass pooled textures go back to the

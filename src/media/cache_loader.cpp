@@ -53,6 +53,11 @@ void set_clip_chunk_collector(t_clip_chunk_collector collector) {
   installed_collector() = std::move(replacement);
 }
 
+bool collect_clip_chunks(zvr_clip* clip, std::vector<int32_t>& frames, int32_t lookahead) {
+  const std::shared_ptr<const t_clip_chunk_collector> collect = current_collector();
+  return collect && (*collect)(clip, frames, lookahead);
+}
+
 void install_cache_loader() {
   t_media_cache_hooks& hooks = media_cache_hooks();
   hooks.start_cache_loader = [] {

@@ -45,6 +45,8 @@ class zvr_queueingcacheloader : public wxThread {
 // for nothing. Any thread; the loader's pass uses the one set when it began.
 using t_clip_chunk_collector = std::function<bool(zvr_clip* clip, std::vector<int32_t>& frames, int32_t lookahead)>;
 void set_clip_chunk_collector(t_clip_chunk_collector collector);
+// Asks the installed collector; false (nothing appended) while none is set.
+bool collect_clip_chunks(zvr_clip* clip, std::vector<int32_t>& frames, int32_t lookahead);
 
 // Fills the media cache's start_cache_loader and stop_cache_loader hooks
 // with the program's one loader. Main thread.

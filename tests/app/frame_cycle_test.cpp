@@ -22,7 +22,11 @@
 #include "core/process_state.h"
 #include "core/zvr_clock.h"
 #include "log_capture.h"
+#include "clips/clip.h"
+#include "clips/clip_media_links.h"
+#include "media/cache_loader.h"
 #include "media/cached_media.h"
+#include "media/media_kinds.h"
 #include "media/frame_slot.h"
 #include "media/globalmediacache.h"
 #include "media/media_cache_hooks.h"
@@ -259,6 +263,57 @@ TEST_F(FrameCycle, MemoryUpkeepEmptiesFramesAndUnusedChunksOnlyUnderPressure) {
   EXPECT_FALSE(chunk_loaded());
   std::lock_guard<std::recursive_mutex> lock(cache::load_request_mutex());
   EXPECT_TRUE(cache::load_protos_of(medium).empty());
+}
+
+TEST_F(FrameCycle, MemoryUpkeepUnloadsTheChunksThatNoClipOfAUsedMediumNeeds) {
+  using cache = zvr_globalmediacache;
+  // A long cached movie that a clip plays: ten chunks of 1 MB read ahead
+  // over time, of which the clip now needs those at frames 300 and 350.
+  counting_medium* medium = enter_medium("/media/long.mov", media_kind::internal_cached);
+  zvr_clip clip;
+  medium->register_clip(true, zvr_wptr<zvr_clip>(&clip));
+  set_clip_chunk_collector([&clip](zvr_clip* asked, std::vector<int32_t>& starts, int32_t lookahead) {
+    if (asked != &clip || lookahead != -1) return false;
+    starts.insert(starts.end(), {300, 350, 300});
+    return true;
+  });
+  constexpr int64_t chunk_bytes = 1 << 20;
+  for (int32_t first = 0; first < 500; first += 50) {
+    auto* chunk = new zvr_memcachefile;  // deleted when it is unloaded
+    chunk->owner = medium;
+    chunk->frame_indices = {first};
+    chunk->file_size = chunk_bytes;
+    ASSERT_TRUE(chunk->enter_chunk_index());
+    std::lock_guard<std::recursive_mutex> lock(cache::load_request_mutex());
+    cache::load_protos_of(medium).push_back({medium, first, first + 49, chunk_bytes});
+  }
+  auto loaded_chunks = [&] {
+    std::set<int32_t> starts;
+    std::lock_guard<std::recursive_mutex> lock(chunk_index_mutex());
+    const auto it = chunk_index().find(medium);
+    if (it != chunk_index().end())
+      for (const auto& chunk : it->second) starts.insert(chunk.first);
+    return starts;
+  };
+
+  // Below the budget the clip's medium keeps everything.
+  cache::forget_memory_budget();
+  ASSERT_TRUE(frame_a_second_later());
+  EXPECT_EQ(loaded_chunks().size(), 10u);
+
+  // Over it (1 MB): only the chunks the clip needs stay, in the chunk list too.
+  g_config->set_int("/memory/fixed/", "amount", 1);
+  cache::forget_memory_budget();
+  ASSERT_TRUE(frame_a_second_later());
+  EXPECT_EQ(loaded_chunks(), (std::set<int32_t>{300, 350}));
+  {
+    std::lock_guard<std::recursive_mutex> lock(cache::load_request_mutex());
+    std::set<int32_t> listed;
+    for (const tloadproto& chunk : cache::load_protos_of(medium)) listed.insert(chunk.first_frame);
+    EXPECT_EQ(listed, (std::set<int32_t>{300, 350}));
+  }
+  install_clip_media_links();
+  medium->register_clip(false, zvr_wptr<zvr_clip>(&clip));
 }
 
 TEST_F(FrameCycle, DroppedFilesGoToTheWidgetUnderThePoint) {
