@@ -173,19 +173,27 @@ artnet_node::artnet_node(const std::string& interface_address, uint16_t udp_port
   }
   bool found = false;
   bool loopback_up = false;
+  unsigned loopback_index = 0;
   for (const ifaddrs* i = list; i; i = i->ifa_next) {
     if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP)) continue;
     const uint32_t a = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr;
     local_addresses_.push_back(a);
-    if (i->ifa_flags & IFF_LOOPBACK) loopback_up = true;
+    if (i->ifa_flags & IFF_LOOPBACK) {
+      loopback_up = true;
+      loopback_index = if_nametoindex(i->ifa_name);
+    }
     if (a != interface_address_) continue;
     found = true;
+    interface_index_ = if_nametoindex(i->ifa_name);
     if ((i->ifa_flags & IFF_BROADCAST) && i->ifa_broadaddr)
       broadcast_address_ = reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr)->sin_addr.s_addr;
   }
   freeifaddrs(list);
   // Every address of 127.0.0.0/8 is the loopback's, listed or not.
-  if (!found && loopback_up && is_loopback(interface_address_)) found = true;
+  if (!found && loopback_up && is_loopback(interface_address_)) {
+    found = true;
+    interface_index_ = loopback_index;
+  }
   if (!found) {
     error_ = "no network interface has the address " + interface_address;
     return;
@@ -270,15 +278,20 @@ bool artnet_node::start() {
   socklen_t len = sizeof sa;
   getsockname(unicast, reinterpret_cast<sockaddr*>(&sa), &len);
   const uint16_t port = ntohs(sa.sin_port);
-  int broadcast = -1;
-  if (broadcast_address_ != 0) {
-    broadcast = make_socket(broadcast_address_, port, error);
-    if (broadcast < 0) {
-      close(unicast);
-      std::lock_guard<std::mutex> lock(mutex_);
-      error_ = error;
-      return false;
+  // Linux hands 255.255.255.255 only to sockets bound to the wildcard
+  // address: this one hears every interface, and read() keeps what came
+  // to a broadcast address of the node's own.
+  const int broadcast = make_socket(htonl(INADDR_ANY), port, error);
+  const int on = 1;
+  if (broadcast < 0 || setsockopt(broadcast, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
+    if (broadcast >= 0) {
+      error = errno_text("IP_PKTINFO");
+      close(broadcast);
     }
+    close(unicast);
+    std::lock_guard<std::mutex> lock(mutex_);
+    error_ = error;
+    return false;
   }
   std::vector<uint8_t> announcement;
   uint32_t to = 0;
@@ -320,6 +333,18 @@ std::string artnet_node::long_name() const {
   return long_name_;
 }
 
+bool artnet_node::is_own_broadcast(const msghdr& message) const {
+  for (const cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(const_cast<msghdr*>(&message), const_cast<cmsghdr*>(c))) {
+    if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
+    in_pktinfo info{};
+    std::memcpy(&info, CMSG_DATA(c), sizeof info);
+    if (static_cast<unsigned>(info.ipi_ifindex) != interface_index_) return false;
+    const uint32_t to = info.ipi_addr.s_addr;
+    return to == htonl(INADDR_BROADCAST) || (broadcast_address_ != 0 && to == broadcast_address_);
+  }
+  return false;
+}
+
 bool artnet_node::is_local_source(uint32_t address) const {
   if (is_loopback(address)) return true;
   for (const uint32_t a : local_addresses_)
@@ -330,11 +355,13 @@ bool artnet_node::is_local_source(uint32_t address) const {
 int artnet_node::read(int timeout_ms) {
   pollfd fds[2];
   int nfds = 0;
+  int wildcard_fd = -1;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (unicast_fd_ < 0) return -1;
     fds[nfds++] = {unicast_fd_, POLLIN, 0};
     if (broadcast_fd_ >= 0) fds[nfds++] = {broadcast_fd_, POLLIN, 0};
+    wildcard_fd = broadcast_fd_;
   }
   if (poll(fds, nfds, std::max(0, timeout_ms)) <= 0) return 0;
   int handled = 0;
@@ -345,10 +372,18 @@ int artnet_node::read(int timeout_ms) {
     // A bounded number per call, so that a flood cannot keep the thread here.
     for (int n = 0; n < 256; ++n) {
       sockaddr_in from{};
-      socklen_t from_len = sizeof from;
-      const ssize_t got = recvfrom(fds[i].fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
-                                   &from_len);
+      iovec io{buffer, sizeof buffer};
+      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+      msghdr message{};
+      message.msg_name = &from;
+      message.msg_namelen = sizeof from;
+      message.msg_iov = &io;
+      message.msg_iovlen = 1;
+      message.msg_control = control;
+      message.msg_controllen = sizeof control;
+      const ssize_t got = recvmsg(fds[i].fd, &message, 0);
       if (got < 0) break;
+      if (fds[i].fd == wildcard_fd && !is_own_broadcast(message)) continue;
       handle_datagram(buffer, static_cast<std::size_t>(got), from.sin_addr.s_addr, ntohs(from.sin_port),
                       fds[i].fd);
       ++handled;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct msghdr;
+
 namespace zvr_platform {
 
 // Art-Net packets as they travel on UDP port 6454: the parts the node reads
@@ -56,8 +58,10 @@ bool parse_poll_reply(const uint8_t* data, std::size_t size, poll_reply_fields& 
 // The program's own Art-Net node: listens for ArtDmx on up to four ports of
 // one subnet, answers ArtPoll, and sends ArtDmx for the device's output.
 //
-// It binds the interface's own address (and, when the interface has one, its
-// directed broadcast address, so that broadcast DMX is heard too). It sends
+// It binds the interface's own address, and the wildcard address for
+// broadcast DMX: of what that socket hears it keeps only the datagrams that
+// came in on the interface to 255.255.255.255 or to the interface's directed
+// broadcast address. It sends
 // only to its send address: by default the interface's directed broadcast
 // address; an interface without one (the loopback) sends nothing of its own
 // until a send address is given. ArtPoll is answered to the poller alone.
@@ -121,6 +125,9 @@ class artnet_node {
 
  private:
   bool is_local_source(uint32_t address) const;
+  // The wildcard socket's datagram came in on the interface to one of its
+  // broadcast addresses (from the message's IP_PKTINFO).
+  bool is_own_broadcast(const msghdr& message) const;
   void handle_datagram(const uint8_t* data, std::size_t size, uint32_t from_address,
                        uint16_t from_port, int socket_fd);
   std::vector<uint8_t> poll_reply_locked() const;
@@ -137,6 +144,7 @@ class artnet_node {
   std::string error_;
   uint32_t interface_address_ = 0;  // network order
   uint32_t broadcast_address_ = 0;  // network order; 0 when the interface has none
+  unsigned interface_index_ = 0;    // the system's index of the interface
   std::vector<uint32_t> local_addresses_;  // network order, every interface's
   uint16_t requested_port_;
 
