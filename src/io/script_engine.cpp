@@ -3,6 +3,9 @@
 #include "io/script_engine.h"
 
 #include "io/script_bindings.h"  // first: it sets up the engine header
+#include <malloc.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -13,7 +16,9 @@
 #include <js/ErrorReport.h>
 #include <js/Exception.h>
 #include <js/Initialization.h>
+#include <js/GCAPI.h>
 #include <js/Interrupt.h>
+#include <js/MemoryMetrics.h>
 #include <js/PropertyAndElement.h>
 #include <js/SourceText.h>
 #include <js/Stack.h>
@@ -29,16 +34,45 @@
 struct zvr_script_context {
   JS::PersistentRootedObject global;
   wxString name;  // the script's name in error reports
+  std::size_t grown = 0;  // process allocations during its calls since its heap was last measured
   zvr_script_context(JSContext* cx, const wxString& script_name) : global(cx), name(script_name) {}
 };
 
 namespace {
 
 constexpr uint32_t script_heap_max_bytes = 1024u * 1024u * 1024u;
+// What one line's realm may hold: its engine objects with their malloc'd
+// storage (array elements) and its strings. A fresh line with the standard
+// classes measures about 0.2 MiB; 32 MiB leaves a script room for tables of
+// a million numbers, and a few runaway lines stay far below the engine's
+// 1 GiB (which array storage escapes).
+constexpr std::size_t line_heap_bound_bytes = 32u << 20;
+// Measuring needs a collection of the line's zone: it is done once the
+// process's allocations during the line's calls add up to this.
+constexpr std::size_t measure_after_growth_bytes = 4u << 20;
 // Measured from where the engine is made, well inside the main thread's 8 MiB.
 constexpr std::size_t native_stack_quota = 1024 * 1024;
 
 const JSClass line_global_class = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps, nullptr, nullptr, nullptr};
+
+// The process's allocated bytes: a cheap sign that a call allocated much.
+std::size_t allocated_bytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// The bytes a line's realm holds, after a collection of its zone (what is
+// still in the nursery is not counted otherwise). Main thread.
+std::size_t line_heap_bytes(JSContext* cx, zvr_script_context* context) {
+  JS::RootedObject global(cx, context->global);
+  JS::PrepareZoneForGC(cx, JS::GetObjectZone(global));
+  JS::NonIncrementalGC(cx, JS::GCOptions::Normal, JS::GCReason::API);
+  JS::TabSizes sizes;
+  if (!JS::AddSizeOfTab(cx, global, [](const void* p) { return malloc_usable_size(const_cast<void*>(p)); },
+                        nullptr, &sizes))
+    return 0;
+  return sizes.objects_ + sizes.strings_ + sizes.private_ + sizes.other_;
+}
 
 // The engine: made on first use, ended by script_engine_shutdown. Main thread.
 class script_engine {
@@ -64,6 +98,27 @@ class script_engine {
   std::set<zvr_script_context*>& live() { return live_; }
   zvr_script_watchdog& watchdog() { return *watchdog_; }
 
+  // Main thread: the line whose script runs now (none between calls) with
+  // the process's allocations when the call began, and the line found over
+  // its heap bound, whose context goes after the call.
+  zvr_script_context* running = nullptr;
+  std::size_t allocated_at_call = 0;
+  zvr_script_context* overgrown = nullptr;
+  // Set by the watchdog's thread, taken by the interrupt on the main thread.
+  std::atomic<bool> check_due{false};
+
+  // Whether the running line, grown by `more` since its call began, is over
+  // its bound; marks it when it is. Main thread, inside or after a call.
+  bool check_running(std::size_t more) {
+    zvr_script_context* context = running;
+    if (!context || overgrown) return overgrown != nullptr;
+    if (context->grown + more < measure_after_growth_bytes) return false;
+    context->grown = 0;
+    allocated_at_call = allocated_bytes();
+    if (line_heap_bytes(cx_, context) > line_heap_bound_bytes) overgrown = context;
+    return overgrown != nullptr;
+  }
+
  private:
   script_engine() {
     static const bool initialised = init_once();
@@ -81,10 +136,19 @@ class script_engine {
       return;
     }
     JSContext* cx = cx_;
-    watchdog_ = std::make_unique<zvr_script_watchdog>([cx] { JS_RequestInterruptCallback(cx); });
+    watchdog_ = std::make_unique<zvr_script_watchdog>([cx] { JS_RequestInterruptCallback(cx); },
+                                                      [cx] {
+                                                        instance()->check_due = true;
+                                                        JS_RequestInterruptCallback(cx);
+                                                      });
     JS_AddInterruptCallback(cx_, [](JSContext*) {
       // False ends the running script; the engine also interrupts for itself.
-      return !instance()->watchdog().expired();
+      script_engine& engine = *instance();
+      if (engine.watchdog().expired()) return false;
+      if (!engine.check_due.exchange(false)) return engine.overgrown == nullptr;
+      const std::size_t now = allocated_bytes();
+      const std::size_t more = now > engine.allocated_at_call ? now - engine.allocated_at_call : 0;
+      return !engine.check_running(more);
     });
   }
   // JS_Init once per process; its pair JS_ShutDown runs at exit, before the
@@ -133,11 +197,24 @@ wxString report_message(const JS::ErrorReportBuilder& builder) {
   return bare ? wxString::FromUTF8(bare) : wxString();
 }
 
-// Times one call into a script for the watchdog.
+// Times one call into a script for the watchdog, and names its line for
+// the heap bound.
 class timed_call {
  public:
-  timed_call() { script_engine::instance()->watchdog().begin_call(); }
-  ~timed_call() { script_engine::instance()->watchdog().end_call(); }
+  explicit timed_call(zvr_script_context* context) {
+    script_engine& engine = *script_engine::instance();
+    engine.running = context;
+    engine.allocated_at_call = allocated_bytes();
+    engine.watchdog().begin_call();
+  }
+  ~timed_call() {
+    script_engine& engine = *script_engine::instance();
+    engine.watchdog().end_call();
+    const std::size_t now = allocated_bytes();
+    const std::size_t more = now > engine.allocated_at_call ? now - engine.allocated_at_call : 0;
+    if (!engine.check_running(more) && engine.running) engine.running->grown += more;
+    engine.running = nullptr;
+  }
   timed_call(const timed_call&) = delete;
   timed_call& operator=(const timed_call&) = delete;
 };
@@ -145,7 +222,18 @@ class timed_call {
 // Collects whatever failure a call left: our own error or an overrun first,
 // both of which switch the hook off.
 t_script_call finish_call(JSContext* cx, bool ok, const wxString& script_name) {
-  zvr_script_watchdog& watchdog = script_engine::instance()->watchdog();
+  script_engine& engine = *script_engine::instance();
+  if (engine.overgrown) {
+    engine.watchdog().clear_expired();
+    program_error_pending = false;
+    JS_ClearPendingException(cx);
+    const wxString text =
+        wxString::Format("IO041: script stopped: its heap grew above %u MiB", unsigned(line_heap_bound_bytes >> 20));
+    show_script_error(format_script_error(script_name, 0, text, wxString(), 0));
+    log_error(text + " (" + script_name + ")");
+    return t_script_call::program_error;
+  }
+  zvr_script_watchdog& watchdog = engine.watchdog();
   if (watchdog.expired()) {
     watchdog.clear_expired();
     program_error_pending = false;
@@ -168,10 +256,22 @@ t_script_call finish_call(JSContext* cx, bool ok, const wxString& script_name) {
   return t_script_call::failed;
 }
 
-bool call_hook(JSContext* cx, JS::HandleObject global, const char* name, const JS::HandleValueArray& args,
+bool call_hook(JSContext* cx, zvr_script_context* context, const char* name, const JS::HandleValueArray& args,
                JS::MutableHandleValue result) {
-  const timed_call timing;
-  return JS_CallFunctionName(cx, global, name, args, result);
+  const timed_call timing(context);
+  return JS_CallFunctionName(cx, context->global, name, args, result);
+}
+
+// After a call, outside its realm: a line over its heap bound loses its
+// context, so that what it holds is given back (its calls find it gone).
+t_script_call release_overgrown(t_script_call call) {
+  script_engine& engine = *script_engine::instance();
+  zvr_script_context* context = engine.overgrown;
+  if (!context) return call;
+  engine.overgrown = nullptr;
+  if (engine.live().erase(context)) delete context;
+  JS_GC(engine.cx());
+  return call;
 }
 
 }  // namespace
@@ -221,7 +321,9 @@ wxString script_name_for(const wxString& mappings_name, int32_t keyA, int32_t ke
   return mappings_name + wxString::Format(",%d,%d", keyA, keyB);
 }
 
-bool script_create_context(const wxString& script_name, t_eventmap& line) {
+namespace {
+
+bool create_line_context(const wxString& script_name, t_eventmap& line) {
   line.has_on_trigger = line.has_on_repeat = line.has_on_always = false;
   script_engine* engine = script_engine::get();
   if (!engine || line.script.empty()) return false;
@@ -259,15 +361,26 @@ bool script_create_context(const wxString& script_name, t_eventmap& line) {
   JS::RootedValue result(cx);
   bool ran = false;
   if (script) {
-    const timed_call timing;
+    const timed_call timing(context);
     ran = JS_ExecuteScript(cx, script, &result);
   }
-  if (finish_call(cx, ran, script_name) != t_script_call::ok) return false;
+  if (finish_call(cx, ran, script_name) != t_script_call::ok) {
+    if (engine->overgrown == context) line.script_context = nullptr;
+    return false;
+  }
   bool found = false;
   line.has_on_trigger = JS_HasProperty(cx, global, "on_trigger", &found) && found;
   line.has_on_repeat = JS_HasProperty(cx, global, "on_repeat", &found) && found;
   line.has_on_always = JS_HasProperty(cx, global, "on_always", &found) && found;
   return true;
+}
+
+}  // namespace
+
+bool script_create_context(const wxString& script_name, t_eventmap& line) {
+  const bool made = create_line_context(script_name, line);
+  if (script_engine::instance() && script_engine::instance()->cx()) release_overgrown(t_script_call::ok);
+  return made;
 }
 
 void script_destroy_context(zvr_script_context* context) {
@@ -281,11 +394,14 @@ t_script_call script_call_on_trigger(zvr_script_context* context, double value) 
   const zvr_action_origin_scope origin(zvr_action_origin::script);
   if (!is_live(context)) return t_script_call::failed;
   JSContext* cx = script_engine::instance()->cx();
-  JSAutoRealm realm(cx, context->global);
-  JS::RootedValue arg(cx, JS::CanonicalizedDoubleValue(value));
-  JS::RootedValue result(cx);
-  return finish_call(cx, call_hook(cx, context->global, "on_trigger", JS::HandleValueArray(arg), &result),
-                     context->name);
+  t_script_call call;
+  {
+    JSAutoRealm realm(cx, context->global);
+    JS::RootedValue arg(cx, JS::CanonicalizedDoubleValue(value));
+    JS::RootedValue result(cx);
+    call = finish_call(cx, call_hook(cx, context, "on_trigger", JS::HandleValueArray(arg), &result), context->name);
+  }
+  return release_overgrown(call);
 }
 
 t_script_call script_call_on_repeat(zvr_script_context* context, bool& keep_running) {
@@ -293,27 +409,34 @@ t_script_call script_call_on_repeat(zvr_script_context* context, bool& keep_runn
   keep_running = false;
   if (!is_live(context)) return t_script_call::failed;
   JSContext* cx = script_engine::instance()->cx();
-  JSAutoRealm realm(cx, context->global);
-  JS::RootedValue result(cx);
-  const t_script_call call =
-      finish_call(cx, call_hook(cx, context->global, "on_repeat", JS::HandleValueArray::empty(), &result),
-                  context->name);
-  if (call != t_script_call::ok) return call;
-  if (result.isInt32())
-    keep_running = result.toInt32() > 0;
-  else if (result.isDouble())
-    keep_running = !(result.toDouble() <= 0.0);  // NaN keeps it running
-  return call;
+  t_script_call call;
+  {
+    JSAutoRealm realm(cx, context->global);
+    JS::RootedValue result(cx);
+    call = finish_call(cx, call_hook(cx, context, "on_repeat", JS::HandleValueArray::empty(), &result),
+                       context->name);
+    if (call == t_script_call::ok) {
+      if (result.isInt32())
+        keep_running = result.toInt32() > 0;
+      else if (result.isDouble())
+        keep_running = !(result.toDouble() <= 0.0);  // NaN keeps it running
+    }
+  }
+  return release_overgrown(call);
 }
 
 t_script_call script_call_on_always(zvr_script_context* context) {
   const zvr_action_origin_scope origin(zvr_action_origin::script);
   if (!is_live(context)) return t_script_call::failed;
   JSContext* cx = script_engine::instance()->cx();
-  JSAutoRealm realm(cx, context->global);
-  JS::RootedValue result(cx);
-  return finish_call(cx, call_hook(cx, context->global, "on_always", JS::HandleValueArray::empty(), &result),
-                     context->name);
+  t_script_call call;
+  {
+    JSAutoRealm realm(cx, context->global);
+    JS::RootedValue result(cx);
+    call = finish_call(cx, call_hook(cx, context, "on_always", JS::HandleValueArray::empty(), &result),
+                       context->name);
+  }
+  return release_overgrown(call);
 }
 
 void script_maybe_collect(zvr_script_context* context) {

@@ -13,8 +13,8 @@ int64_t now_ns() {
 
 }  // namespace
 
-zvr_script_watchdog::zvr_script_watchdog(std::function<void()> interrupt)
-    : interrupt_(std::move(interrupt)), thread_([this] { run(); }) {}
+zvr_script_watchdog::zvr_script_watchdog(std::function<void()> interrupt, std::function<void()> tick)
+    : interrupt_(std::move(interrupt)), tick_(std::move(tick)), thread_([this] { run(); }) {}
 
 zvr_script_watchdog::~zvr_script_watchdog() {
   {
@@ -44,6 +44,8 @@ void zvr_script_watchdog::run() {
     if (now_ns() - started > static_cast<int64_t>(limit.load()) * 1000000) {
       expired_ = true;
       interrupt_();
+    } else if (tick_) {
+      tick_();
     }
   }
 }

@@ -13,7 +13,9 @@ class zvr_script_watchdog {
  public:
   // `interrupt` is called on the watchdog's thread when a call overruns;
   // it must be safe there (the engine's interrupt request is).
-  explicit zvr_script_watchdog(std::function<void()> interrupt);
+  // `tick`, when given, is called there every period while a call runs (for
+  // checks the engine makes from inside the call).
+  explicit zvr_script_watchdog(std::function<void()> interrupt, std::function<void()> tick = {});
   ~zvr_script_watchdog();
   zvr_script_watchdog(const zvr_script_watchdog&) = delete;
   zvr_script_watchdog& operator=(const zvr_script_watchdog&) = delete;
@@ -33,6 +35,7 @@ class zvr_script_watchdog {
   void run();
 
   std::function<void()> interrupt_;
+  std::function<void()> tick_;
   // Written by the main thread, read by the watchdog's.
   std::atomic<int64_t> started_ns_{-1};  // steady clock; -1 while no call runs
   std::atomic<bool> expired_{false};     // set by the watchdog, cleared by the main thread

@@ -149,6 +149,52 @@ TEST_F(ScriptHooks, AScriptThatNeverReturnsIsStoppedAndSwitchedOff) {
   script_set_time_limit_ms(2000);
 }
 
+// The process's resident bytes.
+long resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+TEST_F(ScriptHooks, AScriptOverItsLinesHeapBoundIsStoppedAndSwitchedOff) {
+  zvr_test::log_capture logs;
+  const long before = resident_bytes();
+  // Array storage lies outside the engine's own heap bound: 1.6 GB of it
+  // went through without a word. Each case stops after a few calls even
+  // without a bound, so that a failing run stays small.
+  const struct {
+    const char* script;
+    const char* why;
+  } cases[] = {
+      {"var a = []; function on_trigger(v) { zvr.print_console('in');"
+       " for (var i = 0; i < 10000000; ++i) a.push(i + 0.5); }",
+       "one call that fills an array with 80 MB"},
+      {"var s = []; function on_trigger(v) { zvr.print_console('in');"
+       " for (var i = 0; i < 500000; ++i) s.push('text ' + i + ' ' + v); }",
+       "strings a call at a time"},
+      {"var a = []; for (var i = 0; i < 10000000; ++i) a.push(i + 0.5); function on_trigger(v) {}", "top-level code"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    destroy_jsconsole();
+    load_line("/zvr/render/level", c.script);
+    for (int k = 0; k < 4 && line().has_on_trigger; ++k) trigger(k % 2 ? 0.0f : 1.0f, 40.0 * (k + 1));
+    EXPECT_NE(console().find("IO041: script stopped: its heap grew above 32 MiB"), std::string::npos) << console();
+    EXPECT_FALSE(line().has_on_trigger);
+    const std::string stopped = console();
+    trigger(1.0f, 4000.0);
+    EXPECT_EQ(console(), stopped) << "not called again";
+    // What it held is given back: far less than it would have taken.
+    EXPECT_LT(resident_bytes() - before, 150L << 20);
+  }
+  EXPECT_TRUE(logs.contains("IO041: script stopped"));
+  // A line that stays small keeps running.
+  load_line("/zvr/render/level", "var a = []; function on_trigger(v) { a.push('x' + v); if (a.length > 1000) a = []; }");
+  for (int k = 0; k < 400; ++k) trigger(k % 2 ? 0.0f : 1.0f, 5000.0 + 40.0 * k);
+  EXPECT_TRUE(line().has_on_trigger);
+}
+
 TEST_F(ScriptHooks, OurOwnFailureInsideAHookSwitchesItOff) {
   // 9000 bytes of string do not fit the 8192-byte OSC buffer.
   load_line("/zvr/render/level",
