@@ -278,16 +278,28 @@ bool artnet_node::start() {
   socklen_t len = sizeof sa;
   getsockname(unicast, reinterpret_cast<sockaddr*>(&sa), &len);
   const uint16_t port = ntohs(sa.sin_port);
-  // Linux hands 255.255.255.255 only to sockets bound to the wildcard
-  // address: this one hears every interface, and read() keeps what came
-  // to a broadcast address of the node's own.
-  const int broadcast = make_socket(htonl(INADDR_ANY), port, error);
-  const int on = 1;
-  if (broadcast < 0 || setsockopt(broadcast, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
-    if (broadcast >= 0) {
-      error = errno_text("IP_PKTINFO");
-      close(broadcast);
+  int broadcast = -1;
+  if (broadcast_address_ != 0) {
+    broadcast = make_socket(broadcast_address_, port, error);
+    if (broadcast < 0) {
+      close(unicast);
+      std::lock_guard<std::mutex> lock(mutex_);
+      error_ = error;
+      return false;
     }
+  }
+  // 255.255.255.255 reaches neither socket above. Bound to that address (not
+  // the wildcard, which would take unicast meant for other Art-Net programs
+  // here), this one hears it from every interface; read() keeps what came in
+  // on the node's.
+  const int limited = make_socket(htonl(INADDR_BROADCAST), port, error);
+  const int on = 1;
+  if (limited < 0 || setsockopt(limited, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
+    if (limited >= 0) {
+      error = errno_text("IP_PKTINFO");
+      close(limited);
+    }
+    if (broadcast >= 0) close(broadcast);
     close(unicast);
     std::lock_guard<std::mutex> lock(mutex_);
     error_ = error;
@@ -300,6 +312,7 @@ bool artnet_node::start() {
     std::lock_guard<std::mutex> lock(mutex_);
     unicast_fd_ = unicast;
     broadcast_fd_ = broadcast;
+    limited_fd_ = limited;
     bound_port_ = port;
     announcement = poll_reply_locked();
     to = send_address_;
@@ -314,7 +327,8 @@ void artnet_node::stop() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (unicast_fd_ >= 0) close(unicast_fd_);
   if (broadcast_fd_ >= 0) close(broadcast_fd_);
-  unicast_fd_ = broadcast_fd_ = -1;
+  if (limited_fd_ >= 0) close(limited_fd_);
+  unicast_fd_ = broadcast_fd_ = limited_fd_ = -1;
   bound_port_ = 0;
 }
 
@@ -333,14 +347,12 @@ std::string artnet_node::long_name() const {
   return long_name_;
 }
 
-bool artnet_node::is_own_broadcast(const msghdr& message) const {
+bool artnet_node::arrived_on_interface(const msghdr& message) const {
   for (const cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(const_cast<msghdr*>(&message), const_cast<cmsghdr*>(c))) {
     if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
     in_pktinfo info{};
     std::memcpy(&info, CMSG_DATA(c), sizeof info);
-    if (static_cast<unsigned>(info.ipi_ifindex) != interface_index_) return false;
-    const uint32_t to = info.ipi_addr.s_addr;
-    return to == htonl(INADDR_BROADCAST) || (broadcast_address_ != 0 && to == broadcast_address_);
+    return static_cast<unsigned>(info.ipi_ifindex) == interface_index_;
   }
   return false;
 }
@@ -353,15 +365,16 @@ bool artnet_node::is_local_source(uint32_t address) const {
 }
 
 int artnet_node::read(int timeout_ms) {
-  pollfd fds[2];
+  pollfd fds[3];
   int nfds = 0;
-  int wildcard_fd = -1;
+  int limited_fd = -1;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (unicast_fd_ < 0) return -1;
     fds[nfds++] = {unicast_fd_, POLLIN, 0};
     if (broadcast_fd_ >= 0) fds[nfds++] = {broadcast_fd_, POLLIN, 0};
-    wildcard_fd = broadcast_fd_;
+    if (limited_fd_ >= 0) fds[nfds++] = {limited_fd_, POLLIN, 0};
+    limited_fd = limited_fd_;
   }
   if (poll(fds, nfds, std::max(0, timeout_ms)) <= 0) return 0;
   int handled = 0;
@@ -383,7 +396,7 @@ int artnet_node::read(int timeout_ms) {
       message.msg_controllen = sizeof control;
       const ssize_t got = recvmsg(fds[i].fd, &message, 0);
       if (got < 0) break;
-      if (fds[i].fd == wildcard_fd && !is_own_broadcast(message)) continue;
+      if (fds[i].fd == limited_fd && !arrived_on_interface(message)) continue;
       handle_datagram(buffer, static_cast<std::size_t>(got), from.sin_addr.s_addr, ntohs(from.sin_port),
                       fds[i].fd);
       ++handled;
@@ -403,7 +416,7 @@ void artnet_node::handle_datagram(const uint8_t* data, std::size_t size, uint32_
   {
     std::lock_guard<std::mutex> lock(mutex_);
     // Replies leave from the node's own address, not the broadcast one.
-    if (socket_fd == broadcast_fd_) reply_fd = unicast_fd_;
+    if (socket_fd == broadcast_fd_ || socket_fd == limited_fd_) reply_fd = unicast_fd_;
     // What this node sent itself never comes back as input.
     if (from_address == interface_address_ && from_port == bound_port_) return;
     if (!receive_local_ && is_local_source(from_address)) return;

@@ -58,10 +58,9 @@ bool parse_poll_reply(const uint8_t* data, std::size_t size, poll_reply_fields& 
 // The program's own Art-Net node: listens for ArtDmx on up to four ports of
 // one subnet, answers ArtPoll, and sends ArtDmx for the device's output.
 //
-// It binds the interface's own address, and the wildcard address for
-// broadcast DMX: of what that socket hears it keeps only the datagrams that
-// came in on the interface to 255.255.255.255 or to the interface's directed
-// broadcast address. It sends
+// It binds the interface's own address, its directed broadcast address when
+// it has one, and 255.255.255.255, of which it keeps only what came in on
+// the interface: broadcast DMX is heard in both forms. It sends
 // only to its send address: by default the interface's directed broadcast
 // address; an interface without one (the loopback) sends nothing of its own
 // until a send address is given. ArtPoll is answered to the poller alone.
@@ -125,9 +124,8 @@ class artnet_node {
 
  private:
   bool is_local_source(uint32_t address) const;
-  // The wildcard socket's datagram came in on the interface to one of its
-  // broadcast addresses (from the message's IP_PKTINFO).
-  bool is_own_broadcast(const msghdr& message) const;
+  // The datagram came in on the node's interface (from its IP_PKTINFO).
+  bool arrived_on_interface(const msghdr& message) const;
   void handle_datagram(const uint8_t* data, std::size_t size, uint32_t from_address,
                        uint16_t from_port, int socket_fd);
   std::vector<uint8_t> poll_reply_locked() const;
@@ -162,6 +160,7 @@ class artnet_node {
   uint8_t sequence_ = 0;
   int unicast_fd_ = -1;
   int broadcast_fd_ = -1;
+  int limited_fd_ = -1;  // bound to 255.255.255.255
   uint16_t bound_port_ = 0;
 };
 
