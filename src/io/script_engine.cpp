@@ -5,6 +5,20 @@
 #include "io/script_bindings.h"  // first: it sets up the engine header
 #include <malloc.h>
 
+#include <cstddef>
+
+// Under the sanitizers malloc is theirs: glibc's counts stay still.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZVR_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZVR_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#ifdef ZVR_SANITIZER_ALLOCATOR
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();  // the sanitizer runtime's
+#endif
+
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -57,8 +71,12 @@ const JSClass line_global_class = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultG
 
 // The process's allocated bytes: a cheap sign that a call allocated much.
 std::size_t allocated_bytes() {
+#ifdef ZVR_SANITIZER_ALLOCATOR
+  return __sanitizer_get_current_allocated_bytes();
+#else
   const struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
+#endif
 }
 
 // The bytes a line's realm holds, after a collection of its zone (what is
