@@ -47,15 +47,9 @@ void zvr_fileinfo_thread::clean_cache_folder(const wxString& folder) {
 
 void zvr_fileinfo_thread::probe_and_finish(const wxString& path) {
   zvr_fileinfo record;
-  t_probe_outcome outcome = t_probe_outcome::dropped;
-  if (!failed_.count(path)) outcome = probe_fileinfo(path, record);
-  if (outcome == t_probe_outcome::failed && failed_.insert(path).second) {
-    failed_order_.push_back(path);
-    if (failed_order_.size() > k_max_failed_paths) {
-      failed_.erase(failed_order_.front());
-      failed_order_.pop_front();
-    }
-  }
+  // A failed probe goes into the store as failed: it answers the path
+  // from then on without queueing it again.
+  probe_fileinfo(path, record);
   // The file first: whoever sees the record may load its thumbnail at once.
   if (record.valid && !record.from_cache) write_fileinfo_cache_file(record);
   store_.finish(path, record);

@@ -1,7 +1,5 @@
 #pragma once
 #include <cstddef>
-#include <deque>
-#include <set>
 #include <wx/string.h>
 #include <wx/thread.h>
 
@@ -9,15 +7,12 @@ class zvr_fileinfo_store;
 
 // The file-information thread: cleans the cache folder once, then probes
 // the store's queued paths one at a time, smallest first, and writes a
-// cache file for every record it probed afresh. Joinable; its owner starts
+// cache file for every record it probed afresh; paths whose probing
+// failed the store keeps as failed, so they are not probed again. Joinable; its owner starts
 // it with start() and stops it with stop() (or by destroying it), which
 // lets a probe in progress finish.
 class zvr_fileinfo_thread : public wxThread {
  public:
-  // Paths whose probing failed are not probed again while the program runs;
-  // beyond this many the oldest is forgotten (and would be probed once more).
-  static constexpr size_t k_max_failed_paths = 16384;
-
   explicit zvr_fileinfo_thread(zvr_fileinfo_store& store);
   ~zvr_fileinfo_thread() override;
   zvr_fileinfo_thread(const zvr_fileinfo_thread&) = delete;
@@ -40,7 +35,4 @@ class zvr_fileinfo_thread : public wxThread {
 
   zvr_fileinfo_store& store_;
   bool started_ = false;  // owner's thread only
-  // The thread's alone.
-  std::set<wxString> failed_;
-  std::deque<wxString> failed_order_;
 };

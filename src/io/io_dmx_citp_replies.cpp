@@ -244,14 +244,19 @@ void zvr_iodmx_citp_mediaserver::On_Get_Media_Information_Message(std::uint8_t l
       wxLogDebug("CITP: GEin for Live Media");
     } else if (!found->second.empty()) {
       record = browser_fileinfo(found->second);
-      // A file the browser could not probe stays without properties; only
-      // one still being worked out makes the console ask again.
+      // A file the browser could not probe is answered by its name alone;
+      // only one still being worked out makes the console ask again.
       if (!record.valid && record.pending) {
         wxLogDebug("CITP: No GEin, !me.initialized");
         fail();
         return;
       }
-      if (!record.valid) record = zvr_fileinfo();
+      if (!record.valid) {
+        zvr_fileinfo failed;
+        failed.path = found->second;
+        failed.modified = record.modified;
+        record = failed;
+      }
     }
     out.write_u8(static_cast<uint8_t>(e));
     out.write_u8(static_cast<uint8_t>(e));

@@ -317,6 +317,46 @@ TEST_F(CitpServer, MediaInformationWaitsForTheFileRecordsAndCarriesTheFilesOwnTi
   }
 }
 
+TEST_F(CitpServer, AFileThatCannotBeProbedIsAnsweredByNameAndDoesNotHoldUpItsLibrary) {
+  make_footage();
+  // A picture's signature with nothing readable after it: the probe fails.
+  footage.write("clips/broken.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(200, 'x'));
+  server->thread_crawl_footage_library();
+  const auto clips = static_cast<uint8_t>(library_named("clips"));
+  browser = std::make_unique<zvr_filebrowser>();
+
+  t_bytes mein;
+  for (int i = 0; i < 100 && mein.empty(); ++i) {
+    const std::vector<t_bytes> got = ask(gein(clips), 1, 2000);
+    if (!got.empty() && type_of(got[0]) == "MEIn") mein = got[0];
+    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(mein.empty()) << "the library stayed pending for its one broken file";
+  ASSERT_EQ(mein.at(27), 4);  // the clear-clip entry, two pictures and the broken one
+  std::size_t at = 28;
+  std::map<std::string, std::vector<uint64_t>> entries;
+  for (int e = 0; e < 4; ++e) {
+    const std::string name = get_ucs2(mein, at + 3, &at);
+    entries[name] = {get16(mein, at + 8), get16(mein, at + 10), get32(mein, at + 12)};
+    at += 17;
+  }
+  ASSERT_EQ(entries.count("broken.png"), 1u);
+  EXPECT_EQ(entries["broken.png"], (std::vector<uint64_t>{0, 0, 0}));
+  EXPECT_EQ(entries["red.png"], (std::vector<uint64_t>{64, 48, 1}));
+
+  // Its thumbnail is the placeholder.
+  uint8_t broken = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(server_t::library_mutex);
+    for (const auto& [n, file] : server_t::footage_libraries[clips])
+      if (file.EndsWith("broken.png")) broken = static_cast<uint8_t>(n);
+  }
+  ASSERT_NE(broken, 0);
+  const std::vector<t_bytes> got = ask(geth(clips, {broken}, 64, 64), 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(type_of(got[0]), "EThn");
+}
+
 TEST_F(CitpServer, MediaInformationOfAnUnknownLibraryIsNotedAndAnsweredWithAnUpdate) {
   zvr_test::log_capture log;
   const std::vector<t_bytes> got = nothing_more(gein(7));
