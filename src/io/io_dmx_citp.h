@@ -1,4 +1,5 @@
 #pragma once
+#include <wx/string.h>
 
 class CITP_MasterNode;
 class CITP_Peer;
@@ -16,3 +17,6 @@ zvr_iodmx_citp_mediaserver* citp_media_server();
 // whether CITP is on or not, and emptied by the close.
 void install_citp_clip_links();
 void remove_citp_clip_links();
+// The coded message of the last citp_init that failed, for the IO settings
+// dialog; empty after one that worked. Main thread.
+const wxString& citp_last_error();

@@ -53,8 +53,10 @@ wxString folder_from_dialog(const wxString& start) {
 
 int latency_step(int value) { return (value / 5) * 5; }
 
-wxString artnet_connect_result(bool artnet_opened, bool citp_started) {
-  return artnet_opened && citp_started ? "Success" : "Error: check log window";
+wxString artnet_connect_result(bool artnet_opened, bool citp_started, const wxString& citp_error) {
+  if (artnet_opened && citp_started) return "Success";
+  if (artnet_opened && !citp_error.empty()) return "Error: " + citp_error;
+  return "Error: check log window";
 }
 
 wxString audio_reopen_result(int code) {
@@ -85,7 +87,7 @@ void zvr_IOdialog::on_connect_artnet(wxCommandEvent&) {
   const bool opened = dmx->open_artnet_input();
   // The CITP side follows a working Art-Net input, as "open_citp" says.
   const bool citp_started = opened && dmx->citp_restart_from_settings();
-  zvr_messagebox result(this, artnet_connect_result(opened, citp_started), "Change Art-Net IP Address", wxOK);
+  zvr_messagebox result(this, artnet_connect_result(opened, citp_started, citp_last_error()), "Change Art-Net IP Address", wxOK);
   result.ShowModal();
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -59,7 +60,7 @@ CITP_PeerInformationSocket::~CITP_PeerInformationSocket() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool CITP_PeerInformationSocket::init(const wxString& /*interface_address*/, std::uint16_t listening_port,
+bool CITP_PeerInformationSocket::init(const wxString& interface_address, std::uint16_t listening_port,
                                       const wxString& name, const wxString& state, wxString& error) {
   if (thread_.joinable()) {
     error = "CITP_PeerInformationSocket::init: already running";
@@ -70,12 +71,34 @@ bool CITP_PeerInformationSocket::init(const wxString& /*interface_address*/, std
     error = "CITP_PeerInformationSocket::init: could not create socket";
     return false;
   }
+  notice_.clear();
+  in_addr chosen{};
+  chosen.s_addr = htonl(INADDR_ANY);
+  const std::string text = interface_address.ToStdString();
+  if (!text.empty() && ::inet_pton(AF_INET, text.c_str(), &chosen) != 1) {
+    notice_ = "interface " + interface_address + " is no IPv4 address, announcing on the default interface";
+    chosen.s_addr = htonl(INADDR_ANY);
+  }
   ip_mreq membership{};
   ::inet_pton(AF_INET, citp_ploc_group, &membership.imr_multiaddr);
-  membership.imr_interface.s_addr = htonl(INADDR_ANY);
-  if (::setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0) {
-    error = "CITP_PeerInformationSocket::init: could not join multicast group";
-    return false;
+  membership.imr_interface = chosen;
+  if (chosen.s_addr != htonl(INADDR_ANY)) {
+    // Out through the interface the settings name, not the system's choice.
+    if (::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_IF, &chosen, sizeof chosen) != 0 ||
+        ::setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0) {
+      notice_ = "interface " + interface_address + " is not on this machine, announcing on the default interface";
+      in_addr any{};
+      any.s_addr = htonl(INADDR_ANY);
+      ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_IF, &any, sizeof any);
+      chosen = any;
+    }
+  }
+  if (chosen.s_addr == htonl(INADDR_ANY)) {
+    membership.imr_interface = chosen;
+    if (::setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0) {
+      error = "CITP_PeerInformationSocket::init: could not join multicast group";
+      return false;
+    }
   }
   const unsigned char loop = 1;
   if (::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop) != 0) {

@@ -29,13 +29,17 @@ class CITP_PeerInformationSocket {
   CITP_PeerInformationSocket& operator=(const CITP_PeerInformationSocket&) = delete;
 
   // Opens the multicast socket, builds the PLoc and starts the thread; on
-  // failure fills error and returns false. interface_address is accepted and
-  // not used: the system's default multicast interface carries it. Once only.
+  // failure fills error and returns false. The announcements leave through
+  // interface_address (an IPv4 address of this machine); empty or "0.0.0.0"
+  // leaves the choice to the system, and so does an address this machine
+  // does not have, with a notice(). Once only.
   bool init(const wxString& interface_address, std::uint16_t listening_port, const wxString& name,
             const wxString& state, wxString& error);
 
   bool running() const { return thread_.joinable(); }
   const citp_packet_stream& packet() const { return packet_; }
+  // Why the announcements do not use the interface asked for; empty when they do.
+  const wxString& notice() const { return notice_; }
   wxString get_name() const { return name_; }
   wxString get_state() const { return state_; }
 
@@ -51,6 +55,7 @@ class CITP_PeerInformationSocket {
   wxString name_ = "Unknown name";
   wxString state_ = "Unknown state";
   int fd_ = -1;  // owned; closed after the thread has ended
+  wxString notice_;
 
   // stop_ is written by the destructor, read by the thread, under stop_mutex_.
   std::mutex stop_mutex_;
@@ -68,6 +73,7 @@ class CITP_MasterNode {
     return beacon_.init(interface_address, listening_port, name, state, error);
   }
   const CITP_PeerInformationSocket& beacon() const { return beacon_; }
+  const wxString& notice() const { return beacon_.notice(); }
 
  private:
   CITP_PeerInformationSocket beacon_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <algorithm>
 #include <vector>
 #include <wx/log.h>
@@ -60,6 +61,8 @@ CITP_Peer::CITP_Peer(const wxString& listening_address, std::uint16_t listening_
   bool usable = text.empty() || ::inet_pton(AF_INET, text.c_str(), &address.sin_addr) == 1;
 
   int fd = usable ? ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0) : -1;
+  if (!usable) listen_error_ = "not an IPv4 address: " + listening_address;
+  else if (fd < 0) listen_error_ = wxString::FromUTF8(std::strerror(errno));
   if (fd >= 0) {
     // A restart from the settings must bind again while the last console's
     // connection lingers in TIME_WAIT.
@@ -69,6 +72,7 @@ CITP_Peer::CITP_Peer(const wxString& listening_address, std::uint16_t listening_
     socklen_t bound_size = sizeof bound;
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &bound_size) != 0) {
+      listen_error_ = wxString::FromUTF8(std::strerror(errno));
       ::close(fd);
       fd = -1;
     } else {

@@ -87,6 +87,8 @@ class CITP_Peer : public CITP_PacketHandler {
   void parsePacket(const citp_message& message);
 
   bool is_listening() const { return server_fd_ >= 0; }
+  // Why listening did not start (the system's words); empty while listening.
+  const wxString& listen_error() const { return listen_error_; }
   // The port actually bound (differs from the listening port for port 0).
   std::uint16_t bound_port() const { return bound_port_; }
   bool has_connection() const { return connection_ != nullptr; }
@@ -111,6 +113,7 @@ class CITP_Peer : public CITP_PacketHandler {
   const std::uint16_t listening_port_;
   std::uint16_t bound_port_ = 0;
   int server_fd_ = -1;  // owned, closed by the destructor
+  wxString listen_error_;
   std::unique_ptr<connection> connection_;
   std::map<std::uint32_t, CITP_PacketHandler*> handlers_;
 };

@@ -317,13 +317,51 @@ TEST_F(CitpInNamespace, StreamRequestWithoutTimeoutGetsExactlyOneRenderedFrame) 
 
 TEST_F(CitpWithoutMulticastRoute, InitReportsTheBeaconFailureAndStartsNoServer) {
   ZVR_REQUIRE_NAMESPACE("noroute");
+  // No interface named: the system's choice, which has no route to the group.
+  cfg->set_string("/io/dmx/artnet/", "networkinterface", "");
   zvr_test::log_capture log;
   dmx = std::make_unique<zvr_iodmx>();
   EXPECT_FALSE(dmx->citp_init());
-  EXPECT_TRUE(log.contains("zvr_iodmx::citp_init failed: CITP_PeerInformationSocket::init: could not join multicast group"));
+  EXPECT_TRUE(log.contains("IO042: zvr_iodmx::citp_init failed: CITP_PeerInformationSocket::init: could not join multicast group"));
   EXPECT_EQ(citp_peer(), nullptr);
   EXPECT_EQ(citp_media_server(), nullptr);
   EXPECT_FALSE(clip_links().citp_media_server_running && clip_links().citp_media_server_running());
+}
+
+TEST_F(CitpWithoutMulticastRoute, BeaconAnnouncesThroughTheInterfaceItIsGiven) {
+  ZVR_REQUIRE_NAMESPACE("noroute");
+  // Without a route the group is reached only through the interface named.
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(4809);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ip_mreq group{};
+  inet_pton(AF_INET, "224.0.0.180", &group.imr_multiaddr);
+  inet_pton(AF_INET, "127.0.0.1", &group.imr_interface);
+  ASSERT_EQ(setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group), 0);
+
+  zvr_test::log_capture log;
+  dmx = std::make_unique<zvr_iodmx>();
+  ASSERT_TRUE(dmx->citp_init()) << "the interface 127.0.0.1 carries the announcements";
+  pollfd p{fd, POLLIN, 0};
+  ASSERT_GT(::poll(&p, 1, 2500), 0);
+  t_bytes b(2048);
+  sockaddr_in from{};
+  socklen_t from_size = sizeof from;
+  const ssize_t n = ::recvfrom(fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&from), &from_size);
+  ASSERT_GT(n, 0);
+  b.resize(static_cast<std::size_t>(n));
+  EXPECT_EQ(type_of(b), "PLoc");
+  EXPECT_EQ(from.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+
+  // An address this machine does not have: the system's choice, with a note.
+  cfg->set_string("/io/dmx/artnet/", "networkinterface", "2.0.0.2");
+  EXPECT_FALSE(dmx->citp_init());
+  EXPECT_TRUE(log.contains("interface 2.0.0.2 is not on this machine, announcing on the default interface"));
+  ::close(fd);
 }
 
 // Stops before the beacon: safe anywhere.

@@ -1,6 +1,11 @@
 // The IO settings pages' immediate-action controls, on the real dialog.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 
 #include <wx/button.h>
@@ -11,6 +16,7 @@
 #include <wx/textctrl.h>
 
 #include "event_map_dialog_support.h"
+#include "io/io_dmx_citp.h"
 #include "io/io_settings_handlers.h"
 #include "core/singleton.h"
 #include "media/audio_manager.h"
@@ -29,6 +35,7 @@ TEST(IoSettingsHandlerTexts, RoundingAndResults) {
   EXPECT_EQ(artnet_connect_result(true, true), "Success");
   EXPECT_EQ(artnet_connect_result(false, true), "Error: check log window");
   EXPECT_EQ(artnet_connect_result(true, false), "Error: check log window");
+  EXPECT_EQ(artnet_connect_result(true, false, "IO041: no port"), "Error: IO041: no port");
   EXPECT_EQ(audio_reopen_result(0), "Success");
   EXPECT_TRUE(audio_reopen_result(-9996).StartsWith("Open Audio Device Failed: "));
   EXPECT_GT(audio_reopen_result(-9996).length(), wxString("Open Audio Device Failed: ").length());
@@ -86,6 +93,39 @@ TEST_F(IoSettingsHandlers, ConnectRestartsArtNetOnLoopbackAndSaysSuccess) {
   zvr_modal_answers::queue_result(wxID_OK);
   dialog->on_connect_artnet(click);
   EXPECT_FALSE(dmx->artnet_open());
+}
+
+TEST_F(IoSettingsHandlers, ConnectShowsWhyTheCitpServerDidNotStartWhenItsPortIsTaken) {
+  // Another program holds the TCP port on this machine's loopback.
+  const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(holder, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(holder, 1), 0);
+  socklen_t size = sizeof a;
+  ::getsockname(holder, reinterpret_cast<sockaddr*>(&a), &size);
+  const int port = ntohs(a.sin_port);
+
+  const std::string address = zvr_dmx_test::program_address();
+  config().set_bool("/io/dmx/artnet/", "open_citp", true);
+  config().set_int("/io/dmx/artnet/", "citp_tcp_port", port);
+  dialog->open_artnet_check->SetValue(true);
+  dialog->network_card_choice->Append(address);
+  dialog->network_card_choice->SetStringSelection(address);
+  std::string shown;
+  answer_next_modal([&](wxDialog& d) { shown = texts_of(d); }, wxID_OK);
+  wxCommandEvent click(wxEVT_BUTTON, zvr_iodialog_id::connect_artnet);
+  dialog->on_connect_artnet(click);
+  ::close(holder);
+  EXPECT_EQ(shown.find("Success"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("IO041: zvr_iodmx::citp_init failed: cannot listen on TCP port " + std::to_string(port)),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(citp_peer(), nullptr) << "nothing of the CITP side is left running";
+  EXPECT_EQ(citp_master_node(), nullptr) << "no beacon announces a port nobody serves";
+  config().set_bool("/io/dmx/artnet/", "open_citp", false);
 }
 
 TEST_F(IoSettingsHandlers, OpenCitpOffersFixtureModeOnlyWhenChecked) {
