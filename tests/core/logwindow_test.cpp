@@ -26,8 +26,9 @@ struct logwindow_fixture : ::testing::Test {
     capture.reset();
   }
 
-  void make_window(size_t limit = zvr_logwindow::default_queue_limit) {
-    window = std::make_unique<zvr_logwindow>(nullptr, limit);
+  void make_window(size_t limit = zvr_logwindow::default_queue_limit,
+                   size_t records = zvr_logwindow::default_record_limit) {
+    window = std::make_unique<zvr_logwindow>(nullptr, limit, records);
   }
 
   // What the window's own text control shows, one record a line.
@@ -138,7 +139,7 @@ TEST_F(logwindow_fixture, ThreadRecordsWaitForTheFrameThenKeepOrderLevelAndTime)
 // Records beyond the first thousand are not lost: each frame shows the next
 // thousand, and there is no closing note.
 TEST_F(logwindow_fixture, ThousandPerFrameAndRecordsKeepFlowingAfterTheFirstThousand) {
-  make_window();
+  make_window(zvr_logwindow::default_queue_limit, 10000);
   log_from_thread("rec-", 0, 2500);
   ASSERT_EQ(window->queued_count(), 2500u);
 
@@ -178,7 +179,7 @@ TEST_F(logwindow_fixture, FullQueueDropsTheOldestWithOneNote) {
 // A thread whose own log target is the window queues straight into it while
 // the main thread replays: nothing lost, order kept.
 TEST_F(logwindow_fixture, ConcurrentQueueingAndReplay) {
-  make_window();
+  make_window(zvr_logwindow::default_queue_limit, 10000);
   constexpr int k_count = 5000;
   std::atomic<bool> done{false};
   zvr_logwindow* target = window.get();
@@ -195,4 +196,38 @@ TEST_F(logwindow_fixture, ConcurrentQueueingAndReplay) {
   worker.join();
   while (window->queued_count() > 0) window->replay_queue();
   EXPECT_EQ(shown_numbers("conc-"), iota_from(0, k_count));
+}
+
+// A peer that floods unknown addresses makes one record per datagram: the
+// window keeps the newest of them only, and a text it shows is counted.
+TEST_F(logwindow_fixture, KeepsItsBoundOfRecordsAndCountsRepeatedTexts) {
+  make_window(zvr_logwindow::default_queue_limit, 50);
+  for (int i = 0; i < 500; ++i) log_info("could not resolve /flood/%d", i);
+  EXPECT_EQ(shown_numbers("/flood/"), iota_from(450, 50));
+  EXPECT_EQ(window->shown_count(), 50u);
+
+  for (int i = 0; i < 300; ++i) log_info("could not resolve /same");
+  log_info("could not resolve /flood/%d", 449 + 50);  // shown already: moves to the end
+  std::vector<std::string> lines = shown_lines();
+  ASSERT_EQ(lines.size(), 50u);
+  EXPECT_NE(lines[48].find("could not resolve /same (repeated 299 times)"), std::string::npos) << lines[48];
+  EXPECT_NE(lines[49].find("/flood/499 (repeated 1 times)"), std::string::npos) << lines[49];
+  int same = 0;
+  for (const std::string& line : lines) same += line.find("/same") != std::string::npos;
+  EXPECT_EQ(same, 1);
+  // Every record still reaches the previous target.
+  EXPECT_EQ(capture->texts(wxLOG_Status).size(), 801u);
+
+  // The same from other threads, through the queue.
+  log_from_thread("thread-flood-", 0, 200);
+  window->replay_queue();
+  EXPECT_EQ(shown_numbers("thread-flood-"), iota_from(150, 50));
+
+  // The window's own Clear: the count starts afresh.
+  for (wxWindow* child : window->GetFrame()->GetChildren())
+    if (auto* text = dynamic_cast<wxTextCtrl*>(child)) text->Clear();
+  log_info("could not resolve /same");
+  lines = shown_lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].find("repeated"), std::string::npos) << lines[0];
 }
