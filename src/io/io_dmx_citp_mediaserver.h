@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <wx/string.h>
@@ -60,7 +61,8 @@ class zvr_iodmx_citp_mediaserver : public CITP_Mediaserver {
   // No thumbnail request waiting, in work or unsent (tests, benchmarks).
   bool thumbnails_idle() const { return thumbnails_.idle(); }
 
-  // Thumbnails larger than this per side (or 0) are refused with a note.
+  // Thumbnails larger than this per side are answered at this size (in the
+  // proportions asked), with a note; a side of 0 is refused.
   static constexpr int32_t max_thumbnail_side = 512;
 
   // ---- footage library model (io_dmx_citp_library.cpp) ----
@@ -127,4 +129,7 @@ void version_numbers(const wxString& version, int32_t& major, int32_t& minor);
 std::uint64_t version_timestamp(int64_t modified);
 // A text cut so that its UTF-16 form with the terminator fits 1024 bytes.
 wxString fit_ucs2(const wxString& text);
+// A thumbnail size whose longer side is at most largest, in the proportions
+// of width x height (each side at least 1); unchanged when it fits.
+std::pair<int32_t, int32_t> fit_thumbnail_size(int32_t width, int32_t height, int32_t largest);
 }  // namespace zvr_citp

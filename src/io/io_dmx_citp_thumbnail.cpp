@@ -2,6 +2,7 @@
 // thumbnail (or a drawn placeholder) rescaled to the requested size as JPEG.
 // The request is read and checked against the footage model here; the
 // thumbnail thread loads and encodes, and the frame sends what it finished.
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,16 @@ wxString placeholder_label(bool live, int32_t element, const wxString& path) {
 
 }  // namespace
 
+std::pair<int32_t, int32_t> zvr_citp::fit_thumbnail_size(int32_t width, int32_t height, int32_t largest) {
+  const int32_t longer = std::max(width, height);
+  if (longer <= largest) return {width, height};
+  const auto scaled = [&](int32_t side) {
+    const int64_t v = (static_cast<int64_t>(side) * largest + longer / 2) / longer;
+    return static_cast<int32_t>(std::clamp<int64_t>(v, 1, largest));
+  };
+  return {scaled(width), scaled(height)};
+}
+
 void zvr_iodmx_citp_mediaserver::On_Get_Element_Thumbnail_Message(const citp_message& message) {
   const std::vector<uint8_t> requested = message.bytes(k_elements_at, message.u8(k_count_at));
   if (requested.empty()) return;
@@ -36,10 +47,17 @@ void zvr_iodmx_citp_mediaserver::On_Get_Element_Thumbnail_Message(const citp_mes
   t_citp_thumbnail_job job;
   job.width = message.u16(k_width_at);
   job.height = message.u16(k_height_at);
-  if (job.width <= 0 || job.height <= 0 || job.width > max_thumbnail_side || job.height > max_thumbnail_side) {
-    log_info_text(wxString::Format("CITP: thumbnail of %d x %d refused, at most %d x %d", job.width, job.height,
-                                   max_thumbnail_side, max_thumbnail_side));
+  if (job.width <= 0 || job.height <= 0) {
+    log_info_text(wxString::Format("CITP: thumbnail of %d x %d refused", job.width, job.height));
     return;
+  }
+  if (job.width > max_thumbnail_side || job.height > max_thumbnail_side) {
+    // The console still wants a picture: the largest we make, in its proportions.
+    const auto [width, height] = zvr_citp::fit_thumbnail_size(job.width, job.height, max_thumbnail_side);
+    log_info_text(wxString::Format("CITP: thumbnail of %d x %d asked, answered at %d x %d", job.width, job.height,
+                                   width, height));
+    job.width = width;
+    job.height = height;
   }
   job.library_type = message.u8(k_library_type_at);
   job.library_number = message.u8(k_library_at);

@@ -11,10 +11,12 @@
 #include <vector>
 #include <wx/log.h>
 
+#include "core/logging.h"
+
 // The accepted console: its socket, the bytes of a message not yet whole and
 // the output a non-blocking write could not take yet.
 struct CITP_Peer::connection {
-  explicit connection(int descriptor) : fd(descriptor) {}
+  connection(int descriptor, const wxString& from) : fd(descriptor), address(from) {}
   ~connection() {
     if (fd >= 0) ::close(fd);
   }
@@ -38,12 +40,15 @@ struct CITP_Peer::connection {
   }
 
   int fd;
+  const wxString address;  // the console's IPv4 address, for the log
   citp_framer framer;
   std::vector<std::uint8_t> output;
   std::size_t output_sent = 0;
   // Set when a read or write found it gone: it is closed at once and released
   // at the end of the poll, never while a message from its buffer is handled.
   bool lost = false;
+  // The queue refused a message and no note was written since it last emptied.
+  bool full_noted = false;
 };
 
 CITP_Peer::CITP_Peer(const wxString& listening_address, std::uint16_t listening_port, const wxString& name,
@@ -85,7 +90,7 @@ CITP_Peer::CITP_Peer(const wxString& listening_address, std::uint16_t listening_
 }
 
 CITP_Peer::~CITP_Peer() {
-  connection_.reset();
+  connections_.clear();
   if (server_fd_ >= 0) ::close(server_fd_);
   handlers_.clear();
 }
@@ -104,79 +109,115 @@ void CITP_Peer::register_handler(std::uint32_t content_type, CITP_PacketHandler*
 
 void CITP_Peer::unregister_handler(std::uint32_t content_type) { handlers_.erase(content_type); }
 
+bool CITP_Peer::has_connection() const {
+  return std::any_of(connections_.begin(), connections_.end(), [](const auto& c) { return !c->lost; });
+}
+
+std::size_t CITP_Peer::connection_count() const {
+  return static_cast<std::size_t>(
+      std::count_if(connections_.begin(), connections_.end(), [](const auto& c) { return !c->lost; }));
+}
+
 std::size_t CITP_Peer::queued_output_bytes() const {
-  return connection_ && !connection_->lost ? connection_->queued() : 0;
+  std::size_t n = 0;
+  for (const auto& c : connections_)
+    if (!c->lost) n += c->queued();
+  return n;
 }
 
-void CITP_Peer::drop_connection(const char* why) {
-  if (!connection_ || connection_->lost) return;
+void CITP_Peer::drop_connection(connection& c, const char* why) {
+  if (c.lost) return;
   wxLogDebug("CITP_Peer::OnSocket - lost (%s)", why);
-  connection_->lost = true;
-  ::close(connection_->fd);
-  connection_->fd = -1;
-  connection_->output.clear();
-  connection_->output_sent = 0;
+  c.lost = true;
+  ::close(c.fd);
+  c.fd = -1;
+  c.output.clear();
+  c.output_sent = 0;
 }
 
-bool CITP_Peer::send(const citp_packet_stream& packet) {
-  if (!connection_ || connection_->lost) return false;
-  connection& c = *connection_;
+bool CITP_Peer::send_to(connection& c, const citp_packet_stream& packet) {
+  if (c.lost) return false;
   if (!c.flush()) {
-    drop_connection("write failed");
+    drop_connection(c, "write failed");
     return false;
   }
   if (c.queued() + packet.size() > send_queue_limit) {
-    wxLogDebug("CITP_Peer::send - %u bytes refused, %u still queued for the console",
-               static_cast<unsigned>(packet.size()), static_cast<unsigned>(c.queued()));
+    // Once per stall: a console that reads nothing would fill the log otherwise.
+    if (!c.full_noted)
+      log_info_text(wxString::Format("IO044: CITP: send queue to the console at %s full (%u bytes waiting), "
+                                     "messages to it are dropped until it reads",
+                                     c.address, static_cast<unsigned>(c.queued())));
+    c.full_noted = true;
     return false;
   }
   c.output.insert(c.output.end(), packet.data(), packet.data() + packet.size());
   if (!c.flush()) {
-    drop_connection("write failed");
+    drop_connection(c, "write failed");
     return false;
   }
+  if (c.queued() == 0) c.full_noted = false;
   return true;
+}
+
+bool CITP_Peer::send(const citp_packet_stream& packet) {
+  // A reply goes to the console that asked; anything else to every console.
+  if (replying_) return send_to(*replying_, packet);
+  bool any = false;
+  for (const auto& c : connections_)
+    if (send_to(*c, packet)) any = true;
+  return any;
 }
 
 void CITP_Peer::accept_waiting() {
   if (server_fd_ < 0) return;
   for (;;) {
-    const int fd = ::accept4(server_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    sockaddr_in from{};
+    socklen_t from_size = sizeof from;
+    const int fd = ::accept4(server_fd_, reinterpret_cast<sockaddr*>(&from), &from_size, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR) continue;
       return;  // none waiting (or an accept that gave nothing: try next poll)
     }
+    char text[INET_ADDRSTRLEN] = "?";
+    ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+    if (connection_count() >= max_connections) {
+      // The consoles already served keep their place: a newcomer cannot push them off.
+      ::close(fd);
+      log_info_text(wxString::Format("IO045: CITP: console at %s refused, %u consoles are connected already", text,
+                                     static_cast<unsigned>(max_connections)));
+      continue;
+    }
     wxLogDebug("CITP_Peer::OnSocket - connecting");
-    // The console accepted last is the one served; the earlier is closed.
-    connection_ = std::make_unique<connection>(fd);
+    connections_.push_back(std::make_unique<connection>(fd, wxString::FromAscii(text)));
   }
 }
 
-void CITP_Peer::read_available() {
-  connection& c = *connection_;
+void CITP_Peer::read_available(connection& c) {
   std::uint8_t chunk[16384];
   std::size_t budget = read_budget_per_poll;
   while (!c.lost && budget > 0) {
     const ssize_t n = ::recv(c.fd, chunk, std::min(sizeof chunk, budget), 0);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) drop_connection("read failed");
+      if (errno != EAGAIN && errno != EWOULDBLOCK) drop_connection(c, "read failed");
       return;
     }
     if (n == 0) {
-      drop_connection("closed by the console");
+      drop_connection(c, "closed by the console");
       return;
     }
     if (budget == read_budget_per_poll) wxLogDebug("CITP_Peer::OnSocket - input");
     budget -= static_cast<std::size_t>(n);
     c.framer.feed(
         chunk, static_cast<std::size_t>(n),
-        [this](const citp_message& message) {
+        [this, &c](const citp_message& message) {
+          replying_ = &c;
           try {
             parsePacket(message);
           } catch (...) {
             wxLogDebug("CITP_Peer::OnSocket - exception in handleReadyRead()");
           }
+          replying_ = nullptr;
         },
         [](citp_framer::note kind, std::uint64_t value) {
           wxLogDebug("CITP_Peer::read_message - %s (%llu)", citp_framer_note_text(kind),
@@ -187,9 +228,15 @@ void CITP_Peer::read_available() {
 
 void CITP_Peer::poll() {
   accept_waiting();
-  if (connection_ && !connection_->lost && !connection_->flush()) drop_connection("write failed");
-  if (connection_ && !connection_->lost) read_available();
-  if (connection_ && connection_->lost) connection_.reset();
+  // By index: a handler's reply never adds or removes connections, but stay safe.
+  for (std::size_t i = 0; i < connections_.size(); ++i) {
+    connection& c = *connections_[i];
+    if (!c.lost && !c.flush()) drop_connection(c, "write failed");
+    if (!c.lost && c.queued() == 0) c.full_noted = false;
+    if (!c.lost) read_available(c);
+  }
+  connections_.erase(std::remove_if(connections_.begin(), connections_.end(), [](const auto& c) { return c->lost; }),
+                     connections_.end());
 }
 
 void CITP_Peer::parsePacket(const citp_message& message) {

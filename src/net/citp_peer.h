@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 #include <wx/string.h>
 
 #include "net/citp_framing.h"
@@ -30,9 +31,12 @@ class CITP_PacketHandler {
   CITP_Peer* const owner_;  // not owned
 };
 
-// The TCP endpoint a lighting console connects to: listens, keeps the one
-// connection accepted last, reads whole CITP messages from it and hands each
-// to the handler of its layer, and writes replies back on it.
+// The TCP endpoint lighting consoles connect to: listens, serves every
+// accepted connection up to max_connections (a console beyond them is
+// refused, so no newcomer can push a served console off), reads whole CITP
+// messages from each and hands them to the handler of their layer. A send
+// made while a message is handled is that console's reply and goes to it
+// alone; any other send (layer status, stream frames) goes to every console.
 //
 // Non-blocking POSIX sockets, all on the main thread: the owner calls poll()
 // once per frame (the DMX device's per-frame dispatch, before it sends the
@@ -47,6 +51,8 @@ class CITP_Peer : public CITP_PacketHandler {
   static constexpr std::size_t send_queue_limit = 4u << 20;
   // Bytes read per poll at most, so a flooding console cannot stall a frame.
   static constexpr std::size_t read_budget_per_poll = 256u << 10;
+  // Consoles served at once.
+  static constexpr std::size_t max_connections = 8;
 
   // listening_address: IPv4 text, empty or "0.0.0.0" for every interface;
   // port 0 picks a free one (bound_port). Listening starts here; when it
@@ -71,15 +77,16 @@ class CITP_Peer : public CITP_PacketHandler {
   // Nothing happens when there is none.
   void unregister_handler(std::uint32_t content_type);
 
-  // The whole packet, in order, on the current connection: true when it was
-  // written or queued whole behind earlier output; false without a
-  // connection, after the connection was lost (it is closed then), or when
-  // the queue has no room for it (nothing of it is written then).
+  // The whole packet, in order, to the console being answered or else to
+  // every console: true when at least one connection wrote or queued it
+  // whole behind earlier output; false without a connection, after the
+  // connection was lost (it is closed then), or when the queue has no room
+  // for it (nothing of it is written then, and the first refusal of a stall
+  // is logged).
   bool send(const citp_packet_stream& packet);
 
-  // Main thread, once per frame: accepts a waiting console (the new
-  // connection replaces and closes the old one), writes queued output, reads
-  // and dispatches every whole message that has arrived.
+  // Main thread, once per frame: accepts waiting consoles, writes queued
+  // output, reads and dispatches every whole message that has arrived.
   void poll();
 
   // Checks in order: cookie, major version 1, minor version 0, a handler for
@@ -91,7 +98,9 @@ class CITP_Peer : public CITP_PacketHandler {
   const wxString& listen_error() const { return listen_error_; }
   // The port actually bound (differs from the listening port for port 0).
   std::uint16_t bound_port() const { return bound_port_; }
-  bool has_connection() const { return connection_ != nullptr; }
+  bool has_connection() const;
+  std::size_t connection_count() const;
+  // Bytes waiting for every console together.
   std::size_t queued_output_bytes() const;
 
   // As a packet handler of itself the peer serves no layer.
@@ -103,8 +112,9 @@ class CITP_Peer : public CITP_PacketHandler {
   struct connection;
 
   void accept_waiting();
-  void read_available();
-  void drop_connection(const char* why);
+  void read_available(connection& c);
+  void drop_connection(connection& c, const char* why);
+  bool send_to(connection& c, const citp_packet_stream& packet);
 
   const std::int32_t code_ = 0;
   const wxString state_;
@@ -114,6 +124,7 @@ class CITP_Peer : public CITP_PacketHandler {
   std::uint16_t bound_port_ = 0;
   int server_fd_ = -1;  // owned, closed by the destructor
   wxString listen_error_;
-  std::unique_ptr<connection> connection_;
+  std::vector<std::unique_ptr<connection>> connections_;
+  connection* replying_ = nullptr;  // the console whose message is being handled
   std::map<std::uint32_t, CITP_PacketHandler*> handlers_;
 };

@@ -430,10 +430,25 @@ TEST_F(CitpServer, ThumbnailsAreJpegsAtTheRequestedSizeAndStopAtTheFirstUnknownE
   EXPECT_EQ(elup_of(got[0]), (t_elup{1, 40, 8}));
 }
 
-TEST_F(CitpServer, ThumbnailSizesBeyondTheLimitAreRefusedWithANote) {
+TEST_F(CitpServer, ThumbnailsLargerThanTheLimitAreAnsweredAtTheLargestSizeAndEmptyOnesRefused) {
   make_footage();
   server->thread_crawl_footage_library();
-  for (const auto& size : std::vector<std::pair<uint16_t, uint16_t>>{{4000, 64}, {64, 65535}, {0, 64}}) {
+  struct t_case {
+    uint16_t w, h;
+    int answered_w, answered_h;
+  };
+  for (const t_case& c : {t_case{4000, 64, 512, 8}, t_case{64, 65535, 1, 512}, t_case{1024, 768, 512, 384},
+                          t_case{512, 512, 512, 512}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    zvr_test::log_capture log;
+    const std::vector<t_bytes> got = ask(geth(0, {0}, c.w, c.h), 1);
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(type_of(got[0]), "EThn");
+    EXPECT_EQ(get16(got[0], 33), c.answered_w);
+    EXPECT_EQ(get16(got[0], 35), c.answered_h);
+    EXPECT_EQ(log.contains("answered at"), c.w > 512 || c.h > 512);
+  }
+  for (const auto& size : std::vector<std::pair<uint16_t, uint16_t>>{{0, 64}, {64, 0}}) {
     zvr_test::log_capture log;
     EXPECT_TRUE(nothing_more(geth(0, {0}, size.first, size.second)).empty());
     EXPECT_TRUE(log.contains("CITP: thumbnail of")) << size.first << "x" << size.second;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -142,9 +143,19 @@ TEST(CitpPeer, AnExceptionFromAHandlerIsCaughtAndTheNextMessageServed) {
   EXPECT_TRUE(log.contains("CITP_Peer::OnSocket - exception in handleReadyRead()"));
 }
 
-TEST(CitpPeer, SendGoesToTheLatestConsoleAndFailsWithoutOne) {
+// Answers each message with a packet of its own, to whoever sent it.
+class replying_handler : public recording_handler {
+ public:
+  using recording_handler::recording_handler;
+  void handle_packet(const citp_message& m) override {
+    recording_handler::handle_packet(m);
+    owner_->send(packet_of(10, static_cast<std::uint8_t>(received.size())));
+  }
+};
+
+TEST(CitpPeer, ServesEveryConsoleUpToItsBoundAndAnswersEachOnItsOwnConnection) {
   CITP_Peer peer("127.0.0.1", 0, "n", "Running");
-  recording_handler msex(&peer, citp_layer_msex);
+  replying_handler msex(&peer, citp_layer_msex);
   const citp_packet_stream packet = packet_of(10, 1);
   EXPECT_FALSE(peer.send(packet));  // nobody connected yet
 
@@ -153,17 +164,46 @@ TEST(CitpPeer, SendGoesToTheLatestConsoleAndFailsWithoutOne) {
   ASSERT_TRUE(peer.send(packet));
   EXPECT_EQ(first.receive(peer, 36), packet.bytes());
 
-  // The second console replaces the first, which is closed.
+  // A second console does not push the first off: both get what goes to all.
   citp_console second(peer.bound_port());
   ASSERT_TRUE(second.ok());
-  ASSERT_TRUE(zvr_test::pump_until(peer, [&] {
-    first.read_available();
-    return first.closed();
-  }));
+  ASSERT_TRUE(zvr_test::pump_until(peer, [&] { return peer.connection_count() == 2; }));
   ASSERT_TRUE(peer.send(packet));
   EXPECT_EQ(second.receive(peer, 36), packet.bytes());
+  EXPECT_EQ(first.receive(peer, 36), packet.bytes());
+  EXPECT_FALSE(first.closed());
+
+  // A request is answered to the console that sent it alone.
   ASSERT_TRUE(second.write(zvr_test::msex_message("GVSr")));
   ASSERT_TRUE(zvr_test::pump_until(peer, [&] { return msex.received.size() == 1; }));
+  EXPECT_EQ(second.receive(peer, 36), packet_of(10, 1).bytes());
+  ASSERT_TRUE(first.write(zvr_test::msex_message("GVSr")));
+  ASSERT_TRUE(zvr_test::pump_until(peer, [&] { return msex.received.size() == 2; }));
+  EXPECT_EQ(first.receive(peer, 36), packet_of(10, 2).bytes());
+  zvr_test::pump_until(peer, [] { return false; }, 50);
+  EXPECT_TRUE(second.read_available().empty()) << "the other console's answer stays with it";
+
+  // Beyond the bound a console is refused, with a note; the served ones stay.
+  zvr_test::log_capture log;
+  std::vector<std::unique_ptr<citp_console>> more;
+  for (std::size_t i = 2; i < CITP_Peer::max_connections; ++i)
+    more.push_back(std::make_unique<citp_console>(peer.bound_port()));
+  ASSERT_TRUE(zvr_test::pump_until(peer, [&] { return peer.connection_count() == CITP_Peer::max_connections; }));
+  citp_console refused(peer.bound_port());
+  ASSERT_TRUE(zvr_test::pump_until(peer, [&] {
+    refused.read_available();
+    return refused.closed();
+  }));
+  EXPECT_TRUE(log.contains("IO045: CITP: console at 127.0.0.1 refused"));
+  EXPECT_EQ(peer.connection_count(), CITP_Peer::max_connections);
+  ASSERT_TRUE(peer.send(packet));
+  EXPECT_EQ(first.receive(peer, 36), packet.bytes());
+
+  // A console that leaves makes room.
+  more.pop_back();
+  ASSERT_TRUE(zvr_test::pump_until(peer, [&] { return peer.connection_count() == CITP_Peer::max_connections - 1; }));
+  citp_console late(peer.bound_port());
+  ASSERT_TRUE(zvr_test::pump_until(peer, [&] { return peer.connection_count() == CITP_Peer::max_connections; }));
 }
 
 TEST(CitpPeer, ALostConnectionIsClosedAndSendsReportIt) {
@@ -194,7 +234,13 @@ TEST(CitpPeer, ShortWritesAreQueuedAndArriveWholeAndInOrder) {
     ASSERT_TRUE(peer.send(sent.back()));
   }
   EXPECT_GT(peer.queued_output_bytes(), 0u);
+  zvr_test::log_capture log;
   EXPECT_FALSE(peer.send(packet_of(60000 - 26, 0xEE)));
+  EXPECT_FALSE(peer.send(packet_of(60000 - 26, 0xEF)));
+  int notes = 0;
+  for (const std::string& t : log.texts(wxLOG_Status))
+    notes += t.find("IO044: CITP: send queue to the console at 127.0.0.1 full") != std::string::npos;
+  EXPECT_EQ(notes, 1) << "one note per stall";
 
   bytes expected;
   for (const auto& p : sent) expected.insert(expected.end(), p.bytes().begin(), p.bytes().end());
