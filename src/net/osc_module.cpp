@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -21,6 +22,7 @@
 #include "core/process_state.h"
 #include "core/show_framerate.h"
 #include "core/singleton.h"
+#include "net/listen_address.h"
 #include "net/osc_send_filter.h"
 
 namespace {
@@ -41,14 +43,27 @@ std::atomic<zvr_osc*>& module_pointer() {
 zvr_osc::zvr_osc() {
   load_send_filter();
   osc_endpoint endpoint;
+  wxString listen_address;
   {
     SingletonAccessor<zvr_config> cfg;
     if (!cfg->get_bool("/osc/", "receive", false)) return;
     endpoint.port = cfg->get_int("/osc/receiving/", "port", 7000);
     endpoint.address = cfg->get_int("/osc/receiving/", "address", -1);
+    listen_address = cfg->get_string(zvr_listen_address_section, zvr_listen_address_key, "");
+  }
+  listen_address.Trim(true).Trim(false);
+  if (!listen_address.empty()) {
+    in_addr parsed{};
+    if (::inet_pton(AF_INET, listen_address.ToStdString().c_str(), &parsed) != 1) {
+      // Never every interface when the operator asked for fewer.
+      log_error("IO046: OSC input stays closed: the listen address " + listen_address + " is no IPv4 address");
+      return;
+    }
+    endpoint.address = parsed.s_addr == htonl(INADDR_ANY) ? -1 : static_cast<int32_t>(ntohl(parsed.s_addr));
   }
   // Logged before the thread binds, so that a bind error follows it.
-  log_info_text(wxString::Format("Started listening osc on port %d", static_cast<int>(endpoint.port)));
+  log_info_text(wxString::Format("Started listening osc on port %d", static_cast<int>(endpoint.port)) +
+                (endpoint.address == -1 || listen_address.empty() ? wxString() : " of " + listen_address));
   thread = std::make_unique<zvr_oscthread>(
       endpoint, [this](const char* data, std::size_t size, const osc_endpoint& sender) { enqueue_packet(data, size, sender); },
       [this](std::size_t size, const osc_endpoint& sender) {

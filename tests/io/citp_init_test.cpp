@@ -225,6 +225,31 @@ TEST_F(CitpInNamespace, InitBuildsBeaconPeerAndServerOnTheDefaultPortAndTheDevic
   remove_citp_clip_links();
 }
 
+// Whether a TCP connection to address:port is accepted by the system.
+bool tcp_connects(const char* address, uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  inet_pton(AF_INET, address, &a.sin_addr);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
+TEST_F(CitpInNamespace, ThePeerListensOnlyOnTheListenAddressOfTheSettings) {
+  ZVR_REQUIRE_NAMESPACE("route");
+  dmx = std::make_unique<zvr_iodmx>();
+  ASSERT_TRUE(dmx->citp_init());
+  EXPECT_TRUE(tcp_connects("127.0.0.2", 60000)) << "by default every interface, as before";
+  cfg->set_string("/network/", "listen_address", "127.0.0.1");
+  ASSERT_TRUE(dmx->citp_init());
+  EXPECT_EQ(citp_peer()->get_listening_address(), "127.0.0.1");
+  EXPECT_TRUE(tcp_connects("127.0.0.1", 60000));
+  EXPECT_FALSE(tcp_connects("127.0.0.2", 60000));
+  cfg->set_string("/network/", "listen_address", "");
+}
+
 // A widget with a picture: a solid colour texture as its result.
 class stream_source : public zvr_widget, public zvr_previewable {
  public:

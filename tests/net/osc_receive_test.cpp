@@ -24,10 +24,10 @@ class udp_sender {
   }
   udp_sender(const udp_sender&) = delete;
   udp_sender& operator=(const udp_sender&) = delete;
-  bool send(int port, const std::vector<char>& bytes) const {
+  bool send(int port, const std::vector<char>& bytes, const char* address = "127.0.0.1") const {
     sockaddr_in to{};
     to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, address, &to.sin_addr);
     to.sin_port = htons(static_cast<uint16_t>(port));
     return ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
            static_cast<ssize_t>(bytes.size());
@@ -130,6 +130,32 @@ TEST_F(OscReceive, ATakenPortIsReportedAfterTheStartLine) {
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].text, "Started listening osc on port " + std::to_string(taken.port()));
   EXPECT_EQ(records[1].text, "OSC init error: unable to bind udp socket\n (Port already in use?)");
+}
+
+TEST_F(OscReceive, TheListenAddressSettingKeepsTheInputToThatAddress) {
+  recording_widget& w = widget("/zvr/w");
+  osc.reset();
+  config().set_string("/network/", "listen_address", "127.0.0.2");
+  log_capture log;
+  const int port = receive_port();
+  ASSERT_GT(port, 0);
+  udp_sender sender;
+  // Another address of this machine is not listened on.
+  ASSERT_TRUE(sender.send(port, message_f("/zvr/w", 0.5f), "127.0.0.1"));
+  ASSERT_TRUE(sender.send(port, message_f("/zvr/w", 0.25f), "127.0.0.2"));
+  ASSERT_TRUE(frames_until([&] { return w.received > 0; }));
+  for (int i = 0; i < 20; ++i) module().process_frame();
+  EXPECT_EQ(w.received, 1);
+  EXPECT_FLOAT_EQ(w.getValue(), 0.25f);
+  EXPECT_TRUE(log.contains(" of 127.0.0.2"));
+
+  // A listen address that is no address keeps the input closed, never open to all.
+  osc.reset();
+  config().set_string("/network/", "listen_address", "my-laptop");
+  EXPECT_EQ(module().receive_thread(), nullptr);
+  EXPECT_TRUE(log.contains("IO046: OSC input stays closed: the listen address my-laptop is no IPv4 address"));
+  osc.reset();
+  config().set_string("/network/", "listen_address", "");
 }
 
 TEST_F(OscReceive, ReceiveOffMakesNoThreadAndFramesStillSend) {
