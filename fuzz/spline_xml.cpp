@@ -1,9 +1,9 @@
 // The curve editor's stored curve: the first "SplineCurve" below the
 // document's root, with its "Curvetype" and "Pivot" elements, loaded into a
 // curve control; read at inputs across and beyond [0, 1] in every repeat
-// mode and drawn so (sampling, order enforcement, labels) in a hidden GL
-// window; edited through the pivot-value texts and read again; saved, and
-// loaded and saved again.
+// mode; edited through the pivot-value texts and read again; saved, and
+// loaded and saved again. Without GL or display: the reader at full speed
+// (spline_draw draws the same curves).
 //   Nothing undefined happens;
 //   every value read at a finite input is finite;
 //   what the program saved loads and saves again the same (ids renumbered).
@@ -13,28 +13,20 @@
 #include <cstdint>
 #include <string>
 
-#include "canvas_frame.h"
 #include "controls/pivot.h"
 #include "controls/spline_control.h"
 #include "fuzz_check.h"
 #include "fuzz_environment.h"
-#include "gl_test_window.h"
 #include "widget_registry_scope.h"
 #include "widgets/widget_registry.h"
 #include "xml_input.h"
 
 namespace {
 
-constexpr int k_width = 340, k_height = 200;
 constexpr double k_inputs[] = {0.0, 0.5, 1.0, 0.25, 0.999, -0.5, 2.0, 1e-300, 1e300, -INFINITY, NAN};
 const char* const k_value_texts[][2] = {{"0.5", "0.25"}, {"abc", "1e400"}, {"-inf", "nan"}, {"1e-310", "-3"}};
 
-zvr_test::gl_test_window& window() {
-  static auto* w = new zvr_test::gl_test_window(k_width, k_height);
-  return *w;
-}
-
-void read_everywhere(zvr_splinecontrol& curve, bool draw) {
+void read_everywhere(zvr_splinecontrol& curve) {
   for (int32_t repeat = repeat_none; repeat <= repeat_bounce; ++repeat) {
     curve.repeat_mode = repeat;
     curve.mark_curve_changed();
@@ -44,9 +36,6 @@ void read_everywhere(zvr_splinecontrol& curve, bool draw) {
         zvr_fuzz::fail("repeat " + std::to_string(repeat) + ": value " + std::to_string(v.y) + " at " +
                        std::to_string(x));
     }
-    if (!draw) continue;
-    zvr_fuzz::begin_canvas_frame(k_width, k_height);
-    curve.draw_curve(true);
   }
   curve.repeat_mode = repeat_none;
   curve.mark_curve_changed();
@@ -65,15 +54,14 @@ std::string reload(const std::string& text) {
   zvr_splinecontrol curve;
   curve.set_box(0.0f, 0.0f, 10.0f, 5.0f);
   curve.load_xml(doc.RootElement(), 0);
-  read_everywhere(curve, false);
+  read_everywhere(curve);
   return saved(curve);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  zvr_fuzz::start_environment("spline_xml", zvr_fuzz::t_toolkit::display);
-  zvr_fuzz::require_gl(window(), "spline_xml");
+  zvr_fuzz::start_environment("spline_xml", zvr_fuzz::t_toolkit::base);
   return 0;
 }
 
@@ -89,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     curve.time_min = 0.0;
     curve.time_max = 60000.0;
     curve.load_xml(doc->RootElement(), 0);
-    read_everywhere(curve, true);
+    read_everywhere(curve);
 
     // The pivot-value dialog's texts, on the first and the last pivot.
     for (const auto& texts : k_value_texts) {
@@ -99,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       zvr_pivot::selected_pivots.clear();
       if (!curve.pivots.empty()) curve.pivots.back()->set_selected(true);
       curve.apply_pivot_values(texts[1], texts[0]);
-      read_everywhere(curve, false);
+      read_everywhere(curve);
     }
     zvr_pivot::selected_pivots.clear();
 
