@@ -58,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   const zvr_fuzz::widget_registry_scope registry;
   zvr_fuzz::queue_dialog_answers(8);
-  zvr_preloadbank bank(3, 5);
+  // One place to start from: every place is a clip with a layer and its
+  // controls, most of an input's cost; the file grows the bank as it asks.
+  zvr_preloadbank bank(1, 1);
   const int32_t before = bank.place_count();
   const bool loaded = bank.load_file(wxFileName(wxString::FromUTF8(input_file())));
   if (!loaded && bank.place_count() != before) zvr_fuzz::fail("a refused file changed the bank's size");
