@@ -6,7 +6,11 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +20,9 @@
 #include <string>
 
 #include <GL/glew.h>
+#include <wx/arrstr.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
 
 #include "../net/udp_listener.h"
 #include "app/gl/render_output.h"
@@ -23,6 +30,7 @@
 #include "app/main_frame.h"
 #include "app/render.h"
 #include "app/zvr_app.h"
+#include "core/logwindow.h"
 #include "app_session.h"
 #include "clips/clip.h"
 #include "core/process_state.h"
@@ -206,3 +214,64 @@ TEST_F(OscProgram, LiveSignsComeOncePerSecondAndSyncRepliesWithTheMessageIdFirst
 }
 
 }  // namespace
+
+namespace {
+
+// An OSC message without arguments, as bytes.
+std::string bare_message(const std::string& address) {
+  std::string m = address;
+  m.append(4 - address.size() % 4, '\0');
+  m += ",";
+  m.append(3, '\0');
+  return m;
+}
+
+}  // namespace
+
+// A peer flooding unknown addresses makes one "could not resolve" record a
+// datagram: the log window keeps a bounded number of them, and a text it
+// shows already is counted on its line instead of stored again.
+TEST_F(OscProgram, AFloodOfUnknownAddressesKeepsTheLogWindowBounded) {
+  start();
+  zvr_logwindow* log = session_->app().log_window();
+  ASSERT_NE(log, nullptr);
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(receive_port_));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const auto send_raw = [&](const std::string& bytes) {
+    ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  };
+  const int distinct = static_cast<int>(zvr_logwindow::default_record_limit) + 1500;
+  for (int batch = 0; batch < distinct; batch += 250) {
+    for (int i = batch; i < std::min(batch + 250, distinct); ++i) {
+      send_raw(bare_message("/zvr/nosuch/" + std::to_string(i)));
+      send_raw(bare_message("/zvr/always/the/same"));
+    }
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(frame());
+  }
+  ::close(fd);
+  ASSERT_TRUE(frames_until([&] {
+    for (wxWindow* child : log->GetFrame()->GetChildren())
+      if (auto* text = dynamic_cast<wxTextCtrl*>(child))
+        return text->GetValue().Contains(wxString::Format("/zvr/nosuch/%d", distinct - 1));
+    return false;
+  }));
+  EXPECT_LE(log->shown_count(), zvr_logwindow::default_record_limit);
+  wxString shown;
+  for (wxWindow* child : log->GetFrame()->GetChildren())
+    if (auto* text = dynamic_cast<wxTextCtrl*>(child)) shown = text->GetValue();
+  EXPECT_LE(static_cast<size_t>(shown.Freq('\n')), zvr_logwindow::default_record_limit);
+  EXPECT_FALSE(shown.Contains("could not resolve /zvr/nosuch/0\n")) << "the oldest went";
+  // The repeated text: one line with its count.
+  size_t same_lines = 0;
+  for (const wxString& line : wxSplit(shown, '\n'))
+    if (line.Contains("could not resolve /zvr/always/the/same")) {
+      ++same_lines;
+      EXPECT_TRUE(line.Contains("(repeated ")) << line;
+    }
+  EXPECT_EQ(same_lines, 1u);
+}
