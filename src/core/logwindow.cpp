@@ -105,8 +105,9 @@ void zvr_logwindow::DoLogTextAtLevel(wxLogLevel level, const wxString& msg) {
     // Shown already: its line leaves its place and comes back at the end, counted.
     const auto record = found->second;
     count = record->count + 1;
-    const size_t at = position_of(record);
     const size_t length = record->line.length() + 1;
+    // The usual flood repeats the last line: no walk from the top for it.
+    const size_t at = std::next(record) == shown_.end() ? shown_length_ - length : position_of(record);
     text->Remove(static_cast<long>(at), static_cast<long>(at + length));
     shown_length_ -= length;
     shown_.erase(record);
