@@ -7,6 +7,8 @@
 //   read whole is counted as dropped and reaches no handler; only existing
 //   files of the loader's kind are handed to a loader; the drain leaves the
 //   queue empty; a widget's value stays in [0, 1].
+// Every address resolves to the input's one widget here; the resolver
+// itself is the osc_address target's.
 #include <tinyxml.h>
 
 #include <cstdint>
