@@ -246,7 +246,7 @@ t_script_call finish_call(JSContext* cx, bool ok, const wxString& script_name) {
     program_error_pending = false;
     JS_ClearPendingException(cx);
     const wxString text =
-        wxString::Format("IO041: script stopped: its heap grew above %u MiB", unsigned(line_heap_bound_bytes >> 20));
+        wxString::Format("IO047: script stopped: its heap grew above %u MiB", unsigned(line_heap_bound_bytes >> 20));
     show_script_error(format_script_error(script_name, 0, text, wxString(), 0));
     log_error(text + " (" + script_name + ")");
     return t_script_call::program_error;

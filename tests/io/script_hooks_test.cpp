@@ -180,7 +180,7 @@ TEST_F(ScriptHooks, AScriptOverItsLinesHeapBoundIsStoppedAndSwitchedOff) {
     destroy_jsconsole();
     load_line("/zvr/render/level", c.script);
     for (int k = 0; k < 4 && line().has_on_trigger; ++k) trigger(k % 2 ? 0.0f : 1.0f, 40.0 * (k + 1));
-    EXPECT_NE(console().find("IO041: script stopped: its heap grew above 32 MiB"), std::string::npos) << console();
+    EXPECT_NE(console().find("IO047: script stopped: its heap grew above 32 MiB"), std::string::npos) << console();
     EXPECT_FALSE(line().has_on_trigger);
     const std::string stopped = console();
     trigger(1.0f, 4000.0);
@@ -188,7 +188,7 @@ TEST_F(ScriptHooks, AScriptOverItsLinesHeapBoundIsStoppedAndSwitchedOff) {
     // What it held is given back: far less than it would have taken.
     EXPECT_LT(resident_bytes() - before, 150L << 20);
   }
-  EXPECT_TRUE(logs.contains("IO041: script stopped"));
+  EXPECT_TRUE(logs.contains("IO047: script stopped"));
   // A line that stays small keeps running.
   load_line("/zvr/render/level", "var a = []; function on_trigger(v) { a.push('x' + v); if (a.length > 1000) a = []; }");
   for (int k = 0; k < 400; ++k) trigger(k % 2 ? 0.0f : 1.0f, 5000.0 + 40.0 * k);
