@@ -62,9 +62,11 @@ void zvr_playlistcontainer::stop_all_items() {
   running_cells.clear();
   for (const zvr_playlistcolumn& column : columns) {
     for (const zvr_wptr<zvr_playlistitem>& entry : column) {
-      zvr_playlistitem& cell = *entry;
-      cell.stop();
-      cancel_timers(cell);
+      // A cell the registry deleted already (its grid on the way out) has nothing to stop.
+      zvr_playlistitem* cell = entry.get();
+      if (!cell) continue;
+      cell->stop();
+      cancel_timers(*cell);
     }
   }
 }

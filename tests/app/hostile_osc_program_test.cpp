@@ -236,8 +236,9 @@ TEST(HostileOscProgram, NoDatagramStopsTheShowWithAModalWindow) {
     }
     const int frames_before = replies.frame_count();
     ASSERT_TRUE(send(c.datagram));
-    // The next live sign counts frames on: the frame clock runs.
-    const bool running = replies.wait(frames_before, "", 2500);
+    // The next live sign counts frames on: the frame clock runs. A loaded
+    // machine may take a few seconds over a frame; a modal window never ends.
+    const bool running = replies.wait(frames_before, "", 8000);
     EXPECT_TRUE(running) << "the frame clock stands";
     const std::string id = "MSGID" + std::to_string(100 + k++);  // a message id the program answers with
     // Its time a little ahead of the program's: a live sign due at once
