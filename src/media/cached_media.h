@@ -118,7 +118,9 @@ class zvr_cached_media {
   // ---- data ----
   // Written by the opening thread before other threads use the medium.
   wxString error_text;  // reasons of a failed open, shown after the cache's "not opening"
-  uint8_t opening = 0;  // 1 while the cache runs openVerifyInit
+  // 1 while the cache runs openVerifyInit: written by the opening thread,
+  // read by the cache writer thread, which leaves the medium's chunks queued.
+  std::atomic<uint8_t> opening{0};
 
   // Created once by get_frame (under frame_mutex in pooled media); owned.
   std::vector<zvr_cachedmediaframe*> frames;
