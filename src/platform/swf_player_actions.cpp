@@ -31,16 +31,6 @@ struct pushed {
   std::string text;
 };
 
-std::string read_string(byte_reader& reader) {
-  std::string out;
-  while (reader.remaining() > 0) {
-    const char c = static_cast<char>(reader.u8());
-    if (c == '\0') break;
-    out.push_back(c);
-  }
-  return out;
-}
-
 pushed read_push(const uint8_t* data, std::size_t size, const std::vector<std::string>& pool) {
   byte_reader reader(data, size);
   pushed last;
@@ -50,7 +40,7 @@ pushed read_push(const uint8_t* data, std::size_t size, const std::vector<std::s
     switch (type) {
       case 0:  // string
         value.what = pushed::kind::text;
-        value.text = read_string(reader);
+        value.text = reader.string();
         break;
       case 1: {  // float
         const uint32_t bits = reader.u32();
@@ -140,13 +130,13 @@ action_list parse_actions(const uint8_t* body, std::size_t size) {
         break;
       case k_goto_label:
         a.what = action::kind::go_to;
-        a.label = read_string(fields);
+        a.label = fields.string();
         if (!a.label.empty()) out.actions.push_back(a);
         break;
       case k_constant_pool: {
         pool.clear();
         const unsigned count = fields.u16();
-        for (unsigned i = 0; i < count && fields.ok() && fields.remaining() > 0; ++i) pool.push_back(read_string(fields));
+        for (unsigned i = 0; i < count && fields.ok() && fields.remaining() > 0; ++i) pool.push_back(fields.string());
         break;
       }
       case k_push:

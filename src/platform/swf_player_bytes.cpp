@@ -107,5 +107,16 @@ bool inflate_bounded(const uint8_t* data, std::size_t size, std::size_t limit, s
   return good;
 }
 
+std::string byte_reader::string() {
+  std::string out;
+  while (remaining() > 0) {
+    const char c = static_cast<char>(u8());
+    if (c == '\0') break;
+    out.push_back(c);
+  }
+  return out;
+}
+
 }  // namespace swf
+
 }  // namespace zvr_platform

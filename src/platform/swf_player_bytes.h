@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace zvr_platform {
@@ -24,6 +25,8 @@ class byte_reader {
   int32_t sb(unsigned bits);
   // 16.16 fixed point of `bits` bits.
   float fb(unsigned bits);
+  // A string up to its terminating zero byte (or the end of the data).
+  std::string string();
   // The next read starts at a whole byte.
   void align() {
     if (bit_ != 0) {

@@ -94,16 +94,6 @@ struct walk {
   bool full() const { return commands >= max_display_commands || frames >= max_frames; }
 };
 
-std::string read_name(byte_reader& reader) {
-  std::string out;
-  while (reader.remaining() > 0) {
-    const char c = static_cast<char>(reader.u8());
-    if (c == '\0') break;
-    out.push_back(c);
-  }
-  return out;
-}
-
 // PlaceObject2 (flags at the body's start) and PlaceObject3 (a second flag
 // byte and a class name).
 bool read_place_object23(walk& w, const uint8_t* tag, const uint8_t* body, std::size_t size, bool third,
@@ -117,13 +107,13 @@ bool read_place_object23(walk& w, const uint8_t* tag, const uint8_t* body, std::
   out.has_matrix = flags & 0x04;
   out.has_color_transform = flags & 0x08;
   out.depth = reader.u16();
-  if (third && ((more & 0x08) || ((more & 0x10) && out.has_character))) read_name(reader);  // class name
+  if (third && ((more & 0x08) || ((more & 0x10) && out.has_character))) reader.string();  // class name
   if (out.has_character) out.character = reader.u16();
   if (out.has_matrix) out.placement = read_matrix(reader);
   if (out.has_color_transform) out.colours = read_color_transform(reader, true);
   out.has_ratio = (flags & 0x10) != 0;
   if (out.has_ratio) out.ratio = reader.u16();
-  if (flags & 0x20) read_name(reader);  // instance name
+  if (flags & 0x20) reader.string();  // instance name
   if (flags & 0x40) out.clip_depth = reader.u16();
   if (!reader.ok()) return false;
   const int code = third ? tag_place_object3 : tag_place_object2;
@@ -227,7 +217,7 @@ bool timeline_tag(walk& w, int code, const uint8_t* tag, const uint8_t* body, st
     }
     case tag_frame_label: {
       byte_reader fields(body, length);
-      const std::string label = read_name(fields);
+      const std::string label = fields.string();
       // The first frame of a name keeps it.
       if (!label.empty()) into.labels.emplace(label, static_cast<int>(into.frames.size()));
       return true;

@@ -126,16 +126,6 @@ bool parse_text(const uint8_t* body, std::size_t size, int tag_code, static_text
 
 namespace {
 
-std::string read_string(byte_reader& reader) {
-  std::string out;
-  while (reader.remaining() > 0) {
-    const char c = static_cast<char>(reader.u8());
-    if (c == '\0') break;
-    out.push_back(c);
-  }
-  return out;
-}
-
 // The characters of the text, UTF-8 or Latin-1; HTML tags dropped (a <br>
 // or </p> breaks the line) and its five entities read.
 std::vector<uint32_t> characters_of(const std::string& text, bool utf8, bool html) {
@@ -192,7 +182,7 @@ text_field_problem parse_text_field(const uint8_t* body, std::size_t size, const
   const uint8_t more = reader.u8();
   uint16_t font_id = 0, height = 0;
   if (flags & 0x01) font_id = reader.u16();
-  if (more & 0x80) read_string(reader);  // font class
+  if (more & 0x80) reader.string();  // font class
   if (flags & 0x01) height = reader.u16();
   rgba colour;
   if (flags & 0x04) colour = read_colour(reader, true);
@@ -206,8 +196,8 @@ text_field_problem parse_text_field(const uint8_t* body, std::size_t size, const
     indent = reader.u16();
     leading = static_cast<int16_t>(reader.u16());
   }
-  read_string(reader);  // variable name
-  const std::string text = (flags & 0x80) ? read_string(reader) : std::string();
+  reader.string();  // variable name
+  const std::string text = (flags & 0x80) ? reader.string() : std::string();
   if (!reader.ok()) return text_field_problem::cut_short;
   if (text.empty()) {
     out = std::move(result);
