@@ -7,6 +7,9 @@
 //   a refused load changes nothing;
 //   what loaded saves, loads into a new playlist and saves again the same
 //   (ids renumbered).
+// Without GL or display: loading, checking and saving need neither. One
+// widget registry and one cell serve the whole run, so that the cells' shared
+// property editor is built once and not with every input's first cell.
 #include <tinyxml.h>
 
 #include <cstdint>
@@ -20,7 +23,9 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_container.h"
 #include "playlist/playlist_item.h"
-#include "widget_registry_scope.h"
+#include "widgets/undo_group.h"
+#include "widgets/widget.h"
+#include "widgets/widget_registry.h"
 #include "xml_input.h"
 
 namespace {
@@ -61,9 +66,9 @@ std::string grid_text(const zvr_playlist& playlist) {
   return zvr_fuzz::with_ids_renumbered(zvr_fuzz::printed(root));
 }
 
-// Loads and checks; the grid text after the load.
-std::string load_checked(zvr_playlist& playlist, const std::string& path, int32_t column, int32_t row) {
-  const std::string before = grid_text(playlist);
+// Loads and checks; the grid text after the load (before: the text it had).
+std::string load_checked(zvr_playlist& playlist, const std::string& before, const std::string& path, int32_t column,
+                         int32_t row) {
   const bool loaded = playlist.load_file(wxString::FromUTF8(path), column, row);
   check_grids(playlist);
   const std::string after = grid_text(playlist);
@@ -73,34 +78,46 @@ std::string load_checked(zvr_playlist& playlist, const std::string& path, int32_
 
 std::string input_path;
 std::string saved_path;
+std::string new_playlist_text;  // a new playlist's grid text: every input starts from it
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Rewinding asks the application for the render size: it must be the
-  // GUI application the program runs as.
-  zvr_fuzz::start_environment("playlist_file", zvr_fuzz::t_toolkit::display);
+  zvr_fuzz::start_environment("playlist_file", zvr_fuzz::t_toolkit::base);
   input_path = zvr_test::scratch_directory() + "/input.zvrplaylist";
   saved_path = zvr_test::scratch_directory() + "/saved.zvrplaylist";
   // Small default grids keep every new container cheap.
   SingletonAccessor<zvr_config> cfg;
   cfg->set_int("/windows/misc/playlistgrid", "cues", 4);
+  // Held until the process ends (libFuzzer exits from wherever a run stops):
+  // the registry, and a cell that keeps the property editor built.
+  g_widgetregistry = new zvr_widgetregistry;
+  new zvr_playlistitem(nullptr, 0, 0);
+  {
+    const zvr_playlist playlist;
+    new_playlist_text = grid_text(playlist);
+  }
+  clear_undo_groups();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!zvr_fuzz::write_file(input_path, data, size)) zvr_fuzz::fail("cannot write the input file");
-  const zvr_fuzz::widget_registry_scope registry;
   zvr_fuzz::queue_dialog_answers(8);
   {
+    // One user action, as the program encloses the load from its menu.
+    const zvr_undo_group_scope action(0);
     zvr_playlist playlist;
-    load_checked(playlist, input_path, -1, -1);
-    const std::string loaded = load_checked(playlist, input_path, 1, 2);
+    const std::string replaced = load_checked(playlist, new_playlist_text, input_path, -1, -1);
+    const std::string loaded = load_checked(playlist, replaced, input_path, 1, 2);
     if (!playlist.save_file(wxFileName(wxString::FromUTF8(saved_path)))) zvr_fuzz::fail("cannot save the playlist");
     zvr_playlist again;
     if (!again.load_file(wxString::FromUTF8(saved_path), -1, -1)) zvr_fuzz::fail("a saved playlist does not load");
     const std::string reloaded = grid_text(again);
     if (reloaded != loaded) zvr_fuzz::fail("a saved playlist loads differently:\n" + loaded + "\n" + reloaded);
   }
+  // What the frame cycle and the next show load would forget.
+  clear_undo_groups();
+  zvr_widget::touched_widgets().clear();
   return 0;
 }
