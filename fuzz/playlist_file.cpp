@@ -78,7 +78,6 @@ std::string load_checked(zvr_playlist& playlist, const std::string& before, cons
 
 std::string input_path;
 std::string saved_path;
-std::string new_playlist_text;  // a new playlist's grid text: every input starts from it
 
 }  // namespace
 
@@ -93,11 +92,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // the registry, and a cell that keeps the property editor built.
   g_widgetregistry = new zvr_widgetregistry;
   new zvr_playlistitem(nullptr, 0, 0);
-  {
-    const zvr_playlist playlist;
-    new_playlist_text = grid_text(playlist);
-  }
-  clear_undo_groups();
   return 0;
 }
 
@@ -107,8 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   {
     // One user action, as the program encloses the load from its menu.
     const zvr_undo_group_scope action(0);
+    // A new playlist's text is its own: its cells' date conditions start at the second they were made.
     zvr_playlist playlist;
-    const std::string replaced = load_checked(playlist, new_playlist_text, input_path, -1, -1);
+    const std::string replaced = load_checked(playlist, grid_text(playlist), input_path, -1, -1);
     const std::string loaded = load_checked(playlist, replaced, input_path, 1, 2);
     if (!playlist.save_file(wxFileName(wxString::FromUTF8(saved_path)))) zvr_fuzz::fail("cannot save the playlist");
     zvr_playlist again;
