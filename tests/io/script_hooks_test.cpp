@@ -149,6 +149,20 @@ TEST_F(ScriptHooks, AScriptThatNeverReturnsIsStoppedAndSwitchedOff) {
   script_set_time_limit_ms(2000);
 }
 
+// AddressSanitizer keeps freed memory in quarantine, resident: there the
+// bound shows in the stopped script alone.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool k_resident_memory_tells = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool k_resident_memory_tells = false;
+#else
+constexpr bool k_resident_memory_tells = true;
+#endif
+#else
+constexpr bool k_resident_memory_tells = true;
+#endif
+
 // The process's resident bytes.
 long resident_bytes() {
   std::ifstream statm("/proc/self/statm");
@@ -186,7 +200,7 @@ TEST_F(ScriptHooks, AScriptOverItsLinesHeapBoundIsStoppedAndSwitchedOff) {
     trigger(1.0f, 4000.0);
     EXPECT_EQ(console(), stopped) << "not called again";
     // What it held is given back: far less than it would have taken.
-    EXPECT_LT(resident_bytes() - before, 150L << 20);
+    if (k_resident_memory_tells) EXPECT_LT(resident_bytes() - before, 150L << 20);
   }
   EXPECT_TRUE(logs.contains("IO047: script stopped"));
   // A line that stays small keeps running.
