@@ -87,8 +87,8 @@ size_t zvr_logwindow::position_of(std::list<shown_record>::const_iterator record
 }
 
 void zvr_logwindow::DoLogTextAtLevel(wxLogLevel level, const wxString& msg) {
-  // The previous target first, as the toolkit's window does.
-  wxLogPassThrough::DoLogTextAtLevel(level, msg);
+  // The previous target has the record already: the chain's DoLogRecord
+  // passed it on. (The base's DoLogTextAtLevel would only assert.)
   // Trace records are many and may make more of themselves while shown.
   if (level == wxLOG_Trace) return;
   wxTextCtrl* text = text_control();
