@@ -180,10 +180,12 @@ TEST_F(ArtnetNode, DmxGoesOutOnlyWhileTheNodeSendsRaw) {
 }
 
 TEST(ArtnetNodeOpening, AddressNoInterfaceHasIsRefused) {
-  // Only opened, never started sending: no interface has these addresses,
-  // so no socket is made for them.
-  for (const char* address : {"2.0.0.2", "not an address", ""}) {
+  // Only opened, never started sending: no interface has these addresses
+  // (192.0.2.1 is a documentation address nobody owns), so no socket is made
+  // for them; the send address points at loopback all the same.
+  for (const char* address : {"192.0.2.1", "not an address", ""}) {
     artnet_node node(address);
+    node.set_send_address("127.0.0.1");
     EXPECT_FALSE(node.valid()) << address;
     EXPECT_FALSE(node.error().empty()) << address;
     EXPECT_FALSE(node.start()) << address;

@@ -382,10 +382,12 @@ TEST_F(CitpWithoutMulticastRoute, BeaconAnnouncesThroughTheInterfaceItIsGiven) {
   EXPECT_EQ(type_of(b), "PLoc");
   EXPECT_EQ(from.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
 
-  // An address this machine does not have: the system's choice, with a note.
-  cfg->set_string("/io/dmx/artnet/", "networkinterface", "2.0.0.2");
+  // An address this machine does not have (a documentation address nobody
+  // owns): the system's choice, with a note. Only the group inside this
+  // namespace is ever announced to.
+  cfg->set_string("/io/dmx/artnet/", "networkinterface", "192.0.2.1");
   EXPECT_FALSE(dmx->citp_init());
-  EXPECT_TRUE(log.contains("interface 2.0.0.2 is not on this machine, announcing on the default interface"));
+  EXPECT_TRUE(log.contains("interface 192.0.2.1 is not on this machine, announcing on the default interface"));
   ::close(fd);
 }
 

@@ -280,7 +280,7 @@ TEST_F(DmxDevice, ArtnetOnAnAddressNoInterfaceHasIsReported) {
   // An address of no interface here: the node cannot open, so no socket is
   // made; the output still points at loopback should that ever change.
   config().set_string("/io/dmx/artnet/", "output_address", "127.0.0.1");
-  config().set_string("/io/dmx/artnet/", "networkinterface", "2.0.0.2");
+  config().set_string("/io/dmx/artnet/", "networkinterface", "192.0.2.1");  // a documentation address
   zvr_test::log_capture log;
   EXPECT_FALSE(dmx().artnet_open());
   EXPECT_TRUE(log.contains("Unable to open artnet interface: (Art-Net) "));
