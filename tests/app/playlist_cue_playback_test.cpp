@@ -202,7 +202,8 @@ TEST_F(PlaylistCuePlayback, ATimeConditionThatHoldsJumpsOverCues) {
 }
 
 TEST_F(PlaylistCuePlayback, APauseDuringAnAutoStepsWaitMakesItEndLateByThePause) {
-  // A wait of 10 s, paused after 4 s for 60 s: it ends 6 s after the resume.
+  // A wait of 10 s, paused after about 4 s for 60 s: it ends the rest of
+  // the wait after the resume.
   zvr_playlistitem& step = cell(0, 0);
   step.set_type(playlistitem_auto_step);
   step.FadeTargetTime = 10000;
@@ -214,17 +215,23 @@ TEST_F(PlaylistCuePlayback, APauseDuringAnAutoStepsWaitMakesItEndLateByThePause)
   ASSERT_TRUE(frames_to(start + 4000));
   ASSERT_TRUE(send("/zvr/playlist/pause f 0"));
   ASSERT_TRUE(frames_until([this] { return playlist_->paused; }));
+  // A loaded machine hands the datagram over some frames after it was sent:
+  // what counts is the frame time the pause took.
+  const int32_t waited = playlist_->pause_time - start;
+  ASSERT_GE(waited, 4000);
+  ASSERT_LT(waited, 9000);
   // Paused, the frames may come coarse.
   ASSERT_TRUE(frames_to(start + 64000, 1000.0));
   EXPECT_EQ(container().current_cue, 1) << "the wait is held";
   ASSERT_TRUE(send("/zvr/playlist/play f 0"));
   ASSERT_TRUE(frames_until([this] { return !playlist_->paused; }));
-  const int32_t resumed = frame_time_ms.load();
-  ASSERT_TRUE(frames_to(resumed + 5880));
+  const int32_t resumed = playlist_->pause_time;
+  const int32_t left = 10000 - waited;
+  ASSERT_TRUE(frames_to(resumed + left - 120));
   EXPECT_EQ(container().current_cue, 1);
   // The step jumps to cue 2 and plays it at once.
   ASSERT_TRUE(frames_until([this] { return container().current_cue == 3; }));
-  EXPECT_NEAR(frame_time_ms.load() - resumed, 6000, 80);
+  EXPECT_NEAR(frame_time_ms.load() - resumed, left, 80);
 }
 
 // A running cue's cell leaves the grid by a removal of its cell, its cue
