@@ -35,6 +35,7 @@
 #include "clips/clip.h"
 #include "core/process_state.h"
 #include "core/zvr_clock.h"
+#include "media/frame_slot.h"
 #include "output_pictures.h"
 #include "show/track.h"
 #include "show/track_manager.h"
@@ -211,6 +212,36 @@ TEST_F(OscProgram, LiveSignsComeOncePerSecondAndSyncRepliesWithTheMessageIdFirst
   // The reply's first argument is the message id, then the address asked about.
   EXPECT_NE(dump.text().find("/zvr/reply ss"), std::string::npos);
   EXPECT_NE(dump.text().find("\"MSGID7\" \"/zvr/sync\""), std::string::npos) << dump.text();
+}
+
+// The live sign's third number is the bytes the frame cache holds in
+// memory, as the frame slots count them.
+TEST_F(OscProgram, TheLiveSignCountsTheFrameBytesInMemory) {
+  const std::string file = zvr_test::scratch_directory() + "/oscdump-bytes.txt";
+  oscdump_listener dump(reply_port_, file);
+  start();
+  // As if a chunk of 3 MB were loaded; given back before the session ends.
+  constexpr int64_t chunk = 3 << 20;
+  std::atomic<int64_t>& total = zvr_cachedmediaframe::frame_bytes_total();
+  total += chunk;
+  const int64_t held = total.load();
+  // The number of the last live sign, or -1 before one came.
+  const auto last_bytes = [&dump]() -> long long {
+    const std::string s = dump.text();
+    const std::size_t at = s.rfind("\"livesign\"");
+    if (at == std::string::npos) return -1;
+    std::istringstream in(s.substr(at + 10));
+    long long millis = 0, counter = 0, bytes = -1;
+    in >> millis >> counter >> bytes;
+    return bytes;
+  };
+  for (int i = 0; i < 100 && last_bytes() < chunk; ++i) {
+    if (!frame()) break;
+    zvr_test::pump_events(20);
+  }
+  const long long seen = last_bytes();
+  total -= chunk;
+  EXPECT_EQ(seen, held) << dump.text();
 }
 
 }  // namespace

@@ -309,6 +309,41 @@ TEST_F(ProgramLinks, APatchDropWarnsWhenThePreloadPlacesRunOut) {
   EXPECT_NE(cell(1, 0)->Type, 1);
 }
 
+// A show's saved track value applies once the start-up is complete (before
+// then the start-up's own defaults may not be overwritten).
+TEST_F(ProgramLinks, ATracksSavedValueAppliesInTheRunningProgram) {
+  start();
+  zvr_track& track = *zvr_trackmanager::instance->tracks[0];
+  TiXmlElement holder("Tracks");
+  track.save_xml(&holder);
+  TiXmlElement* saved = holder.FirstChildElement();
+  ASSERT_NE(saved, nullptr);
+  saved->SetDoubleAttribute("Value", 0.375);
+  track.load_xml(saved, 0);
+  EXPECT_NEAR(track.getValue(), 0.375, 1e-6) << "the saved value was left out";
+}
+
+// A patch with another fade mode changes the tracks' wipe modes: the output
+// program is built again with them.
+TEST_F(ProgramLinks, APatchsFadeModeRebuildsTheOutputProgram) {
+  if (movie_file().empty()) GTEST_SKIP() << "ffmpeg cannot make the movie";
+  start();
+  ASSERT_NE(place_own_clip(0, movie()), nullptr);
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  zvr_track& track = *zvr_trackmanager::instance->tracks[0];
+  ASSERT_GE(track.wipe_mode_names.size(), 2u) << "the resources have wipe modes";
+  const int32_t other = track.wipe_chooser.selected == 1 ? 0 : 1;
+  patch_ = patch_of_tracks(0);
+  ASSERT_GT(patch_->fade_mode_names.size(), static_cast<std::size_t>(other));
+  patch_->fade_mode_choice.select_index(other);
+  const int64_t builds = g_render->composite_program_builds;
+  zvr_trackmanager::instance->loadPatch(zvr_wptr<zvr_patch>(patch_.get()), zvr_trackmanager::instance->tracks[0]);
+  EXPECT_EQ(track.wipe_chooser.selected, other);
+  ASSERT_TRUE(frames_until([&] { return g_render->composite_program_builds > builds; }))
+      << "the output program kept the old wipe mode";
+}
+
 TEST_F(ProgramLinks, MakeScreenshotAsksForTheFolderOnceAndWritesTheOutput) {
   start();
   const std::string folder = scratch_folder("shots");

@@ -200,7 +200,9 @@ TEST_F(ScriptHooks, AScriptOverItsLinesHeapBoundIsStoppedAndSwitchedOff) {
     trigger(1.0f, 4000.0);
     EXPECT_EQ(console(), stopped) << "not called again";
     // What it held is given back: far less than it would have taken.
-    if (k_resident_memory_tells) EXPECT_LT(resident_bytes() - before, 150L << 20);
+    if (k_resident_memory_tells) {
+      EXPECT_LT(resident_bytes() - before, 150L << 20);
+    }
   }
   EXPECT_TRUE(logs.contains("IO047: script stopped"));
   // A line that stays small keeps running.
