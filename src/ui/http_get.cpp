@@ -15,7 +15,9 @@ void global_init() {
 struct t_transfer {
   const t_http_request* request = nullptr;
   t_http_answer* answer = nullptr;
+  CURL* curl = nullptr;
   std::size_t received = 0;
+  bool bad_status = false;
   bool too_large = false;
   bool sink_refused = false;
 };
@@ -23,6 +25,13 @@ struct t_transfer {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<t_transfer*>(user);
   const std::size_t n = size * count;
+  // An error page is not read at all: neither kept nor counted as too large.
+  long status = 0;
+  curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200 || status > 299) {
+    t.bad_status = true;
+    return 0;
+  }
   if (t.received + n > t.request->max_bytes) {
     t.too_large = true;
     return 0;  // curl ends the transfer with a write error
@@ -136,6 +145,7 @@ t_http_answer http_get(const t_http_request& request) {
   t_transfer transfer;
   transfer.request = &request;
   transfer.answer = &answer;
+  transfer.curl = curl.get();
   char error_text[CURL_ERROR_SIZE] = {0};
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
@@ -156,7 +166,11 @@ t_http_answer http_get(const t_http_request& request) {
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
 
   answer.category = category_of(code);
-  if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+  if (transfer.bad_status || (answer.status != 0 && (answer.status < 200 || answer.status > 299))) {
+    // A redirect's page is not the file asked for.
+    answer.category = 6;
+    answer.detail = "HTTP status " + std::to_string(answer.status);
+  } else if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) {
     answer.category = 7;
     answer.detail = "the answer is larger than " + std::to_string(request.max_bytes) + " bytes";
   } else if (transfer.sink_refused) {
@@ -168,10 +182,6 @@ t_http_answer http_get(const t_http_request& request) {
     answer.detail = "cancelled";
   } else if (code != CURLE_OK) {
     answer.detail = error_text[0] ? error_text : curl_easy_strerror(code);
-  } else if (answer.status < 200 || answer.status > 299) {
-    // A redirect's page is not the file asked for.
-    answer.category = 6;
-    answer.detail = "HTTP status " + std::to_string(answer.status);
   }
   return answer;
 }

@@ -96,6 +96,9 @@ TEST(UpdateCheck, GetIsBoundedAndChecksTheStatus) {
   const t_http_answer missing = http_get(r);
   EXPECT_EQ(missing.category, 6);
   EXPECT_EQ(missing.status, 404);
+  r.max_bytes = 16;
+  EXPECT_EQ(http_get(r).category, 6) << "an error page larger than the bound is still an error page";
+  r.max_bytes = 1 << 16;
 
   r.url = server.address("/big.txt");
   r.max_bytes = 256;
