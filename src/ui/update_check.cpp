@@ -94,32 +94,34 @@ bool zvr_update_check::start(const t_update_settings& settings) {
   if (worker_.joinable()) worker_.join();  // the last one has ended: its message is shown
   abort_ = false;
   running_ = true;
-  worker_ = std::thread([this, settings] { run(settings); });
+  website_ = settings.website;
+  // The worker gets bytes and numbers only.
+  worker_ = std::thread([this, host = std::string(settings.host.utf8_str()), attempts = settings.connect_attempts,
+                         pause = settings.pause_ms] { run(host, attempts, pause); });
   return true;
 }
 
-void zvr_update_check::run(t_update_settings settings) {
+void zvr_update_check::run(const std::string& host, int attempts, int pause_ms) {
   t_http_request request;
-  request.url = http_base_address(std::string(settings.host.utf8_str())) + "/mac50.txt";
+  request.url = http_base_address(host) + "/mac50.txt";
   request.max_bytes = max_version_bytes;
   request.timeout_seconds = 10;
   request.abort = &abort_;
   t_http_answer answer;
-  for (int attempt = 0; attempt < settings.connect_attempts && !abort_; ++attempt) {
+  for (int attempt = 0; attempt < attempts && !abort_; ++attempt) {
     answer = http_get(request);
     if (answer.category != 3) break;
     // A pause that the shut-down does not wait for.
-    for (int waited = 0; waited < settings.pause_ms && !abort_; waited += 50)
+    for (int waited = 0; waited < pause_ms && !abort_; waited += 50)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  const wxString message =
-      update_check_message(answer, zvr_program::version, settings.website);
   if (abort_) return;
-  // The worker holds no reference: a check gone by then shows nothing.
+  // The worker holds no reference: a check gone by then shows nothing. The
+  // texts are made on the main thread, where the translations live.
   const std::weak_ptr<zvr_update_check> self = weak_from_this();
   if (wxTheApp)
-    wxTheApp->CallAfter([self, message] {
-      if (auto check = self.lock()) check->finish(message);
+    wxTheApp->CallAfter([self, answer] {
+      if (auto check = self.lock()) check->finish(update_check_message(answer, zvr_program::version, check->website_));
     });
 }
 

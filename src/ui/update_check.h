@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include <wx/string.h>
@@ -52,11 +53,12 @@ class zvr_update_check : public std::enable_shared_from_this<zvr_update_check> {
   bool running() const { return running_.load(); }
 
  private:
-  void run(t_update_settings settings);
+  void run(const std::string& host, int attempts, int pause_ms);
   // Main thread, after the worker has ended.
   void finish(const wxString& message);
 
   std::function<void(const wxString&)> show_;
+  wxString website_;  // main thread: set by start, read by finish
   // Written by the main thread (start, destructor), read by the worker.
   std::atomic<bool> abort_{false};
   // Set by start, cleared by finish (main thread); read anywhere.
