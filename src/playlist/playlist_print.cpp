@@ -2,8 +2,15 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 #include <wx/app.h>
+#include <wx/cmndata.h>
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/generic/printps.h>
+#include <wx/html/htmprint.h>
+#include <wx/log.h>
 
 #include "core/logging.h"
 #include "core/modal_answers.h"
@@ -72,14 +79,38 @@ bool write_playlist_print(const wxString& path, const wxString& html) {
   return file.commit(file.mode_for_target());
 }
 
+bool write_playlist_postscript(const wxString& path, const wxString& html) {
+  // The toolkit's own PostScript printer needs no print server or dialog.
+  // It writes where it is told, so it is told a partial file first.
+  const wxString partial = wxString::Format("%s.zvr-partial.%ld", path, static_cast<long>(getpid()));
+  wxPrintData data;
+  data.SetPrintMode(wxPRINT_MODE_FILE);
+  data.SetFilename(partial);
+  wxPrintDialogData dialog_data(data);
+  // Every page: the printer keeps "to" where it is unless it is past the last.
+  dialog_data.SetAllPages(true);
+  dialog_data.SetFromPage(1);
+  dialog_data.SetToPage(32000);
+  wxPostScriptPrinter printer(&dialog_data);
+  wxHtmlPrintout printout("Zorvander Playlist");
+  printout.SetHtmlText(html);
+  const wxLogNull quiet;  // font metrics it approximates, a file it cannot make
+  if (!printer.Print(nullptr, &printout, false) || !wxFileExists(partial) || !wxRenameFile(partial, path, true)) {
+    wxRemoveFile(partial);
+    return false;
+  }
+  return true;
+}
+
 void playlist_print_command(const zvr_playlist& playlist) {
   const wxString html = playlist_print_html(playlist);
   wxString path;
   if (!zvr_modal_answers::take_file(path, "HTML File")) {
     wxFileDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, "HTML File", "", "ZorvanderPlaylist.htm",
-                        "*.htm", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+                        "*.htm|*.htm|PostScript (*.ps)|*.ps", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() == wxID_OK) path = dialog.GetPath();
   }
   if (path.empty()) return;
-  if (!write_playlist_print(path, html)) log_error("S071: Cannot write the playlist print " + path);
+  const bool written = path.Lower().EndsWith(".ps") ? write_playlist_postscript(path, html) : write_playlist_print(path, html);
+  if (!written) log_error("S071: Cannot write the playlist print " + path);
 }

@@ -170,6 +170,14 @@ TEST_F(Periphery, PrintAndInsertPlaylist) {
   std::size_t rows = 0;
   for (std::size_t at = html.find("<tr>"); at != std::string::npos; at = html.find("<tr>", at + 1)) ++rows;
   EXPECT_EQ(rows, static_cast<std::size_t>(playlist()->containers[0]->cue_count()));
+  // The same page through the printing framework, for a printer.
+  const fs::path postscript = folder_ / "ZorvanderPlaylist.ps";
+  zvr_modal_answers::queue_file(wxString::FromUTF8(postscript.string().c_str()));
+  menu(zvr_menu_id::print_playlist);
+  const std::string ps = read(postscript);
+  EXPECT_EQ(ps.rfind("%!PS-Adobe", 0), 0u) << ps.substr(0, 40);
+  EXPECT_NE(ps.find("showpage"), std::string::npos) << "a page";
+  EXPECT_NE(ps.find("(<b>&x)"), std::string::npos) << "the comment as typed, as text on the page";
 
   // Saved, then inserted at column 2, cue 3: the first cell lands there.
   const fs::path saved = folder_ / "saved.zvrplaylist";
