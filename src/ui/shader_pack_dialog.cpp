@@ -22,7 +22,11 @@
 
 namespace {
 
-constexpr const char* default_download_host = "https://packs.zorvander.org";
+// The preset of the host box: "shader_pack_host" under "/update/".
+wxString default_download_host() {
+  SingletonAccessor<zvr_config> cfg;
+  return cfg->get_string("/update/", "shader_pack_host", "https://packs.zorvander.org");
+}
 
 std::string bytes(const wxString& s) { return std::string(s.utf8_str()); }
 
@@ -46,8 +50,9 @@ zvr_dialog_shaders::zvr_dialog_shaders(wxWindow* parent, const wxString& folder)
 
   auto* host_row = new wxBoxSizer(wxHORIZONTAL);
   update_button_ = new wxButton(this, wxID_ANY, "Update Shaders From");
-  host_box_ = new wxComboBox(this, wxID_ANY, default_download_host, wxDefaultPosition, wxSize(300, -1));
-  host_box_->Append(default_download_host);
+  const wxString preset = default_download_host();
+  host_box_ = new wxComboBox(this, wxID_ANY, preset, wxDefaultPosition, wxSize(300, -1));
+  host_box_->Append(preset);
   host_box_->SetSelection(0);
   host_row->Add(update_button_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
   host_row->Add(host_box_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);

@@ -16,7 +16,9 @@ namespace zvr_test {
 // object goes.
 class loopback_http_server {
  public:
-  explicit loopback_http_server(const std::string& folder) {
+  // With a certificate and its key the server speaks HTTPS.
+  explicit loopback_http_server(const std::string& folder, const std::string& certificate = "",
+                                const std::string& key = "") {
     int out[2];
     if (pipe(out) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -25,7 +27,8 @@ class loopback_http_server {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     const std::string script = ZVR_HTTP_TEST_SERVER;
     char* argv[] = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()),
-                    const_cast<char*>(folder.c_str()), nullptr};
+                    const_cast<char*>(folder.c_str()), certificate.empty() ? nullptr : const_cast<char*>(certificate.c_str()),
+                    const_cast<char*>(key.c_str()), nullptr};
     if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv, environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
@@ -48,9 +51,9 @@ class loopback_http_server {
   loopback_http_server& operator=(const loopback_http_server&) = delete;
 
   bool running() const { return port_ > 0; }
-  // "http://127.0.0.1:<port>" and the path.
-  std::string address(const std::string& path = "") const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  // "http://127.0.0.1:<port>" and the path (https with a certificate).
+  std::string address(const std::string& path = "", const char* scheme = "http") const {
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + path;
   }
 
  private:

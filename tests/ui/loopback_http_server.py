@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """A file server on 127.0.0.1 for the download tests: serves the folder given
-on the command line, prints its port on the first line of stdout, and
+on the command line (over HTTPS when a certificate and key follow), prints its port on the first line of stdout, and
 answers two names its own way: "*cut.fxpack" promises more bytes than it
 sends and hangs up, "*moved.fxpack" redirects elsewhere."""
 import http.server
@@ -39,6 +39,11 @@ def main():
     folder = sys.argv[1]
     handler = lambda *a, **k: Handler(*a, directory=folder, **k)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    if len(sys.argv) > 3:  # certificate and key: HTTPS
+        import ssl
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[2], sys.argv[3])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print(server.server_address[1], flush=True)
     server.serve_forever()
 

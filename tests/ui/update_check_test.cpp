@@ -2,6 +2,7 @@
 // answer, then the whole check against a server of the test's own.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -105,6 +106,25 @@ TEST(UpdateCheck, GetIsBoundedAndChecksTheStatus) {
   const t_http_answer big = http_get(r);
   EXPECT_EQ(big.category, 7);
   EXPECT_LE(big.body.size(), 256u);
+}
+
+TEST(UpdateCheck, AServerWhoseCertificateIsNotTrustedIsRefused) {
+  const fs::path root = fs::path(zvr_test::scratch_directory()) / "tls_server";
+  fs::create_directories(root);
+  std::ofstream(root / "mac50.txt") << "9.9.9\n";
+  const std::string cert = (root / "cert.pem").string(), key = (root / "key.pem").string();
+  const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '" + key +
+                           "' -out '" + cert + "' >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "openssl cannot make a certificate";
+  zvr_test::loopback_http_server server(root.string(), cert, key);
+  ASSERT_TRUE(server.running());
+  t_http_request r;
+  r.url = server.address("/mac50.txt", "https");
+  const t_http_answer answer = http_get(r);
+  EXPECT_FALSE(answer.ok()) << "a self-made certificate proves nothing";
+  EXPECT_NE(answer.detail.find("certificate"), std::string::npos) << answer.detail;
+  EXPECT_TRUE(answer.body.empty());
+  EXPECT_EQ(update_check_message(answer, "5.2.22", "x").Find("There is a newer version"), wxNOT_FOUND);
 }
 
 }  // namespace
