@@ -1,5 +1,6 @@
 #include "ui/http_get.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <memory>
@@ -111,7 +112,9 @@ bool http_address_allowed(const std::string& url, std::string& why) {
   const std::unique_ptr<char, curl_text_deleter> host(raw);
   const std::string h = host.get();
   // Plain HTTP can be read and changed on the way: only this machine may answer.
-  if (h == "localhost" || h == "[::1]" || h.rfind("127.", 0) == 0) return true;
+  in_addr v4{};
+  if (h == "localhost" || h == "[::1]" || (inet_pton(AF_INET, h.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127))
+    return true;
   why = "plain http is fetched only from this machine; use https for " + h;
   return false;
 }
@@ -151,6 +154,8 @@ t_http_answer http_get(const t_http_request& request) {
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  // This machine is asked directly, never through a proxy of the environment.
+  curl_easy_setopt(c, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // threads: no SIGALRM for time-outs
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, request.timeout_seconds);
   curl_easy_setopt(c, CURLOPT_TIMEOUT, request.timeout_seconds);

@@ -166,7 +166,8 @@ zvr_dialog_downloading::zvr_dialog_downloading(wxWindow* parent, const wxString&
   list_->InsertColumn(0, "Shader name                  ");
   list_->InsertColumn(1, "Success");
   group->Add(list_, 1, wxEXPAND | wxALL, 5);
-  auto* cancel = new wxButton(group->GetStaticBox(), wxID_ANY, wxGetTranslation("Cancel"));
+  // The Cancel identifier: the close box stops the download as the button does.
+  auto* cancel = new wxButton(group->GetStaticBox(), wxID_CANCEL, wxGetTranslation("Cancel"));
   group->Add(cancel, 0, wxALIGN_CENTER | wxALL, 5);
   cancel->Bind(wxEVT_BUTTON, &zvr_dialog_downloading::on_cancel, this);
   SetSizer(group);

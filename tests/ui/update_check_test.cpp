@@ -72,6 +72,7 @@ TEST(UpdateCheck, AddressesArePlainHttpOnlyOnLoopback) {
   EXPECT_TRUE(http_address_allowed("http://127.0.0.1:8000/mac50.txt", why));
   EXPECT_TRUE(http_address_allowed("http://localhost/x", why));
   EXPECT_FALSE(http_address_allowed("http://updates.example.org/mac50.txt", why));
+  EXPECT_FALSE(http_address_allowed("http://127.0.0.1.example.org/mac50.txt", why)) << "a name, not the loopback";
   EXPECT_NE(why.find("https"), std::string::npos) << why;
   EXPECT_FALSE(http_address_allowed("file:///etc/passwd", why));
   EXPECT_FALSE(http_address_allowed("ftp://127.0.0.1/x", why));
