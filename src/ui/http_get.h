@@ -12,7 +12,7 @@ struct t_http_request {
   std::size_t max_bytes = 1 << 16;  // more than this ends the transfer (error category 7)
   long timeout_seconds = 10;        // for the connect and for the whole transfer
   const std::atomic<bool>* abort = nullptr;  // set by another thread: the transfer stops
-  // Receives the body piece by piece instead of `t_http_answer::body`;
+  // Receives the body chunk by chunk instead of `t_http_answer::body`;
   // false stops the transfer.
   std::function<bool(const char* data, std::size_t size)> sink;
 };
