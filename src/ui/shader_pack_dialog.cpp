@@ -17,6 +17,7 @@
 #include "core/config.h"
 #include "core/dialog_position.h"
 #include "core/logging.h"
+#include "core/modal_answers.h"
 #include "core/singleton.h"
 #include "ui/shader_pack_download.h"
 
@@ -191,7 +192,10 @@ void zvr_dialog_downloading::on_cancel(wxCommandEvent& event) {
 
 void zvr_run_shader_manager(wxWindow* parent, const wxString& folder, const std::function<void()>& rescan) {
   zvr_dialog_shaders dialog(parent, folder);
-  if (dialog.ShowModal() != wxID_OK) return;
+  // A remote action opens no window: it takes Cancel, and nothing changes.
+  int result = wxID_CANCEL;
+  if (!zvr_modal_answers::take_result(result, wxID_CANCEL, "Shader Management")) result = dialog.ShowModal();
+  if (result != wxID_OK) return;
   const wxPoint at = dialog.GetPosition();
   {
     SingletonAccessor<zvr_config> cfg;
