@@ -78,6 +78,10 @@ add_library(zvr::portmidi ALIAS zvr_portmidi)
 pkg_check_modules(ZVR_MOZJS REQUIRED IMPORTED_TARGET mozjs-102)
 add_library(zvr::mozjs ALIAS PkgConfig::ZVR_MOZJS)
 
+# HTTPS of the update check and the shader pack download, and the packs' SHA-256.
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+
 # zvr_add_subsystem_library(name [EXCLUDE file...]): the static library of one
 # src/<folder>, built from every .cpp in it.
 function(zvr_add_subsystem_library name)

@@ -15,6 +15,8 @@ packages=(
   liboscpack-dev liblo-dev libconfig++-dev libtinyxml-dev libmuparser-dev
   libopencv-dev libtinyobjloader-dev libstb-dev libsquish-dev liblz4-dev
   liblzf-dev libsoundtouch-dev libglm-dev zlib1g-dev
+  # update check and shader pack download: HTTPS, and the packs' SHA-256
+  libcurl4-openssl-dev libssl-dev
   # tests and their peers
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
   libgl1-mesa-dri mesa-utils liblo-tools

@@ -8,6 +8,7 @@
 #include <blockpack.h>
 #include <deque>
 #include <vector>
+#include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -38,6 +39,7 @@
 #include "core/config.h"
 #include "core/gl_state_cache.h"
 #include "core/process_state.h"
+#include "core/resource_paths.h"
 #include "core/singleton.h"
 #include "core/undoable.h"
 #include "effects/effect_manager.h"
@@ -86,6 +88,7 @@
 #include "widgets/text_renderer.h"
 #include "widgets/widget_registry.h"
 #include "widgets/widget_resolver_links.h"
+#include "ui/periphery_commands.h"
 
 namespace {
 zvr_osc* g_osc = nullptr;  // main thread: made by InitGL, deleted by the close
@@ -263,6 +266,22 @@ void zvrGLCanvas::InitGL() {
   // default one while none is chosen), and the render size.
   script_host().request_screenshot = zvr_request_script_screenshot;
   if (wxWindow* frame = GetParent()) install_screenshot_command(*frame, zvr_menu_id::make_screenshot);
+  if (wxWindow* frame = GetParent()) {
+    t_periphery_links periphery;
+    periphery.playlist = [] { return g_playlist; };
+    periphery.effects_folder = [] {
+      wxFileName folder = wxFileName::DirName(resource_path("./effects/"));
+      folder.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+      return folder.GetFullPath();
+    };
+    periphery.rescan_effects = [frame] {
+      wxCommandEvent reload(wxEVT_MENU, zvr_menu_id::reload_effects);
+      frame->ProcessWindowEvent(reload);
+    };
+    install_periphery_commands(*frame, {zvr_menu_id::print_playlist, zvr_menu_id::settings_shader,
+                                        zvr_menu_id::check_for_update, zvr_menu_id::about},
+                               std::move(periphery));
+  }
   script_host().render_size = [](int& width, int& height) { zvr_get_render_size(width, height); };
   // A script's "media" object asks the cache whether its medium is still there.
   script_host().clip_medium = [](zvr_widget& widget) -> zvr_cached_media* {

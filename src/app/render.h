@@ -112,6 +112,9 @@ class zvr_render : public zvr_widget, public zvr_previewable, public zvr_glslpro
   void request_screenshot(const wxString& name, const wxString& folder, bool absolute_allowed = false);
   // The file a screenshot request names; empty when the name may not be
   // written (a relative name leaving the folder). Pure.
+  // The path, or when a file is there, the path with "_1", "_2" ... before
+  // ".png", whichever is free first.
+  static wxString next_free_path(const wxString& path);
   static wxString screenshot_path(const wxString& name, const wxString& folder, int32_t frame,
                                   bool absolute_allowed);
 

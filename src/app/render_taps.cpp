@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include <wx/filefn.h>
+
 #include "app/gl/render_output.h"
 #include "app/render.h"
 #include "core/config.h"
@@ -132,8 +134,11 @@ void zvr_render::output_taps() {
 
   // 4. The screenshot; a request is cleared whether or not the file could be written.
   if (screenshot_pending) {
-    const wxString path =
+    wxString path =
         screenshot_path(screenshot_name, screenshot_folder, frame_counter.load(), screenshot_absolute_allowed);
+    // The frame counter starts again each run: a numbered name never
+    // replaces an earlier run's picture.
+    if (screenshot_name.empty()) path = next_free_path(path);
     if (path.empty()) {
       log_error("C004: Screenshot name leaves the screenshot folder, nothing written: " + screenshot_name);
     } else if (!save_picture_png(picture, w, h, to_bytes(path))) {
@@ -152,6 +157,15 @@ void zvr_render::request_screenshot(const wxString& name, const wxString& folder
   screenshot_folder = folder;
   screenshot_absolute_allowed = absolute_allowed;
   screenshot_pending = true;
+}
+
+wxString zvr_render::next_free_path(const wxString& path) {
+  if (path.empty() || !wxFileExists(path)) return path;
+  const wxString stem = path.EndsWith(".png") ? path.Left(path.size() - 4) : path;
+  for (int k = 1;; ++k) {
+    const wxString candidate = wxString::Format("%s_%d.png", stem, k);
+    if (!wxFileExists(candidate)) return candidate;
+  }
 }
 
 wxString zvr_render::screenshot_path(const wxString& name, const wxString& folder, int32_t frame,

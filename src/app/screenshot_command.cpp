@@ -44,7 +44,8 @@ wxString zvr_default_screenshot_folder() {
   return with_separator(with_separator(pictures) + "Zorvander Screenshots");
 }
 
-void zvr_make_screenshot() {
+void zvr_make_screenshot(const std::function<bool()>& gate) {
+  if (gate && !gate()) return;
   zvr_render* render = g_render;
   if (!render) return;
   if (render->screenshot_folder.empty()) {
@@ -75,6 +76,6 @@ void zvr_request_script_screenshot(const wxString& name) {
   render->request_screenshot(name, folder, false);
 }
 
-void install_screenshot_command(wxWindow& frame, int id) {
-  frame.Bind(wxEVT_MENU, [](wxCommandEvent&) { zvr_make_screenshot(); }, id);
+void install_screenshot_command(wxWindow& frame, int id, std::function<bool()> gate) {
+  frame.Bind(wxEVT_MENU, [gate](wxCommandEvent&) { zvr_make_screenshot(gate); }, id);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include <wx/string.h>
 
 class wxWindow;
@@ -8,15 +10,15 @@ class wxWindow;
 // separator. Scripts write there; the menu's folder chooser starts there.
 wxString zvr_default_screenshot_folder();
 
-// "Make Screenshot": asks for the folder once per run (a cancelled chooser
+// "Make Screenshot": passes the settings gate (empty: none), asks for the folder once per run (a cancelled chooser
 // requests nothing), reports C002 while the virtual device is off, else asks
 // the renderer for "Zorvander_Frame_<frame>.png" in that folder at its next
-// frame. Main thread.
-void zvr_make_screenshot();
+// frame (the next free "_<n>" when an earlier run left that name). Main thread.
+void zvr_make_screenshot(const std::function<bool()>& gate = {});
 
 // A script's "makescreenshot": the name inside the chosen folder, else
 // inside the default folder (made when missing). Never an absolute path.
 void zvr_request_script_screenshot(const wxString& name);
 
 // Binds the command on the frame's menu (and so its accelerator).
-void install_screenshot_command(wxWindow& frame, int id);
+void install_screenshot_command(wxWindow& frame, int id, std::function<bool()> gate = {});

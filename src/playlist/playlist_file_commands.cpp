@@ -36,33 +36,56 @@ void on_playlist(const std::function<zvr_playlist*()>& find, const char* command
   }
 }
 
-wxSpinCtrl* add_spin(wxWindow* parent, wxSizer* sizer, const char* label) {
-  auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->Add(new wxStaticText(parent, wxID_ANY, wxGetTranslation(label)), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-  auto* spin = new wxSpinCtrl(parent, wxID_ANY, "1", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, 100000, 1);
-  row->Add(spin, 1, wxALL, 5);
-  sizer->Add(row, 0, wxEXPAND);
+wxSpinCtrl* add_spin(wxWindow* parent, wxSizer* grid, const char* label, int last) {
+  grid->Add(new wxStaticText(parent, wxID_ANY, wxGetTranslation(label)), 0, wxALIGN_CENTER_VERTICAL);
+  auto* spin = new wxSpinCtrl(parent, wxID_ANY, "1", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, last, 1);
+  grid->Add(spin, 1, wxEXPAND);
   return spin;
 }
 
 }  // namespace
 
-bool ask_insertion_point(int& column, int& row) {
+void insertion_ranges(const zvr_playlist& playlist, int& last_column, int& last_row) {
+  // Just past the end of the smallest container: no container, no place.
+  int columns = -1, rows = -1;
+  for (const auto& c : playlist.containers) {
+    const int n = c->column_count();
+    const int m = c->columns.empty() ? 0 : static_cast<int>(c->columns[0].size());
+    columns = columns < 0 ? n : std::min(columns, n);
+    rows = rows < 0 ? m : std::min(rows, m);
+  }
+  last_column = columns < 0 ? 0 : columns + 1;
+  last_row = rows < 0 ? 0 : rows + 1;
+}
+
+bool ask_insertion_point(int& column, int& row, int last_column, int last_row) {
   column = row = 1;
+  if (last_column < 1 || last_row < 1) return false;
   int result = wxID_CANCEL;
   if (zvr_modal_answers::take_result(result)) {
     if (result != wxID_OK) return false;
     if (zvr_modal_answers::take_result(column)) zvr_modal_answers::take_result(row);
+    // As the spin controls would have held them.
+    column = std::clamp(column, 1, last_column);
+    row = std::clamp(row, 1, last_row);
     return true;
   }
   wxDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxID_ANY, wxGetTranslation("Insert Playlist"));
-  auto* outer = new wxBoxSizer(wxVERTICAL);
-  auto* box = new wxStaticBoxSizer(wxVERTICAL, &dialog, wxGetTranslation("Insertion Point"));
-  wxSpinCtrl* column_spin = add_spin(box->GetStaticBox(), box, "Column");
-  wxSpinCtrl* row_spin = add_spin(box->GetStaticBox(), box, "Row");
-  outer->Add(box, 1, wxEXPAND | wxALL, 5);
-  outer->Add(dialog.CreateButtonSizer(wxOK | wxCANCEL), 0, wxALIGN_CENTER | wxALL, 5);
+  auto* outer = new wxStaticBoxSizer(wxVERTICAL, &dialog, wxGetTranslation("Insertion Point"));
+  wxWindow* box = outer->GetStaticBox();
+  auto* grid = new wxFlexGridSizer(2, 2, 5, 5);
+  wxSpinCtrl* column_spin = add_spin(box, grid, "Column", last_column);
+  wxSpinCtrl* row_spin = add_spin(box, grid, "Row", last_row);
+  outer->Add(grid, 0, wxALL, 5);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  auto* ok = new wxButton(box, wxID_OK);
+  buttons->Add(ok, 0, wxALL, 5);
+  buttons->Add(new wxButton(box, wxID_CANCEL), 0, wxALL, 5);
+  outer->Add(buttons, 0, wxALIGN_CENTER);
+  ok->SetDefault();
+  ok->SetFocus();
   dialog.SetSizerAndFit(outer);
+  dialog.Centre();
   if (dialog.ShowModal() != wxID_OK) return false;
   column = column_spin->GetValue();
   row = row_spin->GetValue();
@@ -85,8 +108,9 @@ bool playlist_insert_command(zvr_playlist& playlist) {
   playlist.current_file = own_file;
   playlist.chosen_paths = own_paths;
   if (!chosen) return false;
-  int column = 1, row = 1;
-  if (!ask_insertion_point(column, row)) return false;
+  int column = 1, row = 1, last_column = 0, last_row = 0;
+  insertion_ranges(playlist, last_column, last_row);
+  if (!ask_insertion_point(column, row, last_column, last_row)) return false;
   // Counted from 1 in the dialog; anything below lands at the first.
   const bool inserted = playlist.load_file(path, std::max(column, 1) - 1, std::max(row, 1) - 1);
   if (inserted) playlist.store_undo_checkpoint_if_enabled(respect_lock);
@@ -109,7 +133,7 @@ void playlist_clear_command(zvr_playlist& playlist) {
 }
 
 void install_playlist_file_commands(wxWindow& frame, const t_playlist_file_menu_ids& ids,
-                                    std::function<zvr_playlist*()> playlist) {
+                                    std::function<zvr_playlist*()> playlist, std::function<bool()> gate) {
   frame.Bind(
       wxEVT_MENU,
       [playlist](wxCommandEvent&) { on_playlist(playlist, "Load Playlist", [](zvr_playlist& p) { playlist_load_command(p); }); },
@@ -123,7 +147,8 @@ void install_playlist_file_commands(wxWindow& frame, const t_playlist_file_menu_
       ids.save_playlist_as);
   frame.Bind(
       wxEVT_MENU,
-      [playlist](wxCommandEvent&) {
+      [playlist, gate](wxCommandEvent&) {
+        if (gate && !gate()) return;
         on_playlist(playlist, "Insert Playlist", [](zvr_playlist& p) { playlist_insert_command(p); });
       },
       ids.insert_playlist);

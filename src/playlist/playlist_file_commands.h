@@ -22,11 +22,17 @@ bool playlist_insert_command(zvr_playlist& playlist);
 // "Clear Playlist": every container back to the default grid, one undo step.
 void playlist_clear_command(zvr_playlist& playlist);
 
-// The insertion point dialog: true on OK with the column and row (from 1).
-// Queued modal answers stand in for it: the button, then column and row.
-bool ask_insertion_point(int& column, int& row);
+// The insertion point's last column and row (from 1): one past the smallest
+// container's columns and its first column's cues; 0 without a container.
+void insertion_ranges(const zvr_playlist& playlist, int& last_column, int& last_row);
+// The insertion point dialog: true on OK with the column and row (from 1 to
+// the last ones). Queued modal answers stand in for it: the button, then
+// column and row, held to the ranges as the spin controls hold them. False
+// without a range.
+bool ask_insertion_point(int& column, int& row, int last_column, int last_row);
 
 // Binds the commands on the main window; they act on the playlist the
-// function returns and do nothing while it returns none.
+// function returns and do nothing while it returns none. gate: the settings
+// password check of "Insert Playlist"; empty lets it through.
 void install_playlist_file_commands(wxWindow& frame, const t_playlist_file_menu_ids& ids,
-                                    std::function<zvr_playlist*()> playlist);
+                                    std::function<zvr_playlist*()> playlist, std::function<bool()> gate = {});

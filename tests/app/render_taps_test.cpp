@@ -345,6 +345,15 @@ TEST(ScreenshotPath, NamesStayInsideTheirFolder) {
         << "\"" << c.name << "\" in \"" << c.folder << "\"";
 }
 
+TEST_F(RenderTaps, ANumberedNameTakesTheNextFreeNumberOverAnEarlierRunsFile) {
+  const std::string base = folder_.string() + "/Zorvander_Frame_7";
+  const wxString path = wxString::FromUTF8((base + ".png").c_str());
+  EXPECT_EQ(zvr_render::next_free_path(path), path) << "free: as it is";
+  std::ofstream(base + ".png") << "earlier run";
+  std::ofstream(base + "_1.png") << "earlier run";
+  EXPECT_EQ(zvr_render::next_free_path(path), wxString::FromUTF8((base + "_2.png").c_str()));
+}
+
 TEST_F(RenderTaps, GeneratedNamesCountFrames) {
   set_render_size(8, 8);
   zvr_render& r = render_with(pattern(8, 8), 0);
