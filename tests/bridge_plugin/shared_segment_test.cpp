@@ -34,7 +34,7 @@ bool console_has(const std::string& part) {
 
 }  // namespace
 
-TEST(BridgeSegment, APlantedLinkIsRefusedAndItsTargetUntouched) {
+TEST(MatrixBridgeSegment, APlantedLinkIsRefusedAndItsTargetUntouched) {
   std::string why;
   ASSERT_TRUE(fake_jit::load_plugin(ZVR_JIT_PLUGIN, why)) << why;
   zvr_bptest::t_bridge_folder_scope folder;
@@ -68,7 +68,7 @@ TEST(BridgeSegment, APlantedLinkIsRefusedAndItsTargetUntouched) {
   EXPECT_EQ(text_of(victim), words);
 }
 
-TEST(BridgeSegment, OpeningsRefusedByWhatStandsThere) {
+TEST(MatrixBridgeSegment, OpeningsRefusedByWhatStandsThere) {
   zvr_bptest::t_bridge_folder_scope folder;
   const std::string& dir = folder.path();
   ASSERT_EQ(mkdir((dir + "a_folder").c_str(), 0700), 0);
@@ -109,7 +109,7 @@ TEST(BridgeSegment, OpeningsRefusedByWhatStandsThere) {
   EXPECT_EQ(made.data()[10], 42) << "one shared mapping";
 }
 
-TEST(BridgeSegment, TheFolderMustBeThisUsersAlone) {
+TEST(MatrixBridgeSegment, TheFolderMustBeThisUsersAlone) {
   const std::string base = zvr_test::scratch_directory() + "/folders";
   ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
   const std::string open_folder = base + "/open";
@@ -140,7 +140,7 @@ TEST(BridgeSegment, TheFolderMustBeThisUsersAlone) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST(BridgeSegment, ALockWhoseHolderDiedIsTakenByTheNextTry) {
+TEST(MatrixBridgeSegment, ALockWhoseHolderDiedIsTakenByTheNextTry) {
   zvr_bptest::t_bridge_folder_scope folder;
   shared_segment s;
   ASSERT_EQ(s.open(folder.path(), "held", 4096, opening::create_or_open), segment_fault::none);
