@@ -7,7 +7,12 @@ namespace {
 // Owns one libconfig document for the length of a reading.
 class t_config_document {
  public:
-  t_config_document() { config_init(&document); }
+  t_config_document() {
+    config_init(&document);
+    // Includes resolve below a folder that is not there, so none is read: a
+    // line naming /dev/zero would otherwise read forever.
+    config_set_include_dir(&document, "/nonexistent/oscnotify-reads-no-includes");
+  }
   ~t_config_document() { config_destroy(&document); }
   t_config_document(const t_config_document&) = delete;
   t_config_document& operator=(const t_config_document&) = delete;

@@ -22,6 +22,7 @@ TEST(OscTarget, OnlyTwoStringSettingsNameAReceiver) {
       {"inside a group", "net = { server = \"127.0.0.1\"; port = \"7000\"; };", false, "", ""},
       {"not libconfig", "server: 127.0.0.1\nport: 7000\n", false, "", ""},
       {"empty", "", false, "", ""},
+      {"an include, never read", "@include \"/dev/null\"\nserver = \"h\"; port = \"1\";", false, "", ""},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
