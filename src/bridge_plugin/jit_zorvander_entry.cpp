@@ -27,7 +27,8 @@ struct t_max_jit_zorvander {
 void* jit_class = nullptr;    // set once at load by the host's call of the entry
 t_messlist* max_class = nullptr;
 
-t_jit_zorvander* jit_zorvander_new() {
+// Each function has the type the host calls it through: objects as void*.
+void* jit_zorvander_new() {
   auto* x = static_cast<t_jit_zorvander*>(jit_object_alloc(jit_class));
   if (x == nullptr) return nullptr;
   x->index = 0;
@@ -37,12 +38,14 @@ t_jit_zorvander* jit_zorvander_new() {
   return x;
 }
 
-void jit_zorvander_free(t_jit_zorvander* x) {
+void jit_zorvander_free(void* object) {
+  auto* x = static_cast<t_jit_zorvander*>(object);
   delete x->writer;
   x->writer = nullptr;
 }
 
-t_jit_err jit_zorvander_matrix_calc(t_jit_zorvander* x, void* inputs, void* /*outputs*/) {
+t_jit_err jit_zorvander_matrix_sink(void* object, void* inputs, void* /*outputs*/) {
+  auto* x = static_cast<t_jit_zorvander*>(object);
   if (x->writer == nullptr) return JIT_ERR_GENERIC;
   void* matrix = inputs != nullptr ? jit_object_method(inputs, gensym("getindex"), 0L) : nullptr;
   if (matrix == nullptr) return x->writer->sink(static_cast<int32_t>(x->index), nullptr);
@@ -80,7 +83,7 @@ void* max_jit_zorvander_new(t_symbol* /*s*/, long argc, t_atom* argv) {
   return x;
 }
 
-void max_jit_zorvander_free(t_max_jit_zorvander* x) {
+void max_jit_zorvander_free(void* x) {
   max_jit_mop_free(x);
   jit_object_free(max_jit_obex_jitob_get(x));
   max_jit_obex_free(x);
@@ -102,7 +105,7 @@ ZVR_PLUGIN_EXPORT t_jit_err jit_zorvander_init() {
   jit_mop_single_type(mop, gensym("char"));
   jit_mop_single_planecount(mop, 4L);
   jit_class_addadornment(jit_class, static_cast<t_jit_object*>(mop));
-  jit_class_addmethod(jit_class, as_method(jit_zorvander_matrix_calc), "matrix_calc", A_CANT, 0L);
+  jit_class_addmethod(jit_class, as_method(jit_zorvander_matrix_sink), "matrix_calc", A_CANT, 0L);
   void* attr = jit_object_new(gensym("jit_attr_offset"), "index", gensym("long"),
                               JIT_ATTR_GET_DEFER_LOW | JIT_ATTR_SET_USURP_LOW, static_cast<method>(nullptr),
                               static_cast<method>(nullptr), calcoffset(t_jit_zorvander, index));

@@ -93,7 +93,7 @@ bool zvr_mediaclassjitter::openVerifyInit(const wxString& name) {
 void zvr_mediaclassjitter::get_texture(uint32_t& frame_texture, const zvr_wptr<zvr_widget>&, int32_t) {
   if (data && data->try_lock()) {
     const uint32_t serial = data->serial();
-    if ((!shown_any || serial != shown_serial) && data->intact()) {
+    if (!shown_any || serial != shown_serial) {
       stream.upload_data(data->data(), static_cast<int32_t>(frame_bytes));
       shown_any = true;
       shown_serial = serial;

@@ -163,7 +163,8 @@ segment_fault shared_segment::open(const std::string& folder, const std::string&
 }
 
 bool shared_segment::try_lock() {
-  if (mapping == nullptr || holding) return false;
+  // The lock lies at the file's end: a file cut short is not touched.
+  if (mapping == nullptr || holding || !intact()) return false;
   auto* lock = reinterpret_cast<pthread_mutex_t*>(mapping + trailer_offset(length));
   const int result = pthread_mutex_trylock(lock);
   if (result == EOWNERDEAD) {

@@ -57,7 +57,7 @@ class shared_segment {
   const std::string& file_path() const { return path; }
 
   // True when this side now holds the lock; then unlock once, from the
-  // same thread.
+  // same thread. False too when the file no longer holds the segment.
   bool try_lock();
   void unlock();
   bool held() const { return holding; }

@@ -216,6 +216,12 @@ TEST_F(BridgeMatrixTest, SlotFramesShowAsTwoReadBacks) {
   writer.data(2).unlock();
   bridge.get_texture(texture, zvr_wptr<zvr_widget>(), 1);
   EXPECT_EQ(bridge.texture().get_uploaded_count(), 3);
+
+  // A data segment cut short under the open bridge is not read (no SIGBUS).
+  ASSERT_TRUE(writer.write_frame(2, first));
+  ASSERT_EQ(truncate((folder() + control_ + "2").c_str(), 4096), 0);
+  bridge.get_texture(texture, zvr_wptr<zvr_widget>(), 1);
+  EXPECT_EQ(bridge.texture().get_uploaded_count(), 3);
 }
 
 TEST_F(BridgeMatrixTest, StartUpOpensTheSlotsThatCarryFrames) {

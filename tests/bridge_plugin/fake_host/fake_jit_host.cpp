@@ -28,8 +28,14 @@ struct t_attr {
   t_attr_record record;
 };
 
+// An interned name and the text it points at.
+struct t_symbol_entry {
+  t_symbol symbol{};
+  std::string text;
+};
+
 struct t_host {
-  std::map<std::string, std::unique_ptr<t_symbol>> symbols;
+  std::map<std::string, std::unique_ptr<t_symbol_entry>> symbols;
   std::vector<std::unique_ptr<t_class_record>> classes;
   std::vector<std::unique_ptr<t_mop>> mops;
   std::vector<std::unique_ptr<t_attr>> attrs;
@@ -173,10 +179,11 @@ extern "C" {
 t_symbol* gensym(const char* s) {
   auto& slot = host().symbols[s];
   if (!slot) {
-    slot = std::make_unique<t_symbol>();
-    slot->s_name = strdup(s);  // lives as long as the process, as the host's do
+    slot = std::make_unique<t_symbol_entry>();
+    slot->text = s;
+    slot->symbol.s_name = slot->text.data();  // as long as the host lives, as the host's do
   }
-  return slot.get();
+  return &slot->symbol;
 }
 
 void object_error(t_object*, const char* fmt, ...) {
