@@ -2,7 +2,8 @@
 // texture: the writer's packed copy into the data segment under its locks,
 // then the bridge medium's upload and draw-ready texture, beside a memcpy
 // of the same frame. Aims: the transfer costs at most twice the memcpy per
-// frame (transfer_within_2x_memcpy), and 60 frames a second held for two
+// frame (transfer_within_2x_memcpy; write_ms and upload_ms split it into the
+// writer's copy and the reader's upload with GL's texture update), and 60 frames a second held for two
 // seconds with no frame dropped and none torn (sixty_fps_clean). Frames are
 // 1023 x 1023, the largest a slot carries (a 1920 x 1080 matrix is refused
 // with OBND by the bridge's format), and 640 x 480. Run under a display:
@@ -97,7 +98,7 @@ void bridge_transfer(benchmark::State& state) {
   world->fill(frame, w, h, 1);
   if (world->send(frame, w, h) != 0 || !world->open_reader()) return state.SkipWithError("the bridge did not open");
   world->show();
-  double transfer = 0.0, plain = 0.0;
+  double transfer = 0.0, plain = 0.0, written = 0.0;
   uint8_t id = 2;
   for (auto _ : state) {
     state.PauseTiming();
@@ -105,8 +106,11 @@ void bridge_transfer(benchmark::State& state) {
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     world->send(frame, w, h);
+    const auto t1 = std::chrono::steady_clock::now();
     world->show();
-    transfer += seconds(std::chrono::steady_clock::now() - t0).count();
+    const auto t2 = std::chrono::steady_clock::now();
+    written += seconds(t1 - t0).count();
+    transfer += seconds(t2 - t0).count();
 
     const auto m0 = std::chrono::steady_clock::now();
     std::memcpy(copy.data(), frame.data(), frame.size());
@@ -117,6 +121,10 @@ void bridge_transfer(benchmark::State& state) {
   const double frames = static_cast<double>(state.iterations());
   state.counters["transfer_ms"] = frames > 0 ? transfer / frames * 1000.0 : 0.0;
   state.counters["memcpy_ms"] = frames > 0 ? plain / frames * 1000.0 : 0.0;
+  // The part the writer pays inside the host, and the reader's upload and
+  // texture update (GL's own copy, in software under llvmpipe).
+  state.counters["write_ms"] = frames > 0 ? written / frames * 1000.0 : 0.0;
+  state.counters["upload_ms"] = frames > 0 ? (transfer - written) / frames * 1000.0 : 0.0;
   state.counters["transfer_within_2x_memcpy"] = plain > 0.0 && transfer <= 2.0 * plain ? 1.0 : 0.0;
   world->reader.reset();
 }
