@@ -100,6 +100,8 @@ TEST_F(JitPlugin, RegistersTheMatrixOperatorAndItsClippedIndex) {
   EXPECT_TRUE(m->mop_wrapped && m->standard_wrapped);
   EXPECT_EQ(m->messages.count("assist"), 1u);
   EXPECT_EQ(m->obex_offset, static_cast<long>(sizeof(t_object)));
+  for (const char* entry : {"ext_main", "main", "jit_zorvander_init"}) EXPECT_TRUE(fake_jit::plugin_exports(entry)) << entry;
+  EXPECT_FALSE(fake_jit::plugin_exports("jit_zorvander_new")) << "nothing but the entry points";
 
   const struct {
     long given, kept;
@@ -207,6 +209,10 @@ TEST_F(JitPlugin, LocksHeldByTheReaderAreWaitedForByNobody) {
   t_padded_matrix second(6, 2, 0);
   fake_jit::t_input_list second_inputs = fake_jit::make_inputs(&second.matrix);
   EXPECT_EQ(fake_jit::matrix_calc(o, &second_inputs), k_eror);
+  shared_segment other;
+  ASSERT_EQ(other.open(folder_.path(), "zorvander-jitter-bridge", 4096, shared_segment::opening::existing_only),
+            zvr_platform::segment_fault::none);
+  EXPECT_FALSE(other.try_lock()) << "the writer did not let go of a lock it never had";
   control.unlock();
   EXPECT_EQ(slot_size(0), std::make_pair(4, 4));
 

@@ -104,6 +104,8 @@ bool load_plugin(const std::string& path, std::string& why) {
   return true;
 }
 
+bool plugin_exports(const char* name) { return host().library != nullptr && dlsym(host().library, name) != nullptr; }
+
 const t_class_record* find_class(const std::string& name) {
   for (const auto& c : host().classes)
     if (c->name == name && c->registered) return c.get();

@@ -63,6 +63,8 @@ t_input_list make_inputs(t_matrix* matrix);
 // calls at load ("ext_main", else "main"). Once per process; false with the
 // reason.
 bool load_plugin(const std::string& path, std::string& why);
+// The loaded plug-in exports a symbol of this name.
+bool plugin_exports(const char* name);
 
 const t_class_record* find_class(const std::string& name);
 const t_max_class_record* max_class();
