@@ -31,6 +31,12 @@ target_include_directories(zvr_squish SYSTEM INTERFACE ${ZVR_SQUISH_INCLUDE})
 target_link_libraries(zvr_squish INTERFACE ${ZVR_SQUISH_LIB})
 add_library(zvr::squish ALIAS zvr_squish)
 
+# liblo and libconfig (its C interface): oscnotify.
+pkg_check_modules(ZVR_LIBLO REQUIRED IMPORTED_TARGET liblo)
+add_library(zvr::liblo ALIAS PkgConfig::ZVR_LIBLO)
+pkg_check_modules(ZVR_LIBCONFIG REQUIRED IMPORTED_TARGET libconfig)
+add_library(zvr::libconfig ALIAS PkgConfig::ZVR_LIBCONFIG)
+
 find_package(Threads REQUIRED)
 
 # oscpack: headers included as <osc/...> and <ip/...>.

@@ -30,15 +30,28 @@ bool zvr_mediaclassjitter::openVerifyInit(const wxString& name) {
     return false;
   }
 
+  const std::string folder = zvr_platform::bridge_folder();
+  if (folder.empty()) {
+    log_error(zvr_platform::describe(zvr_platform::segment_fault::folder, "for " + control));
+    return false;
+  }
+  using opening = zvr_platform::shared_segment::opening;
   int32_t frame_width = 0;
   int32_t frame_height = 0;
   {
-    IPCMemory table(control, matrix_bridge::control_length);
-    if (table.is_valid() && !table.existed_before()) {
+    // The writer makes the segments; this side only ever opens them.
+    zvr_platform::shared_segment table;
+    const zvr_platform::segment_fault fault =
+        table.open(folder, control, static_cast<std::size_t>(matrix_bridge::control_length), opening::existing_only);
+    if (fault == zvr_platform::segment_fault::missing) {
       log_error("jitter bridge: jitter must be started before zorvander");
       return false;
     }
-    if (!table.is_valid() || !table.try_lock()) {
+    if (fault != zvr_platform::segment_fault::none) {
+      log_error(zvr_platform::describe(fault, table.file_path()));
+      return false;
+    }
+    if (!table.try_lock()) {
       log_error(k_lost);
       return false;
     }
@@ -46,21 +59,29 @@ bool zvr_mediaclassjitter::openVerifyInit(const wxString& name) {
     frame_height = matrix_bridge::read_int32(table.data() + matrix_bridge::height_offset(bridge_index));
     table.unlock();
   }
-  // The busy marker is a frame still being written or one the writer refused.
+  // The busy marker is a matrix being taken or one the writer refused.
   if (frame_width == 0 || frame_height == 0 ||
       (frame_width == matrix_bridge::busy_width && frame_height == matrix_bridge::busy_height)) {
     log_error(k_no_video);
     return false;
   }
-  // Anyone who can write the table could otherwise ask for any mapping size.
+  // A table that claims more than a data segment carries is not the writer's.
   if (frame_width < 0 || frame_height < 0 || frame_width > matrix_bridge::max_side ||
       frame_height > matrix_bridge::max_side) {
     log_error(k_lost);
     return false;
   }
 
-  auto segment = std::make_unique<IPCMemory>(control + std::to_string(bridge_index), frame_width * frame_height * 4);
-  if (!segment->is_valid()) return false;
+  auto segment = std::make_unique<zvr_platform::shared_segment>();
+  const zvr_platform::segment_fault fault = segment->open(folder, control + std::to_string(bridge_index),
+                                                          static_cast<std::size_t>(matrix_bridge::data_length),
+                                                          opening::existing_only);
+  if (fault != zvr_platform::segment_fault::none) {
+    log_error(zvr_platform::describe(fault, segment->file_path()));
+    return false;
+  }
+  frame_bytes = static_cast<std::size_t>(frame_width) * static_cast<std::size_t>(frame_height) * 4;
+  if (frame_bytes > segment->size()) return false;
   data = std::move(segment);
 
   if (!setDimensions(static_cast<uint32_t>(frame_width), static_cast<uint32_t>(frame_height), 1, 40.0f, false))
@@ -71,7 +92,12 @@ bool zvr_mediaclassjitter::openVerifyInit(const wxString& name) {
 
 void zvr_mediaclassjitter::get_texture(uint32_t& frame_texture, const zvr_wptr<zvr_widget>&, int32_t) {
   if (data && data->try_lock()) {
-    if (data->intact()) stream.upload_data(data->data(), data->size());
+    const uint32_t serial = data->serial();
+    if (!shown_any || serial != shown_serial) {
+      stream.upload_data(data->data(), static_cast<int32_t>(frame_bytes));
+      shown_any = true;
+      shown_serial = serial;
+    }
     data->unlock();
   }
   frame_texture = stream;

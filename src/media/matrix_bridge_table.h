@@ -4,8 +4,9 @@
 
 // The control segment of the video-matrix bridge as its writer (the plug-in
 // of the visual patching environment) lays it out: an unused int32, then
-// four slots of 268 bytes (data segment name[256], the writer's own object
-// address, width, height; 32-bit little-endian integers), zero to 4096.
+// four slots of 268 bytes (data segment name[256], a 4-byte field the writer
+// leaves 0, width, height; 32-bit little-endian integers), zero to 4096. The
+// segments live in the bridge folder (platform/shared_segment.h).
 namespace matrix_bridge {
 inline constexpr const char* control_name = "zorvander-jitter-bridge";
 inline constexpr int32_t control_length = 4096;

@@ -2,60 +2,71 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bridge_readback.h"
-#include "bridge_writer.h"
+#include "../bridge_plugin/bridge_folder_scope.h"
 #include "log_capture.h"
 #include "media/globalmediacache.h"
 #include "media/matrix_bridge.h"
 #include "media/media_kinds.h"
+#include "platform/shared_segment.h"
 #include "media_cache_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using zvr_btest::segment_path;
-using zvr_btest::t_segment_cleanup;
-using zvr_btest::t_segment_writer;
-using zvr_btest::unique_name;
+using zvr_platform::segment_fault;
+using zvr_platform::shared_segment;
+using opening = zvr_platform::shared_segment::opening;
 
-// The plug-in's side: the control table and four data segments of 4 MiB.
+// The plug-in's side: the control table and four data segments of 4 MiB in
+// the bridge folder, written under their locks.
 class t_matrix_writer {
  public:
-  explicit t_matrix_writer(const std::string& control) : table_(control, 4096) {
-    if (!table_.ok()) return;
-    std::memset(table_.bytes(), 0, 4096);
+  t_matrix_writer(const std::string& folder, const std::string& control) {
+    if (table_.open(folder, control, 4096, opening::create_or_open) != segment_fault::none) return;
+    std::memset(table_.data(), 0, 4096);
     for (int i = 0; i < 4; ++i) {
       const std::string name = control + std::to_string(i);
-      std::memcpy(table_.bytes() + 4 + 268 * i, name.c_str(), name.size() + 1);
-      data_[static_cast<std::size_t>(i)] = std::make_unique<t_segment_writer>(name, 4 * 1024 * 1024);
+      std::memcpy(table_.data() + 4 + 268 * i, name.c_str(), name.size() + 1);
+      data_[static_cast<std::size_t>(i)].open(folder, name, 4 * 1024 * 1024, opening::create_or_open);
     }
   }
   bool ok() const {
     for (const auto& d : data_)
-      if (!d || !d->ok()) return false;
-    return table_.ok();
+      if (!d.is_open()) return false;
+    return table_.is_open();
   }
   void set_slot(int slot, int32_t w, int32_t h) {
-    table_.put_int32(static_cast<std::size_t>(264 + 268 * slot), w);
-    table_.put_int32(static_cast<std::size_t>(268 + 268 * slot), h);
+    ASSERT_TRUE(table_.try_lock());
+    std::memcpy(table_.data() + 264 + 268 * slot, &w, 4);
+    std::memcpy(table_.data() + 268 + 268 * slot, &h, 4);
+    table_.unlock();
   }
   bool write_frame(int slot, const std::vector<uint8_t>& frame) {
-    return data_[static_cast<std::size_t>(slot)]->write(0, frame.data(), frame.size());
+    shared_segment& d = data_[static_cast<std::size_t>(slot)];
+    if (!d.try_lock()) return false;
+    std::memcpy(d.data(), frame.data(), frame.size());
+    d.bump_serial();
+    d.unlock();
+    return true;
   }
-  t_segment_writer& table() { return table_; }
+  shared_segment& table() { return table_; }
+  shared_segment& data(int slot) { return data_[static_cast<std::size_t>(slot)]; }
 
  private:
-  t_segment_writer table_;
-  std::array<std::unique_ptr<t_segment_writer>, 4> data_;
+  shared_segment table_;
+  std::array<shared_segment, 4> data_;
 };
 
 std::vector<uint8_t> make_frame(int n, int w, int h) {
@@ -69,29 +80,27 @@ class BridgeMatrixTest : public zvr_mtest::media_cache_test {
   void SetUp() override {
     media_cache_test::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    control_ = unique_name("zvm");
+    control_ = "zorvander-jitter-bridge";
   }
+  std::string folder() const { return folder_.path(); }
   // Each message counts as new, so the log's repetition limit never hides one.
   void forget_last_error() { cfg().set_string("/stability/", "lasterror", "noerror"); }
 
+  zvr_bptest::t_bridge_folder_scope folder_;
   std::string control_;
 };
 
 }  // namespace
 
-TEST_F(BridgeMatrixTest, StartedBeforeTheWriterMakesAnEmptyTableAndFails) {
-  const t_segment_cleanup made(control_);
+TEST_F(BridgeMatrixTest, StartedBeforeTheWriterFailsAndMakesNothing) {
   zvr_test::log_capture log;
   zvr_mediaclassjitter bridge(control_);
   EXPECT_FALSE(bridge.openVerifyInit("0"));
   EXPECT_TRUE(log.contains("jitter bridge: jitter must be started before zorvander"));
-  struct stat st {};
-  ASSERT_EQ(stat(segment_path(control_).c_str(), &st), 0);
-  EXPECT_EQ(st.st_size, 4096);
-  EXPECT_FALSE(fs::exists(segment_path(control_ + "0"))) << "no data segment before the writer";
+  EXPECT_FALSE(fs::exists(folder() + control_)) << "the reader makes no segment";
 
-  // The writer started later adopts the table.
-  t_matrix_writer writer(control_);
+  // The writer started later: its table is read.
+  t_matrix_writer writer(folder(), control_);
   ASSERT_TRUE(writer.ok());
   writer.set_slot(0, 4, 4);
   ASSERT_TRUE(writer.write_frame(0, make_frame(1, 4, 4)));
@@ -100,7 +109,7 @@ TEST_F(BridgeMatrixTest, StartedBeforeTheWriterMakesAnEmptyTableAndFails) {
 }
 
 TEST_F(BridgeMatrixTest, RefusedOpenings) {
-  t_matrix_writer writer(control_);
+  t_matrix_writer writer(folder(), control_);
   ASSERT_TRUE(writer.ok());
   struct row {
     const char* why;
@@ -132,28 +141,43 @@ TEST_F(BridgeMatrixTest, RefusedOpenings) {
   }
 }
 
-TEST_F(BridgeMatrixTest, SegmentsShorterThanTheirUseAreRefusedNotRead) {
+TEST_F(BridgeMatrixTest, SegmentsShorterThanTheirUseOrLinkedAreRefusedNotRead) {
+  std::ofstream(folder() + control_) << std::string(100, '\0');
   {
-    t_segment_writer short_table(control_, 100);
-    ASSERT_TRUE(short_table.ok());
     zvr_test::log_capture log;
     zvr_mediaclassjitter bridge(control_);
     EXPECT_FALSE(bridge.openVerifyInit("1"));
-    EXPECT_TRUE(log.contains("jitter bridge: connection lost please restart jitter & zvr"));
+    EXPECT_TRUE(log.contains("B005")) << "a short table";
   }
-  t_segment_writer table(control_, 4096);
-  ASSERT_TRUE(table.ok());
-  table.put_int32(264 + 268 * 1, 64);
-  table.put_int32(268 + 268 * 1, 64);
-  t_segment_writer data(control_ + "1", 1000);  // a 64 x 64 frame needs 16384 bytes
-  ASSERT_TRUE(data.ok());
+  ASSERT_TRUE(fs::remove(folder() + control_));
+  {
+    t_matrix_writer writer(folder(), control_);
+    ASSERT_TRUE(writer.ok());
+    writer.set_slot(1, 64, 64);
+  }
+  // A data segment cut short, then one replaced by a link.
+  ASSERT_EQ(truncate((folder() + control_ + "1").c_str(), 1000), 0);
+  {
+    forget_last_error();
+    zvr_test::log_capture log;
+    zvr_mediaclassjitter bridge(control_);
+    EXPECT_FALSE(bridge.openVerifyInit("1"));
+    EXPECT_TRUE(log.contains("B005"));
+  }
+  const std::string elsewhere = zvr_test::scratch_directory() + "/elsewhere";
+  std::ofstream(elsewhere) << std::string(5 * 1024 * 1024, 'x');
+  ASSERT_TRUE(fs::remove(folder() + control_ + "1"));
+  ASSERT_EQ(symlink(elsewhere.c_str(), (folder() + control_ + "1").c_str()), 0);
+  forget_last_error();
+  zvr_test::log_capture log;
   zvr_mediaclassjitter bridge(control_);
   EXPECT_FALSE(bridge.openVerifyInit("1"));
+  EXPECT_TRUE(log.contains("B004"));
 }
 
 TEST_F(BridgeMatrixTest, SlotFramesShowAsTwoReadBacks) {
   make_cache();
-  t_matrix_writer writer(control_);
+  t_matrix_writer writer(folder(), control_);
   ASSERT_TRUE(writer.ok());
   writer.set_slot(2, 640, 480);
   const std::vector<uint8_t> first = make_frame(1, 640, 480);
@@ -178,10 +202,30 @@ TEST_F(BridgeMatrixTest, SlotFramesShowAsTwoReadBacks) {
   const std::vector<uint8_t> shown_second = zvr_btest::draw_and_read(texture, 640, 480);
   EXPECT_EQ(shown_second, second);
   EXPECT_EQ(bridge.texture().get_uploaded_count(), 2);
+  bridge.get_texture(texture, zvr_wptr<zvr_widget>(), 1);
+  EXPECT_EQ(bridge.texture().get_uploaded_count(), 2) << "no new frame, no upload";
+
+  // The reader gives back every lock it takes, and skips a frame whose lock
+  // the writer holds.
+  ASSERT_TRUE(writer.table().try_lock());
+  writer.table().unlock();
+  ASSERT_TRUE(writer.data(2).try_lock());
+  writer.data(2).bump_serial();
+  bridge.get_texture(texture, zvr_wptr<zvr_widget>(), 1);
+  EXPECT_EQ(bridge.texture().get_uploaded_count(), 2);
+  writer.data(2).unlock();
+  bridge.get_texture(texture, zvr_wptr<zvr_widget>(), 1);
+  EXPECT_EQ(bridge.texture().get_uploaded_count(), 3);
+
+  // A data segment cut short under the open bridge is not read (no SIGBUS).
+  ASSERT_TRUE(writer.write_frame(2, first));
+  ASSERT_EQ(truncate((folder() + control_ + "2").c_str(), 4096), 0);
+  bridge.get_texture(texture, zvr_wptr<zvr_widget>(), 1);
+  EXPECT_EQ(bridge.texture().get_uploaded_count(), 3);
 }
 
 TEST_F(BridgeMatrixTest, StartUpOpensTheSlotsThatCarryFrames) {
-  t_matrix_writer writer(control_);
+  t_matrix_writer writer(folder(), control_);
   ASSERT_TRUE(writer.ok());
   writer.set_slot(0, 4, 4);
   writer.set_slot(2, 8, 2);
