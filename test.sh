@@ -62,9 +62,10 @@ if [ "$mode" != plain ]; then
   timeout=900
   # LeakSanitizer's thread-stopping tracer of this toolchain crashes now and
   # then at exit ("Tracer caught signal 11") after a test passed, more often
-  # on a loaded machine (twice in a row has been seen): a failed test runs up
-  # to twice more. The plain suite (./test.sh) has no second chance.
-  repeat=(--repeat until-pass:3)
+  # on a loaded machine (twice in a row has been seen, at the same place): a
+  # failed test runs up to four more times. The plain suite (./test.sh) has
+  # no second chance.
+  repeat=(--repeat until-pass:5)
 fi
 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   real=$1 only=$2 timeout=$3 repeat=$4; shift 4

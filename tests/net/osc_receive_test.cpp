@@ -112,8 +112,12 @@ TEST_F(OscReceive, TheProgramsLargestPacketArrivesWholeAndALongerOneIsDropped) {
   ASSERT_TRUE(eventually([&] { return module().dropped_datagrams() == 1; }));
   module().process_frame();
   EXPECT_EQ(w.received, 1);
-  wxLog::FlushActive();  // the thread's records reach the log on the main thread
-  EXPECT_TRUE(log.contains("IO017: OSC datagram of 8196 bytes from 127.0.0.1:"));
+  // The thread counts the drop before its record is queued; its records
+  // reach the log on the main thread.
+  EXPECT_TRUE(eventually([&] {
+    wxLog::FlushActive();
+    return log.contains("IO017: OSC datagram of 8196 bytes from 127.0.0.1:");
+  }));
 }
 
 TEST_F(OscReceive, ATakenPortIsReportedAfterTheStartLine) {
