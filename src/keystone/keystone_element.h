@@ -157,6 +157,10 @@ class zvr_keystone2element : public zvr_selectablepivot<zvr_keystone2element> {
   // Rebuilds the CPU mesh from the pivots when dirty (draw_output does it
   // too); throws "Null pointer" for a pivot that is gone.
   void rebuild_mesh_if_dirty();
+  // The vertex array and the two buffers (0 until the first draw), for checks.
+  std::array<uint32_t, 3> mesh_gl_names() const {
+    return {{mesh_vao.get(), mesh_vertex_buffer.get(), mesh_index_buffer.get()}};
+  }
 
  private:
   void construct(const rect& position, const rect& texture, float overlap, int32_t pivots_per_side,
