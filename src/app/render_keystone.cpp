@@ -300,10 +300,8 @@ uint32_t keystone_map_output(t_keystone_outputs& k, uint32_t output_texture) {
 void zvr_render::keystone_pass() {
   if (keystone_elements.empty()) {
     keystone.render_elements = nullptr;
-  } else {
-    keystone_elements.before_draw_and_render();
-    if (!keystone.render_elements)
-      keystone.render_elements = [this](float& z_accumulator) { keystone_elements.render_elements(z_accumulator); };
+  } else if (!keystone.render_elements) {
+    keystone.render_elements = [this](float& z_accumulator) { keystone_elements.render_elements(z_accumulator); };
   }
   keystone_texture = keystone_map_output(keystone, output.output_texture);
 }

@@ -176,6 +176,30 @@ TEST_F(keystone_test, pivot_animation_states_interpolate_within_the_recorded_ran
   EXPECT_FLOAT_EQ(p.transX, 7.0f);
 }
 
+TEST_F(keystone_test, a_helper_picture_is_mapped_by_the_grid_and_video_by_the_pivots_coordinates) {
+  auto e = element();
+  pivot(*e, 1, 1).u_coord = 0.5;  // the far corner shows the middle of the source
+  const auto far_corner_s = [&] {
+    e->mesh_dirty = true;
+    e->rebuild_mesh_if_dirty();
+    return e->mesh_vertices()[e->mesh_vertices().size() - 8 + 6];
+  };
+  for (const char* video : {"Video", ""}) {
+    e->helper_texture = video;
+    EXPECT_FLOAT_EQ(far_corner_s(), 0.5f) << video;
+  }
+  e->helper_texture = "Raster_White";
+  EXPECT_FLOAT_EQ(far_corner_s(), 1.0f);
+  EXPECT_EQ(e->rendered_source(), (std::pair<int32_t, int32_t>{0, 0}));
+  e->helper_texture = "Video";
+  e->video_track_number = 3;
+  e->video_layer_number = 2;
+  EXPECT_EQ(e->rendered_source(), (std::pair<int32_t, int32_t>{3, 2}));
+  auto softedge = element(5);
+  softedge->video_track_number = 3;
+  EXPECT_EQ(softedge->rendered_source(), (std::pair<int32_t, int32_t>{0, 0}));  // shows its ramp
+}
+
 TEST_F(keystone_test, pivots_tell_their_element_unless_the_guard_is_raised) {
   auto e = element();
   e->mesh_dirty = false;
