@@ -1,8 +1,8 @@
 // The running program's output window with keystone elements: without any
 // the output passes through unmapped; one element made by the test over the
 // left half of the output shows the picture squeezed there and nothing
-// beside it; a moved corner bends it; removing the element brings the plain
-// output back.
+// beside it; a moved corner bends it; the element shows a track's own
+// picture; removing the element brings the plain output back.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -103,6 +103,14 @@ TEST_F(RealKeystoneOutput, OneElementWarpsTheOutputAndWithoutElementsItPassesThr
   corner.notify_changed();
   ASSERT_TRUE(frames_until_pixel(600, 6, k_red, shown));
   EXPECT_TRUE(zvr_test::near(zvr_test::pixel(shown, 600, 354), k_black, 3));  // the bottom stays in the left half
+
+  // The first track's own picture, rendered for the element at the render size; a
+  // track that does not exist shows the black default texture.
+  element->video_track_number = 1;
+  ASSERT_TRUE(frames_until_pixel(160, 180, k_red, shown));
+  EXPECT_TRUE(zvr_test::near(zvr_test::pixel(shown, 600, 354), k_black, 3));
+  element->video_track_number = 9;
+  ASSERT_TRUE(frames_until_pixel(160, 180, k_black, shown));
 
   canvas_->SetCurrent(*session_->app().get_glcontext());
   g_render->keystone_elements.remove(element.get());
