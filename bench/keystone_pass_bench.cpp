@@ -1,9 +1,12 @@
 // The keystone pass's elements at 1920x1080 (scripts/bench-keystone.sh).
 //
-//   elements   1, 10 and 100 elements of 8 x 8 pivots, each covering the
+//   elements   1, 10 and 100 elements of 8 x 8 pivots (precision 16), side
+//              by side in a grid over the output or stacked each over the
 //              whole output, drawn as the output pass draws them, beside one
-//              bare textured quad per element in the same run (interleaved).
-//              Goal: at most 1.5x the bare quads.
+//              bare textured quad per element in the same places, in the
+//              same run (interleaved). Goal: at most 1.5x the bare quads.
+//              (Stacked, llvmpipe drops what a later quad covers whole tile
+//              by tile, which a grid of small triangles rarely does.)
 //   rebuild    the CPU mesh of one 8 x 8 element rebuilt after one pivot
 //              moved, as while it is dragged, at precisions 16, 32 and 128.
 //              Goal: under 0.2 ms a rebuild.
@@ -95,18 +98,35 @@ double finish(std::chrono::steady_clock::time_point start) {
 // An element drawing the bound texture, as one showing the composed output does.
 class bound_texture_element : public zvr_keystone2element {
  public:
-  bound_texture_element(int32_t pivots, int32_t precision)
-      : zvr_keystone2element(rect{{0, 0, 1, 1}}, rect{{0, 0, 1, 1}}, 0.0f, pivots, precision, 0) {}
+  bound_texture_element(int32_t pivots, int32_t precision, const rect& place = {{0, 0, 1, 1}})
+      : zvr_keystone2element(place, place, 0.0f, pivots, precision, 0) {}
   void bind_output_texture() override {}
 };
+
+// Element k of count: the whole output when stacked, else its tile of a
+// near-square grid (projectors side by side).
+rect place_of(int k, int count, bool stacked) {
+  if (stacked) return {{0, 0, 1, 1}};
+  int columns = 1;
+  while (columns * columns < count) ++columns;
+  const int rows = (count + columns - 1) / columns;
+  const float w = 1.0f / static_cast<float>(columns), h = 1.0f / static_cast<float>(rows);
+  const float x = static_cast<float>(k % columns) * w, y = static_cast<float>(k / columns) * h;
+  return {{x, y, x + w, y + h}};
+}
 
 void elements(benchmark::State& state) {
   if (!world) return state.SkipWithError("no GL");
   const auto count = static_cast<int>(state.range(0));
+  const bool stacked = state.range(2) != 0;
   zvr_keystone_element_list list;
+  std::vector<rect> places;
   for (int i = 0; i < count; ++i) {
-    auto e = std::make_shared<bound_texture_element>(8, 16);
-    for (const auto& p : e->base.pivots) p->transX += 0.01f * p->transY;  // a mild warp
+    places.push_back(place_of(i, count, stacked));
+    auto e = std::make_shared<bound_texture_element>(8, static_cast<int32_t>(state.range(1)), places.back());
+    // A mild warp inside the element's place.
+    const float height = places.back()[3] - places.back()[1];
+    for (const auto& p : e->base.pivots) p->transX += 0.01f * (p->transY - places.back()[1]) / height;
     list.add(e);
   }
   double element_seconds = 0.0, bare_seconds = 0.0;
@@ -114,16 +134,16 @@ void elements(benchmark::State& state) {
     state.PauseTiming();
     auto b0 = std::chrono::steady_clock::now();
     begin_pass();
-    for (int i = 0; i < count; ++i) {
+    for (const rect& r : places) {
       glBegin(GL_QUADS);
-      glTexCoord2f(0, 0);
-      glVertex2f(0, 0);
-      glTexCoord2f(1, 0);
-      glVertex2f(1, 0);
-      glTexCoord2f(1, 1);
-      glVertex2f(1, 1);
-      glTexCoord2f(0, 1);
-      glVertex2f(0, 1);
+      glTexCoord2f(r[0], r[1]);
+      glVertex2f(r[0], r[1]);
+      glTexCoord2f(r[2], r[1]);
+      glVertex2f(r[2], r[1]);
+      glTexCoord2f(r[2], r[3]);
+      glVertex2f(r[2], r[3]);
+      glTexCoord2f(r[0], r[3]);
+      glVertex2f(r[0], r[3]);
       glEnd();
     }
     bare_seconds += finish(b0);
@@ -154,7 +174,7 @@ void rebuild(benchmark::State& state) {
   state.counters["rebuilds_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(elements)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(elements)->ArgsProduct({{1, 10, 100}, {16}, {0, 1}})->ArgNames({"elements", "precision", "stacked"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(rebuild)->Arg(16)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

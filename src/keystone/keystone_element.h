@@ -177,6 +177,7 @@ class zvr_keystone2element : public zvr_selectablepivot<zvr_keystone2element> {
   zvr_gl_buffer mesh_vertex_buffer{nullptr};
   zvr_gl_buffer mesh_index_buffer{nullptr};
   bool mesh_uploaded = true;  // the buffers hold mesh_*_data
+  bool mesh_untinted = true;  // every pivot white: the draw takes one colour instead of the colour array
   std::vector<float> mesh_vertex_data;
   std::vector<uint32_t> mesh_index_data;
 };

@@ -123,6 +123,8 @@ void zvr_keystone2element::rebuild_mesh_if_dirty() {
     c.b = p.colour[2];
     controls.push_back(c);
   }
+  mesh_untinted = true;
+  for (const t_mesh_control& c : controls) mesh_untinted = mesh_untinted && c.r == 1.0f && c.g == 1.0f && c.b == 1.0f;
   build_surface_mesh(controls, n, base.iprecision, mesh_vertex_data, mesh_index_data);
   mesh_uploaded = false;
 }
@@ -147,7 +149,11 @@ void zvr_keystone2element::upload_mesh() {
   glBindBuffer(GL_ARRAY_BUFFER, mesh_vertex_buffer.get());
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(0));
-  glEnableClientState(GL_COLOR_ARRAY);
+  // A white mesh draws faster with one colour than with a colour per vertex.
+  if (mesh_untinted)
+    glDisableClientState(GL_COLOR_ARRAY);
+  else
+    glEnableClientState(GL_COLOR_ARRAY);
   glColorPointer(4, GL_FLOAT, stride, reinterpret_cast<const void*>(2 * sizeof(float)));
   glClientActiveTexture(GL_TEXTURE0);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -166,6 +172,7 @@ void zvr_keystone2element::draw_output() {
   const bool texturing_was = gl_set_enabled(GL_TEXTURE_2D, true);
   // The vertex colours tint the texture.
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  if (mesh_untinted) gl_set_color(1.0f, 1.0f, 1.0f, 1.0f);
   glBindVertexArray(mesh_vao.get());
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh_index_buffer.get());
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh_index_data.size()), GL_UNSIGNED_INT, nullptr);
