@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <osc/OscReceivedElements.h>
 #include <tinyxml.h>
 
 #include "controls/control_drawing.h"
@@ -11,6 +12,7 @@
 #include "core/matrix_stack.h"
 #include "keystone/keystone_element.h"
 #include "keystone/keystone_update_guard.h"
+#include "widgets/osc_value.h"
 
 namespace {
 
@@ -127,6 +129,21 @@ void zvr_keystone2pivot::apply_state(float position) {
   transX = ax + t * (bx - ax);
   transY = ay + t * (by - ay);
   notify_changed();
+}
+
+bool zvr_keystone2pivot::receive_osc(const osc::ReceivedMessage& message, const wxString& message_id) {
+  const wxString component = wxString::FromUTF8(message.AddressPattern()).AfterLast('/');
+  const bool x = component == "xposition";
+  if ((x || component == "yposition") && message.ArgumentCount() > 0) {
+    float v = 0.0f;
+    if (read_osc_value(message, message_id, v) == t_osc_value_kind::number) {
+      if (!std::isfinite(v)) return true;  // no place to go
+      (x ? transX : transY) = std::clamp(v, -0.5f, 1.5f);
+      notify_changed();
+      return true;
+    }
+  }
+  return zvr_pivot::receive_osc(message, message_id);
 }
 
 void zvr_keystone2pivot::save_states_xml(TiXmlElement* parent_element) const {

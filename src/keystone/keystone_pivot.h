@@ -37,6 +37,10 @@ class zvr_keystone2pivot : public zvr_selectablepivot<zvr_keystone2pivot> {
   void draw() override;
   void save_xml(TiXmlElement* parent) override;
   void load_xml(const TiXmlElement* element, int32_t offset) override;
+  // An address ending in "xposition" or "yposition" with a number sets that
+  // coordinate, clamped to -0.5 ... 1.5, and tells the element (whose output
+  // mesh follows); anything else as any widget takes it.
+  bool receive_osc(const osc::ReceivedMessage& message, const wxString& message_id) override;
   std::shared_ptr<void> create_undo_snapshot() override;
   void restore_undo_snapshot(std::shared_ptr<void> snapshot) override;
   // The element's child_changed with kind 44, unless keystone_update_guard is raised.

@@ -1,6 +1,10 @@
 // The element model and its pivot grid: a fresh grid, overlap columns,
 // resampling onto another count, scale, rotation, the bounds on counts and
 // scale, undo of a grid change and what a replaced grid costs.
+#include <osc/OscOutboundPacketStream.h>
+#include <osc/OscReceivedElements.h>
+
+#include <array>
 #include <cmath>
 
 #include "keystone_fixture.h"
@@ -198,6 +202,28 @@ TEST_F(keystone_test, a_helper_picture_is_mapped_by_the_grid_and_video_by_the_pi
   auto softedge = element(5);
   softedge->video_track_number = 3;
   EXPECT_EQ(softedge->rendered_source(), (std::pair<int32_t, int32_t>{0, 0}));  // shows its ramp
+}
+
+template <class T>
+bool osc_to(zvr_widget& w, const char* address, T value) {
+  std::array<char, 256> buffer{};
+  osc::OutboundPacketStream out(buffer.data(), buffer.size());
+  out << osc::BeginMessage(address) << value << osc::EndMessage;
+  const osc::ReceivedPacket packet(out.Data(), static_cast<osc::osc_bundle_element_size_t>(out.Size()));
+  return w.receive_osc(osc::ReceivedMessage(packet), "");
+}
+
+TEST_F(keystone_test, osc_positions_are_clamped_and_the_output_mesh_follows) {
+  auto e = element();
+  zvr_keystone2pivot& p = pivot(*e, 0, 0);
+  e->mesh_dirty = false;
+  EXPECT_TRUE(osc_to(p, "/zvr/keystone/element/1/pivot/col/1/row/1/xposition", 2.0f));
+  EXPECT_FLOAT_EQ(p.transX, 1.5f);
+  EXPECT_TRUE(e->mesh_dirty);  // else the output would keep the old mesh
+  EXPECT_TRUE(osc_to(p, "/zvr/keystone/element/1/pivot/col/1/row/1/yposition", static_cast<osc::int32>(-3)));
+  EXPECT_FLOAT_EQ(p.transY, -0.5f);
+  EXPECT_TRUE(osc_to(p, "/zvr/keystone/element/1/pivot/col/1/row/1/xposition", std::nanf("")));
+  EXPECT_FLOAT_EQ(p.transX, 1.5f);
 }
 
 TEST_F(keystone_test, pivots_tell_their_element_unless_the_guard_is_raised) {
