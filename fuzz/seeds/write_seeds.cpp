@@ -40,6 +40,7 @@
 #include "core/time_format.h"
 #include "fuzz_environment.h"
 #include "gl_test_window.h"
+#include "keystone/keystone_element.h"
 #include "swf_seeds.h"
 #include "widgets/route.h"
 #include "widgets/truetype_check.h"
@@ -410,6 +411,63 @@ void write_controls(const corpus_writer& out) {
       "</Show>");
 }
 
+// Keystone elements as the keystone file holds them, written by the
+// element's own writer, and the grid numbers a file must not be trusted with.
+void write_keystone(const corpus_writer& out) {
+  using rect = zvr_keystone2element::rect;
+  const auto in_file = [](zvr_keystone2element& e) {
+    TiXmlElement file("ZorvanderKeystone2File");
+    file.SetAttribute("Version", "3222");
+    e.save_xml(&file);
+    return zvr_fuzz::printed(file);
+  };
+  const rect unit{{-0.5f, -0.5f, 0.5f, 0.5f}}, texture{{0.0f, 0.0f, 1.0f, 1.0f}};
+  {
+    zvr_keystone2element plain(unit, texture, 0.1f, 10, 0);
+    out.put("keystone_element", "seed-plain", in_file(plain));
+  }
+  {
+    zvr_keystone2element warped(unit, texture, 0.1f, 3, 16, 3);
+    warped.create_pivots(false);
+    warped.base.pivots[4]->transX = 0.2f;
+    warped.base.pivots[8]->colour[2] = 0.25f;
+    warped.base.pivots[2]->store_state(1);
+    warped.element_name = wxString::FromUTF8("Leinwand \xc3\xa4");
+    warped.helper_texture = "Raster_White";
+    warped.helper_texture_size = "1920x1080";
+    warped.video_track_number = 1;
+    warped.base.frotation = 4500;
+    warped.base.applied_rotation = 4500;
+    out.put("keystone_element", "seed-warped-overlap", in_file(warped));
+  }
+  {
+    zvr_keystone2element fine(unit, texture, 0.0f, 8, 32, 0);
+    fine.create_pivots(false);
+    out.put("keystone_element", "seed-eight-pivots", in_file(fine));
+  }
+  {
+    zvr_keystone2element softedge(unit, texture, 0.0f, 10, 5);
+    out.put("keystone_element", "seed-softedge", in_file(softedge));
+  }
+  const std::string plain_file = [&] {
+    zvr_keystone2element plain(unit, texture, 0.1f, 10, 0);
+    return in_file(plain);
+  }();
+  const auto with = [&plain_file](const std::string& from, const std::string& to) {
+    std::string text = plain_file;
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  out.put("keystone_element", "fault-one-pivot", with("inumpivots=\"2\"", "inumpivots=\"1\""));
+  out.put("keystone_element", "fault-nine-pivots", with("inumpivots=\"2\"", "inumpivots=\"9\""));
+  out.put("keystone_element", "fault-huge-pivots", with("inumpivots=\"2\"", "inumpivots=\"2147483647\""));
+  out.put("keystone_element", "fault-scale-zero", with("iscale=\"100\"", "iscale=\"0\""));
+  out.put("keystone_element", "fault-huge-precision", with("iprecision=\"10\"", "iprecision=\"1000000000\""));
+  out.put("keystone_element", "fault-helper-outside-skin",
+          with("helper_texture=\"Video\"", "helper_texture=\"../../../../etc/passwd\""));
+}
+
 class plain_widget : public zvr_widget {
  public:
   int32_t get_type_id() const override { return 22; }
@@ -570,6 +628,7 @@ int main(int argc, char** argv) {
   zvr_fuzz::queue_dialog_answers(8);
   write_controls(out);
   write_widgets(out);
+  write_keystone(out);
   g_widgetregistry->clear();
   delete g_widgetregistry;
   g_widgetregistry = nullptr;

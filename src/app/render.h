@@ -19,6 +19,7 @@
 #include "controls/text_buttons.h"
 #include "controls/zoom_pan_control.h"
 #include "core/weak_pointer.h"
+#include "keystone/keystone_element_list.h"
 #include "media/kept_picture.h"
 #include "show/preview/previewable.h"
 #include "widgets/widget.h"
@@ -166,6 +167,9 @@ class zvr_render : public zvr_widget, public zvr_previewable, public zvr_glslpro
   std::unique_ptr<zvr_frame_publisher> syphon_server;
   // The keystone editor's output state until the editor exists.
   t_keystone_outputs keystone;
+  // The elements the keystone pass draws the output through; with none the
+  // output passes through unmapped. Until the keystone editor holds them.
+  zvr_keystone_element_list keystone_elements;
   // The tracks' composite of the last frame, kept while no input of it
   // changes (before the final effect, which runs every frame).
   t_kept_picture kept_output;

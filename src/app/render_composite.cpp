@@ -350,6 +350,8 @@ void zvr_render::draw() {
   if (rebuild_program) rebuild_composite_program();
 
   update_clips_and_tracks(*this);
+  // The keystone elements' track and layer pictures, before the compositing's off-screen drawing.
+  keystone_elements.before_draw_and_render();
 
   std::vector<t_composite_input> inputs;
   gather_inputs(inputs);

@@ -297,4 +297,11 @@ uint32_t keystone_map_output(t_keystone_outputs& k, uint32_t output_texture) {
   return keystone_texture;
 }
 
-void zvr_render::keystone_pass() { keystone_texture = keystone_map_output(keystone, output.output_texture); }
+void zvr_render::keystone_pass() {
+  if (keystone_elements.empty()) {
+    keystone.render_elements = nullptr;
+  } else if (!keystone.render_elements) {
+    keystone.render_elements = [this](float& z_accumulator) { keystone_elements.render_elements(z_accumulator); };
+  }
+  keystone_texture = keystone_map_output(keystone, output.output_texture);
+}

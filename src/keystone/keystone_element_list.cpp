@@ -1,0 +1,61 @@
+#include "keystone/keystone_element_list.h"
+
+#include <exception>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "core/logging.h"
+#include "core/matrix_stack.h"
+#include "keystone/keystone_element.h"
+
+namespace {
+constexpr float z_step = 0.01f;
+}
+
+zvr_keystone_element_list::~zvr_keystone_element_list() { clear(); }
+
+zvr_wptr<zvr_keystone2element> zvr_keystone_element_list::add(std::shared_ptr<zvr_keystone2element> element) {
+  if (!element) return {};
+  zvr_wptr<zvr_keystone2element> pointer(element.get());
+  elements_.push_back(std::move(element));
+  return pointer;
+}
+
+std::shared_ptr<zvr_keystone2element> zvr_keystone_element_list::remove(const zvr_keystone2element* element) {
+  for (auto it = elements_.begin(); it != elements_.end(); ++it) {
+    if (it->get() != element) continue;
+    std::shared_ptr<zvr_keystone2element> owner = std::move(*it);
+    elements_.erase(it);
+    owner->on_remove();
+    return owner;
+  }
+  return nullptr;
+}
+
+void zvr_keystone_element_list::clear() {
+  // Last first, as they were stacked.
+  while (!elements_.empty()) elements_.pop_back();
+}
+
+void zvr_keystone_element_list::before_draw_and_render() {
+  std::set<std::pair<int32_t, int32_t>> rendered;
+  for (const auto& element : elements_) {
+    const auto source = element->rendered_source();
+    if (source.first != 0 && !rendered.insert(source).second) continue;
+    element->before_draw_and_render();
+  }
+}
+
+void zvr_keystone_element_list::render_elements(float& z_accumulator) {
+  for (const auto& element : elements_) {
+    try {
+      element->bind_output_texture();
+      element->draw_output();
+    } catch (const std::exception& e) {
+      log_error(std::string("K016: Keystone element not drawn: ") + e.what());
+    }
+    matrix_translate(0.0f, 0.0f, z_step);
+    z_accumulator += z_step;
+  }
+}

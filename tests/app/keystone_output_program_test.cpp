@@ -1,0 +1,122 @@
+// The running program's output window with keystone elements: without any
+// the output passes through unmapped; one element made by the test over the
+// left half of the output shows the picture squeezed there and nothing
+// beside it; a moved corner bends it; the element shows a track's own
+// picture; removing the element brings the plain output back.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/gl_canvas.h"
+#include "app/output_window.h"
+#include "app/render.h"
+#include "app/zvr_app.h"
+#include "clips/clip.h"
+#include "keystone/keystone_element.h"
+#include "output_pictures.h"
+#include "real_main_window.h"
+#include "show/track_manager.h"
+#include "test_environment.h"
+
+namespace {
+
+using zvr_test::t_rgb;
+
+const t_rgb k_red{220, 30, 40};
+const t_rgb k_black{0, 0, 0};
+
+class RealKeystoneOutput : public zvr_test::real_main_window_test {
+ protected:
+  void SetUp() override {
+    open_main_window({1000, 400, 900, 600}, {{"/windows/out/", "use_different_rendersize", "1"},
+                                             {"/windows/out/", "rendersizeX", "640"},
+                                             {"/windows/out/", "rendersizeY", "360"},
+                                             {"/windows/out/", "posX", "50"},
+                                             {"/windows/out/", "posY", "50"},
+                                             {"/windows/out/", "sizeX", "640"},
+                                             {"/windows/out/", "sizeY", "360"}});
+    if (IsSkipped() || HasFatalFailure()) return;
+    output_ = session_->app().output_frame();
+    ASSERT_NE(output_, nullptr);
+    ASSERT_TRUE(zvr_test::pump_until(
+        [this] { return output_->canvas && output_->canvas->GetClientSize() == wxSize(640, 360); }));
+    ASSERT_NE(g_render, nullptr);
+    ASSERT_NE(zvr_trackmanager::instance, nullptr);
+  }
+  void TearDown() override {
+    if (g_render && canvas_) {
+      canvas_->SetCurrent(*session_->app().get_glcontext());
+      g_render->keystone_elements.clear();  // their GL names go with the context current
+    }
+    clips_.clear();
+    real_main_window_test::TearDown();
+  }
+  bool capture(wxImage& picture) {
+    std::string why;
+    const bool ok = zvr_test::capture_window(output_->canvas->GetXWindow(), picture, why);
+    EXPECT_TRUE(ok) << why;
+    return ok && picture.GetWidth() == 640 && picture.GetHeight() == 360;
+  }
+  // Frames until the output window shows `expected` at (x, y) from the top left.
+  bool frames_until_pixel(int x, int y, const t_rgb& expected, wxImage& picture) {
+    for (int i = 0; i < 40; ++i) {
+      if (!frame() || !capture(picture)) return false;
+      if (zvr_test::near(zvr_test::pixel(picture, x, y), expected, 3)) return true;
+      zvr_test::pump_events(20);
+    }
+    return false;
+  }
+
+  zvrSlaveframe* output_ = nullptr;
+  std::vector<std::unique_ptr<zvr_clip>> clips_;
+};
+
+TEST_F(RealKeystoneOutput, OneElementWarpsTheOutputAndWithoutElementsItPassesThrough) {
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  clips_.push_back(zvr_test::still_clip(zvr_test::write_still("keystone-red", k_red, 640, 360)));
+  ASSERT_NE(clips_.back(), nullptr);
+  ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clips_.back().get()), 0, 0));
+
+  wxImage shown;
+  ASSERT_TRUE(frames_until_pixel(480, 180, k_red, shown));
+  for (const wxPoint& p : {wxPoint(4, 4), wxPoint(635, 355), wxPoint(160, 180)})
+    EXPECT_TRUE(zvr_test::near(zvr_test::pixel(shown, p.x, p.y), k_red, 3)) << p.x << "," << p.y;
+  EXPECT_EQ(g_render->keystone_texture, g_render->output_texture);  // unmapped: the composite itself
+
+  // The test's element: the composed output squeezed into the left half.
+  using rect = zvr_keystone2element::rect;
+  const zvr_wptr<zvr_keystone2element> element = g_render->keystone_elements.add(
+      std::make_shared<zvr_keystone2element>(rect{{0.0f, 0.0f, 0.5f, 1.0f}}, rect{{0.0f, 0.0f, 1.0f, 1.0f}}, 0.0f,
+                                             8, 0));
+  ASSERT_TRUE(frames_until_pixel(480, 180, k_black, shown));
+  EXPECT_TRUE(zvr_test::near(zvr_test::pixel(shown, 160, 180), k_red, 3));
+  EXPECT_TRUE(zvr_test::near(zvr_test::pixel(shown, 4, 4), k_red, 3));
+  EXPECT_TRUE(zvr_test::near(zvr_test::pixel(shown, 330, 180), k_black, 3));
+
+  // The top right corner pulled to the output's right edge: the top rows widen.
+  zvr_keystone2pivot& corner = *element->base.pivots[3];
+  corner.transX = 1.0f;
+  corner.notify_changed();
+  ASSERT_TRUE(frames_until_pixel(600, 6, k_red, shown));
+  EXPECT_TRUE(zvr_test::near(zvr_test::pixel(shown, 600, 354), k_black, 3));  // the bottom stays in the left half
+
+  // The first track's own picture, rendered for the element at the render size; a
+  // track that does not exist shows the black default texture.
+  element->video_track_number = 1;
+  ASSERT_TRUE(frames_until_pixel(160, 180, k_red, shown));
+  EXPECT_TRUE(zvr_test::near(zvr_test::pixel(shown, 600, 354), k_black, 3));
+  element->video_track_number = 9;
+  ASSERT_TRUE(frames_until_pixel(160, 180, k_black, shown));
+
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  g_render->keystone_elements.remove(element.get());
+  EXPECT_FALSE(element);  // nothing else held it
+  ASSERT_TRUE(frames_until_pixel(480, 180, k_red, shown));
+  EXPECT_EQ(g_render->keystone_texture, g_render->output_texture);
+}
+
+}  // namespace
