@@ -38,6 +38,10 @@ zvr_filebrowser* zvr_filebrowser::current() {
 }
 
 void zvr_filebrowser::change_directory(const wxString& folder) {
+  if (open_folder) {
+    open_folder(folder);
+    return;
+  }
   path_field = folder;
   selection.clear();
   get_fileinfo(zvr_fileinfo_store::k_clear_request);
