@@ -156,8 +156,6 @@ void zvr_filebrowserpanel::update_rows() {
   }
   if (scrolls && visible > 0 && !listing.empty())
     scrollbar.thumb_size = std::min(1.0f, std::max(static_cast<float>(visible) / static_cast<float>(listing.size()), 0.1f));
-  else
-    show_scrollbar = false;
   if (rows_dirty) refill_rows(visible);
 }
 
@@ -172,7 +170,9 @@ void zvr_filebrowserpanel::draw() {
   resize_pivot.width_px = 15.0;
   resize_pivot.height_px = 50.0;
   const float width = box.x2 - box.x1;
-  show_scrollbar = width >= k_open_min_width;
+  bool scrolls = false;
+  first_listed(scrollbar.getValue(), &scrolls);
+  show_scrollbar = width >= k_open_min_width && scrolls;
   zvr_panel::draw();
   z.step(0.01f);
   if (width < k_open_min_width) return;
