@@ -7,6 +7,7 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -208,6 +209,13 @@ TEST_F(RealFileBrowser, ThumbnailsShowAndADragOfTwoFilesOntoTheLayersPlacesTwoCl
     if (l && l->clip && l->clip->media) placed.insert(l->clip->media->filename.GetFullPath());
   EXPECT_EQ(placed, (std::set<wxString>{red, blue})) << "one clip per dragged file";
   EXPECT_TRUE(wxFileExists(red) && wxFileExists(blue)) << "the files stay";
+
+  // The panel holds the keys since its rows were used: Up moves the cursor
+  // and selects its entry alone, Escape closes the panel.
+  const int before = panel->cursor;
+  ASSERT_TRUE(keys({{"Up", true}, {"Up", false}}, [&] { return panel->cursor == std::max(before - 1, 0); }));
+  EXPECT_EQ(panel->selection.size(), before > 1 ? 1u : 0u);
+  ASSERT_TRUE(keys({{"Escape", true}, {"Escape", false}}, [&] { return !panel->is_open(); }));
 }
 
 }  // namespace
