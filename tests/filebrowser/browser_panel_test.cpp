@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/modal_answers.h"
 #include "core/singleton.h"
+#include "filebrowser/desktop_trash.h"
 #include "filebrowser/filebrowser_links.h"
 #include "widgets/key_event.h"
 #include "widgets/widget_registry.h"
@@ -353,4 +354,21 @@ TEST_F(BrowserPanel, MenusOfferWhatTheEntryAllows) {
   EXPECT_EQ(loaded, path("show.zvr"));
   row_of("sub")->on_mouse(mouse(2));
   EXPECT_EQ(panel->path_field.text, path("sub")) << "a double-clicked folder opens";
+}
+
+TEST_F(BrowserPanel, TheDesktopsTrashTakesTheDroppedFilesWhateverTheirNames) {
+  if (std::system("command -v gio >/dev/null 2>&1") != 0) GTEST_SKIP() << "no gio";
+  const std::string folder = fresh_folder("panel-trash");
+  make_entries(folder, {"-rf", "with space.mov", "kept.mov"});
+  open(folder);
+  panel->move_to_trash = move_to_desktop_trash;
+  panel->selection = paths({"-rf", "with space.mov"});
+  zvr_modal_answers::queue_result(wxID_YES);
+  zvr_ctest::typed_widget deletion_area(3);
+  drag(*row_of("-rf"), deletion_area);
+  EXPECT_EQ(zvr_modal_answers::pending_results(), 0u);
+  EXPECT_FALSE(exists(folder + "/-rf") || exists(folder + "/with space.mov"));
+  EXPECT_TRUE(exists(folder + "/kept.mov"));
+  const std::string trash = std::string(wxGetHomeDir().utf8_str()) + "/.local/share/Trash/files/";
+  EXPECT_TRUE(exists(trash + "-rf") && exists(trash + "with space.mov")) << "in the trash, not gone";
 }
