@@ -16,6 +16,7 @@ zvr_filebrowser*& browser_instance() {
 }  // namespace
 
 zvr_filebrowser::zvr_filebrowser() {
+  fileinfo_cache_folder();  // its one lookup of the user's folder, before the thread can make it
   thread_.start();
   std::lock_guard<std::mutex> lock(browser_mutex());
   browser_instance() = this;
