@@ -178,6 +178,15 @@ TEST_F(RealFileBrowser, ThumbnailsShowAndADragOfTwoFilesOntoTheLayersPlacesTwoCl
   EXPECT_GT(seen[0], 80) << "red under the tint";
   EXPECT_LT(seen[2], 40);
 
+  // The three detail levels: rows of one unit, 0.5625 and a quarter of one.
+  const float unit = static_cast<float>(canvas_width) / 17.0f;
+  EXPECT_NEAR(r.y2 - r.y1, unit, 1.5f);
+  for (const auto& [value, height] : {std::pair<float, float>{0.5f, 0.5625f}, {0.0f, 0.25f}, {1.0f, 1.0f}}) {
+    panel->detail_slider.setValue(value);
+    ASSERT_TRUE(frame());
+    EXPECT_NEAR(red_row.screen_rect.y2 - red_row.screen_rect.y1, height * unit, 1.5f) << value;
+  }
+
   // A click on one row, a Shift-click on the other: both selected.
   ASSERT_TRUE(move_to(screen_point_of(red_row, 0.3f)));
   ASSERT_TRUE(real({"click", "1"}, [&] { return panel->selection.size() == 1; }));
