@@ -83,14 +83,14 @@ TEST(FolderListing, ALargeFolderArrivesInPartsAndCanBeLeftAtAnyPoint) {
   }
   reader.start(wide(folder));
   std::vector<wxString> folders, files;
-  int parts = 0;
+  int handovers = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!reader.done() && std::chrono::steady_clock::now() < until) {
-    if (reader.take(folders, files)) ++parts;
+    if (reader.take(folders, files)) ++handovers;
   }
   reader.take(folders, files);
   EXPECT_EQ(files.size(), 20000u);
   EXPECT_EQ(as_set(files).size(), 20000u) << "each entry once";
-  EXPECT_GE(parts, 2) << "handed over in parts, not in one piece at the end";
+  EXPECT_GE(handovers, 2) << "handed over as it is read, not all at once at the end";
   reader.start(wide(folder));  // the destructor ends this one
 }
