@@ -66,6 +66,7 @@ void zvr_filebrowserpanel::change_directory(const wxString& requested) {
   reader_.start(path);
   take_listing();
   rows_dirty = true;
+  rows_reset_ = true;
 }
 
 void zvr_filebrowserpanel::take_listing() {

@@ -136,13 +136,14 @@ void zvr_filebrowserpanel::refill_rows(int) {
     zvr_filebrowseritem* row = rows[k].get();
     if (!row) continue;
     if (next < listing.size()) {
-      if (row->entry_path != listing[next] || row->is_parent) row->set_path(listing[next], false);
+      if (rows_reset_ || row->entry_path != listing[next] || row->is_parent) row->set_path(listing[next], false);
       ++next;
     } else if (!row->entry_path.empty()) {
       row->set_path(wxString(), false);
     }
   }
   rows_dirty = false;
+  rows_reset_ = false;
 }
 
 void zvr_filebrowserpanel::update_rows() {

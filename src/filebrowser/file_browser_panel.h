@@ -138,6 +138,10 @@ class zvr_filebrowserpanel : public wxEvtHandler,
   void forget_receivers();
 
   zvr_folder_listing reader_;
+  // Set by a folder's opening: the next refill gives every row its path
+  // afresh (records and texts); refills while the listing arrives keep the
+  // rows whose path stays.
+  bool rows_reset_ = true;
   // Scroll depth (0 top) of the folders left, by path; for the whole run.
   std::map<wxString, float> remembered_scroll_;
 };
