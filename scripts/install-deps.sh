@@ -24,8 +24,8 @@ packages=(
   ola
   # XPath checks of written XML
   libxml2-utils
-  # desktop tools the program runs (file opener, screen saver)
-  xdg-utils x11-xserver-utils
+  # desktop tools the program runs (file opener, screen saver, the file browser's trash)
+  xdg-utils x11-xserver-utils libglib2.0-bin
   # tests: X test extension for real keys, locale sources for the comma-locale test
   libxtst6 locales
   # resources

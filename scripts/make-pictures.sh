@@ -49,5 +49,12 @@ if [ ! -s "$skin" ]; then
     -stroke '#d8dde3' -strokewidth 5 -fill none \
     -draw "circle $(pt 470 97) $(pt 470 110)" -draw "line $(pt 480 86) $(pt 500 70)" \
     -stroke none \
+    -fill '#e8a33c' -draw "$(rect 440 8 495 44)" -draw "$(rect 440 44 462 52)" \
+    -fill '#2b3038' -draw "$(rect 378 64 432 119)" \
+    -stroke '#d8dde3' -strokewidth 5 -fill none -draw "arc $(pt 388 109) $(pt 422 75) 0,300" \
+    -stroke none -fill '#d8dde3' -draw "polygon $(pt 414 104) $(pt 426 104) $(pt 420 94)" \
+    -fill '#d8dde3' -draw "$(rect 318 80 332 102)" -draw "polygon $(pt 332 80) $(pt 348 70) $(pt 348 112) $(pt 332 102)" \
+    -stroke '#d8dde3' -strokewidth 4 -fill none -draw "arc $(pt 344 104) $(pt 364 78) 300,60" \
+    -stroke none \
     -type TrueColorAlpha PNG32:"$skin"
 fi

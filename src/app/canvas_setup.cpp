@@ -16,6 +16,7 @@
 #include "clips/preload/preload_bank.h"
 #include "controls/lower_left_panel.h"
 #include "core/config.h"
+#include "filebrowser/file_browser_panel.h"
 #include "core/gl_viewport_state.h"
 #include "core/matrix_stack.h"
 #include "core/process_state.h"
@@ -74,6 +75,13 @@ void zvr_lay_out_main_widgets(int w, int h) {
     tracks->box.y1 = 0.5f * height_units;
     tracks->set_x2(17.0f);
     tracks->set_y2(0.5f * height_units + 2.5f);
+  }
+  // The file browser stands at the editor's right edge (the left half),
+  // from the panel's strip up to the top.
+  if (zvr_filebrowserpanel* browser = zvr_filebrowserpanel::instance) {
+    browser->editor_right = 8.5f;
+    browser->editor_top = height_units;
+    browser->box.y1 = browser->base_box.y1 = strip;
   }
   // The set holds the upper half of the left half.
   if (g_set) {

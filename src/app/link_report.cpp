@@ -4,6 +4,7 @@
 
 #include "clips/clip_links.h"
 #include "clips/preload/preload_clip_links.h"
+#include "filebrowser/filebrowser_links.h"
 #include "io/io_map_widget.h"
 #include "net/osc_links.h"
 #include "playlist/cue_kinds_links.h"
@@ -35,6 +36,7 @@ std::vector<std::string> zvr_unfilled_links() {
   add(all, "beatcircle_links", beatcircle_links().unfilled());
   add(all, "route_links", route_links().unfilled());
   add(all, "cue_links", cue_links().unfilled());
+  add(all, "filebrowser_links", filebrowser_links().unfilled());
   return all;
 }
 

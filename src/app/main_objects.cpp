@@ -43,6 +43,7 @@
 #include "core/singleton.h"
 #include "core/undoable.h"
 #include "effects/effect_manager.h"
+#include "filebrowser/file_browser_panel.h"
 #include "io/io_dmx.h"
 #include "io/io_dmx_citp.h"
 #include "io/io_keyboard.h"
@@ -357,6 +358,9 @@ void zvrGLCanvas::InitGL() {
   g_set->register_root();
   if (wxWindow* frame = GetParent())
     install_set_menu_commands(*frame, {zvr_menu_id::load_set, zvr_menu_id::save_set, zvr_menu_id::save_set_as});
+  // The file browser beside the editor, drawn above it; its own thread
+  // reads the folders and another one the files' information.
+  (new zvr_filebrowserpanel())->register_root();  // zvr_filebrowserpanel::instance
   // The canvas may have its size already: the widgets need not wait for the next one.
   if (canvas_width.load() > 0) zvr_lay_out_main_widgets(canvas_width.load(), canvas_height.load());
 
@@ -384,6 +388,9 @@ void zvrGLCanvas::InitGL() {
 }
 
 void zvr_destroy_main_objects() {
+  // Writes its "/filebrowser/" settings before the configuration is saved;
+  // its entries go with the registry, giving their textures back to the pool.
+  delete zvr_filebrowserpanel::instance;
   // Before the panel: the set went in after it. Its patches give their
   // pooled textures back to the media cache, which is still there.
   delete g_set;  // clears g_set

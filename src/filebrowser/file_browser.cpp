@@ -16,6 +16,7 @@ zvr_filebrowser*& browser_instance() {
 }  // namespace
 
 zvr_filebrowser::zvr_filebrowser() {
+  fileinfo_cache_folder();  // its one lookup of the user's folder, before the thread can make it
   thread_.start();
   std::lock_guard<std::mutex> lock(browser_mutex());
   browser_instance() = this;
@@ -38,6 +39,10 @@ zvr_filebrowser* zvr_filebrowser::current() {
 }
 
 void zvr_filebrowser::change_directory(const wxString& folder) {
+  if (open_folder) {
+    open_folder(folder);
+    return;
+  }
   path_field = folder;
   selection.clear();
   get_fileinfo(zvr_fileinfo_store::k_clear_request);

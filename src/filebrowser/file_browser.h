@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -35,8 +36,10 @@ class zvr_filebrowser {
   bool paste_copies = true;      // true after Copy, false after Cut
 
   // Opens a folder: it becomes the current one, the selection empties and
-  // queued information requests are dropped.
+  // queued information requests are dropped. With `open_folder` set (the
+  // browser panel) that opens it instead and lists it afresh.
   void change_directory(const wxString& folder);
+  std::function<void(const wxString& folder)> open_folder;
   // Selects the path alone, as a click on its entry does.
   void select_path(const wxString& path);
 

@@ -179,7 +179,15 @@ std::string fileinfo_multibyte_path(const wxString& path) {
   return to_bytes(full);
 }
 
-wxString fileinfo_cache_folder() { return user_data_subdirectory("fileinfo_cache"); }
+wxString fileinfo_cache_folder() {
+  // Looked up once (the service's constructor does it on the main thread):
+  // the toolkit's environment lookup behind the user's folder keeps one
+  // buffer for all threads, so the information thread must not repeat it.
+  static const wxString folder = user_data_subdirectory("fileinfo_cache");
+  if (folder.empty()) return folder;
+  if (!wxDirExists(folder)) wxFileName::Mkdir(folder, 0755, wxPATH_MKDIR_FULL);
+  return wxDirExists(folder) ? folder : wxString();
+}
 
 wxString fileinfo_cache_file(const wxString& path, int64_t modified) {
   const std::string bytes = fileinfo_multibyte_path(path);

@@ -63,6 +63,7 @@ const std::set<std::string>& providers_to_come() {
       "cue_links.raise_jump_flag",
       // The show-file loader and the keystone editor with its file.
       "osc_links.load_showfile",
+      "filebrowser_links.load_showfile",
       "osc_links.load_keystone_file",
       "cue_links.load_keystone",
       "widget_resolver_links.keystone_editor",
