@@ -15,6 +15,8 @@ packages=(
   liboscpack-dev liblo-dev libconfig++-dev libtinyxml-dev libmuparser-dev
   libopencv-dev libtinyobjloader-dev libstb-dev libsquish-dev liblz4-dev
   liblzf-dev libsoundtouch-dev libglm-dev zlib1g-dev
+  # the settings password's salted hash (crypt, yescrypt)
+  libcrypt-dev
   # tests and their peers
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
   libgl1-mesa-dri mesa-utils liblo-tools

@@ -82,6 +82,7 @@
 #include "show/set_menu_commands.h"
 #include "show/track_links.h"
 #include "show/track_manager.h"
+#include "ui/settings_commands.h"
 #include "widgets/beat_circle.h"
 #include "widgets/text_renderer.h"
 #include "widgets/widget_registry.h"
@@ -200,6 +201,14 @@ void zvrGLCanvas::InitGL() {
     const wxMenuItem* item = bar ? bar->FindItem(zvr_menu_id::do_only_warps) : nullptr;
     return item && item->IsChecked();
   });
+  if (wxWindow* frame = GetParent()) {
+    t_settings_links settings_links;
+    settings_links.apply_vsync = [this] { apply_vsync(this); };
+    install_settings_menu_commands(*frame,
+                                   {zvr_menu_id::settings_stability, zvr_menu_id::settings_media,
+                                    zvr_menu_id::settings_windows, zvr_menu_id::settings_filecache},
+                                   std::move(settings_links));
+  }
   if (wxWindow* frame = GetParent())
     install_time_warp_menu_commands(
         *frame, {zvr_menu_id::define_time_warp, zvr_menu_id::run_time_warp, zvr_menu_id::stop_time_warp});

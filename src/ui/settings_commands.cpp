@@ -1,0 +1,20 @@
+#include "ui/settings_commands.h"
+
+#include <memory>
+#include <utility>
+
+#include <wx/event.h>
+#include <wx/window.h>
+
+#include "ui/stability_dialog.h"
+
+void install_settings_menu_commands(wxWindow& frame, const t_settings_menu_ids& ids, t_settings_links links) {
+  auto shared = std::make_shared<t_settings_links>(std::move(links));
+  const auto passes = [shared] { return !shared->gate || shared->gate(); };
+  frame.Bind(
+      wxEVT_MENU,
+      [passes, shared, &frame](wxCommandEvent&) {
+        if (passes()) run_stability_settings(&frame, shared->apply_vsync);
+      },
+      ids.stability);
+}
