@@ -82,6 +82,7 @@
 #include "show/set_menu_commands.h"
 #include "show/track_links.h"
 #include "show/track_manager.h"
+#include "ui/compression_dialog.h"
 #include "ui/settings_commands.h"
 #include "widgets/beat_circle.h"
 #include "widgets/text_renderer.h"
@@ -147,6 +148,7 @@ void zvrGLCanvas::InitGL() {
   install_cache_writer();
   install_cache_loader();
   install_compression_check();
+  install_compression_dialog();
   // The writer's progress goes out as OSC replies once the module exists.
   set_cache_status_sender([](const char* data, std::size_t size) { osc_send_reply(data, size); });
   // With its threads, placeholders and start-up media.

@@ -5,6 +5,7 @@
 #include <wx/datetime.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/thread.h>
 
 #include "core/text_codec.h"
 #include "media/cache_writer.h"
@@ -41,7 +42,16 @@ void ask_compression_settings(zvr_cached_media* medium, bool& ok, int32_t mode) 
   medium->set_cache_complete(missing.empty());
   if (missing.empty() || mode == 1) return;
   if (!media_kind::uses_cache_chunks(medium->get_type())) return;
+  if (wxThread::IsMain() && compression_dialog_link() && !compression_dialog_link()(*medium)) {
+    ok = false;
+    return;
+  }
   if (zvr_compressthread* writer = cache_writer()) writer->queue_frames(medium, missing);
+}
+
+std::function<bool(zvr_cached_media& medium)>& compression_dialog_link() {
+  static std::function<bool(zvr_cached_media& medium)> link;
+  return link;
 }
 
 void install_compression_check() { compression_settings_asker() = ask_compression_settings; }

@@ -7,7 +7,7 @@
 
 int zvr_settings_dialog::ShowModal() {
   int answer = 0;
-  if (!zvr_modal_answers::take_result(answer)) return wxDialog::ShowModal();
+  if (!zvr_modal_answers::take_result(answer, remote_answer_, GetTitle())) return wxDialog::ShowModal();
   if (form_hook()) form_hook()(*this);
   return answer;
 }

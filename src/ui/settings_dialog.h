@@ -14,6 +14,11 @@ class zvr_settings_dialog : public wxDialog {
 
   // Test seam: called with the dialog before a queued answer is returned.
   static std::function<void(wxDialog&)>& form_hook();
+
+ protected:
+  // The answer taken without a window when a remote action (OSC, a cue)
+  // opened the dialog and nobody is there to answer it.
+  int remote_answer_ = wxID_CANCEL;
 };
 
 // Stores the dialog's position under "/dialog" + name + "/" "posx", "posy".
