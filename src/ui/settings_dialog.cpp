@@ -2,7 +2,6 @@
 
 #include "core/config.h"
 #include "core/modal_answers.h"
-#include "core/process_state.h"
 #include "core/singleton.h"
 
 int zvr_settings_dialog::ShowModal() {
@@ -24,7 +23,3 @@ void store_dialog_position(const wxDialog& dialog, const char* name) {
   cfg->set_int(section, "posx", at.x);
   cfg->set_int(section, "posy", at.y);
 }
-
-zvr_frame_work_pause::zvr_frame_work_pause() : was_paused_(zvr_modal_ui_open.exchange(true)) {}
-
-zvr_frame_work_pause::~zvr_frame_work_pause() { zvr_modal_ui_open = was_paused_; }

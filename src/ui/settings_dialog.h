@@ -3,6 +3,8 @@
 
 #include <wx/dialog.h>
 
+#include "core/frame_work_pause.h"
+
 // The settings dialogs' common ground: the modal run asks the queued modal
 // answers first (core/modal_answers.h). With one queued, the dialog is not
 // shown; the test's form hook fills its controls as the operator would and
@@ -23,16 +25,3 @@ class zvr_settings_dialog : public wxDialog {
 
 // Stores the dialog's position under "/dialog" + name + "/" "posx", "posy".
 void store_dialog_position(const wxDialog& dialog, const char* name);
-
-// While it lives, the frame handler does no per-frame work (the show stands
-// still); the output window keeps showing its last frame. Main thread.
-class zvr_frame_work_pause {
- public:
-  zvr_frame_work_pause();
-  ~zvr_frame_work_pause();
-  zvr_frame_work_pause(const zvr_frame_work_pause&) = delete;
-  zvr_frame_work_pause& operator=(const zvr_frame_work_pause&) = delete;
-
- private:
-  bool was_paused_;
-};
