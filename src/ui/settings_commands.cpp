@@ -6,6 +6,7 @@
 #include <wx/event.h>
 #include <wx/window.h>
 
+#include "ui/media_settings_dialog.h"
 #include "ui/stability_dialog.h"
 
 void install_settings_menu_commands(wxWindow& frame, const t_settings_menu_ids& ids, t_settings_links links) {
@@ -17,4 +18,6 @@ void install_settings_menu_commands(wxWindow& frame, const t_settings_menu_ids& 
         if (passes()) run_stability_settings(&frame, shared->apply_vsync);
       },
       ids.stability);
+  frame.Bind(
+      wxEVT_MENU, [passes, &frame](wxCommandEvent&) { if (passes()) run_media_settings(&frame); }, ids.media);
 }
