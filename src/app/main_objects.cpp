@@ -25,6 +25,7 @@
 #include "app/screenshot_command.h"
 #include "app/skin_texture.h"
 #include "app/widget_resolver_show_links.h"
+#include "app/output_window.h"
 #include "app/zvr_app.h"
 #include "clips/clip.h"
 #include "clips/clip_links.h"
@@ -206,6 +207,13 @@ void zvrGLCanvas::InitGL() {
   if (wxWindow* frame = GetParent()) {
     t_settings_links settings_links;
     settings_links.apply_vsync = [this] { apply_vsync(this); };
+    settings_links.move_output = [](wxPoint at, wxSize size) {
+      zvrApp* app = zvr_app();
+      if (zvrSlaveframe* output = app ? app->output_frame() : nullptr) {
+        output->Move(at);
+        output->SetClientSize(size);
+      }
+    };
     install_settings_menu_commands(*frame,
                                    {zvr_menu_id::settings_stability, zvr_menu_id::settings_media,
                                     zvr_menu_id::settings_windows, zvr_menu_id::settings_filecache},

@@ -1,6 +1,8 @@
 #pragma once
 #include <functional>
 
+#include <wx/gdicmn.h>
+
 class wxWindow;
 
 // The settings menu's dialog commands of the main window.
@@ -12,10 +14,12 @@ struct t_settings_menu_ids {
 };
 
 // What the commands reach above this library: the settings password gate
-// (true: go on; empty passes) and the swap interval set from "vsync".
+// (true: go on; empty passes), the swap interval set from "vsync", and the
+// output window moved and sized at once.
 struct t_settings_links {
   std::function<bool()> gate;
   std::function<void()> apply_vsync;
+  std::function<void(wxPoint, wxSize)> move_output;
 };
 
 // Binds each command on the main window. Main thread.
