@@ -6,6 +6,7 @@
 #include <wx/event.h>
 #include <wx/window.h>
 
+#include "ui/filecache_dialog.h"
 #include "ui/media_settings_dialog.h"
 #include "ui/stability_dialog.h"
 #include "ui/windows_settings_dialog.h"
@@ -27,4 +28,7 @@ void install_settings_menu_commands(wxWindow& frame, const t_settings_menu_ids& 
         if (passes()) run_windows_settings(&frame, shared->move_output);
       },
       ids.windows);
+  frame.Bind(
+      wxEVT_MENU, [passes, &frame](wxCommandEvent&) { if (passes()) run_filecache_settings(&frame); },
+      ids.filecache);
 }
