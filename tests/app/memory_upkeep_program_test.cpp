@@ -163,6 +163,7 @@ TEST_F(MemoryUpkeepProgram, ALongCachedMovieKeepsOnlyTheChunksAroundThePlayheadL
   zvr_cached_media* medium = g_globalmediacache->get_media(wxString::FromUTF8((folder_ / "shot_0000.jpg").string()));
   ASSERT_NE(medium, nullptr);
   ASSERT_EQ(medium->get_type(), media_kind::picture_folder);
+  EXPECT_EQ(zvr_modal_answers::pending_results(), 0u) << "the compression question was asked";
   ASSERT_EQ(medium->frame_count, static_cast<uint32_t>(k_frames));
 
   // The program's writer makes the chunks while the frames go on.
