@@ -7,6 +7,11 @@
 #include <string>
 
 #include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/calctrl.h>
+#include <wx/generic/calctrlg.h>
+#include <wx/radiobox.h>
+#include <wx/textctrl.h>
 #include <wx/event.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
@@ -19,6 +24,8 @@
 #include "core/modal_answers.h"
 #include "core/process_state.h"
 #include "core/show_framerate.h"
+#include "io/io_timer.h"
+#include "io/timer_dialogs.h"
 #include "test_environment.h"
 #include "ui/filecache_dialog.h"
 #include "ui/media_settings_dialog.h"
@@ -112,6 +119,35 @@ TEST_F(SettingsMenu, DoMovesTheOutputWindowAtOnceAndCancelStoresNotItsPlace) {
   EXPECT_EQ(output->GetPosition(), wxPoint(321, 123));
   s.close();
   EXPECT_NE(zvr_test::saved_setting("/windows/out/", "posX"), "321");
+}
+
+// The playlist menu's time warp: set up for a date and a time of day, the
+// run starts the device clock one second before it, and the next run ends it.
+TEST_F(SettingsMenu, ATimeWarpSetUpFor2030StartsOneSecondBeforeEightAndTheNextRunEndsIt) {
+  app_session s;
+  ASSERT_TRUE(s.start());
+  ASSERT_TRUE(pump_until([] { return canvas_width > 0; }));
+  const auto menu = [&](int id) {
+    wxCommandEvent command(wxEVT_MENU, id);
+    s.app().main_frame()->ProcessWindowEvent(command);
+  };
+  zvr_modal_answers::queue_result(wxID_OK);
+  zvr_dialog_timewarp::form_hook() = [](zvr_dialog_timewarp& d) {
+    d.start_time_type->SetSelection(1);
+    d.calendar->SetDate(wxDateTime(1, wxDateTime::Jan, 2030));
+    d.time_field->SetValue("08:00:00");
+    d.run_length_combo->SetValue("100");
+  };
+  menu(zvr_menu_id::define_time_warp);
+  zvr_dialog_timewarp::form_hook() = nullptr;
+  EXPECT_EQ(zvr_modal_answers::pending_results(), 0u);
+
+  menu(zvr_menu_id::run_time_warp);
+  ASSERT_TRUE(zvr_iotimer::warp_running());
+  EXPECT_EQ(zvr_iotimer::warp_start.Format("%Y-%m-%d %H:%M:%S"), "2030-01-01 07:59:59");
+  menu(zvr_menu_id::run_time_warp);
+  EXPECT_FALSE(zvr_iotimer::warp_running());
+  s.close();
 }
 
 }  // namespace
