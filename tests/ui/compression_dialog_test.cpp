@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 
 #include "core/process_state.h"
+#include "core/progress_lines.h"
 #include "media/cached_media.h"
 #include "media/compression_check.h"
 #include "ui/compression_dialog.h"
@@ -128,13 +129,29 @@ TEST_F(CompressionDialog, RefusalsStoreNothing) {
   }
 }
 
-TEST_F(CompressionDialog, TheQuietCheckAsksNothing) {
+class recorded_lines : public zvr_load_progress_lines {
+ public:
+  void set_progress_status_line(int line, const wxString& text) override {
+    if (line == 2) seen.Add(text);
+  }
+  wxArrayString seen;
+};
+
+TEST_F(CompressionDialog, TheQuietCheckAsksNothingAndNamesEveryEighthChunkChecked) {
   folder_medium medium(64, 48);
+  medium.frame_count = 450;  // chunks 0 to 400
+  recorded_lines window;
+  set_load_progress_lines(&window);
   bool ok = false;
   ask_compression_settings(&medium, ok, 1);
+  set_load_progress_lines(nullptr);
   EXPECT_TRUE(ok);
+  EXPECT_EQ(medium.cache_complete.load(), 0);
   EXPECT_EQ(zvr_modal_answers::pending_results(), 0u);
   EXPECT_TRUE(title.empty());
+  ASSERT_EQ(window.seen.size(), 2u);
+  EXPECT_EQ(window.seen[0], "Check Cache: __0.zvc");
+  EXPECT_EQ(window.seen[1], "Check Cache: __400.zvc");
 }
 
 }  // namespace
