@@ -12,16 +12,35 @@ static_assert(std::is_same<mu::string_type, std::string>::value, "muParser.h mus
 #include <wx/textctrl.h>
 
 #include "core/messagebox.h"
+#include "platform/spin_text_entry.h"
 
 zvr_wxspinctrl::zvr_wxspinctrl(wxWindow* parent, int low, int high, int initial, const wxSize& size)
     : wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, size, wxSP_ARROW_KEYS | wxTE_PROCESS_ENTER, low,
                  high, initial) {
-  Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
-    evaluate_expression(*this);
+  zvr_platform::allow_any_spin_text(GetHandle());
+  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+    key_down_ = true;
     e.Skip();
   });
-  Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent& e) {
-    evaluate_expression(*this);
+  Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
+    key_down_ = false;
+    e.Skip();
+  });
+  Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
+    if (key_down_) typed_ = GetTextValue();
+    e.Skip();
+  });
+  const auto evaluate_typed = [this] {
+    const wxString text = typed_.empty() ? GetTextValue() : typed_;
+    typed_.clear();
+    evaluate_formula(*this, text);
+  };
+  Bind(wxEVT_KILL_FOCUS, [evaluate_typed](wxFocusEvent& e) {
+    evaluate_typed();
+    e.Skip();
+  });
+  Bind(wxEVT_TEXT_ENTER, [evaluate_typed](wxCommandEvent& e) {
+    evaluate_typed();
     e.Skip();
   });
 }
@@ -38,10 +57,12 @@ bool zvr_wxspinctrl::evaluate_text(const wxString& text, double& value, wxString
   return false;
 }
 
-bool zvr_wxspinctrl::evaluate_expression(wxSpinCtrl& spin) {
+bool zvr_wxspinctrl::evaluate_expression(wxSpinCtrl& spin) { return evaluate_formula(spin, spin.GetTextValue()); }
+
+bool zvr_wxspinctrl::evaluate_formula(wxSpinCtrl& spin, const wxString& text) {
   double value = 0.0;
   wxString error;
-  if (!evaluate_text(spin.GetTextValue(), value, error) || !std::isfinite(value)) {
+  if (!evaluate_text(text, value, error) || !std::isfinite(value)) {
     zvr_messagebox box(nullptr, error, wxEmptyString, wxOK);
     box.ShowModal();
     return false;

@@ -11,6 +11,15 @@ class zvr_wxspinctrl : public wxSpinCtrl {
   // a change event; a formula the parser rejects shows its message and keeps
   // the value. True when the value was set.
   static bool evaluate_expression(wxSpinCtrl& spin);
+  // The same for a text given (the field may hold another by now).
+  static bool evaluate_formula(wxSpinCtrl& spin, const wxString& text);
   // The same for a text: true and the value when it is a formula.
   static bool evaluate_text(const wxString& text, double& value, wxString& error);
+
+ private:
+  // The field's text as the operator's keys left it: the native control
+  // rewrites it to the number it starts with when the focus leaves, before
+  // the toolkit reports the focus change. Main thread.
+  wxString typed_;
+  bool key_down_ = false;
 };
