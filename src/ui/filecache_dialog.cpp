@@ -1,7 +1,8 @@
 #include "ui/filecache_dialog.h"
 
+#include <algorithm>
 #include <memory>
-#include <mutex>
+#include <vector>
 
 #include <tinyxml.h>
 #include <wx/app.h>

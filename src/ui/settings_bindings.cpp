@@ -1,6 +1,5 @@
 #include "ui/settings_bindings.h"
 
-#include <cmath>
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
