@@ -231,7 +231,7 @@ void zvr_dialogfilecache::on_delete_cache_files(wxCommandEvent&) {
   const wxTreeItemId root = cache_tree->GetRootItem();
   // Folders first, so a file entry below a deleted folder is seen as gone.
   std::vector<wxTreeItemId> order;
-  for (const wxTreeItemId& id : selected)
+  for (const wxTreeItemId id : selected)
     if (cache_tree->ItemHasChildren(id) || id == root) order.insert(order.begin(), id);
     else order.push_back(id);
   std::vector<wxTreeItemId> done;
