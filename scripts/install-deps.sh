@@ -17,6 +17,8 @@ packages=(
   liblzf-dev libsoundtouch-dev libglm-dev zlib1g-dev
   # update check and shader pack download: HTTPS, and the packs' SHA-256
   libcurl4-openssl-dev libssl-dev
+  # the settings password's salted hash (crypt, yescrypt)
+  libcrypt-dev
   # tests and their peers
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
   libgl1-mesa-dri mesa-utils liblo-tools

@@ -178,7 +178,13 @@ void zvrGLCanvas::run_frame(bool update_live) {
   zvr_pending_ticks.fetch_sub(1);
   rescue_dialogs();
   busy_scope busy;
-  if (zvr_modal_ui_open || zvr_shutting_down || canvas_width == 0) return;
+  if (zvr_shutting_down || canvas_width == 0) return;
+  if (zvr_modal_ui_open) {
+    // The show stands still, but the output window shows its last frame
+    // again: a window laid over it or a new size leaves no black behind.
+    composite_output();
+    return;
+  }
 
   zvrApp* app = zvr_app();
   wxMenu* capture = app ? app->capture_menu() : nullptr;

@@ -26,6 +26,7 @@
 #include "app/screenshot_command.h"
 #include "app/skin_texture.h"
 #include "app/widget_resolver_show_links.h"
+#include "app/output_window.h"
 #include "app/zvr_app.h"
 #include "clips/clip.h"
 #include "clips/clip_links.h"
@@ -85,6 +86,8 @@
 #include "show/set_menu_commands.h"
 #include "show/track_links.h"
 #include "show/track_manager.h"
+#include "ui/compression_dialog.h"
+#include "ui/settings_commands.h"
 #include "widgets/beat_circle.h"
 #include "widgets/text_renderer.h"
 #include "widgets/widget_registry.h"
@@ -150,6 +153,7 @@ void zvrGLCanvas::InitGL() {
   install_cache_writer();
   install_cache_loader();
   install_compression_check();
+  install_compression_dialog();
   // The writer's progress goes out as OSC replies once the module exists.
   set_cache_status_sender([](const char* data, std::size_t size) { osc_send_reply(data, size); });
   // With its threads, placeholders and start-up media.
@@ -204,6 +208,21 @@ void zvrGLCanvas::InitGL() {
     const wxMenuItem* item = bar ? bar->FindItem(zvr_menu_id::do_only_warps) : nullptr;
     return item && item->IsChecked();
   });
+  if (wxWindow* frame = GetParent()) {
+    t_settings_links settings_links;
+    settings_links.apply_vsync = [this] { apply_vsync(this); };
+    settings_links.move_output = [](wxPoint at, wxSize size) {
+      zvrApp* app = zvr_app();
+      if (zvrSlaveframe* output = app ? app->output_frame() : nullptr) {
+        output->Move(at);
+        output->SetClientSize(size);
+      }
+    };
+    install_settings_menu_commands(*frame,
+                                   {zvr_menu_id::settings_stability, zvr_menu_id::settings_media,
+                                    zvr_menu_id::settings_windows, zvr_menu_id::settings_filecache},
+                                   std::move(settings_links));
+  }
   if (wxWindow* frame = GetParent())
     install_time_warp_menu_commands(
         *frame, {zvr_menu_id::define_time_warp, zvr_menu_id::run_time_warp, zvr_menu_id::stop_time_warp});

@@ -137,7 +137,12 @@ void store_key(const zvr_IOdialog& dialog, zvr_config& cfg, const t_setting_key&
                  [&](wxSpinCtrl* D::*c) { cfg.set_int(k.section, k.key, (dialog.*c)->GetValue()); },
                  [&](wxTextCtrl* D::*c) { cfg.set_string(k.section, k.key, (dialog.*c)->GetValue()); },
                  [&](wxComboBox* D::*c) { cfg.set_string(k.section, k.key, (dialog.*c)->GetValue()); },
-                 [&](wxChoice* D::*c) { cfg.set_string(k.section, k.key, (dialog.*c)->GetStringSelection()); },
+                 [&](wxChoice* D::*c) {
+                   // A stored text the choice cannot show (an interface not
+                   // listed now) survives; only a chosen entry replaces it.
+                   if ((dialog.*c)->GetSelection() != wxNOT_FOUND)
+                     cfg.set_string(k.section, k.key, (dialog.*c)->GetStringSelection());
+                 },
                  [&](wxRadioBox* D::*c) { cfg.set_int(k.section, k.key, (dialog.*c)->GetSelection()); },
              },
              k.control);
@@ -208,6 +213,10 @@ void io_settings_store(const zvr_IOdialog& dialog, const t_io_settings_sources& 
     wxArrayString selected;
     for (unsigned i = 0; i < dialog.midi_device_list->GetCount(); ++i)
       if (dialog.midi_device_list->IsSelected(static_cast<int>(i))) selected.Add(dialog.midi_device_list->GetString(i));
+    // Stored devices that are unplugged now had no row to deselect: they stay
+    // chosen, after the listed ones, for the day they are plugged in again.
+    for (const wxString& stored : cfg->get_string_array(midi_section, midi_key))
+      if (sources.midi_entries.Index(stored, true) == wxNOT_FOUND) selected.Add(stored);
     cfg->set_string_array(midi_section, midi_key, selected);
   }
 

@@ -4,8 +4,11 @@
 
 #include <wx/datetime.h>
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/thread.h>
 
+#include "core/progress_lines.h"
 #include "core/text_codec.h"
 #include "media/cache_writer.h"
 #include "media/cached_media.h"
@@ -36,12 +39,29 @@ void ask_compression_settings(zvr_cached_media* medium, bool& ok, int32_t mode) 
   ok = true;
   if (!medium) return;
   std::vector<int32_t> missing;
-  for (int64_t first = 0; first < static_cast<int64_t>(medium->frame_count); first += k_chunk_frames)
+  const bool main_thread = wxThread::IsMain();
+  for (int64_t first = 0; first < static_cast<int64_t>(medium->frame_count); first += k_chunk_frames) {
     if (!chunk_is_current(*medium, static_cast<int32_t>(first))) missing.push_back(static_cast<int32_t>(first));
+    // Every eighth chunk the open load-progress window names the one checked.
+    if (main_thread && first % 400 == 0) {
+      wxFileName chunk = medium->cache_folder;
+      make_cache_chunk_name(chunk, static_cast<int32_t>(first));
+      set_progress_line2(_("Check Cache: ") + chunk.GetFullName());
+    }
+  }
   medium->set_cache_complete(missing.empty());
   if (missing.empty() || mode == 1) return;
   if (!media_kind::uses_cache_chunks(medium->get_type())) return;
+  if (main_thread && compression_dialog_link() && !compression_dialog_link()(*medium)) {
+    ok = false;
+    return;
+  }
   if (zvr_compressthread* writer = cache_writer()) writer->queue_frames(medium, missing);
+}
+
+std::function<bool(zvr_cached_media& medium)>& compression_dialog_link() {
+  static std::function<bool(zvr_cached_media& medium)> link;
+  return link;
 }
 
 void install_compression_check() { compression_settings_asker() = ask_compression_settings; }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 class zvr_cached_media;
 
@@ -7,10 +8,15 @@ class zvr_cached_media;
 // chunk (first frames 0, 50, 100 ...) must exist and be no older than its
 // source; the result is the medium's cache-complete flag. Otherwise (and not
 // in mode 1, the quiet check) the missing chunks are queued for the cache
-// writer. The compression settings dialog that may come in between is not
-// part of this program yet, so `ok` (false: the operator cancelled) stays
-// true. Main thread.
+// writer. On the main thread the operator is asked first through the link
+// below; `ok` becomes false when the import is refused, and nothing is
+// queued then. Any thread.
 void ask_compression_settings(zvr_cached_media* medium, bool& ok, int32_t mode);
+
+// The compression settings question: true to import (the choices stored,
+// the medium's lossless flag set). Filled by the settings dialogs; while
+// empty, missing chunks are queued with the stored settings. Main thread.
+std::function<bool(zvr_cached_media& medium)>& compression_dialog_link();
 
 // Makes picture folders run the check when they open.
 void install_compression_check();

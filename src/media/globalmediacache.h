@@ -67,6 +67,11 @@ class zvr_globalmediacache : public zvr_filesaveable {
   // `reload` opens anew (still pictures and Flash are rebuilt in place).
   zvr_cached_media* get_media(const wxString& name, bool internal = false, bool reload = false);
   bool open_live_device(const wxString& device);
+  // Takes the medium of that name out of the map when no clip shows it, so
+  // the next opening makes it anew; it is kept (retired) until the cache
+  // goes, as anything still holding it may read it. Main thread.
+  enum class t_forget { not_cached, in_use, forgotten };
+  t_forget forget_unused_medium(const wxString& name);
   // The map slot of that name (a new one holding none). Hold media_map_mutex.
   static zvr_cached_media*& media_entry(const wxString& name);
   // Hands files to the widget at the window point; (-1, names, -1) and drops

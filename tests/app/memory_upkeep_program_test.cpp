@@ -159,9 +159,11 @@ class MemoryUpkeepProgram : public zvr_test::program_test {
 TEST_F(MemoryUpkeepProgram, ALongCachedMovieKeepsOnlyTheChunksAroundThePlayheadLoaded) {
   make_current();
   zvr_modal_answers::queue_result(wxID_YES);  // "an image sequence?"
+  zvr_modal_answers::queue_result(wxID_OK);   // "Compress To Hardware": Import
   zvr_cached_media* medium = g_globalmediacache->get_media(wxString::FromUTF8((folder_ / "shot_0000.jpg").string()));
   ASSERT_NE(medium, nullptr);
   ASSERT_EQ(medium->get_type(), media_kind::picture_folder);
+  EXPECT_EQ(zvr_modal_answers::pending_results(), 0u) << "the compression question was asked";
   ASSERT_EQ(medium->frame_count, static_cast<uint32_t>(k_frames));
 
   // The program's writer makes the chunks while the frames go on.

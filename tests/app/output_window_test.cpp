@@ -18,6 +18,7 @@
 #include "app/zvr_app.h"
 #include "clips/clip.h"
 #include "core/process_state.h"
+#include "core/zvr_clock.h"
 #include "core/singleton.h"
 #include "output_pictures.h"
 #include "real_main_window.h"
@@ -26,6 +27,7 @@
 #include "show/track.h"
 #include "show/track_manager.h"
 #include "test_environment.h"
+#include "ui/settings_dialog.h"
 #include "widgets/widget_registry.h"
 #include "widgets/widget_resolver.h"
 
@@ -167,6 +169,48 @@ TEST_F(RealOutputWindow, AStillDroppedOnTheTrackAndDraggedToAnotherSlotShows) {
 
   wxImage shown;
   EXPECT_TRUE(frames_until_centre(k_second, shown));
+}
+
+}  // namespace
+
+namespace {
+
+// A settings dialog that pauses the frame work: the show stands still (a
+// changed fader shows nothing), but the output window goes on showing the
+// last frame, even after something painted over it.
+TEST_F(RealOutputWindow, WhileTheFrameWorkIsPausedTheOutputKeepsItsLastFrame) {
+  zvr_clip* first = clip_of("kept", k_first);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(manager_->place_clip(zvr_wptr<zvr_clip>(first), 0, 0));
+  track(0).setValue(1.0f);
+  wxImage shown;
+  ASSERT_TRUE(frames_until_centre(k_first, shown));
+  {
+    const zvr_frame_work_pause pause;
+    track(0).setValue(0.0f);  // would blacken the output if a frame ran
+    // Another window's paint: the output canvas cleared to black.
+    ASSERT_TRUE(output_->canvas->SetCurrent(*session_->app().get_glcontext()));
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    output_->canvas->SwapBuffers();
+    canvas_->SetCurrent(*session_->app().get_glcontext());
+    const int32_t counted = frame_counter;
+    for (int i = 0; i < 3; ++i) {  // ticks that find the frame work paused
+      zvr_clock::step_ms(40.0);
+      zvr_test::pump_events(100);
+    }
+    EXPECT_EQ(frame_counter, counted) << "no frame ran";
+    wxImage paused;
+    ASSERT_TRUE(capture(paused));
+    for (const wxPoint& p : samples())
+      EXPECT_TRUE(zvr_test::near(zvr_test::pixel(paused, p.x, p.y), k_first, 3)) << p.x << "," << p.y;
+  }
+  // Once the dialog is gone the show goes on from where it stood.
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  wxImage after;
+  ASSERT_TRUE(capture(after));
+  EXPECT_FALSE(zvr_test::near(zvr_test::pixel(after, 320, 180), k_first, 3));
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ TEST_F(IoSettingsKeys, TheOscFilterGoesThroughTheOscModule) {
   set_osc_module(nullptr);
 }
 
-TEST_F(IoSettingsKeys, ANetworkInterfaceThatIsNotListedIsStoredEmptyAndReadsBackAsTheDefault) {
+TEST_F(IoSettingsKeys, ANetworkInterfaceThatIsNotListedSurvivesOk) {
   const wxArrayString listed = io_settings_network_addresses();
   ASSERT_NE(listed.Index("127.0.0.1"), wxNOT_FOUND) << "the loopback interface has no IPv4 address";
   struct {
@@ -168,7 +168,7 @@ TEST_F(IoSettingsKeys, ANetworkInterfaceThatIsNotListedIsStoredEmptyAndReadsBack
     const char* read_back;
   } cases[] = {
       {"127.0.0.1", "127.0.0.1", "127.0.0.1"},
-      {"10.99.99.99", "", "2.0.0.2"},
+      {"10.99.99.99", "", "10.99.99.99"},
       {"", "", "2.0.0.2"},
   };
   for (const auto& c : cases) {
@@ -211,7 +211,7 @@ TEST_F(IoSettingsKeys, TheListComesFromTheRunningMidiDevicesLibrary) {
   EXPECT_EQ(d.midi_device_list->GetCount(), 2u);
 }
 
-TEST_F(IoSettingsKeys, MidiDevicesMatchWithCaseAndMissingOnesAreDropped) {
+TEST_F(IoSettingsKeys, MidiDevicesMatchWithCaseAndUnpluggedOnesAreKept) {
   zvr_memory_midi_backend backend({{"In A", true, false}, {"Out B", false, true}, {"In C", true, false}});
   t_io_settings_sources sources;
   sources.midi_entries = io_settings_midi_entries(backend);
@@ -231,9 +231,22 @@ TEST_F(IoSettingsKeys, MidiDevicesMatchWithCaseAndMissingOnesAreDropped) {
   EXPECT_TRUE(d.midi_device_list->IsSelected(2));
   io_settings_store(d, sources);
   const wxArrayString kept = cfg->get_string_array("/io/midi/devices/", "active_midi_devices");
-  ASSERT_EQ(kept.size(), 2u);
+  ASSERT_EQ(kept.size(), 4u);
   EXPECT_EQ(kept[0], "Out B (output)");
   EXPECT_EQ(kept[1], "In C");
+  EXPECT_EQ(kept[2], "in a");  // shown by no row, so not deselected
+  EXPECT_EQ(kept[3], "Unplugged");
+
+  // A listed device the operator deselects goes; the unplugged one stays.
+  dialog.reset();
+  zvr_IOdialog& again = open();
+  io_settings_load(again, sources);
+  again.midi_device_list->Deselect(2);
+  io_settings_store(again, sources);
+  const wxArrayString after = cfg->get_string_array("/io/midi/devices/", "active_midi_devices");
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[0], "Out B (output)");
+  EXPECT_EQ(after[2], "Unplugged");
 
   // Without the library's list the stored choice is kept, not emptied.
   dialog.reset();
@@ -241,7 +254,7 @@ TEST_F(IoSettingsKeys, MidiDevicesMatchWithCaseAndMissingOnesAreDropped) {
   io_settings_load(blind, t_io_settings_sources());
   EXPECT_EQ(blind.midi_device_list->GetCount(), 0u);
   io_settings_store(blind, t_io_settings_sources());
-  EXPECT_EQ(cfg->get_string_array("/io/midi/devices/", "active_midi_devices").size(), 2u);
+  EXPECT_EQ(cfg->get_string_array("/io/midi/devices/", "active_midi_devices").size(), 3u);
 }
 
 TEST_F(IoSettingsKeys, ValuesOutsideAControlsRangeDoNotBreakIt) {

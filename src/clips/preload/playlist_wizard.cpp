@@ -23,6 +23,7 @@
 #include "clips/preload/preload_bank.h"
 #include "core/config.h"
 #include "core/file_drop_target.h"
+#include "core/frame_work_pause.h"
 #include "core/messagebox.h"
 #include "core/modal_answers.h"
 #include "core/singleton.h"
@@ -234,7 +235,7 @@ bool create_playlist_cues(t_playlist_wizard_choices& choices, zvr_playlist_wizar
   }
   if (choices.clear_playlist) {
     target.resize_current_container(std::max(cols, 1), std::max(count + 1, cues));
-  } else if (choices.column - 1 > cols) {
+  } else if (choices.column > cols) {  // counted from 1: cols is the last
     zvr_messagebox box(wxTheApp ? wxTheApp->GetTopWindow() : nullptr,
                        wxGetTranslation("Requested column is outside playlist,\nplease rebuild playlist"),
                        wxGetTranslation("Not enough columns"), wxOK);
@@ -269,6 +270,8 @@ bool create_playlist_cues(t_playlist_wizard_choices& choices, zvr_playlist_wizar
 
 bool run_playlist_wizard(wxWindow* parent, zvr_playlist_wizard_target& target,
                          const std::function<void(zvr_dialog_preload2playlist&)>& prepare) {
+  // The show stands still while the wizard is open.
+  const zvr_frame_work_pause pause;
   target.suspend_undo();
   bool created = false;
   {

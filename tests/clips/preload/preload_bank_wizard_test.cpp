@@ -22,6 +22,7 @@
 #include "clips/preload/playlist_wizard.h"
 #include "clips/preload/preload_bank.h"
 #include "core/modal_answers.h"
+#include "core/process_state.h"
 #include "test_environment.h"
 
 using zvr_ctest::clip_test;
@@ -161,18 +162,23 @@ TEST_F(PreloadBankWizardTest, WithoutClearingAColumnPastThePlaylistIsRefused) {
     bool created;
     int filled_column;  // -1: none
   } const cases[] = {
-      {5, false, -1},  // column - 1 > cols: the message, nothing made
-      {4, true, 2},    // accepted, into the last column
+      {5, false, -1},  // past the last: the message, nothing made
+      {4, false, -1},  // the first past the last, not the last one overwritten
+      {3, true, 2},    // the last column
       {2, true, 1},
   };
   for (const auto& c : cases) {
     playlist_ = recording_playlist();
     zvr_modal_answers::queue_result(wxID_OK);                  // the dialog
     if (!c.created) zvr_modal_answers::queue_result(wxID_OK);  // the message box
+    bool paused = false;
     const bool created = run_playlist_wizard(nullptr, playlist_, [&](zvr_dialog_preload2playlist& d) {
       d.clear->SetValue(false);
       d.column->SetValue(c.column);
+      paused = zvr_modal_ui_open.load();
     });
+    EXPECT_TRUE(paused) << "the frame work pauses while the wizard is open";
+    EXPECT_FALSE(zvr_modal_ui_open.load());
     EXPECT_EQ(created, c.created) << c.column;
     EXPECT_EQ(zvr_modal_answers::pending_results(), 0u) << c.column;
     EXPECT_EQ(std::count(playlist_.steps.begin(), playlist_.steps.end(), "resize"), 0) << c.column;

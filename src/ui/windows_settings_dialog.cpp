@@ -1,0 +1,391 @@
+#include "ui/windows_settings_dialog.h"
+
+#include <utility>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/display.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/radiobox.h>
+#include <wx/radiobut.h>
+#include <wx/richtext/richtextctrl.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "core/config.h"
+#include "core/dialog_position.h"
+#include "core/messagebox.h"
+#include "core/modal_answers.h"
+#include "core/singleton.h"
+#include "show/layer.h"
+#include "show/track_manager.h"
+#include "ui/settings_spin_control.h"
+#include "widgets/osc_example_addresses.h"
+
+namespace {
+
+wxString tr(const char* text) { return wxGetTranslation(text); }
+
+constexpr const char* main_section = "/windows/main/";
+constexpr const char* out_section = "/windows/out/";
+constexpr const char* misc = "/windows/misc/";
+constexpr const char* playlist = "/windows/misc/playlistgrid";
+constexpr const char* sdi = "/windows/sdi/";
+
+wxArrayString layer_mode_names() {
+  return zvr_trackmanager::instance ? zvr_trackmanager::instance->layer_mode_names : wxArrayString();
+}
+
+// A page with a vertical column; controls are added as (label, control) rows.
+struct t_page {
+  wxPanel* panel;
+  wxFlexGridSizer* grid;
+  wxBoxSizer* column;
+  t_page(wxNotebook* book) : panel(new wxPanel(book)), grid(new wxFlexGridSizer(2, 5, 5)), column(new wxBoxSizer(wxVERTICAL)) {
+    grid->AddGrowableCol(1);
+    column->Add(grid, 0, wxEXPAND | wxALL, 5);
+    panel->SetSizer(column);
+  }
+  template <class T>
+  T* row(const char* label, T* control) {
+    grid->Add(new wxStaticText(panel, wxID_ANY, label ? tr(label) : wxString()), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(control, 0, wxEXPAND);
+    return control;
+  }
+  wxCheckBox* check(const char* label) {
+    auto* box = new wxCheckBox(panel, wxID_ANY, tr(label));
+    grid->Add(1, 1);
+    grid->Add(box);
+    return box;
+  }
+  wxSpinCtrl* spin(const char* label, int low, int high) { return row(label, new zvr_wxspinctrl(panel, low, high, low)); }
+  wxTextCtrl* text(const char* label) { return row(label, new wxTextCtrl(panel, wxID_ANY)); }
+  wxRadioBox* radio(const char* caption, std::initializer_list<const char*> entries) {
+    wxArrayString names;
+    for (const char* e : entries) names.Add(tr(e));
+    auto* box = new wxRadioBox(panel, wxID_ANY, tr(caption), wxDefaultPosition, wxDefaultSize, names, 1, wxRA_SPECIFY_COLS);
+    grid->Add(1, 1);
+    grid->Add(box);
+    return box;
+  }
+  wxChoice* choice(const char* label, const wxArrayString& entries) {
+    return row(label, new wxChoice(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, entries));
+  }
+};
+
+wxArrayString names(std::initializer_list<const char*> entries) {
+  wxArrayString out;
+  for (const char* e : entries) out.Add(tr(e));
+  return out;
+}
+
+wxArrayString numbered(const char* stem, int count) {
+  wxArrayString out;
+  for (int i = 1; i <= count; ++i) out.Add(wxString::Format("%s %d", stem, i));
+  return out;
+}
+
+}  // namespace
+
+zvr_dialogwindows::zvr_dialogwindows(wxWindow* parent, const wxString& caption,
+                                     std::function<void(wxPoint, wxSize)> move_output, std::vector<wxRect> displays)
+    : zvr_settings_dialog(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
+      move_output_(std::move(move_output)),
+      displays_(std::move(displays)) {
+  notebook = new wxNotebook(this, wxID_ANY);
+
+  t_page ui(notebook);
+  remember_position = ui.row(nullptr, new wxRadioButton(ui.panel, wxID_ANY, tr("Remember Last Position And Size"),
+                                                        wxDefaultPosition, wxDefaultSize, wxRB_GROUP));
+  specify_position = ui.row(nullptr, new wxRadioButton(ui.panel, wxID_ANY, tr("Specify Size and Position")));
+  remember_position->SetValue(true);
+  main_x = ui.spin("X", 0, 10000);
+  main_y = ui.spin("Y", 0, 10000);
+  main_width = ui.spin("Width", 10, 10000);
+  main_height = ui.spin("Height", 10, 10000);
+  lock_window = ui.check("Lock");
+
+  t_page out(notebook);
+  open_output = out.check("Open Output Window");
+  remove_decoration = out.check("Remove Window Decoration(r)");
+  output_width = out.spin("Size", 1, 10000);
+  output_height = out.spin(nullptr, 1, 10000);
+  output_x = out.spin("Position", -10000, 10000);
+  output_y = out.spin(nullptr, -10000, 10000);
+  move_button = out.row(nullptr, new wxButton(out.panel, wxID_ANY, tr("do!")));
+  different_render_size = out.check("Different Rendering Size");
+  render_width = out.spin(nullptr, 1, 10000);
+  render_height = out.spin(nullptr, 1, 10000);
+  amd_fix = out.check("Fullscreen fix for AMD");
+  amd_fix->Disable();
+  out.grid->Add(1, 1);
+  out.grid->Add(new wxStaticText(out.panel, wxID_ANY, tr("Automatic output setup: mark output monitors")));
+  for (size_t i = 0; i < displays_.size(); ++i) {
+    const wxRect& r = displays_[i];
+    display_marks.push_back(out.check(wxString::Format("%zu: %dx%d at %d,%d", i + 1, r.width, r.height, r.x, r.y).utf8_str()));
+    display_marks.back()->Bind(wxEVT_CHECKBOX, &zvr_dialogwindows::on_display_marked, this);
+  }
+
+  t_page start(notebook);
+  showfile_field = start.text("On Start, load Showfile ..");
+  showfile_button = start.row(nullptr, new wxButton(start.panel, wxID_ANY, "..."));
+  show_mode = start.check("Go show mode: raise output window, disable screensaver,\nmove+hide mouse cursor, go kiosk mode");
+  startup_command = start.text("Command issued on startup. Example: Keyboard (space)");
+
+  t_page m(notebook);
+  default_clip_field = m.text("Default Clip (when dragging from Deleter to Editor)");
+  default_clip_button = m.row(nullptr, new wxButton(m.panel, wxID_ANY, "..."));
+  wxArrayString examples;
+  for (const wchar_t* address : osc_address_examples) examples.Add(address);
+  wheel_target = m.row("The Mousewheel Controls ...",
+                       new wxComboBox(m.panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, examples));
+  wheel_sensitivity = m.row(nullptr, new wxSlider(m.panel, wxID_ANY, 500, 1, 1000));
+  latitude = m.text("Latitude ( Berlin: +52.5 )");
+  longitude = m.text("Longitude ( Berlin: +13.5 )");
+  night_delay = m.spin("Trigger delay into night", -180, 180);
+  daily_trigger = m.text("'Daily' event triggers at");
+  show_splash = m.check("Show Splash");
+  tiny_cursor = m.check("Show tiny cursor in output window(r)");
+  prompt_replacement = m.check("Prompt for replacement path when files are not found");
+  use_translation = m.check("Use translation(r)");
+  reverse_wheel = m.check("Reverse Mousewheel ( e.g. for Tablets )");
+
+  t_page layers(notebook);
+  scale_mode = layers.radio("Layer Scale Mode", {"Fill", "Aspect", "1:1", "Pixelwise"});
+  repeat_mode = layers.radio("Layer Repeat Mode", {"No rep", "X rep", "Y rep", "XY rep"});
+  blit_mode = layers.choice("Layer Default Blit Mode (r)", layer_mode_names());
+  predefined_positions = layers.row("Predefined Positions ( PosX,PosY,SizeX,SizeY )(r)",
+                                    new wxRichTextCtrl(layers.panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(300, 80)));
+  layer_fade_in = layers.spin("Layer fade in time (ms)", 0, 100000);
+  layer_opacity = layers.row("Layer opacity default value",
+                             new wxSlider(layers.panel, wxID_ANY, 100, 0, 100, wxDefaultPosition, wxDefaultSize,
+                                          wxSL_HORIZONTAL | wxSL_LABELS | wxSL_MIN_MAX_LABELS));
+  layer_affects_preload = layers.check("Layer moves affect preload");
+  excluding_opacity = layers.check("Excluding opacity");
+  clip_affects_preload = layers.check("Clip changes affect preload");
+
+  t_page set(notebook);
+  patch_fade_in = set.spin("Default patch fade in time (ms)", 0, 100000);
+
+  t_page track(notebook);
+  crossfade_on_start = track.check("Activate crossfade on start");
+  track_count = track.spin("Default track count (r)", 0, 4);
+  layers_per_track = track.spin("Layers per track (r)", 1, 16);
+  visible_layers = track.spin("Visible Layers\nin Layermanager", 8, 16);
+
+  t_page grid(notebook);
+  preload_cols = grid.spin("Default preload cols (r)", 1, 10);
+  preload_rows = grid.spin("Default preload rows (r)", 0, 100);
+  io_library_mode = grid.choice("IO Library Changed Mode", names({"DMX ( 1..255 )", "Midi ( 0..127 )", "1:1"}));
+  playlist_cols = grid.spin("Default playlist cols (r)", 1, 10);
+  playlist_rows = grid.spin("Default playlist rows (r)", 1, 1000);
+  max_fade_time = grid.spin("Maximum fade and\nauto step time in ms", 0, 2147483647);
+  enable_undo = grid.check("Enable Undo");
+
+  t_page sdi_page(notebook);
+  sdi_open = sdi_page.check("Enable SDI Output (r)");
+  sdi_signal_format = sdi_page.choice("Signal Format", numbered("Video standard", 29));
+  sdi_data_format = sdi_page.choice("Data Format", numbered("Pixel format", 15));
+  sdi_sync_source = sdi_page.choice("Sync Source", names({"No Sync", "SDI Sync  (Digital input)", "COMP Sync (Composite input)"}));
+  sdi_sync_type = sdi_page.choice("Sync Type", names({"Auto", "Bi Level", "Tri Level"}));
+  sdi_safe_area = sdi_page.choice("Safe Area", names({"Full Size", "Safe Action", "Safe Title"}));
+  sdi_page.panel->Disable();
+
+  t_page dome(notebook);
+  dome_correction = dome.check("Activate domeprojection Correction");
+
+  notebook->AddPage(ui.panel, tr("Window UI"));
+  notebook->AddPage(out.panel, tr("Window Output"));
+  notebook->AddPage(start.panel, tr("Startup Action"));
+  notebook->AddPage(m.panel, tr("Misc"));
+  notebook->AddPage(layers.panel, tr("Layers"));
+  notebook->AddPage(set.panel, tr("Set"));
+  notebook->AddPage(track.panel, tr("Track"));
+  notebook->AddPage(grid.panel, tr("Preload/Playlist"));
+  notebook->AddPage(sdi_page.panel, tr("SDI Output"));
+  notebook->AddPage(dome.panel, tr("domeprojection"));
+
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->Add(new wxButton(this, wxID_OK), 0, wxALL, 5);
+  buttons->Add(new wxButton(this, wxID_CANCEL), 0, wxALL, 5);
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(notebook, 1, wxEXPAND | wxALL, 5);
+  top->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
+  SetSizerAndFit(top);
+  Centre();
+
+  remember_position->Bind(wxEVT_RADIOBUTTON, &zvr_dialogwindows::on_window_mode, this);
+  specify_position->Bind(wxEVT_RADIOBUTTON, &zvr_dialogwindows::on_window_mode, this);
+  different_render_size->Bind(wxEVT_CHECKBOX, &zvr_dialogwindows::on_render_size, this);
+  move_button->Bind(wxEVT_BUTTON, &zvr_dialogwindows::on_move_output, this);
+  showfile_button->Bind(wxEVT_BUTTON, &zvr_dialogwindows::on_choose_showfile, this);
+  default_clip_button->Bind(wxEVT_BUTTON, &zvr_dialogwindows::on_choose_default_clip, this);
+
+  SetTitle(tr("Windows Startup Misc"));
+}
+
+void zvr_dialogwindows::on_window_mode(wxCommandEvent&) {
+  const bool specify = specify_position->GetValue();
+  for (wxSpinCtrl* s : {main_x, main_y, main_width, main_height}) s->Enable(specify);
+}
+
+void zvr_dialogwindows::on_render_size(wxCommandEvent&) {
+  const bool on = different_render_size->GetValue();
+  render_width->Enable(on);
+  render_height->Enable(on);
+}
+
+void zvr_dialogwindows::on_move_output(wxCommandEvent&) {
+  if (move_output_)
+    move_output_(wxPoint(output_x->GetValue(), output_y->GetValue()),
+                 wxSize(output_width->GetValue(), output_height->GetValue()));
+}
+
+namespace {
+
+void choose_into(wxWindow* parent, wxTextCtrl* field, const wxString& message, const wxString& name,
+                 const wxString& wildcard) {
+  wxString path;
+  if (!zvr_modal_answers::take_file(path, message)) {
+    wxFileDialog chooser(parent, message, wxEmptyString, name, wildcard, wxFD_OPEN);
+    if (chooser.ShowModal() != wxID_OK) return;
+    path = chooser.GetPath();
+  }
+  if (!path.empty()) field->SetValue(path);
+}
+
+}  // namespace
+
+void zvr_dialogwindows::on_choose_showfile(wxCommandEvent&) {
+  choose_into(this, showfile_field, tr("Startup Showfile"), wxEmptyString,
+              "ZVR and ZVRShowfile files (*.zvr;*.zvrshowfile)|*.zvr;*.zvrshowfile");
+}
+
+void zvr_dialogwindows::on_choose_default_clip(wxCommandEvent&) {
+  choose_into(this, default_clip_field, tr("Default Clip"), "*.*", wxFileSelectorDefaultWildcardStr);
+}
+
+void zvr_dialogwindows::on_display_marked(wxCommandEvent&) {
+  wxRect all;
+  bool any = false;
+  for (size_t i = 0; i < display_marks.size() && i < displays_.size(); ++i) {
+    if (!display_marks[i]->GetValue()) continue;
+    all = any ? all.Union(displays_[i]) : displays_[i];
+    any = true;
+  }
+  if (!any) {
+    open_output->SetValue(false);
+    return;
+  }
+  open_output->SetValue(true);
+  remove_decoration->SetValue(true);
+  output_x->SetValue(all.x);
+  output_y->SetValue(all.y);
+  output_width->SetValue(all.width);
+  output_height->SetValue(all.height);
+}
+
+int run_windows_settings(wxWindow* parent, std::function<void(wxPoint, wxSize)> move_output) {
+  const zvr_frame_work_pause pause;
+  std::vector<wxRect> displays;
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) displays.push_back(wxDisplay(i).GetGeometry());
+  zvr_dialogwindows d(parent, tr("Output Windows"), std::move(move_output), std::move(displays));
+
+  const wxString default_clip = wxString("Footage") + wxFileName::GetPathSeparator() + "22_WalkingMan_Outline_Loop_.avi";
+  const wxArrayString modes = layer_mode_names();
+  zvr_settings_table rows;
+  rows.radio_button(d.specify_position, d.remember_position, main_section, "rememberorspecify", true);
+  rows.check(d.lock_window, main_section, "lock_window", false);
+  rows.spin(d.main_x, main_section, "posX", 10);
+  rows.spin(d.main_y, main_section, "posY", 10);
+  rows.spin(d.main_width, main_section, "sizeX", 1024);
+  rows.spin(d.main_height, main_section, "sizeY", 512);
+  rows.check(d.open_output, out_section, "showoutwin", true);
+  rows.check(d.remove_decoration, out_section, "removedecoration", false);
+  rows.spin(d.output_x, out_section, "posX", 10);
+  rows.spin(d.output_y, out_section, "posY", 10);
+  rows.spin(d.output_width, out_section, "sizeX", 640);
+  rows.spin(d.output_height, out_section, "sizeY", 360);
+  rows.check(d.different_render_size, out_section, "use_different_rendersize", false);
+  rows.check(d.amd_fix, out_section, "amd_fullscreen_fix", true);
+  rows.spin(d.render_width, out_section, "rendersizeX", 320);
+  rows.spin(d.render_height, out_section, "rendersizeY", 240);
+  rows.text(d.startup_command, misc, "default_start_io_command", "");
+  rows.slider(d.wheel_sensitivity, misc, "fadersensivity", 500);
+  rows.combo(d.wheel_target, misc, "defaulttarget", "---");
+  rows.text(d.default_clip_field, misc, "defaultclip", default_clip);
+  rows.text(d.showfile_field, misc, "defaultshowfile", "");
+  rows.check(d.show_splash, misc, "showsplash", true);
+  rows.check(d.show_mode, misc, "kiosk_mode", false);
+  rows.check(d.prompt_replacement, "/media/general/", "check_and_ask_for_alternative_path", false);
+  rows.check(d.use_translation, misc, "usetranslation", true);
+  rows.check(d.reverse_wheel, misc, "reverse_mousewheel", false);
+  rows.check(d.clip_affects_preload, misc, "clip_affect_preload", true);
+  rows.check(d.layer_affects_preload, misc, "layer_affect_preload", true);
+  rows.check(d.excluding_opacity, misc, "layer_affect_preload_no_opacity", true);
+  rows.check(d.crossfade_on_start, misc, "crossfadeonstart", true);
+  rows.radio(d.scale_mode, misc, "scalemode", zvr_layer::default_aspect_mode_index());
+  rows.radio(d.repeat_mode, misc, "repeatmode", 0);
+  rows.choice_name(d.blit_mode, misc, "layer_blitmode", modes.empty() ? wxString() : modes[0]);
+  rows.text(d.latitude, misc, "latitude", "52.5");
+  rows.text(d.longitude, misc, "longitude", "13.5");
+  rows.spin(d.night_delay, misc, "suntimes_trigger_offset", 0);
+  rows.text(d.daily_trigger, misc, "timer_daily_triggertime", "12:00");
+  rows.rich_text(d.predefined_positions, misc, "layer_default_layerpos",
+                 "0, 0, 1920, 1080 / FHD 1\n1920, 0, 1920, 1080 / FHD 2\n0, 0, 3840, 1080 / 2x FHD");
+  rows.check(d.tiny_cursor, out_section, "hideorusetinyoutwincursor", true);
+  rows.spin(d.layer_fade_in, misc, "layer_default_fadein", 500);
+  rows.slider_scaled(d.layer_opacity, misc, "layer_default_fadein_value", 1.0, 100.0);
+  rows.spin(d.patch_fade_in, misc, "track_default_fadein", 2000);
+  rows.spin(d.track_count, misc, "track_count", 2);
+  rows.spin(d.layers_per_track, misc, "layer_count", 8);
+  rows.spin(d.visible_layers, misc, "layer_visible_count", 8);
+  rows.spin(d.preload_cols, "/windows/misc/preload", "cols", 3);
+  rows.spin(d.preload_rows, "/windows/misc/preload", "rows", 5);
+  rows.choice_index(d.io_library_mode, "/io", "io_media_divisor", 0);
+  rows.spin(d.playlist_cols, playlist, "cols", 3);
+  rows.spin(d.playlist_rows, playlist, "cues", 20);
+  rows.spin(d.max_fade_time, playlist, "max_fade_time", 100000);
+  rows.check(d.enable_undo, playlist, "checkbox_playlist_undo", true);
+  // Shown on the disabled page, never written back.
+  zvr_settings_table sdi_rows;
+  sdi_rows.check(d.sdi_open, sdi, "open_on_start", false);
+  sdi_rows.choice_index(d.sdi_signal_format, sdi, "signal_format", 0);
+  sdi_rows.choice_index(d.sdi_data_format, sdi, "dataformat", 0);
+  sdi_rows.choice_index(d.sdi_sync_source, sdi, "sync_source", 0);
+  sdi_rows.choice_index(d.sdi_sync_type, sdi, "sync_type", 0);
+  sdi_rows.choice_index(d.sdi_safe_area, sdi, "safe_area", 0);
+  zvr_settings_table dome_rows;
+  dome_rows.check(d.dome_correction, "/windows/domeprojection/", "open_on_start", false);
+  {
+    SingletonAccessor<zvr_config> cfg;
+    rows.load(*cfg);
+    sdi_rows.load(*cfg);
+    dome_rows.load(*cfg);
+  }
+  wxCommandEvent none;
+  d.on_window_mode(none);
+  d.on_render_size(none);
+  d.Move(dialog_position("Windows"));
+  const int result = d.ShowModal();
+  if (result == wxID_OK) {
+    store_dialog_position(d, "Windows");
+    SingletonAccessor<zvr_config> cfg;
+    rows.store(*cfg);
+    dome_rows.store(*cfg);
+  }
+  if (d.restart_needed) {
+    zvr_messagebox ask(nullptr, tr("Please restart"), tr("Please restart"), wxYES_NO);
+    ask.ShowModal();
+  }
+  return result;
+}
