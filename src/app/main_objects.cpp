@@ -13,7 +13,6 @@
 #include <wx/menu.h>
 #include <wx/thread.h>
 
-#include "app/editor_clips.h"
 #include "app/frame_clock.h"
 #include "app/frame_time_history.h"
 #include "app/gl/render_output.h"
@@ -84,6 +83,8 @@
 #include "show/track_manager.h"
 #include "widgets/beat_circle.h"
 #include "widgets/text_renderer.h"
+#include "ui/editor.h"
+#include "ui/editor_clips.h"
 #include "widgets/widget_registry.h"
 #include "widgets/widget_resolver_links.h"
 
@@ -221,6 +222,7 @@ void zvrGLCanvas::InitGL() {
     if (zvrApp* app = zvr_app()) app->set_show_title(name);
   };
   track_links().update_title_mark = [](bool saved) {
+    if (editor_instance) editor_instance->show_changed = !saved;
     if (zvrApp* app = zvr_app()) app->update_title_mark(saved);
   };
   // A patch dropped on a patch-receiving button makes a sequence container.
@@ -329,13 +331,23 @@ void zvrGLCanvas::InitGL() {
   };
   zvr_set_linksunten(panel);
   panel->register_root();
-  bank->register_root();  // the editor's root comes right after the panel's
 
-  // The set, at the show editor's place in the order, a root of its own
-  // until the editor exists to hold it; the canvas's layout gives it its box.
+  // The set, drawn on the show editor's Set page.
   g_set = new zvr_set();
   install_set_links();
-  g_set->register_root();
+  // The show editor: the left half with its pages, the bank, the playlist
+  // and the set on them; a root right after the panel, drawn above it.
+  auto* editor = new zvr_editor(bank, g_playlist, g_set);  // editor_instance
+  editor->links.saved_config_file = [] {
+    SingletonAccessor<zvr_config> store;
+    return store->save() ? config_directory_path() + "config.xml" : wxString();
+  };
+  editor->links.set_show_title = [](const wxString& path) {
+    if (zvrApp* app = zvr_app()) app->set_show_title(path);
+  };
+  install_editor_links(*editor);
+  editor->set_box(0.0f, 0.0f, 0.0f, 0.0f);
+  editor->register_root();
   if (wxWindow* frame = GetParent())
     install_set_menu_commands(*frame, {zvr_menu_id::load_set, zvr_menu_id::save_set, zvr_menu_id::save_set_as});
   // The canvas may have its size already: the widgets need not wait for the next one.
@@ -365,6 +377,12 @@ void zvrGLCanvas::InitGL() {
 }
 
 void zvr_destroy_main_objects() {
+  // First: it draws the bank, the playlist and the set, and holds the
+  // compression rows the writer updates. Writes the page shown.
+  if (zvr_editor* editor = editor_instance) {
+    remove_editor_links();
+    delete editor;  // clears editor_instance
+  }
   // Before the panel: the set went in after it. Its patches give their
   // pooled textures back to the media cache, which is still there.
   delete g_set;  // clears g_set
