@@ -146,6 +146,7 @@ class zvr_editor : public zvr_widget, public zvr_filesaveable {
   zvr_wptr<zvr_widget> set_;
   std::map<int32_t, std::set<wxDialog*>> hidden_dialogs_;
   bool timesync_warned_ = false;
+  std::size_t seen_task_count_ = 0;  // the writer's jobs at the last rebuild of the rows
 };
 
 // The one show editor; set by its constructor, cleared by its destructor.

@@ -76,13 +76,11 @@ bool zvr_editor::screen_area(t_rect4f& rect) const {
 void zvr_editor::refresh_compression_jobs() {
   zvr_compressthread* writer = cache_writer();
   if (!writer) return;
+  // Rebuilt when the writer's jobs come or go; the rows follow their progress themselves.
   const t_cachetask_map tasks = writer->tasks();
-  std::size_t rows = 0;
-  {
-    std::lock_guard<std::recursive_mutex> lock(compression_progress.mutex);
-    rows = compression_progress.rows.size();
-  }
-  if (tasks.size() != rows) compression_progress.fill_jobs(*writer, tasks);
+  if (tasks.size() == seen_task_count_) return;
+  seen_task_count_ = tasks.size();
+  compression_progress.fill_jobs(*writer, tasks);
 }
 
 void zvr_editor::draw() {
@@ -240,6 +238,9 @@ void zvr_editor::draw_tab_bar() {
     button.draw();
     matrix_translate(width, 0.0f, 0.0f);
   }
+  // A tab not shown takes no picks.
+  for (std::size_t i = static_cast<std::size_t>(shown); i < tab_buttons.size(); ++i)
+    tab_buttons[i]->screen_rect = t_rect4f{0.0f, 0.0f, 0.0f, 0.0f};
   // A carried clip or control resting on the Preload or Playlist tab opens it.
   for (int32_t i = 0; i < 2 && i < shown; ++i) {
     zvr_textbutton& button = *tab_buttons[static_cast<std::size_t>(i)];

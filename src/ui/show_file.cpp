@@ -52,6 +52,13 @@ bool zvr_save_show_file(const wxString& target, const std::vector<t_show_member>
     log_error("S037: No private folder for the show's files, show not saved: " + target);
     return false;
   }
+  // Beside the target from the start: a target that cannot be written fails
+  // before any work, and a crash at any moment leaves the target whole.
+  zvr_replacing_file out(std::string(target.utf8_str()));
+  if (!out.is_open()) {
+    log_error("S030: Show file cannot be written: " + target);
+    return false;
+  }
   std::vector<t_archive_entry> entries;
   for (const t_show_member& m : members) {
     if (!m.save) continue;
@@ -90,11 +97,6 @@ bool zvr_save_show_file(const wxString& target, const std::vector<t_show_member>
       return false;
     }
 
-  zvr_replacing_file out(std::string(target.utf8_str()));
-  if (!out.is_open()) {
-    log_error("S030: Show file cannot be written: " + target);
-    return false;
-  }
   const bool written = std::fwrite(zip.data(), 1, zip.size(), out.stream()) == zip.size() &&
                        std::fflush(out.stream()) == 0 &&
                        std::ftell(out.stream()) == static_cast<long>(zip.size());
