@@ -65,7 +65,7 @@ bool zvr_save_show_file(const wxString& target, const std::vector<t_show_member>
     const wxString file = staging.file(m.entry_name());
     t_archive_entry e;
     e.name = std::string(m.entry_name().utf8_str());
-    if (!m.save(file) || !read_whole(file, e.bytes) || !xml_problem(e.bytes).empty()) {
+    if (!m.save(file) || !read_whole(file, e.bytes) || e.bytes.empty()) {
       log_error("S031: Show not saved, its " + m.extension + " file could not be written: " + target);
       return false;
     }
