@@ -46,6 +46,8 @@ wxBEGIN_EVENT_TABLE(zvrFrame, wxFrame)
   EVT_MENU(zvr_menu_id::import_set, zvrFrame::on_import_set)
   EVT_MENU(zvr_menu_id::copy, zvrFrame::on_copy)
   EVT_MENU(zvr_menu_id::paste, zvrFrame::on_paste)
+  EVT_MENU(zvr_menu_id::log_window, zvrFrame::on_log_window)
+  EVT_MENU(zvr_menu_id::open_config_directory, zvrFrame::on_open_config_directory)
 wxEND_EVENT_TABLE()
 
 zvrFrame::zvrFrame(const wxString& title, const wxPoint& position, const wxSize& size)

@@ -66,6 +66,8 @@ class zvrFrame : public wxFrame {
   void on_import_set(wxCommandEvent& event);
   void on_copy(wxCommandEvent& event);
   void on_paste(wxCommandEvent& event);
+  void on_log_window(wxCommandEvent& event);
+  void on_open_config_directory(wxCommandEvent& event);
   // Loads an old XML showfile's parts; false when it cannot be read.
   bool load_xml_showfile(const wxString& path);
   // The settings-password gate; grants while there is none.

@@ -1,6 +1,7 @@
 // The main window's commands on the show as a whole: New, Load, Save, Save
 // as, the recent files, the showfile loader; and the editor's commands of the
-// File and Set menus (Open Movie, kiosk mode, Copy and Paste, Clear and Import Set).
+// File and Set menus (Open Movie, kiosk mode, Copy and Paste, Clear and Import Set) and the
+// log window and configuration folder of the Settings menu.
 #include <tinyxml.h>
 #include <wx/filedlg.h>
 #include <wx/filehistory.h>
@@ -12,7 +13,9 @@
 #include "app/zvr_app.h"
 #include "clips/preload/preload_bank.h"
 #include "core/config.h"
+#include "core/desktop_tools.h"
 #include "core/logging.h"
+#include "core/logwindow.h"
 #include "core/messagebox.h"
 #include "core/modal_answers.h"
 #include "core/singleton.h"
@@ -214,4 +217,15 @@ void zvrFrame::on_copy(wxCommandEvent&) {
 void zvrFrame::on_paste(wxCommandEvent&) {
   if (!g_widgetregistry) return;
   if (zvr_widget* pressed = g_widgetregistry->pressed_widget.get()) pressed->take_dragged_value();
+}
+
+void zvrFrame::on_log_window(wxCommandEvent&) {
+  if (!gate_passes()) return;
+  zvrApp* app = zvr_app();
+  if (zvr_logwindow* log = app ? app->log_window() : nullptr) log->Show();
+}
+
+void zvrFrame::on_open_config_directory(wxCommandEvent&) {
+  // An argument list, never a shell command: the path may hold anything.
+  if (gate_passes()) shell_open(config_directory_path());
 }
