@@ -20,7 +20,7 @@ bool has_end_record(const std::string& zip) {
 
 bool plain_name(const wxString& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == wxString::npos &&
-         name.find('\\') == wxString::npos;
+         name.find('\\') == wxString::npos && name.find(wxUniChar(0)) == wxString::npos;
 }
 
 }  // namespace
@@ -72,6 +72,12 @@ bool unpack_show_archive(const std::string& zip, std::vector<t_archive_entry>& e
     }
     t_archive_entry e;
     e.name = std::string(name.mb_str(wxConvLocal));
+    // A name the local encoding cannot give back whole is no member's name.
+    if (e.name.empty() || e.name.find('/') != std::string::npos || e.name == "." || e.name == ".." ||
+        wxString(e.name.c_str(), wxConvLocal) != name) {
+      why = "an entry whose name cannot be read";
+      return false;
+    }
     for (const t_archive_entry& seen : entries)
       if (seen.name == e.name) {
         why = "the entry " + name + " is there twice";
