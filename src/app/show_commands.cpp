@@ -197,7 +197,7 @@ void zvrFrame::on_open_movie(wxCommandEvent&) {
 }
 
 void zvrFrame::on_go_kiosk_mode(wxCommandEvent&) {
-  if (gate_passes() && editor_instance) editor_instance->in_kiosk_mode = true;
+  if (gate_passes() && editor_instance) editor_instance->set_kiosk_mode(true);
 }
 
 void zvrFrame::on_clear_set(wxCommandEvent&) {

@@ -94,6 +94,8 @@ class zvr_editor : public zvr_widget, public zvr_filesaveable {
   void draw_kiosk_overlay();
   // Runs the kiosk mode dialog; kiosk mode ends only with the password.
   void run_kiosk_dialog();
+  // Kiosk mode on or off, for the overlay and the keyboard device alike.
+  void set_kiosk_mode(bool on);
   // The show editor's box in window pixels as last drawn; false before.
   bool screen_area(t_rect4f& rect) const;
 

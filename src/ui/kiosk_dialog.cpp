@@ -15,6 +15,7 @@
 
 #include "core/modal_answers.h"
 #include "io/io_base.h"
+#include "io/io_keyboard.h"
 #include "ui/editor.h"
 
 namespace {
@@ -115,5 +116,11 @@ void zvr_editor::run_kiosk_dialog() {
   } else {
     dialog.ShowModal();
   }
-  in_kiosk_mode = !dialog.leave;
+  set_kiosk_mode(!dialog.leave);
+}
+
+void zvr_editor::set_kiosk_mode(bool on) {
+  in_kiosk_mode = on;
+  // The keyboard posts no events while the show is locked.
+  if (g_iokeyboard) g_iokeyboard->kiosk_mode = on;
 }

@@ -27,6 +27,7 @@
 #include "core/process_state.h"
 #include "core/singleton.h"
 #include "core/zvr_clock.h"
+#include "io/io_keyboard.h"
 #include "log_capture.h"
 #include "media/cache_writer.h"
 #include "media/cached_media.h"
@@ -188,6 +189,8 @@ TEST_F(ShowEditor, KioskModeCoversTheCanvasAndItsDialogEndsIt) {
   start();
   command(zvr_menu_id::go_kiosk_mode);
   ASSERT_TRUE(editor().in_kiosk_mode);
+  ASSERT_NE(g_iokeyboard, nullptr);
+  EXPECT_TRUE(g_iokeyboard->kiosk_mode) << "keys still reach the map lines";
   ASSERT_TRUE(frame());
   const t_rect4f& r = editor().kiosk_overlay.screen_rect;
   EXPECT_NEAR(r.x2 - r.x1, canvas_width.load(), 1.0);
@@ -197,6 +200,7 @@ TEST_F(ShowEditor, KioskModeCoversTheCanvasAndItsDialogEndsIt) {
   zvr_modal_answers::queue_result(wxID_OK);
   editor().child_changed(1.0f, 0.0f, 0.0f, 1.0f);
   EXPECT_FALSE(editor().in_kiosk_mode);
+  EXPECT_FALSE(g_iokeyboard->kiosk_mode);
   // Its close box keeps it on.
   editor().in_kiosk_mode = true;
   zvr_modal_answers::queue_result(wxID_CANCEL);
