@@ -402,7 +402,11 @@ TEST_F(ShowFiles, TheProgramStartsWithTheShowNamedOnItsCommandLine) {
   zvr_cached_media* medium = zvr_preloadbank::instance->get_clip(0)->media;
   ASSERT_NE(medium, nullptr);
   EXPECT_EQ(std::string(medium->filename.GetFullPath().utf8_str()), red_);
-  EXPECT_EQ(g_set->patch_count(), 1);
+  // The set's patch puts the red still on a layer of the active track: the output shows it.
+  ASSERT_EQ(g_set->patch_count(), 1);
+  g_set->child_changed(4.0f, 0.0f, 0.0f, 4.0f);  // the set's own value: the first patch
+  EXPECT_TRUE(frames_until([&] { return near_rgb(output_centre(), {240, 10, 10}, 24); }))
+      << output_centre()[0] << " " << output_centre()[1] << " " << output_centre()[2];
 }
 
 TEST_F(ShowFiles, ClosingAsksAndANoKeepsTheProgramRunning) {
