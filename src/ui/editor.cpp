@@ -14,6 +14,7 @@
 #include "clips/preload/preload_clip.h"
 #include "core/config.h"
 #include "core/logging.h"
+#include "core/process_state.h"
 #include "core/singleton.h"
 #include "media/globalmediacache.h"
 #include "playlist/playlist.h"
@@ -164,7 +165,8 @@ bool zvr_editor::receive_osc(const osc::ReceivedMessage& message, const wxString
 void zvr_editor::on_mouse(const t_widget_mouse_event& event) {
   zvr_widget::on_mouse(event);
   if (event.kind != 2 || current_tab != live_editor_page) return;
-  wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  wxWindow* top = zvr_main_window();
+  if (!top && wxTheApp) top = wxTheApp->GetTopWindow();
   if (top) top->GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_MENU, k_open_movie_command));
 }
 

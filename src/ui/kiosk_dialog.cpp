@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 
 #include "core/modal_answers.h"
+#include "core/process_state.h"
 #include "io/io_base.h"
 #include "io/io_keyboard.h"
 #include "ui/editor.h"
@@ -107,7 +108,9 @@ class zvr_dialog_kioskmode : public wxDialog {
 }  // namespace
 
 void zvr_editor::run_kiosk_dialog() {
-  zvr_dialog_kioskmode dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, *this);
+  wxWindow* parent = zvr_main_window();
+  if (!parent && wxTheApp) parent = wxTheApp->GetTopWindow();
+  zvr_dialog_kioskmode dialog(parent, *this);
   // A queued answer stands for the operator: OK is "End Kiosk Mode" with
   // the password field as it is, anything else the close box.
   int answer = wxID_CANCEL;

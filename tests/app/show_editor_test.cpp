@@ -185,6 +185,24 @@ TEST_F(ShowEditor, ADroppedPictureBecomesAClipOnTheLiveEditorPage) {
   EXPECT_EQ(zvr_editor_clip_count(), before + 1);
 }
 
+TEST_F(ShowEditor, ADoubleClickOnTheLiveEditorPageAsksForMediaAndElsewhereNot) {
+  start();
+  ASSERT_TRUE(frame());
+  const t_rect4f r = editor().screen_rect;
+  t_widget_mouse_event click{canvas_width.load(), canvas_height.load(), static_cast<int32_t>((r.x1 + r.x2) / 2),
+                             static_cast<int32_t>((r.y1 + r.y2) / 2), r.x1, r.y1, r.x2, r.y2, 2, 0};
+  // The Preload page: nothing is asked.
+  zvr_modal_answers::queue_file("");  // the open dialog, cancelled
+  editor().on_mouse(click);
+  zvr_test::pump_events(50);
+  EXPECT_EQ(zvr_modal_answers::pending_files(), 1u);
+  // The Live Editor page: Open Movie asks for media files.
+  editor().switch_tab(zvr_editor::live_editor_page);
+  editor().on_mouse(click);
+  EXPECT_TRUE(zvr_test::pump_until([] { return zvr_modal_answers::pending_files() == 0; }));
+  EXPECT_EQ(editor().current_page(), zvr_editor::live_editor_page);
+}
+
 TEST_F(ShowEditor, KioskModeCoversTheCanvasAndItsDialogEndsIt) {
   start();
   command(zvr_menu_id::go_kiosk_mode);
