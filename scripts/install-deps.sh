@@ -32,8 +32,9 @@ packages=(
   libxtst6 locales
   # resources
   imagemagick fonts-dejavu-core fontforge
-  # effect packs: zipped, their shaders checked with glslangValidator
-  zip glslang-tools
+  # effect packs: zipped, their shaders checked with glslangValidator;
+  # show files' entries listed (zipinfo) and unpacked beside the program's own
+  zip unzip glslang-tools
   # movies and sound in tests: fixtures and oracles, a paced audio device
   ffmpeg sox jackd2
   # the output published as a video source; its tests run a private daemon and a consumer

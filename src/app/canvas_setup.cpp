@@ -26,6 +26,7 @@
 #include "show/layer_manager.h"
 #include "show/set.h"
 #include "show/track_manager.h"
+#include "ui/editor.h"
 
 wxDEFINE_EVENT(zvr_evt_frame_tick, wxCommandEvent);
 wxDEFINE_EVENT(zvr_evt_update_live, wxCommandEvent);
@@ -55,14 +56,10 @@ void zvr_lay_out_main_widgets(int w, int h) {
     panel->set_x2(8.5f);
     panel->set_y2(strip);
   }
-  // The show editor's preload page: the lower half of the left half, from
-  // the panel's strip up to the set.
-  if (zvr_preloadbank* bank = zvr_preloadbank::instance) {
-    bank->box.x1 = 0.0f;
-    bank->box.y1 = strip;
-    bank->set_x2(8.5f);
-    bank->set_y2(0.5f * height_units);
-  }
+  // The show editor: the left half above the panel's strip, its tab bar
+  // along its lower edge; its pages give the bank, the playlist and the
+  // set their boxes when they are drawn.
+  if (zvr_editor* editor = editor_instance) editor->set_box(0.0f, strip, 8.5f, height_units);
   // The right half from the bottom: the layer manager up to mid height, then
   // a 2.5-unit strip for the tracks.
   if (g_layermanager) {
@@ -82,10 +79,6 @@ void zvr_lay_out_main_widgets(int w, int h) {
     browser->editor_right = 8.5f;
     browser->editor_top = height_units;
     browser->box.y1 = browser->base_box.y1 = strip;
-  }
-  // The set holds the upper half of the left half.
-  if (g_set) {
-    g_set->set_box(0.25f, 0.5f * height_units, 8.5f, height_units - 0.25f);
   }
   // The output's preview fills the rest of the right half, up to the top.
   if (g_render) {

@@ -2,6 +2,7 @@
 
 #include <wx/filename.h>
 
+#include "app/main_frame.h"
 #include "core/logging.h"
 #include "core/process_state.h"
 #include "media/globalmediacache.h"
@@ -16,17 +17,11 @@ zvr_droptarget::drop_action zvr_droptarget::classify(const wxArrayString& paths)
   return drop_action::open_at_widget;
 }
 
-void zvr_droptarget::note_show_file_not_loaded(const wxString& path) {
-  // Literal: a path may hold printf conversions.
-  log_info_text("Show file not loaded (show files cannot be loaded yet): " + path);
-}
-
 bool zvr_droptarget::OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& paths) {
   try {
     switch (classify(paths)) {
       case drop_action::load_show:
-        // To be loaded by the show editor's file-saveable load of a given path.
-        note_show_file_not_loaded(paths[0]);
+        if (auto* frame = dynamic_cast<zvrFrame*>(zvr_main_window())) frame->load_showfile(paths[0]);
         break;
       case drop_action::open_at_widget:
         // Widget coordinates count from the bottom.

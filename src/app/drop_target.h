@@ -10,11 +10,9 @@ class zvr_droptarget : public wxFileDropTarget {
 
   // A show file: the extension ".zvr" or ".zvrshowfile" (any case).
   static bool is_show_file(const wxString& path);
-  // One show file loads as the show; anything else goes to the widget under the drop point.
+  // One show file loads as the show (zvrFrame::load_showfile); anything
+  // else goes to the widget under the drop point.
   static drop_action classify(const wxArrayString& paths);
-  // Says in the log that the show file at path was not loaded: show files
-  // cannot be loaded yet, and a drop or an argument must not vanish silently.
-  static void note_show_file_not_loaded(const wxString& path);
 
   // Never accepts the drop as the toolkit's own (returns false).
   bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& paths) override;

@@ -1,29 +1,3 @@
 #pragma once
-#include <cstddef>
-
-#include "core/weak_pointer.h"
-
-class zvr_cached_media;
-class zvr_clip;
-
-// The clips made for media dropped on tracks and layers or named by OSC
-// "load", kept while a layer shows them (zvr_retire_editor_clip) or until the
-// close. The show editor's clip list takes this over once it exists. Main
-// thread, with the GL context current.
-
-// A new clip of the medium (none: an empty clip), alive until it is retired
-// or zvr_delete_editor_clips.
-zvr_wptr<zvr_clip> zvr_new_editor_clip(zvr_cached_media* medium);
-// A new clip with the source's medium and clip settings (a preload place's
-// clip duplicated onto a layer); null when the source is gone.
-zvr_wptr<zvr_clip> zvr_duplicate_editor_clip(const zvr_wptr<zvr_clip>& source);
-// Deletes them all, newest first: after the layers that show them, before
-// the media and the effects they use.
-void zvr_delete_editor_clips();
-// Deletes one of them (a patch's stop); a clip not in the list is left alone.
-void zvr_remove_editor_clip(zvr_clip& clip);
-// Takes one of them out of the list and deletes it at the widget registry's
-// next pass (at once while the program shuts down): a clip that the last
-// layer let go is still inside its own call. A clip not in the list is left alone.
-void zvr_retire_editor_clip(const zvr_wptr<zvr_clip>& clip);
-std::size_t zvr_editor_clip_count();
+// The clip list moved to the show editor's library.
+#include "ui/editor_clips.h"

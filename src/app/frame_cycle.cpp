@@ -36,6 +36,7 @@
 #include "widgets/pick_list.h"
 #include "widgets/widget.h"
 #include "widgets/widget_registry.h"
+#include "ui/editor.h"
 
 namespace {
 
@@ -207,6 +208,8 @@ void zvrGLCanvas::run_frame(bool update_live) {
   try {
     collapse_pass();
     if (g_widgetregistry) g_widgetregistry->process_frame();
+    // Above everything the tree drew, whatever its depth.
+    if (editor_instance) editor_instance->draw_kiosk_overlay();
     {
       identity_texture_modelview_scope identity;
       draw_active_widget_feedback();

@@ -12,11 +12,14 @@
 #include "app/output_window.h"
 #include "app/zvr_app.h"
 #include "core/config.h"
+#include "core/logging.h"
+#include "core/messagebox.h"
 #include "core/heapmanager.h"
 #include "core/process_state.h"
 #include "core/singleton.h"
 #include "core/splash.h"
 #include "show/set.h"
+#include "ui/editor.h"
 #include "widgets/undo_group.h"
 
 wxBEGIN_EVENT_TABLE(zvrFrame, wxFrame)
@@ -28,29 +31,37 @@ wxBEGIN_EVENT_TABLE(zvrFrame, wxFrame)
   EVT_MENU(zvr_menu_id::clear_all_caches, zvrFrame::on_clear_all_caches)
   EVT_MENU(zvr_menu_id::settings_io, zvrFrame::on_io_settings)
   EVT_MOUSE_CAPTURE_LOST(zvrFrame::on_mouse_capture_lost)
+  EVT_MENU(zvr_menu_id::new_show, zvrFrame::on_new_show)
+  EVT_MENU(zvr_menu_id::load_show, zvrFrame::on_load)
+  EVT_MENU(zvr_menu_id::save_show, zvrFrame::on_save)
+  EVT_MENU(zvr_menu_id::save_show_as, zvrFrame::on_save_as)
+  EVT_MENU(zvr_menu_id::load_showfile, zvrFrame::on_load_showfile)
+  EVT_MENU(zvr_menu_id::edit_showfile, zvrFrame::on_edit_showfile)
+  EVT_MENU(zvr_menu_id::create_showfile, zvrFrame::on_edit_showfile)
+  EVT_MENU_RANGE(zvrFrame::recent_files_first_id, zvrFrame::recent_files_first_id + zvrFrame::recent_files_count - 1,
+                 zvrFrame::on_recent_file)
+  EVT_MENU(zvr_menu_id::open_movie, zvrFrame::on_open_movie)
+  EVT_MENU(zvr_menu_id::go_kiosk_mode, zvrFrame::on_go_kiosk_mode)
+  EVT_MENU(zvr_menu_id::clear_set, zvrFrame::on_clear_set)
+  EVT_MENU(zvr_menu_id::import_set, zvrFrame::on_import_set)
+  EVT_MENU(zvr_menu_id::copy, zvrFrame::on_copy)
+  EVT_MENU(zvr_menu_id::paste, zvrFrame::on_paste)
+  EVT_MENU(zvr_menu_id::log_window, zvrFrame::on_log_window)
+  EVT_MENU(zvr_menu_id::open_config_directory, zvrFrame::on_open_config_directory)
 wxEND_EVENT_TABLE()
 
 zvrFrame::zvrFrame(const wxString& title, const wxPoint& position, const wxSize& size)
     : wxFrame(nullptr, wxID_ANY, title, position, size, wxDEFAULT_FRAME_STYLE),
-      file_history_(std::make_unique<wxFileHistory>(recent_files_count, recent_files_first_id)) {}
+      file_history_(std::make_unique<wxFileHistory>(recent_files_count, recent_files_first_id)) {
+  // Oldest first, so that "mru_showfile0" ends up on top.
+  SingletonAccessor<zvr_config> cfg;
+  for (int i = recent_files_count; i-- > 0;) {
+    const wxString path = cfg->get_string("/filesaving/lastfile/", wxString::Format("mru_showfile%d", i), "");
+    if (!path.empty()) file_history_->AddFileToHistory(path);
+  }
+}
 
 zvrFrame::~zvrFrame() = default;
-
-void zvrFrame::load_showfile(const wxString& path) {
-  wxString file = path;
-  if (file.empty()) {
-    SingletonAccessor<zvr_config> cfg;
-    file = cfg->get_string("/windows/misc/", "defaultshowfile", "");
-  }
-  if (file.empty()) return;
-  // Set files by their last letters, a dot or not.
-  if (file.EndsWith("zvs")) {
-    if (g_set) g_set->reset_and_load(file);
-    return;
-  }
-  // The show editor will load the rest; until then the user is told.
-  zvr_droptarget::note_show_file_not_loaded(file);
-}
 
 void zvrFrame::on_exit(wxCommandEvent&) { Close(); }
 
@@ -86,8 +97,32 @@ void zvrFrame::store_window_state() {
   cfg->set_int("/windows/main/", "lastsizeY", r.height);
 }
 
-void zvrFrame::ShutdownGL(wxCloseEvent&) {
+bool zvrFrame::confirm_close() {
+  {
+    SingletonAccessor<zvr_config> cfg;
+    if (cfg->get_bool("/windows/misc/", "kiosk_mode", false)) return true;
+  }
+  zvr_messagebox ask(this, wxGetTranslation("Do you want to shut down ") + "?", wxGetTranslation("Shutdown"),
+                     wxYES_NO);
+  if (ask.ShowModal() != wxID_YES) return false;
+  zvr_editor* editor = editor_instance;
+  if (!editor || !editor->show_changed) return true;
+  zvr_messagebox save(this, wxGetTranslation("The show has unsaved changes. Do you want to save them?"),
+                      wxGetTranslation("Save current show"), wxYES_NO | wxCANCEL);
+  const int answer = save.ShowModal();
+  if (answer == wxID_CANCEL) return false;
+  // A save that did not happen keeps the program running with the show.
+  return answer == wxID_NO || save_show();
+}
+
+void zvrFrame::ShutdownGL(wxCloseEvent& event) {
   if (zvr_shutting_down) return;
+  // A close that may be refused asks first; a forced one (the toolkit's
+  // session end) does not.
+  if (event.CanVeto() && (!gate_passes() || !confirm_close())) {
+    event.Veto();
+    return;
+  }
   store_window_state();
   zvr_shutting_down = true;
   if (g_heapmanager) g_heapmanager->set_shutting_down(true);
@@ -105,7 +140,7 @@ void zvrFrame::ShutdownGL(wxCloseEvent&) {
       if (wxMenuItem* item = bar->FindItem(zvr_menu_id::do_only_warps))
         cfg->set_bool("/io/dialog_timewarp", "do_only_warps", item->IsChecked());
     }
-    cfg->save();
+    if (!cfg->save()) log_error("S038: The configuration could not be written at shut-down: " + config_directory_path() + "config.xml");
   }
   zvr_release_lasting_references();
   // Before its windows go: unbinding flushes to the window last drawn on.

@@ -20,8 +20,15 @@ class zvrFrame : public wxFrame {
   wxFileHistory& file_history() { return *file_history_; }
 
   // Loads the show at path; an empty path means "defaultshowfile" under
-  // "/windows/misc/", and with that empty too nothing is loaded.
+  // "/windows/misc/", and with that empty too nothing is loaded. A path
+  // ending in "zvs" is a set, one in "zvr" a show archive, anything else an
+  // old XML showfile (show_commands.cpp).
   void load_showfile(const wxString& path);
+  // Puts the path first in the recent files and writes them to "mru_showfile0" ...
+  void add_to_recent_files(const wxString& path);
+  // Saves the show to its file, asking for one when it has none yet; true
+  // when it was written.
+  bool save_show();
 
   // The close handler: stores the window state, stops the frame clock, saves
   // the configuration, releases what the start-up holds and closes both windows.
@@ -41,6 +48,30 @@ class zvrFrame : public wxFrame {
   void on_mouse_capture_lost(wxMouseCaptureLostEvent& event);
   void on_redo(wxCommandEvent& event);
   void store_window_state();
+  // The close's questions (not in kiosk mode): shut down at all, and save
+  // unsaved changes of the show first. False: the program keeps running.
+  bool confirm_close();
+
+  // ---- the show commands (show_commands.cpp) ----
+  void on_new_show(wxCommandEvent& event);
+  void on_load(wxCommandEvent& event);
+  void on_save(wxCommandEvent& event);
+  void on_save_as(wxCommandEvent& event);
+  void on_load_showfile(wxCommandEvent& event);
+  void on_edit_showfile(wxCommandEvent& event);
+  void on_recent_file(wxCommandEvent& event);
+  void on_open_movie(wxCommandEvent& event);
+  void on_go_kiosk_mode(wxCommandEvent& event);
+  void on_clear_set(wxCommandEvent& event);
+  void on_import_set(wxCommandEvent& event);
+  void on_copy(wxCommandEvent& event);
+  void on_paste(wxCommandEvent& event);
+  void on_log_window(wxCommandEvent& event);
+  void on_open_config_directory(wxCommandEvent& event);
+  // Loads an old XML showfile's parts; false when it cannot be read.
+  bool load_xml_showfile(const wxString& path);
+  // The settings-password gate; grants while there is none.
+  bool gate_passes() const;
 
   std::unique_ptr<wxFileHistory> file_history_;
 

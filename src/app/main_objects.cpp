@@ -2,6 +2,7 @@
 #include <GL/glew.h>
 
 #include "app/main_objects.h"
+#include "app/main_frame.h"
 #include "app/menu_ids.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include <wx/menu.h>
 #include <wx/thread.h>
 
-#include "app/editor_clips.h"
 #include "app/frame_clock.h"
 #include "app/frame_time_history.h"
 #include "app/gl/render_output.h"
@@ -45,6 +45,7 @@
 #include "core/undoable.h"
 #include "effects/effect_manager.h"
 #include "filebrowser/file_browser_panel.h"
+#include "filebrowser/filebrowser_links.h"
 #include "io/io_dmx.h"
 #include "io/io_dmx_citp.h"
 #include "io/io_keyboard.h"
@@ -90,6 +91,8 @@
 #include "ui/settings_commands.h"
 #include "widgets/beat_circle.h"
 #include "widgets/text_renderer.h"
+#include "ui/editor.h"
+#include "ui/editor_clips.h"
 #include "widgets/widget_registry.h"
 #include "widgets/widget_resolver_links.h"
 #include "ui/periphery_commands.h"
@@ -244,6 +247,7 @@ void zvrGLCanvas::InitGL() {
     if (zvrApp* app = zvr_app()) app->set_show_title(name);
   };
   track_links().update_title_mark = [](bool saved) {
+    if (editor_instance) editor_instance->show_changed = !saved;
     if (zvrApp* app = zvr_app()) app->update_title_mark(saved);
   };
   // A patch dropped on a patch-receiving button makes a sequence container.
@@ -368,18 +372,32 @@ void zvrGLCanvas::InitGL() {
   };
   zvr_set_linksunten(panel);
   panel->register_root();
-  bank->register_root();  // the editor's root comes right after the panel's
 
-  // The set, at the show editor's place in the order, a root of its own
-  // until the editor exists to hold it; the canvas's layout gives it its box.
+  // The set, drawn on the show editor's Set page.
   g_set = new zvr_set();
   install_set_links();
-  g_set->register_root();
+  // The show editor: the left half with its pages, the bank, the playlist
+  // and the set on them; a root right after the panel, drawn above it.
+  auto* editor = new zvr_editor(bank, g_playlist, g_set);  // editor_instance
+  editor->links.saved_config_file = [] {
+    SingletonAccessor<zvr_config> store;
+    return store->save() ? config_directory_path() + "config.xml" : wxString();
+  };
+  editor->links.set_show_title = [](const wxString& path) {
+    if (zvrApp* app = zvr_app()) app->set_show_title(path);
+  };
+  install_editor_links(*editor);
+  editor->set_box(0.0f, 0.0f, 0.0f, 0.0f);
+  editor->register_root();
   if (wxWindow* frame = GetParent())
     install_set_menu_commands(*frame, {zvr_menu_id::load_set, zvr_menu_id::save_set, zvr_menu_id::save_set_as});
   // The file browser beside the editor, drawn above it; its own thread
   // reads the folders and another one the files' information.
   (new zvr_filebrowserpanel())->register_root();  // zvr_filebrowserpanel::instance
+  // A double-clicked show file opens as File > Load Showfile would.
+  filebrowser_links().load_showfile = [](const wxString& path) {
+    if (auto* frame = dynamic_cast<zvrFrame*>(zvr_main_window())) frame->load_showfile(path);
+  };
   // The canvas may have its size already: the widgets need not wait for the next one.
   if (canvas_width.load() > 0) zvr_lay_out_main_widgets(canvas_width.load(), canvas_height.load());
 
@@ -407,8 +425,15 @@ void zvrGLCanvas::InitGL() {
 }
 
 void zvr_destroy_main_objects() {
+  // First: it draws the bank, the playlist and the set, and holds the
+  // compression rows the writer updates. Writes the page shown.
+  if (zvr_editor* editor = editor_instance) {
+    remove_editor_links();
+    delete editor;  // clears editor_instance
+  }
   // Writes its "/filebrowser/" settings before the configuration is saved;
   // its entries go with the registry, giving their textures back to the pool.
+  filebrowser_links().load_showfile = nullptr;
   delete zvr_filebrowserpanel::instance;
   // Before the panel: the set went in after it. Its patches give their
   // pooled textures back to the media cache, which is still there.

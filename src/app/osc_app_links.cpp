@@ -9,9 +9,11 @@
 
 #include "app/gl/render_output.h"
 #include "app/gl_canvas.h"
+#include "app/main_frame.h"
 #include "app/main_objects.h"
 #include "app/zvr_app.h"
 #include "core/logwindow.h"
+#include "core/process_state.h"
 #include "media/frame_slot.h"
 #include "net/osc_links.h"
 #include "net/osc_module.h"
@@ -28,6 +30,10 @@ void install_osc_links(zvrGLCanvas& canvas) {
   };
   links.time_hold = [&canvas] { return canvas.hold_counter.load(); };
   links.stopwatch_ms = [&canvas] { return static_cast<int32_t>(canvas.stopwatch_ms()); };
+  // The module hands on only paths of existing show files.
+  links.load_showfile = [](const wxString& path) {
+    if (auto* frame = dynamic_cast<zvrFrame*>(zvr_main_window())) frame->load_showfile(path);
+  };
   links.log_window_exists = [] {
     const zvrApp* app = zvr_app();
     return app && app->log_window();
@@ -82,6 +88,7 @@ void remove_osc_links() {
   track_links().raise_osc_state = nullptr;
   t_osc_links& links = osc_links();
   links.load_active_track = nullptr;
+  links.load_showfile = nullptr;
   links.impose_frame_time = nullptr;
   links.time_hold = nullptr;
   links.stopwatch_ms = nullptr;

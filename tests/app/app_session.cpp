@@ -22,6 +22,7 @@
 #include "platform/command_runner.h"
 #include "show/set.h"
 #include "test_environment.h"
+#include "ui/editor.h"
 
 namespace zvr_test {
 
@@ -135,6 +136,8 @@ void app_session_test::TearDown() {
 void hide_editor_places() {
   if (zvr_preloadbank* bank = zvr_preloadbank::instance) bank->editor_links.preload_page_shown = [] { return false; };
   if (g_set) g_set->set_box(0.0f, 0.0f, 0.0f, 0.0f);
+  // The editor, which draws them on its pages, draws nothing without a box.
+  if (editor_instance) editor_instance->set_box(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 }  // namespace zvr_test

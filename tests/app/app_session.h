@@ -41,8 +41,8 @@ class app_session {
   std::vector<std::string> commands_;
 };
 
-// Takes the show editor's places (the set and the preload bank, which lie
-// in the left half above the panel) off the canvas, for tests that put
+// Takes the show editor (the left half above the panel, with the set and
+// the preload bank on its pages) off the canvas, for tests that put
 // widgets of their own there: they draw nothing and take no picks. Until the
 // next layout of the canvas.
 void hide_editor_places();

@@ -14,6 +14,7 @@
 
 #include "platform/resources_dir.h"
 #include "test_environment.h"
+#include "x11_keyboard.h"
 #include "x11_windows.h"
 
 extern char** environ;
@@ -105,6 +106,13 @@ bool child_program::wait_for_windows(int timeout_ms, const std::string& main_tit
         return main && output;
       },
       timeout_ms);
+}
+
+bool child_program::close_confirmed(int timeout_ms) {
+  if (!request_close(main_window_)) return false;
+  if (!wait_for_window(timeout_ms, "Zorvander: Shutdown")) return false;
+  x_keyboard keys;
+  return keys.ok() && keys.chord(main_window_, {"Return"});
 }
 
 bool child_program::wait_for_window(int timeout_ms, const std::string& title) {

@@ -30,6 +30,10 @@ class child_program {
   // A shown window of the program without a title (the splash).
   bool has_untitled_window() const;
 
+  // Asks the main window to close as a window manager would and answers
+  // the shut-down question with its default button, Yes.
+  bool close_confirmed(int timeout_ms = 20000);
+
   // Until the program ended; its exit status (-1 when killed).
   bool wait_exit(int timeout_ms, int& status);
   void kill_now();

@@ -24,6 +24,7 @@
 #include "test_environment.h"
 #include "widgets/widget_registry.h"
 #include "widgets/widget_resolver.h"
+#include "ui/editor.h"
 
 namespace {
 
@@ -45,14 +46,19 @@ TEST_F(StartupPreloadBank, IsBuiltAtTheEditorsPlaceAndAnsweredByItsAddressesAndM
   for (const zvr_wptr<zvr_widget>& r : g_widgetregistry->root_list()) roots.push_back(r.get());
   const auto at = [&](const zvr_widget* w) { return std::find(roots.begin(), roots.end(), w) - roots.begin(); };
   EXPECT_EQ(at(zvr_get_linksunten()), at(g_render) + 1);
-  EXPECT_EQ(at(bank), at(zvr_get_linksunten()) + 1) << "the editor's root, right after the panel's";
+  EXPECT_EQ(at(editor_instance), at(zvr_get_linksunten()) + 1) << "the editor's root, right after the panel's";
+  EXPECT_EQ(at(bank), static_cast<std::ptrdiff_t>(roots.size())) << "drawn by the editor on its Preload page";
   EXPECT_TRUE(g_widgetregistry->in_update_set(bank));
 
-  // The lower half of the left half, above the panel's strip.
+  // The editor's page area: the left half above the panel's strip and the tab bar.
+  ASSERT_EQ(editor_instance->current_page(), zvr_editor::preload_page);
+  const int32_t drawn = frame_counter;
+  ASSERT_TRUE(pump_until([&] { return frame_counter > drawn + 1; }));
+  const float strip = zvr_get_linksunten()->box.y2 - zvr_get_linksunten()->box.y1;
   EXPECT_FLOAT_EQ(bank->box.x1, 0.0f);
   EXPECT_FLOAT_EQ(bank->box.x2, 8.5f);
-  EXPECT_FLOAT_EQ(bank->box.y1, zvr_get_linksunten()->box.y2);
-  EXPECT_FLOAT_EQ(bank->box.y2, 0.5f * 17.0f * static_cast<float>(canvas_height) / static_cast<float>(canvas_width));
+  EXPECT_FLOAT_EQ(bank->box.y1, zvr_get_linksunten()->box.y2 + strip);
+  EXPECT_FLOAT_EQ(bank->box.y2, 17.0f * static_cast<float>(canvas_height) / static_cast<float>(canvas_width));
 
   {
     SingletonAccessor<zvr_widgetresolver> resolver;

@@ -52,18 +52,7 @@ namespace {
 // its provider is built. Every other entry is filled by the start-up.
 const std::set<std::string>& providers_to_come() {
   static const std::set<std::string> names = {
-      // The show editor.
-      "clip_links.bring_clip_to_front",
-      "clip_links.editor_screen_rect",
-      "clip_links.make_path_relative",
-      "clip_links.resolve_path",
-      "layer_links.raise_clip",
-      "widget_resolver_links.editor",
-      "route_links.editor_tab_kind",
-      "cue_links.raise_jump_flag",
-      // The show-file loader and the keystone editor with its file.
-      "osc_links.load_showfile",
-      "filebrowser_links.load_showfile",
+      // The keystone editor with its file.
       "osc_links.load_keystone_file",
       "cue_links.load_keystone",
       "widget_resolver_links.keystone_editor",
@@ -164,7 +153,7 @@ TEST_F(ProgramLinks, NoEntryIsEmptyButThoseOfProvidersToComeAndTheStartupLogsThe
   for (const zvr_test::log_record& r : seen.records())
     if (r.text.find("Unfilled link entries") != std::string::npos) {
       ++records;
-      EXPECT_NE(r.text.find("osc_links.load_showfile"), std::string::npos) << r.text;
+      EXPECT_NE(r.text.find("osc_links.load_keystone_file"), std::string::npos) << r.text;
     }
   EXPECT_EQ(records, 1);
 }

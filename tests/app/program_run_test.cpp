@@ -45,7 +45,7 @@ TEST(ProgramRun, CleanCloseKeepsTheConfigurationCopiesAndRemovesTheMarker) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
   EXPECT_EQ(read_file(config + "config_startup_copy.xml"), k_initial_config);
 
-  ASSERT_TRUE(request_close(program.main_window()));
+  ASSERT_TRUE(program.close_confirmed());
   int status = -2;
   ASSERT_TRUE(program.wait_exit(20000, status)) << read_file(folder + "output.txt");
   EXPECT_EQ(status, 0);
@@ -86,7 +86,7 @@ TEST(ProgramRun, AfterAKilledRunTheMarkerRemainsAndTheSplashStaysUp) {
   std::this_thread::sleep_for(std::chrono::milliseconds(7000));
   EXPECT_TRUE(second.has_untitled_window());
 
-  ASSERT_TRUE(request_close(second.main_window()));
+  ASSERT_TRUE(second.close_confirmed());
   int status = -2;
   ASSERT_TRUE(second.wait_exit(20000, status)) << read_file(folder + "output.txt");
   EXPECT_EQ(status, 0);
@@ -109,7 +109,7 @@ TEST(ProgramRun, BrandingFileMakesThePartnerTitleOnlyWhenItIsExactlyTheWord) {
     std::ofstream(folder + "resources/branding.txt", std::ios::binary) << c.content;
     child_program program(folder);
     ASSERT_TRUE(program.wait_for_windows(45000, c.title)) << c.title << read_file(folder + "output.txt");
-    ASSERT_TRUE(request_close(program.main_window()));
+    ASSERT_TRUE(program.close_confirmed());
     int status = -2;
     ASSERT_TRUE(program.wait_exit(20000, status));
     const std::string saved = read_file(folder + "resources/config/config.xml");

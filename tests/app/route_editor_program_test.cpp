@@ -22,6 +22,7 @@
 #include "widgets/widget.h"
 #include "widgets/widget_registry.h"
 #include "x11_windows.h"
+#include "ui/editor.h"
 
 namespace {
 
@@ -79,6 +80,8 @@ class RealRouteEditing : public zvr_test::real_main_window_test {
     open_main_window({k_window_x, k_window_y, k_client_w, k_client_h}, {});
     if (IsSkipped() || HasFatalFailure()) return;
     zvr_test::hide_editor_places();
+    // Routes are drawn while the editor's Live Editor page is the one shown.
+    editor_instance->switch_tab(zvr_editor::live_editor_page);
     source_ = new end_widget(1.0f, 3.0f, 3.0f, 4.0f);  // roots: the registry deletes them
     target_ = new end_widget(6.0f, 5.0f, 8.0f, 6.0f);
     source_->register_root();

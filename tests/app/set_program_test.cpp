@@ -32,6 +32,7 @@
 #include "test_environment.h"
 #include "widgets/replace_patch_dialog.h"
 #include "widgets/widget_registry.h"
+#include "ui/editor.h"
 
 namespace {
 
@@ -165,9 +166,8 @@ class RealMainWindowSet : public zvr_test::real_main_window_test {
 };
 
 TEST_F(RealMainWindowSet, ARealDragFromTheLayerPanelOntoTheSetAddsAPatchWithTheTypedName) {
-  // The editor will show its set and preload pages one at a time; until it
-  // does, the preload page shares the left half: here the set's page is shown.
-  if (zvr_preloadbank* bank = zvr_preloadbank::instance) bank->set_box(0.0f, 0.0f, 0.0f, 0.0f);
+  // The editor shows its Set page.
+  editor_instance->switch_tab(zvr_editor::set_page);
   ASSERT_TRUE(frame());
   ASSERT_GT(g_set->screen_rect.x2, g_set->screen_rect.x1) << "the set has its place on the canvas";
   zvr_patch_name_answers::queue("Opening look");

@@ -31,7 +31,7 @@ void write(const std::string& path, const std::string& text) { std::ofstream(pat
 ::testing::AssertionResult run_and_close(const std::string& folder) {
   child_program program(folder);
   if (!program.wait_for_windows(45000)) return ::testing::AssertionFailure() << read_file(folder + "output.txt");
-  if (!request_close(program.main_window())) return ::testing::AssertionFailure() << "no close request";
+  if (!program.close_confirmed()) return ::testing::AssertionFailure() << "no close request";
   int status = -2;
   if (!program.wait_exit(20000, status) || status != 0)
     return ::testing::AssertionFailure() << "exit " << status << read_file(folder + "output.txt");

@@ -1,5 +1,6 @@
-// Show files that arrive before they can be loaded: a drop and the command
-// line each leave a note naming the file in the log.
+// Show files named by a drop, the command line or the default show setting
+// that do not exist: each is named in the log with its code, and no dialog
+// asks for another file (nobody may be at the show machine to answer it).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,42 +10,35 @@
 #include "app/drop_target.h"
 #include "app/zvr_app.h"
 #include "app_session.h"
+#include "core/modal_answers.h"
 #include "log_capture.h"
 #include "test_environment.h"
 
 namespace {
 
-const std::string k_note = "Show file not loaded (show files cannot be loaded yet): ";
+const std::string k_missing = "S041: Show not loaded, the file does not exist: ";
 
-TEST(ShowFileNotice, DroppedShowFileIsNamedInTheLog) {
+TEST(ShowFileDrop, OneShowFileLoadsAsTheShowAnythingElseGoesToTheWidgets) {
   const struct {
     std::vector<const char*> paths;
-    bool noted;
+    zvr_droptarget::drop_action action;
   } cases[] = {
-      {{"/shows/gig 100%s.ZVR"}, true},  // literal, any case of the extension
-      {{"/shows/gig.zvrshowfile"}, true},
-      {{"/clips/loop.mov"}, false},  // goes to the widget under the drop point
-      {{"/shows/a.zvr", "/shows/b.zvr"}, false},
+      {{"/shows/gig 100%s.ZVR"}, zvr_droptarget::drop_action::load_show},  // any case of the extension
+      {{"/shows/gig.zvrshowfile"}, zvr_droptarget::drop_action::load_show},
+      {{"/clips/loop.mov"}, zvr_droptarget::drop_action::open_at_widget},
+      {{"/shows/a.zvr", "/shows/b.zvr"}, zvr_droptarget::drop_action::open_at_widget},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.paths[0]);
-    zvr_test::log_capture log;
     wxArrayString paths;
     for (const char* p : c.paths) paths.Add(p);
-    zvr_droptarget target;
-    target.OnDropFiles(10, 10, paths);
-    const std::vector<std::string> statuses = log.texts(wxLOG_Status);
-    if (c.noted) {
-      EXPECT_EQ(statuses, std::vector<std::string>{k_note + c.paths[0]});
-    } else {
-      EXPECT_EQ(log.records().size(), 0u);
-    }
+    EXPECT_EQ(zvr_droptarget::classify(paths), c.action);
   }
 }
 
 class ShowFileNoticeSession : public zvr_test::app_session_test {};
 
-TEST_F(ShowFileNoticeSession, CommandLineShowFileIsNamedInTheLog) {
+TEST_F(ShowFileNoticeSession, AMissingShowOnTheCommandLineIsNamedInTheLog) {
   ZVR_REQUIRE_DISPLAY();
   zvr_test::log_capture log;  // behind the log window, which passes records on
   zvr_test::app_session s;
@@ -53,17 +47,18 @@ TEST_F(ShowFileNoticeSession, CommandLineShowFileIsNamedInTheLog) {
   char* args[] = {program, show, nullptr};
   s.app().argv.Init(2, args);
   ASSERT_TRUE(s.start());
-  EXPECT_TRUE(log.contains(k_note + show));
+  EXPECT_TRUE(log.contains(k_missing + show));
+  EXPECT_EQ(zvr_modal_answers::pending_files(), 0u);
   s.close();
 }
 
-TEST_F(ShowFileNoticeSession, TheDefaultShowFileSettingIsNamedToo) {
+TEST_F(ShowFileNoticeSession, TheDefaultShowFileSettingIsTriedToo) {
   ZVR_REQUIRE_DISPLAY();
   zvr_test::write_settings({{"/windows/misc/", "defaultshowfile", "/shows/default.zvr"}});
   zvr_test::log_capture log;
   zvr_test::app_session s;
   ASSERT_TRUE(s.start());
-  EXPECT_TRUE(log.contains(k_note + std::string("/shows/default.zvr")));
+  EXPECT_TRUE(log.contains(k_missing + "/shows/default.zvr"));
   s.close();
 }
 

@@ -1,4 +1,4 @@
-#include "app/editor_clips.h"
+#include "ui/editor_clips.h"
 
 #include <memory>
 #include <vector>
@@ -64,4 +64,23 @@ void zvr_retire_editor_clip(const zvr_wptr<zvr_clip>& clip) {
       g_widgetregistry->delete_later(zvr_wptr<zvr_widget>(gone.release()));
     return;
   }
+}
+
+void zvr_bring_editor_clip_to_front(const zvr_wptr<zvr_clip>& clip) {
+  zvr_clip* wanted = clip.get();
+  if (!wanted) return;
+  auto& clips = editor_clips();
+  for (auto it = clips.begin(); it != clips.end(); ++it) {
+    if (it->get() != wanted) continue;
+    std::unique_ptr<zvr_clip> moved = std::move(*it);
+    clips.erase(it);
+    clips.push_back(std::move(moved));
+    return;
+  }
+}
+
+std::vector<zvr_clip*> zvr_editor_clips_in_order() {
+  std::vector<zvr_clip*> order;
+  for (const auto& c : editor_clips()) order.push_back(c.get());
+  return order;
 }

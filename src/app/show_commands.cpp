@@ -1,0 +1,231 @@
+// The main window's commands on the show as a whole: New, Load, Save, Save
+// as, the recent files, the showfile loader; and the editor's commands of the
+// File and Set menus (Open Movie, kiosk mode, Copy and Paste, Clear and Import Set) and the
+// log window and configuration folder of the Settings menu.
+#include <tinyxml.h>
+#include <wx/filedlg.h>
+#include <wx/filehistory.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+
+#include "app/main_frame.h"
+#include "app/menu_ids.h"
+#include "app/zvr_app.h"
+#include "clips/preload/preload_bank.h"
+#include "core/config.h"
+#include "core/desktop_tools.h"
+#include "core/logging.h"
+#include "core/logwindow.h"
+#include "core/messagebox.h"
+#include "core/modal_answers.h"
+#include "core/singleton.h"
+#include "core/text_codec.h"
+#include "io/io_base.h"
+#include "media/globalmediacache.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_links.h"
+#include "show/set.h"
+#include "ui/editor.h"
+#include "widgets/widget_registry.h"
+
+namespace {
+
+const char* const k_recent_section = "/filesaving/lastfile/";
+
+wxString recent_key(std::size_t index) { return wxString::Format("mru_showfile%zu", index); }
+
+}  // namespace
+
+bool zvrFrame::gate_passes() const {
+  // The settings-password gate is not part of the program yet: every command passes.
+  return !editor_instance || !editor_instance->links.settings_gate || editor_instance->links.settings_gate();
+}
+
+void zvrFrame::add_to_recent_files(const wxString& path) {
+  if (path.empty()) return;
+  file_history_->AddFileToHistory(path);
+  SingletonAccessor<zvr_config> cfg;
+  for (std::size_t i = 0; i < file_history_->GetCount(); ++i)
+    cfg->set_string(k_recent_section, recent_key(i), file_history_->GetHistoryFile(i));
+}
+
+bool zvrFrame::save_show() {
+  zvr_editor* editor = editor_instance;
+  if (!editor) return false;
+  if (editor->never_saved || !editor->current_file.FileExists()) {
+    if (!editor->show_file_dialog(false)) return false;
+  }
+  if (!editor->save_file(editor->current_file)) return false;
+  editor->never_saved = false;
+  add_to_recent_files(editor->current_file.GetFullPath());
+  if (zvrApp* app = zvr_app()) app->update_title_mark(true);
+  return true;
+}
+
+void zvrFrame::load_showfile(const wxString& path) {
+  wxString file = path;
+  if (file.empty()) {
+    SingletonAccessor<zvr_config> cfg;
+    file = cfg->get_string("/windows/misc/", "defaultshowfile", "");
+  }
+  if (file.empty()) return;
+  // By their last letters, a dot or not, in this case only.
+  if (file.EndsWith("zvs")) {
+    if (g_set) g_set->reset_and_load(file);
+    return;
+  }
+  if (file.EndsWith("zvr")) {
+    zvr_editor* editor = editor_instance;
+    if (!editor) return;
+    if (!wxFileName::FileExists(file)) {
+      // Asking would block the show machine for a sender that is not at it.
+      log_error("S041: Show not loaded, the file does not exist: " + file);
+      return;
+    }
+    if (editor->load_from_path(file)) {
+      add_to_recent_files(editor->current_file.GetFullPath());
+      if (zvrApp* app = zvr_app()) app->update_title_mark(true);
+    }
+    return;
+  }
+  load_xml_showfile(file);
+}
+
+bool zvrFrame::load_xml_showfile(const wxString& path) {
+  TiXmlDocument doc;
+  const TiXmlElement* members = nullptr;
+  if (doc.LoadFile(to_bytes(path).c_str())) {
+    const TiXmlElement* root = doc.FirstChildElement("zvr_showfile");
+    members = root ? root->FirstChildElement("showfilemembers") : nullptr;
+  }
+  if (!members) {
+    log_error("S042: Showfile not loaded, it cannot be read or is no showfile: " + path);
+    return false;
+  }
+  auto part = [members](const char* name) {
+    const char* v = members->Attribute(name);
+    return v ? from_bytes(v) : wxString();
+  };
+  // A part that fails does not stop the next ones; each reports itself.
+  auto load_part = [](zvr_filesaveable* role, const wxString& file) {
+    if (role && !file.empty()) role->load_from_path(file);
+  };
+  if (!part("setfile").empty() && g_set) g_set->reset_and_load(part("setfile"));
+  load_part(zvr_preloadbank::instance, part("preloadfile"));
+  if (!part("keystonefile").empty() && editor_instance) editor_instance->load_keystone_file(part("keystonefile"));
+  zvr_with_playlist([&](zvr_playlist& playlist) { load_part(&playlist, part("playlistfile")); });
+  load_part(find_io_device("midi"), part("midifile"));
+  load_part(find_io_device("dmx"), part("dmxfile"));
+  load_part(find_io_device("keyboard"), part("keyboardfile"));
+  return true;
+}
+
+void zvrFrame::on_new_show(wxCommandEvent&) {
+  if (!gate_passes() || !editor_instance) return;
+  zvr_messagebox ask(this, wxGetTranslation("Do you want to save the current show?"),
+                     wxGetTranslation("Save current show"), wxYES_NO | wxCANCEL);
+  const int answer = ask.ShowModal();
+  if (answer == wxID_CANCEL) return;
+  // A save that did not happen keeps the show: nothing is cleared then.
+  if (answer == wxID_YES && !save_show()) return;
+  for (int id : {zvr_menu_id::clear_preload, zvr_menu_id::clear_playlist, zvr_menu_id::clear_set,
+                 zvr_menu_id::reset_keystone}) {
+    wxCommandEvent clear(wxEVT_MENU, id);
+    ProcessWindowEvent(clear);
+  }
+  // The next Save asks for a file: the cleared show is not the old one.
+  editor_instance->never_saved = true;
+}
+
+void zvrFrame::on_load(wxCommandEvent&) {
+  if (!gate_passes() || !editor_instance) return;
+  if (editor_instance->load()) {
+    add_to_recent_files(editor_instance->current_file.GetFullPath());
+    if (zvrApp* app = zvr_app()) app->update_title_mark(true);
+  }
+}
+
+void zvrFrame::on_save(wxCommandEvent&) {
+  if (gate_passes()) save_show();
+}
+
+void zvrFrame::on_save_as(wxCommandEvent&) {
+  zvr_editor* editor = editor_instance;
+  if (!gate_passes() || !editor) return;
+  const wxFileName before = editor->current_file;
+  if (!editor->show_file_dialog(false)) return;
+  if (editor->save_file(editor->current_file)) {
+    editor->never_saved = false;
+    add_to_recent_files(editor->current_file.GetFullPath());
+    if (zvrApp* app = zvr_app()) app->update_title_mark(true);
+  } else {
+    // A file that was not written never becomes the show's.
+    editor->current_file = before;
+  }
+}
+
+void zvrFrame::on_load_showfile(wxCommandEvent&) {
+  if (!gate_passes()) return;
+  wxString path;
+  if (!zvr_modal_answers::take_file(path, wxGetTranslation("Load Showfile"))) {
+    wxFileDialog dialog(this, wxGetTranslation("Load Showfile"), "", "", "*.zvrshowfile", wxFD_OPEN);
+    dialog.Centre(wxBOTH);
+    if (dialog.ShowModal() != wxID_OK) return;
+    path = dialog.GetPath();
+  }
+  if (!path.empty()) load_showfile(path);
+}
+
+void zvrFrame::on_edit_showfile(wxCommandEvent&) {
+  zvr_messagebox note(this, wxGetTranslation("Please use the new *.zvr showfiles. Simply save under a new name."),
+                      wxGetTranslation("Please update your show"), wxOK);
+  note.ShowModal();
+}
+
+void zvrFrame::on_recent_file(wxCommandEvent& event) {
+  if (!gate_passes()) return;
+  const std::size_t index = static_cast<std::size_t>(event.GetId() - recent_files_first_id);
+  if (index >= file_history_->GetCount()) return;
+  const wxString path = file_history_->GetHistoryFile(index);
+  if (!path.empty()) load_showfile(path);
+}
+
+void zvrFrame::on_open_movie(wxCommandEvent&) {
+  if (!gate_passes()) return;
+  if (g_globalmediacache) g_globalmediacache->load();
+  if (editor_instance) editor_instance->current_tab = zvr_editor::live_editor_page;
+}
+
+void zvrFrame::on_go_kiosk_mode(wxCommandEvent&) {
+  if (gate_passes() && editor_instance) editor_instance->set_kiosk_mode(true);
+}
+
+void zvrFrame::on_clear_set(wxCommandEvent&) {
+  if (gate_passes() && g_set) g_set->delete_all_patches();
+}
+
+void zvrFrame::on_import_set(wxCommandEvent&) {
+  if (gate_passes() && g_set) g_set->load();
+}
+
+void zvrFrame::on_copy(wxCommandEvent&) {
+  if (!g_widgetregistry) return;
+  g_widgetregistry->copy_source = g_widgetregistry->pressed_widget;
+  if (zvr_widget* pressed = g_widgetregistry->pressed_widget.get()) pressed->notify_hook();
+}
+
+void zvrFrame::on_paste(wxCommandEvent&) {
+  if (!g_widgetregistry) return;
+  if (zvr_widget* pressed = g_widgetregistry->pressed_widget.get()) pressed->take_dragged_value();
+}
+
+void zvrFrame::on_log_window(wxCommandEvent&) {
+  if (!gate_passes()) return;
+  zvrApp* app = zvr_app();
+  if (zvr_logwindow* log = app ? app->log_window() : nullptr) log->Show();
+}
+
+void zvrFrame::on_open_config_directory(wxCommandEvent&) {
+  // An argument list, never a shell command: the path may hold anything.
+  if (gate_passes()) shell_open(config_directory_path());
+}

@@ -1,0 +1,161 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include <wx/filename.h>
+#include <wx/string.h>
+
+#include "controls/panel.h"
+#include "controls/skinned_buttons.h"
+#include "controls/text_buttons.h"
+#include "core/file_saveable.h"
+#include "media/compression_progress.h"
+#include "ui/show_file.h"
+#include "widgets/ioreceiver_widget.h"
+#include "widgets/widget.h"
+
+class wxDialog;
+class zvr_cached_media;
+class zvr_clip;
+class zvr_playlist;
+class zvr_preloadbank;
+class zvr_set;
+
+// The show editor: the left half of the main canvas with its pages (Preload,
+// Playlist, Live Editor, Keystone, Set and, while media are being written to
+// the frame cache, Capture) and the tab bar below them. It is the show
+// document: its file role saves and loads the ".zvr" archive of the show's
+// members. The preload bank, the playlist and the set are built by the
+// start-up and drawn here on their pages; the editor holds the show's clips
+// (ui/editor_clips.h), the compression job list and the kiosk mode. One
+// instance, reached through editor_instance. Main thread only, with the GL
+// context current.
+class zvr_editor : public zvr_widget, public zvr_filesaveable {
+ public:
+  // Page ids, which are also the tab indexes.
+  enum page : int32_t { preload_page = 0, playlist_page, live_editor_page, keystone_page, set_page, capture_page };
+  static constexpr int32_t page_count = 6;
+  static constexpr int32_t first_tab_child = 100;
+
+  // What the editor reaches of the program above it; empty entries are skipped.
+  struct t_links {
+    // The settings-password gate; empty grants.
+    std::function<bool()> settings_gate;
+    // The settings password check of a typed text; empty accepts any text
+    // (as the check does while no password is set).
+    std::function<bool(const wxString& typed)> check_password;
+    // The configuration store saved to its file, and that file's path (empty: not saved).
+    std::function<wxString()> saved_config_file;
+    // The main window's title names the show file.
+    std::function<void(const wxString& path)> set_show_title;
+    // The keystone editor's page and its file, once it exists.
+    std::function<void()> draw_keystone_page;
+    t_show_member keystone_member;
+    std::function<bool(const wxString& path)> load_keystone_file;
+  };
+
+  zvr_editor(zvr_preloadbank* bank, zvr_playlist* playlist, zvr_set* set);
+  // Writes the page shown as "last_active_tab"; clears editor_instance.
+  ~zvr_editor() override;
+  zvr_editor(const zvr_editor&) = delete;
+  zvr_editor& operator=(const zvr_editor&) = delete;
+
+  // ---- widget operations ----
+  int32_t get_type_id() const override { return 9; }
+  // Files that open as media become clips; always true.
+  bool drop_files(const std::set<wxString>& files) override;
+  // A double click on the Live Editor page posts Open Movie to the main window.
+  void on_mouse(const t_widget_mouse_event& event) override;
+  void draw() override;  // editor_drawing.cpp
+  void child_changed(float child_index, float value, float extra, float kind) override;
+  // "loadkeystone" <path>, else the base (a number chooses a page).
+  bool receive_osc(const osc::ReceivedMessage& message, const wxString& message_id) override;
+  // Values below 1 are scaled by the media divisor; the integer part chooses the page.
+  void setValue(float v) override;
+
+  // ---- the show file (editor_show_file.cpp) ----
+  bool save_file(wxFileName file) override;
+  bool load_file(wxFileName file) override;
+  // The members in archive order: set, preload bank, playlist, keystone
+  // (once it exists), the DMX, MIDI, keyboard, timer and TUIO maps.
+  std::vector<t_show_member> show_members();
+
+  // ---- pages ----
+  // Out-of-range indexes are ignored.
+  void switch_tab(int32_t index);
+  int32_t current_page() const { return current_tab; }
+  // Buttons shown in the tab bar: Capture only while jobs run.
+  int32_t shown_tab_count();
+  // Drawn above everything while kiosk mode is on (also by the frame handler).
+  void draw_kiosk_overlay();
+  // Runs the kiosk mode dialog; kiosk mode ends only with the password.
+  void run_kiosk_dialog();
+  // Kiosk mode on or off, for the overlay and the keyboard device alike.
+  void set_kiosk_mode(bool on);
+  // The show editor's box in window pixels as last drawn; false before.
+  bool screen_area(t_rect4f& rect) const;
+
+  // ---- clips and paths (editor_clips_paths.cpp) ----
+  zvr_wptr<zvr_clip> new_clip(zvr_cached_media* medium);
+  // Relative to show_folder when the file exists; else the path as it is.
+  wxString make_path_relative(const wxString& path) const;
+  // An absolute path that exists stays itself; a relative one is tried
+  // against show_folder (never climbing above it), else given back as stored.
+  wxString resolve_path(const wxString& stored) const;
+  // The keystone editor loads the file; a missing file is reported, never asked for.
+  void load_keystone_file(const wxString& path);
+  // Dialogs of the Keystone page hide and show with it.
+  void track_dialog(wxDialog* dialog, bool track);
+
+  t_links links;
+  wxFileName show_folder;  // base of the show's relative media paths; ends with a separator
+  bool in_kiosk_mode = false;
+  // The show changed since it was last saved or loaded.
+  bool show_changed = false;
+  // Raised by a playlist cue's jump; the playlist's display reads and clears it.
+  bool jump_flag = false;
+  zvr_textbutton kiosk_overlay;          // child 1
+  zvr_textbutton new_clip_button;        // child 0
+  zvr_textbutton active_track_label;
+  zvr_choice active_track_switch{308, 371, 0, 64};  // child 5
+  zvr_panel header_panel;
+  zvr_ioreceiver_widget add_receiver{100};       // child 2
+  zvr_ioreceiver_widget swap_receiver{100};      // child 3
+  zvr_ioreceiver_widget flipflop_receiver{100};  // child 4
+  zvr_compressionprogress compression_progress;
+  int32_t current_tab = live_editor_page;
+  std::vector<std::unique_ptr<zvr_textbutton>> tab_buttons;
+  std::map<int32_t, std::set<wxDialog*>> tab_dialogs;
+
+ private:
+  void draw_page(int32_t page);
+  void draw_live_editor();
+  void draw_tab_bar();
+  // The page area: the editor box above the tab strip.
+  t_rect4f page_box() const;
+  void enter_page_space(float a, float b) const;
+  float tab_strip_height() const;
+  void refresh_compression_jobs();
+  // A receiver's value presses the named child of that preload place.
+  void press_preload_child(int32_t receiver, float value);
+
+  zvr_wptr<zvr_widget> bank_;
+  zvr_wptr<zvr_widget> playlist_;
+  zvr_wptr<zvr_widget> set_;
+  std::map<int32_t, std::set<wxDialog*>> hidden_dialogs_;
+  bool timesync_warned_ = false;
+  std::size_t seen_task_count_ = 0;  // the writer's jobs at the last rebuild of the rows
+};
+
+// The one show editor; set by its constructor, cleared by its destructor.
+extern zvr_editor* editor_instance;
+
+// Fills the lower libraries' entries that the editor answers (clips, layers,
+// routes, cues, the resolver, the preload bank, the playlist, the media
+// cache's drops); removes them again. Main thread.
+void install_editor_links(zvr_editor& editor);
+void remove_editor_links();

@@ -1,0 +1,85 @@
+// The show editor as the show document: the ".zvr" archive of its members.
+#include "ui/editor.h"
+
+#include "clips/preload/preload_bank.h"
+#include "core/logging.h"
+#include "io/io_base.h"
+#include "playlist/playlist.h"
+#include "show/set.h"
+#include "widgets/undo_group.h"
+
+namespace {
+
+// A member that writes and reads through its own file role. Loading a
+// staged file must not make it the member's file: "Save Preload" and the
+// like keep writing where they wrote before.
+t_show_member member_of(zvr_filesaveable* role, const wxString& extension, std::function<void()> before_load = nullptr) {
+  t_show_member m;
+  m.extension = extension;
+  if (!role) return m;
+  m.save = [role](const wxString& path) { return role->save_file(wxFileName(path)); };
+  m.load = [role, before_load](const wxString& path) {
+    const wxFileName kept_file = role->current_file;
+    const bool kept_never_saved = role->never_saved;
+    if (before_load) before_load();
+    const bool ok = role->load_file(wxFileName(path));
+    role->current_file = kept_file;
+    role->never_saved = kept_never_saved;
+    return ok;
+  };
+  return m;
+}
+
+}  // namespace
+
+std::vector<t_show_member> zvr_editor::show_members() {
+  std::vector<t_show_member> members;
+  if (auto* set = dynamic_cast<zvr_set*>(set_.get()))
+    members.push_back(member_of(set, "zvs", [set] { set->delete_all_patches(); }));
+  if (auto* bank = dynamic_cast<zvr_preloadbank*>(bank_.get())) members.push_back(member_of(bank, "zvrpreload"));
+  if (auto* playlist = dynamic_cast<zvr_playlist*>(playlist_.get()))
+    members.push_back(member_of(playlist, "zvrplaylist"));
+  if (links.keystone_member.save || links.keystone_member.load) members.push_back(links.keystone_member);
+  for (const char* device : {"dmx", "midi", "keyboard", "timer", "tuio"})
+    if (zvr_iobase* io = find_io_device(device)) members.push_back(member_of(io, wxString(device) + "mappings"));
+  return members;
+}
+
+bool zvr_editor::save_file(wxFileName file) {
+  file.MakeAbsolute();
+  const wxString path = file.GetFullPath();
+  if (path.find('#') != wxString::npos) {
+    log_error("V004: Filename / filepath contains '#', cannot store to this location.");
+    return false;
+  }
+  const wxFileName previous = show_folder;
+  show_folder = wxFileName::DirName(file.GetPath(wxPATH_GET_VOLUME));
+  log_info_text("Project base bath set to " + show_folder.GetFullPath());
+  if (!zvr_save_show_file(path, show_members(), links.saved_config_file)) {
+    // The paths in the show's files stay relative to the show they belong to.
+    show_folder = previous;
+    return false;
+  }
+  show_changed = false;
+  if (links.set_show_title) links.set_show_title(path);
+  return true;
+}
+
+bool zvr_editor::load_file(wxFileName file) {
+  file.MakeAbsolute();
+  const wxString path = file.GetFullPath();
+  const wxFileName previous = show_folder;
+  const wxFileName next = wxFileName::DirName(file.GetPath(wxPATH_GET_VOLUME));
+  const bool loaded = zvr_load_show_file(path, show_members(), [&](bool new_show) {
+    show_folder = new_show ? next : previous;
+    if (new_show) log_info_text("Project base bath set to " + show_folder.GetFullPath());
+  });
+  if (!loaded) {
+    show_folder = previous;
+    return false;
+  }
+  clear_undo_groups();
+  show_changed = false;
+  if (links.set_show_title) links.set_show_title(path);
+  return true;
+}

@@ -1,0 +1,181 @@
+// Show files of members that write and read plain files: a save replaces the
+// previous show whole or not at all, and a load checks the whole archive
+// before any member changes, bringing them all back when one refuses.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "log_capture.h"
+#include "test_environment.h"
+#include "ui/show_archive.h"
+#include "ui/show_file.h"
+
+namespace {
+
+std::string read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// Members whose content is a string; one may be told to fail.
+struct fake_show {
+  std::map<std::string, std::string> content{{"zvs", "<set n=\"1\"/>"}, {"zvrplaylist", "<playlist n=\"1\"/>"}};
+  std::string fail_save, refuse_load;
+  std::vector<std::string> loads;
+
+  std::vector<t_show_member> members() {
+    std::vector<t_show_member> list;
+    for (const char* ext : {"zvs", "zvrplaylist"}) {
+      t_show_member m;
+      m.extension = ext;
+      const std::string e = ext;
+      m.save = [this, e](const wxString& path) {
+        if (fail_save == e) return false;
+        write(std::string(path.utf8_str()), content[e]);
+        return true;
+      };
+      m.load = [this, e](const wxString& path) {
+        const std::string bytes = read(std::string(path.utf8_str()));
+        loads.push_back(e);
+        if (refuse_load == e && bytes != content[e]) return false;
+        content[e] = bytes;
+        return true;
+      };
+      list.push_back(m);
+    }
+    return list;
+  }
+};
+
+class ShowFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = zvr_test::scratch_directory();
+    target_ = folder_ + "/show.zvr";
+  }
+  bool save(fake_show& show, const std::string& target) {
+    return zvr_save_show_file(wxString::FromUTF8(target.c_str()), show.members(), nullptr);
+  }
+  bool load(fake_show& show, const std::string& source) {
+    return zvr_load_show_file(wxString::FromUTF8(source.c_str()), show.members());
+  }
+  std::string folder_, target_;
+};
+
+TEST_F(ShowFile, ASavedShowLoadsIntoAnotherShowWithTheMembersInOrder) {
+  fake_show a;
+  a.content["zvs"] = "<set n=\"saved\"/>";
+  ASSERT_TRUE(save(a, target_));
+  std::vector<t_archive_entry> entries;
+  wxString why;
+  ASSERT_TRUE(unpack_show_archive(read(target_), entries, why)) << why;
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "zvr_saved.zvs");
+  EXPECT_EQ(entries[1].name, "zvr_saved.zvrplaylist");
+  fake_show b;
+  ASSERT_TRUE(load(b, target_));
+  EXPECT_EQ(b.content["zvs"], "<set n=\"saved\"/>");
+}
+
+TEST_F(ShowFile, AFailedSaveLeavesThePreviousShowAndSaysWhy) {
+  fake_show show;
+  ASSERT_TRUE(save(show, target_));
+  const std::string before = read(target_);
+  const struct {
+    const char* what;
+    std::string target;
+    std::string fail_save;
+    std::string code;
+  } cases[] = {
+      {"a member that cannot be written", target_, "zvrplaylist", "S031"},
+      {"a '#' in the path", folder_ + "/a#b.zvr", "", "V004"},
+      {"a folder that cannot be written", folder_ + "/locked/show.zvr", "", "S030"},
+  };
+  ::mkdir((folder_ + "/locked").c_str(), 0500);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.code == "S030" && ::geteuid() == 0) continue;  // root writes anywhere
+    zvr_test::log_capture log;
+    show.fail_save = c.fail_save;
+    show.content["zvs"] = "<set n=\"changed\"/>";
+    EXPECT_FALSE(save(show, c.target));
+    EXPECT_TRUE(log.contains(std::string(c.code) + ":")) << c.code;
+  }
+  EXPECT_EQ(read(target_), before);
+}
+
+TEST_F(ShowFile, ABadArchiveChangesNoMemberAndSaysWhy) {
+  fake_show saved;
+  ASSERT_TRUE(save(saved, target_));
+  const std::string good = read(target_);
+  std::string no_playlist, not_xml;
+  wxString why;
+  ASSERT_TRUE(pack_show_archive({{"zvr_saved.zvs", "<set/>"}}, no_playlist, why));
+  ASSERT_TRUE(pack_show_archive({{"zvr_saved.zvs", "<set/>"}, {"zvr_saved.zvrplaylist", "<playlist"}}, not_xml, why));
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* code;
+  } cases[] = {
+      {"not a zip", "<zvr_showfile/>", "S033"},
+      {"a truncated zip", good.substr(0, good.size() / 2), "S033"},
+      {"a member missing", no_playlist, "S034"},
+      {"a member that is not XML", not_xml, "S035"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = folder_ + "/bad.zvr";
+    write(file, c.bytes);
+    fake_show show;
+    show.content["zvs"] = "<set n=\"current\"/>";
+    zvr_test::log_capture log;
+    EXPECT_FALSE(load(show, file));
+    EXPECT_TRUE(log.contains(std::string(c.code) + ":")) << c.code;
+    EXPECT_TRUE(show.loads.empty()) << "a member was touched";
+    EXPECT_EQ(show.content["zvs"], "<set n=\"current\"/>");
+  }
+  fake_show missing;
+  zvr_test::log_capture log;
+  EXPECT_FALSE(load(missing, folder_ + "/nowhere.zvr"));
+  EXPECT_TRUE(log.contains("S040:"));
+}
+
+TEST_F(ShowFile, AMemberThatRefusesItsFileBringsEveryMemberBack) {
+  fake_show other;
+  other.content = {{"zvs", "<set n=\"other\"/>"}, {"zvrplaylist", "<playlist n=\"other\"/>"}};
+  ASSERT_TRUE(save(other, target_));
+  fake_show show;
+  show.refuse_load = "zvrplaylist";
+  zvr_test::log_capture log;
+  EXPECT_FALSE(load(show, target_));
+  EXPECT_TRUE(log.contains("S036:"));
+  EXPECT_EQ(show.content["zvs"], "<set n=\"1\"/>") << "the set went back to what it held";
+  EXPECT_EQ(show.content["zvrplaylist"], "<playlist n=\"1\"/>");
+}
+
+TEST_F(ShowFile, AnOptionalMemberMissingFromTheArchiveStaysAsItIs) {
+  std::string only_set;
+  wxString why;
+  ASSERT_TRUE(pack_show_archive({{"zvr_saved.zvs", "<set n=\"2\"/>"}}, only_set, why));
+  write(target_, only_set);
+  fake_show show;
+  std::vector<t_show_member> members = show.members();
+  members[1].optional = true;
+  EXPECT_TRUE(zvr_load_show_file(wxString::FromUTF8(target_.c_str()), members));
+  EXPECT_EQ(show.content["zvs"], "<set n=\"2\"/>");
+  EXPECT_EQ(show.content["zvrplaylist"], "<playlist n=\"1\"/>");
+}
+
+}  // namespace
