@@ -4,8 +4,8 @@
 // the same packed bytes (and of the unpacked bytes) in the same run. Aim: at
 // most 2x the memcpy of the packed bytes. Also the cache writer's frames per
 // second for a 1080p picture folder by quality, beside the DXT5 encoders'
-// own rate. The
-// upload to the GL is left out (software GL decodes S3TC on the CPU, so its
+// own rate. chunk_unpack is the slot's unpack alone, from a chunk read once.
+// The upload to the GL is left out (software GL decodes S3TC on the CPU, so its
 // cost says nothing about the cache).
 #include <benchmark/benchmark.h>
 
@@ -159,6 +159,29 @@ void chunk_playback(benchmark::State& state) {
   state.SetLabel(lossless ? "lossless, upload not timed" : "DXT5, upload not timed");
 }
 
+// The slot's unpack alone, from a chunk read once: what the read adds per
+// frame is chunk_playback minus this.
+void chunk_unpack(benchmark::State& state) {
+  bench_world& w = world();
+  const int lossless = static_cast<int>(state.range(0));
+  cached_movie& movie = *w.movies[lossless];
+  const size_t raw = lossless ? static_cast<size_t>(k_width) * k_height * 4 : static_cast<size_t>(k_width) * k_height;
+  std::vector<uint8_t> frame(raw);
+  unload_cache_chunk(&movie, 0);
+  if (!zvr_readcache(&movie, 0)) return state.SkipWithError("chunk not read");
+  int64_t frames = 0;
+  for (auto _ : state) {
+    for (int f = 0; f < k_frames; ++f) {
+      if (!movie.get_frame(f)->unpack(frame.data(), frame.size())) return state.SkipWithError("no unpack");
+      benchmark::DoNotOptimize(frame.data());
+    }
+    frames += k_frames;
+  }
+  state.counters["seconds_per_frame"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetLabel(lossless ? "lossless" : "DXT5");
+}
+
 // The baselines: copying each frame's packed bytes once (range(1) 0), or
 // its unpacked bytes (range(1) 1), which an unpack writes at the least.
 void packed_memcpy(benchmark::State& state) {
@@ -253,6 +276,7 @@ void dxt5_encoding(benchmark::State& state) {
 }
 
 BENCHMARK(chunk_playback)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"lossless", "mapped"})->Unit(benchmark::kMillisecond);
+BENCHMARK(chunk_unpack)->Arg(0)->Arg(1)->ArgNames({"lossless"})->Unit(benchmark::kMillisecond);
 BENCHMARK(chunk_writing)
     ->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({0, 1})
     ->ArgNames({"quality", "lossless"})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
