@@ -4,8 +4,10 @@
 // the same packed bytes (and of the unpacked bytes) in the same run. Aim: at
 // most 2x the memcpy of the packed bytes. Also the cache writer's frames per
 // second for a 1080p picture folder by quality, beside the DXT5 encoders'
-// own rate. The
-// upload to the GL is left out (software GL decodes S3TC on the CPU, so its
+// own rate. chunk_unpack is the slot's unpack alone, from a chunk read once;
+// stream_unpack one frame's slice stream through the library's scratch copy
+// beside straight into the destination.
+// The upload to the GL is left out (software GL decodes S3TC on the CPU, so its
 // cost says nothing about the cache).
 #include <benchmark/benchmark.h>
 
@@ -73,7 +75,7 @@ std::vector<uint8_t> picture(int frame) {
 
 // One chunk of 50 frames written as the cache writer writes it; the average
 // packed frame size comes back.
-size_t write_chunk(const cached_movie& movie, bool lossless) {
+size_t write_chunk(const cached_movie& movie, bool lossless, std::vector<uint8_t>* first_packed = nullptr) {
   wxFileName name = movie.cache_folder;
   make_cache_chunk_name(name, 0);
   fs::create_directories(fs::path(std::string(name.GetPath().utf8_str())));
@@ -102,6 +104,7 @@ size_t write_chunk(const cached_movie& movie, bool lossless) {
                            static_cast<uint8_t>(next >> 16), static_cast<uint8_t>(next >> 24)};
     out.write(reinterpret_cast<const char*>(le), 4);
     out.write(reinterpret_cast<const char*>(packed.data()), written);
+    if (f == 0 && first_packed) first_packed->assign(packed.begin(), packed.begin() + written);
     offset = next;
     total += static_cast<size_t>(written);
   }
@@ -115,7 +118,7 @@ struct bench_world {
     fs::remove_all(folder);
     for (int lossless = 0; lossless < 2; ++lossless) {
       movies[lossless] = std::make_unique<cached_movie>(folder / (lossless ? "lossless" : "dxt5"), lossless);
-      packed_size[lossless] = write_chunk(*movies[lossless], lossless);
+      packed_size[lossless] = write_chunk(*movies[lossless], lossless, &first_frame[lossless]);
     }
   }
   ~bench_world() {
@@ -126,6 +129,7 @@ struct bench_world {
   fs::path folder;
   std::unique_ptr<cached_movie> movies[2];
   size_t packed_size[2] = {0, 0};
+  std::vector<uint8_t> first_frame[2];  // the packed bytes of frame 0
 };
 
 // Made in main, after the process-wide stores it uses and gone before them.
@@ -157,6 +161,47 @@ void chunk_playback(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["packed_MB"] = static_cast<double>(w.packed_size[lossless]) / 1e6;
   state.SetLabel(lossless ? "lossless, upload not timed" : "DXT5, upload not timed");
+}
+
+// The slot's unpack alone, from a chunk read once: what the read adds per
+// frame is chunk_playback minus this.
+void chunk_unpack(benchmark::State& state) {
+  bench_world& w = world();
+  const int lossless = static_cast<int>(state.range(0));
+  cached_movie& movie = *w.movies[lossless];
+  const size_t raw = lossless ? static_cast<size_t>(k_width) * k_height * 4 : static_cast<size_t>(k_width) * k_height;
+  std::vector<uint8_t> frame(raw);
+  unload_cache_chunk(&movie, 0);
+  if (!zvr_readcache(&movie, 0)) return state.SkipWithError("chunk not read");
+  int64_t frames = 0;
+  for (auto _ : state) {
+    for (int f = 0; f < k_frames; ++f) {
+      if (!movie.get_frame(f)->unpack(frame.data(), frame.size())) return state.SkipWithError("no unpack");
+      benchmark::DoNotOptimize(frame.data());
+    }
+    frames += k_frames;
+  }
+  state.counters["seconds_per_frame"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetLabel(lossless ? "lossless" : "DXT5");
+}
+
+// One packed frame's slice stream unpacked by the library, through its
+// scratch copy (range(1) 0, mt_decompress) or straight into the destination
+// (1, mt_decompress_direct, as the frame slots do), in the same run.
+void stream_unpack(benchmark::State& state) {
+  bench_world& w = world();
+  const int lossless = static_cast<int>(state.range(0));
+  const std::vector<uint8_t>& packed = w.first_frame[lossless];
+  const size_t raw = lossless ? static_cast<size_t>(k_width) * k_height * 4 : static_cast<size_t>(k_width) * k_height;
+  std::vector<uint8_t> frame(raw);
+  const auto unpacker = state.range(1) ? &mt_decompress_direct : &mt_decompress;
+  for (auto _ : state) {
+    if (unpacker(packed.data(), packed.size(), frame.data(), static_cast<long>(raw), 1) != static_cast<long>(raw))
+      return state.SkipWithError("no unpack");
+    benchmark::DoNotOptimize(frame.data());
+  }
+  state.SetLabel(lossless ? "lossless" : "DXT5");
 }
 
 // The baselines: copying each frame's packed bytes once (range(1) 0), or
@@ -253,6 +298,8 @@ void dxt5_encoding(benchmark::State& state) {
 }
 
 BENCHMARK(chunk_playback)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"lossless", "mapped"})->Unit(benchmark::kMillisecond);
+BENCHMARK(chunk_unpack)->Arg(0)->Arg(1)->ArgNames({"lossless"})->Unit(benchmark::kMillisecond);
+BENCHMARK(stream_unpack)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"lossless", "direct"})->Unit(benchmark::kMicrosecond);
 BENCHMARK(chunk_writing)
     ->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({0, 1})
     ->ArgNames({"quality", "lossless"})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -1,8 +1,6 @@
 #pragma once
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <wx/thread.h>
 
 class wxEvtHandler;
@@ -15,6 +13,10 @@ extern std::atomic<double> zvr_tick_stamp;      // clock time (ms) of the tick p
 // The clock that paces the frames, in milliseconds.
 double zvr_frame_clock_now_ms();
 
+// Called by the frame handler once it has cleared the busy flag: wakes a
+// clock thread that sleeps until a frame ends. Any thread; cheap without one.
+void zvr_frame_clock_frame_ended();
+
 // The tick gate of the frame clock, one poll at a time. Kept apart from the
 // thread so that a test can drive it against a frozen clock.
 //
@@ -24,9 +26,17 @@ double zvr_frame_clock_now_ms();
 // rate_refresh_ms of the clock and before each tick it would post (a lower
 // rate acts at the next tick, a higher one within the refresh), and while no
 // frame runs and no tick waits the thread sleeps until one poll before the
-// next tick can be due. Whenever a frame runs or a tick waits it polls every
-// millisecond, so a pending tick is still forgotten at the 101st poll that
-// finds it pending.
+// next tick can be due. idle_ms keeps that cadence of one-millisecond polls,
+// by which the rules for a pending tick are counted.
+//
+// The thread itself does not poll every millisecond while a frame runs or a
+// tick waits (that was some 200 wake-ups a second at 25 fps): sleep_plan says
+// how long it may sleep instead, until the next tick is due, until a frame
+// ends, or until a pending tick's countdown has run out. The next poll is
+// told how many one-millisecond polls the sleep stood for; a tick still
+// pending after the sleep was pending at every one of them (only a frame
+// handler takes it, and a frame that ran would have taken it), so it is
+// still forgotten at the 101st poll that finds it pending.
 class zvr_frame_schedule {
  public:
   // A higher frame rate acts within this much of the clock.
@@ -37,7 +47,9 @@ class zvr_frame_schedule {
 
   // True when a tick is due at this poll; the tick stamp and the schedule are
   // then advanced and the caller posts the tick and counts it as pending.
-  bool poll();
+  // polls: how many one-millisecond polls this one stands for (at least 1);
+  // a pending tick's countdown takes them all.
+  bool poll(int32_t polls = 1);
 
   // How long the caller may sleep after the last poll before polling again:
   // 1 ms while a frame runs, a tick waits or one was just posted; otherwise
@@ -45,9 +57,24 @@ class zvr_frame_schedule {
   // at most max_idle_ms.
   double idle_ms() const { return idle_ms_; }
 
-  // On: every schedule reads the rate at every poll and asks for a poll every
-  // millisecond, which lets a benchmark measure what the idle path saves.
-  static void set_eager_polling(bool on);
+  // How the thread sleeps after the last poll: at most ms, and ended early
+  // by the end of a frame when until_frame_end (a frame runs, or a tick waits
+  // that only the handler can take before the next one is due).
+  struct wait_plan {
+    double ms;
+    bool until_frame_end;
+  };
+  wait_plan sleep_plan() const { return plan_; }
+
+  // How the thread paces its polls; every mode keeps the same ticks.
+  enum class polling {
+    sleeps,       // sleep_plan: until a tick is due or a frame ends
+    idle_sleeps,  // idle_ms: every millisecond while a frame runs or a tick waits
+    eager,        // every millisecond, reading the rate at every poll
+  };
+  // For a benchmark to measure what each mode saves; sleeps by default.
+  static void set_polling(polling mode);
+  static polling polling_mode();
 
  private:
   void read_rate(double now);
@@ -61,6 +88,7 @@ class zvr_frame_schedule {
   int32_t framerate_ = 0;      // the setting as last read
   double rate_read_ms_ = 0.0;  // clock time of that read
   double idle_ms_ = 1.0;       // set by every poll
+  wait_plan plan_{1.0, false};  // set by every poll
 };
 
 // The thread that paces the program: polls the schedule and posts one frame
@@ -80,9 +108,8 @@ class zvr_timer : public wxThread {
  private:
   wxEvtHandler* const target_;
   zvr_frame_schedule schedule_;  // touched by the clock thread only
-  // The destructor sets stopping_ under wake_mutex_ and signals wake_; the
-  // clock thread sleeps on wake_ between polls.
-  std::mutex wake_mutex_;
-  std::condition_variable wake_;
+  // Written by the destructor, read by the clock thread, both under the
+  // frame-end signal's mutex (frame_clock.cpp), on whose condition the
+  // clock thread sleeps between polls.
   bool stopping_ = false;
 };

@@ -44,7 +44,10 @@ namespace {
 class busy_scope {
  public:
   busy_scope() { zvr_frame_busy = true; }
-  ~busy_scope() { zvr_frame_busy = false; }
+  ~busy_scope() {
+    zvr_frame_busy = false;
+    zvr_frame_clock_frame_ended();  // a clock waiting for this frame posts the next tick
+  }
   busy_scope(const busy_scope&) = delete;
   busy_scope& operator=(const busy_scope&) = delete;
 };

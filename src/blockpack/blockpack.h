@@ -53,6 +53,14 @@ BLOCKPACK_API long mt_compress(const void* source, long length, void* destinatio
 BLOCKPACK_API long mt_decompress(const void* stream, unsigned long stream_length, void* destination,
                                  long destination_length, int mode);
 
+/* mt_decompress without its scratch copy, for a destination that is thrown
+ * away when the call fails (a pixel buffer): the slices unpack straight into
+ * it. The same result; a stream refused for its layout (descriptors,
+ * lengths) writes nothing, but one refused because a slice does not unpack
+ * to its raw length leaves destination_length bytes undefined. */
+BLOCKPACK_API long mt_decompress_direct(const void* stream, unsigned long stream_length, void* destination,
+                                        long destination_length, int mode);
+
 /* In-place pixel shuffles over whole pixels of a buffer of length bytes. */
 BLOCKPACK_API void mt_flip_it(unsigned char* buffer, long length);          /* RGB <-> BGR */
 BLOCKPACK_API void mt_flip_it_bgra(unsigned char* buffer, long length);     /* BGRA <-> RGBA */

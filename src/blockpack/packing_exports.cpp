@@ -23,3 +23,13 @@ extern "C" BLOCKPACK_API long mt_decompress(const void* stream, unsigned long st
     return 0;
   }
 }
+
+extern "C" BLOCKPACK_API long mt_decompress_direct(const void* stream, unsigned long stream_length, void* destination,
+                                                   long destination_length, int mode) {
+  try {
+    return blockpack::unpack_stream_direct(static_cast<const unsigned char*>(stream), stream_length,
+                                           static_cast<unsigned char*>(destination), destination_length, mode);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}

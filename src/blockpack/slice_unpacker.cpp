@@ -106,4 +106,21 @@ long unpack_stream(const unsigned char* stream, unsigned long stream_length, uns
   return total;
 }
 
+long unpack_stream_direct(const unsigned char* stream, unsigned long stream_length, unsigned char* destination,
+                          long destination_length, int mode) {
+  if (!stream || !destination || destination_length < 0) return 0;
+  std::vector<t_slicedescriptor> slices;
+  const long total = walk(stream, stream_length, destination_length, slices);
+  if (total <= 0) return 0;
+  const int count = static_cast<int>(slices.size());
+  std::vector<char> sound(slices.size(), 0);  // one flag per slice, each written by one task
+  for_each_index(count, [&](int i) {
+    const t_slicedescriptor& d = slices[static_cast<std::size_t>(i)];
+    const long produced =
+        unpack_slice(mode, stream + d.data_offset, d.packed_length, destination + d.source_offset, d.raw_length);
+    sound[static_cast<std::size_t>(i)] = produced == d.raw_length;
+  });
+  return std::find(sound.begin(), sound.end(), 0) == sound.end() ? total : 0;
+}
+
 }  // namespace blockpack

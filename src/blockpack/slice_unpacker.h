@@ -10,4 +10,10 @@ namespace blockpack {
 long unpack_stream(const unsigned char* stream, unsigned long stream_length, unsigned char* destination,
                    long destination_length, int mode);
 
+// The same, with the slices unpacked straight into the destination: no
+// scratch copy, but a stream whose slices do not unpack as described (its
+// layout checked first is sound) leaves [0, destination_length) undefined.
+long unpack_stream_direct(const unsigned char* stream, unsigned long stream_length, unsigned char* destination,
+                   long destination_length, int mode);
+
 }  // namespace blockpack

@@ -24,6 +24,7 @@
 
 class zvr_cached_media;
 class zvr_clip;
+class zvr_effectbase;
 class zvr_intcontrol;
 class zvr_layer;
 
@@ -254,6 +255,18 @@ class zvr_clip : public zvr_pivot,
   t_kept_picture kept_picture;
   // The footage pass's effect of the last drawing; empty before the first.
   wxString footage_effect;
+  // The effects the render step found by name, found again only when the
+  // names or the effect registry changed, not every frame. Main thread.
+  struct t_found_effects {
+    uint64_t registry_generation = 0;  // the registry's when found; 0 never
+    wxArrayString names;               // effect_names when found
+    std::vector<zvr_effectbase*> chain;  // per name; null when not registered
+    std::vector<char> empty_slot;        // per name: the slot holds no effect
+    zvr_effectbase* finalizer = nullptr;
+    zvr_effectbase* no_effect = nullptr;  // the empty slot's effect
+    wxString footage_name;  // the footage effect last found, with its effect
+    zvr_effectbase* footage = nullptr;
+  } found_effects;
   std::set<zvr_wptr<zvr_layer>> layers;
   int32_t time_base = 0;
   int32_t audio_channel = 0;

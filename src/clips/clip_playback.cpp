@@ -28,6 +28,49 @@ namespace {
 
 const char* const k_no_effect = "0-No-Effect";
 
+const wxString& no_effect_name() {
+  static const wxString name(k_no_effect);
+  return name;
+}
+
+const wxString& finalizer_name() {
+  static const wxString name("sys_visual_finalizer");
+  return name;
+}
+
+// The chain's and the finaliser's effects as registered now: looked up by
+// name only when the names or the registry changed since the last frame.
+const zvr_clip::t_found_effects& found_effects(zvr_clip& c) {
+  zvr_clip::t_found_effects& fx = c.found_effects;
+  const uint64_t generation = g_effectmanager->generation();
+  if (fx.registry_generation == generation && fx.names == c.effect_names) return fx;
+  if (fx.registry_generation != generation) {
+    fx.finalizer = g_effectmanager->find(finalizer_name());
+    fx.no_effect = g_effectmanager->find(no_effect_name());
+    fx.footage_name.clear();
+    fx.footage = nullptr;
+  }
+  fx.registry_generation = generation;
+  fx.names = c.effect_names;
+  fx.chain.assign(fx.names.size(), nullptr);
+  fx.empty_slot.assign(fx.names.size(), 0);
+  for (std::size_t i = 0; i < fx.names.size(); ++i) {
+    fx.chain[i] = g_effectmanager->find(fx.names[i]);
+    fx.empty_slot[i] = fx.names[i] == no_effect_name();
+  }
+  return fx;
+}
+
+// The footage effect under name, kept from the last frame when the name is the same.
+zvr_effectbase* found_footage(zvr_clip& c, const wxString& name) {
+  zvr_clip::t_found_effects& fx = c.found_effects;
+  if (fx.footage_name != name || fx.footage_name.empty()) {
+    fx.footage_name = name;
+    fx.footage = g_effectmanager->find(name);
+  }
+  return fx.footage;
+}
+
 zvr_clip& checked(const zvr_wptr<zvr_clip>& self) {
   zvr_clip* clip = self.get();
   if (!clip) throw std::runtime_error("Null pointer");
@@ -185,8 +228,8 @@ void commit(zvr_clip& c, double p) {
 // default (black) texture rather than an invalid name, and the picture is
 // then not one to keep.
 unsigned int pass(zvr_clip& c, zvr_cached_media* medium, double w, double h, unsigned int input,
-                  const wxString& effect, bool& all_drawn) {
-  const int32_t result = g_effectmanager->renderWithFx(medium, w, h, input, effect, zvr_wptr<zvr_widget>(&c));
+                  zvr_effectbase* effect, const wxString& name, bool& all_drawn) {
+  const int32_t result = g_effectmanager->renderWithFx(medium, w, h, input, effect, name, zvr_wptr<zvr_widget>(&c));
   if (result < 0 || static_cast<unsigned int>(result) == zvr_globalmediacache::default_texture) {
     all_drawn = false;
     return zvr_globalmediacache::default_texture;
@@ -218,8 +261,7 @@ bool effect_is_steady(const zvr_effectbase& effect) {
 
 // The effect and the clip's values of its parameters into the key; false
 // when the effect's picture may change by itself.
-bool add_effect_to_key(zvr_clip& c, const wxString& name, t_picture_key& key) {
-  zvr_effectbase* effect = g_effectmanager->find(name);
+bool add_effect_to_key(zvr_clip& c, zvr_effectbase* effect, t_picture_key& key) {
   // Unknown: the pass draws the default texture, which is never kept anyway.
   if (!effect) return false;
   if (!effect_is_steady(*effect)) return false;
@@ -272,12 +314,13 @@ void still_picture_key(zvr_clip& c, t_picture_key& key) {
     key.clear();
     return;
   }
-  bool steady = add_effect_to_key(c, c.footage_effect, key);
-  key.add(static_cast<uint64_t>(c.effect_names.size()));
-  for (std::size_t i = 0; steady && i < c.effect_names.size(); ++i)
-    if (c.effect_names[i] != k_no_effect) steady = add_effect_to_key(c, c.effect_names[i], key);
+  const zvr_clip::t_found_effects& fx = found_effects(c);
+  bool steady = add_effect_to_key(c, found_footage(c, c.footage_effect), key);
+  key.add(static_cast<uint64_t>(fx.names.size()));
+  for (std::size_t i = 0; steady && i < fx.names.size(); ++i)
+    if (!fx.empty_slot[i]) steady = add_effect_to_key(c, fx.chain[i], key);
   key.add(c.finalizer_enabled);
-  if (steady && c.finalizer_enabled) steady = add_effect_to_key(c, "sys_visual_finalizer", key);
+  if (steady && c.finalizer_enabled) steady = add_effect_to_key(c, fx.finalizer, key);
   if (!steady) key.clear();
 }
 
@@ -290,12 +333,12 @@ bool render_passes(zvr_clip& c) {
   bool all_drawn = true;
   c.footage_effect.clear();
   const float s = c.speed();
+  const zvr_clip::t_found_effects& fx = found_effects(c);
   // A chain emptied by loading an empty batch counts as one empty slot.
-  const wxString first = c.effect_names.empty() ? wxString(k_no_effect) : c.effect_names[0];
+  const wxString& first = fx.names.empty() ? no_effect_name() : fx.names[0];
+  zvr_effectbase* const first_effect = fx.names.empty() ? fx.no_effect : fx.chain[0];
   bool needs_neighbours = false;
-  if (g_effectmanager->load_effect(first))
-    if (const zvr_effectbase* effect = g_effectmanager->find(first))
-      needs_neighbours = effect->frame_samplers.size() >= 2;
+  if (g_effectmanager->load_effect(first_effect, first)) needs_neighbours = first_effect->frame_samplers.size() >= 2;
 
   double w = 0.0, h = 0.0;
   bool direct = false;
@@ -312,19 +355,19 @@ bool render_passes(zvr_clip& c) {
     if (!direct) {
       const wxString footage = slow ? medium->get_slow_motion_shader() : medium->get_display_shader();
       c.footage_effect = footage;
-      c.output_texture = pass(c, medium, w, h, 0, footage, all_drawn);
+      c.output_texture = pass(c, medium, w, h, 0, found_footage(c, footage), footage, all_drawn);
     }
   }
 
   if (medium)
-    for (std::size_t i = 0; i < c.effect_names.size(); ++i) {
-      const wxString& name = c.effect_names[i];
-      if (name == k_no_effect) continue;
-      c.output_texture = pass(c, direct && i == 0 ? medium : nullptr, w, h, c.output_texture, name, all_drawn);
+    for (std::size_t i = 0; i < fx.names.size(); ++i) {
+      if (fx.empty_slot[i]) continue;
+      c.output_texture = pass(c, direct && i == 0 ? medium : nullptr, w, h, c.output_texture, fx.chain[i],
+                              fx.names[i], all_drawn);
     }
 
   if (c.finalizer_enabled)
-    c.output_texture = pass(c, nullptr, w, h, c.output_texture, "sys_visual_finalizer", all_drawn);
+    c.output_texture = pass(c, nullptr, w, h, c.output_texture, fx.finalizer, finalizer_name(), all_drawn);
   return all_drawn && medium;
 }
 

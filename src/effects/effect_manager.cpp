@@ -41,9 +41,17 @@ const zvr_effect_clip_owner* as_clip(const zvr_widget* owner) {
   return dynamic_cast<const zvr_effect_clip_owner*>(owner);
 }
 
+// Shared by every registry, so that a new one never repeats an old one's
+// number. Main thread only, as the registries are.
+uint64_t next_generation() {
+  static uint64_t generation = 0;
+  return ++generation;
+}
+
 }  // namespace
 
-zvr_effectmanager::zvr_effectmanager() : framebuffer(std::make_unique<FramebufferObject>()) {}
+zvr_effectmanager::zvr_effectmanager()
+    : framebuffer(std::make_unique<FramebufferObject>()), generation_(next_generation()) {}
 
 zvr_effectmanager::~zvr_effectmanager() {
   delete_effects();
@@ -51,6 +59,7 @@ zvr_effectmanager::~zvr_effectmanager() {
 }
 
 void zvr_effectmanager::delete_effects() {
+  generation_ = next_generation();
   effect_names.Clear();
   effects_by_name.clear();
   while (!effects.empty()) {
@@ -100,6 +109,7 @@ zvr_effectbase* zvr_effectmanager::find(const wxString& name) const {
 }
 
 void zvr_effectmanager::register_effect(const wxString& name, zvr_effectbase* effect) {
+  generation_ = next_generation();
   effects.push_back(effect);
   // UTF-8 keys: the locale's narrow form would fold every name it cannot
   // represent into one empty key.
@@ -111,8 +121,9 @@ void zvr_effectmanager::register_effect(const wxString& name, zvr_effectbase* ef
   }
 }
 
-zvr_effectbase* zvr_effectmanager::loaded_effect(const wxString& name) {
-  zvr_effectbase* effect = find(name);
+zvr_effectbase* zvr_effectmanager::loaded_effect(const wxString& name) { return loaded_effect(find(name), name); }
+
+zvr_effectbase* zvr_effectmanager::loaded_effect(zvr_effectbase* effect, const wxString& name) {
   if (!effect) {
     log_info_text("FX002: Shader does not exist " + name);
     return nullptr;
@@ -124,8 +135,18 @@ zvr_effectbase* zvr_effectmanager::loaded_effect(const wxString& name) {
 
 bool zvr_effectmanager::load_effect(const wxString& name) { return loaded_effect(name) != nullptr; }
 
+bool zvr_effectmanager::load_effect(zvr_effectbase* effect, const wxString& name) {
+  return loaded_effect(effect, name) != nullptr;
+}
+
 int32_t zvr_effectmanager::renderWithFx(zvr_cached_media* medium, double width, double height,
                                         uint32_t input_texture, const wxString& effect_name,
+                                        const zvr_wptr<zvr_widget>& owner_ptr) {
+  return renderWithFx(medium, width, height, input_texture, find(effect_name), effect_name, owner_ptr);
+}
+
+int32_t zvr_effectmanager::renderWithFx(zvr_cached_media* medium, double width, double height,
+                                        uint32_t input_texture, zvr_effectbase* found, const wxString& effect_name,
                                         const zvr_wptr<zvr_widget>& owner_ptr) {
   if (std::fabs(width) < DBL_EPSILON || std::fabs(height) < DBL_EPSILON) {
     int w = 1, h = 1;
@@ -154,7 +175,7 @@ int32_t zvr_effectmanager::renderWithFx(zvr_cached_media* medium, double width, 
   if (out_width < 1) out_width = 1;
   if (out_height < 1) out_height = 1;
 
-  zvr_effectbase* effect = loaded_effect(effect_name);
+  zvr_effectbase* effect = loaded_effect(found, effect_name);
   if (!effect) return k_none;
 
   if (medium) {

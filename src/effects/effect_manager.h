@@ -39,6 +39,13 @@ class zvr_effectmanager {
   void register_effect(const wxString& name, zvr_effectbase* effect);
   // Whether the effect exists and is ready; reports FX002 or FX003 otherwise.
   bool load_effect(const wxString& name);
+  // The same for an effect found under name earlier (null: not registered).
+  bool load_effect(zvr_effectbase* effect, const wxString& name);
+
+  // Changes whenever a registered effect may have gone or come (a scan, a
+  // registration, a registry made anew), process-wide: a caller that keeps
+  // what find gave it looks again when this differs.
+  uint64_t generation() const { return generation_; }
 
   // One pass: the result texture (pooled, back to the pool at the next pool
   // service), the default texture when the pass failed, -33 when the effect
@@ -46,6 +53,11 @@ class zvr_effectmanager {
   // size. Leaves the registry's framebuffer bound.
   int32_t renderWithFx(zvr_cached_media* medium, double width, double height,
                        uint32_t input_texture, const wxString& effect_name,
+                       const zvr_wptr<zvr_widget>& owner);
+  // The same pass with the effect found under effect_name earlier (null:
+  // not registered), for a caller that keeps it between frames.
+  int32_t renderWithFx(zvr_cached_media* medium, double width, double height,
+                       uint32_t input_texture, zvr_effectbase* effect, const wxString& effect_name,
                        const zvr_wptr<zvr_widget>& owner);
 
   zvr_wptr<zvr_widget> get_parameter_widget(const wxString& effect_name,
@@ -74,9 +86,11 @@ class zvr_effectmanager {
  private:
   // The registered effect, loaded; null (reported FX002 or FX003) otherwise.
   zvr_effectbase* loaded_effect(const wxString& name);
+  zvr_effectbase* loaded_effect(zvr_effectbase* effect, const wxString& name);
   void delete_effects();
   // Colour attachments past the first that a pass may have left attached.
   bool extra_attachments_ = true;
+  uint64_t generation_ = 0;
 };
 
 // The one registry; null before the GL start-up and after the shut-down.

@@ -185,7 +185,8 @@ bool zvr_cachedmediaframe::unpack(void* destination, std::size_t destination_len
   long produced = 0;
   if (owner && owner->is_slice_packed()) {
     if (destination_length <= static_cast<std::size_t>(LONG_MAX)) {
-      produced = mt_decompress(source, static_cast<unsigned long>(length), destination,
+      // Straight into the destination: on failure every caller throws it away.
+      produced = mt_decompress_direct(source, static_cast<unsigned long>(length), destination,
                                static_cast<long>(destination_length), 1);
     }
   } else if (destination_length <= UINT_MAX) {

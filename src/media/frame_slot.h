@@ -32,7 +32,9 @@ class zvr_cachedmediaframe {
   // unpacks to exactly destination_length bytes. A packed frame that unpacks
   // to nothing or to fewer bytes is a damaged chunk: reported (ME014) and
   // dropped from the slot, so it is neither shown nor unpacked again; a slice
-  // stream then leaves the destination untouched. False, with nothing
+  // stream with a damaged layout then leaves the destination untouched, one
+  // whose slices fail to unpack leaves it undefined (it unpacks in place,
+  // without a copy). False, with nothing
   // written, without a destination or room, for an empty slot or when the
   // packed bytes cannot be reached.
   bool unpack(void* destination, std::size_t destination_length);

@@ -33,8 +33,8 @@ class FrameClock : public ::testing::Test {
   }
   void set_framerate(int fps) { (*cfg_)->set_int("/performance/", "framerate", fps); }
   // One poll as the thread makes it: a due tick is counted as pending.
-  bool poll() {
-    const bool due = schedule_.poll();
+  bool poll(int32_t polls = 1) {
+    const bool due = schedule_.poll(polls);
     if (due) ++zvr_pending_ticks;
     return due;
   }
@@ -120,6 +120,37 @@ TEST_F(FrameClock, SleepsOnlyUntilOnePollBeforeTheNextTickCanBeDue) {
   zvr_clock::step_ms(30.0);
   poll();
   EXPECT_DOUBLE_EQ(schedule_.idle_ms(), 70.0);
+}
+
+// The thread's own sleeps: to the next due tick while nothing needs it
+// sooner, to a frame's end while one runs or a tick waits, and never past the
+// poll that would forget a pending tick.
+TEST_F(FrameClock, SleepPlanWaitsForTheNextTickOrTheEndOfAFrame) {
+  poll();
+  EXPECT_NEAR(schedule_.sleep_plan().ms, 38.0, 0.1);  // due past 1038, not one poll early
+  EXPECT_FALSE(schedule_.sleep_plan().until_frame_end);
+  zvr_clock::step_ms(38.06);
+  ASSERT_TRUE(poll());  // the sleep's end finds it due
+  // Posted: the next one is due a period on, which a handled tick needs no wake for.
+  EXPECT_NEAR(schedule_.sleep_plan().ms, 40.0 - 0.06, 0.1);
+  EXPECT_FALSE(schedule_.sleep_plan().until_frame_end);
+  zvr_frame_busy = true;
+  zvr_clock::step_ms(140.0);
+  EXPECT_FALSE(poll(40));  // a long frame: not counted, woken at its end
+  EXPECT_TRUE(schedule_.sleep_plan().until_frame_end);
+  EXPECT_DOUBLE_EQ(schedule_.sleep_plan().ms, zvr_frame_schedule::max_idle_ms);
+  zvr_frame_busy = false;
+  // Still pending after the frame (a handler that never ran): 40 polls slept
+  // count down from 100, and the plan ends at the one that forgets it.
+  EXPECT_FALSE(poll(40));
+  EXPECT_TRUE(schedule_.sleep_plan().until_frame_end);
+  EXPECT_DOUBLE_EQ(schedule_.sleep_plan().ms, 61.0);
+  EXPECT_FALSE(poll(60));  // the 100th
+  EXPECT_TRUE(poll(1));    // the 101st: forgotten, and the overdue one goes out
+  EXPECT_EQ(zvr_pending_ticks, 1);
+  // Late, so the next is due at once: only the handler taking this one lets it out.
+  EXPECT_TRUE(schedule_.sleep_plan().until_frame_end);
+  EXPECT_DOUBLE_EQ(schedule_.sleep_plan().ms, 101.0);
 }
 
 TEST_F(FrameClock, UnhandledTickIsForgottenAtThe101stPoll) {

@@ -348,16 +348,44 @@ TEST_F(BlockpackSliceStream, SlicesMustCoverTheDestinationOnceInStreamOrder) {
         // LZF stores an empty slice as the end of the stream: the case is LZ4's.
         if (mode == lzf && c.slices.back().raw.empty()) continue;
         const bytes stream = make_stream(c.slices, mode);
-        bytes out(static_cast<std::size_t>(c.destination_length) + 64, 0x77);
-        EXPECT_EQ(mt_decompress(stream.data(), stream.size(), out.data(), c.destination_length, mode), c.result)
-            << c.name << " mode " << mode << " pool " << pool;
-        bytes expected(out.size(), 0x77);
-        if (c.result > 0) {
-          for (const placed_slice& sl : c.slices)
-            std::copy(sl.raw.begin(), sl.raw.end(), expected.begin() + sl.source_offset);
+        // The direct unpack refuses a layout before it writes, as the checked one does.
+        for (const auto unpacker : {&mt_decompress, &mt_decompress_direct}) {
+          bytes out(static_cast<std::size_t>(c.destination_length) + 64, 0x77);
+          EXPECT_EQ(unpacker(stream.data(), stream.size(), out.data(), c.destination_length, mode), c.result)
+              << c.name << " mode " << mode << " pool " << pool;
+          bytes expected(out.size(), 0x77);
+          if (c.result > 0) {
+            for (const placed_slice& sl : c.slices)
+              std::copy(sl.raw.begin(), sl.raw.end(), expected.begin() + sl.source_offset);
+          }
+          EXPECT_TRUE(out == expected) << c.name << " mode " << mode << " pool " << pool
+                                       << (unpacker == &mt_decompress ? "" : " direct");
         }
-        EXPECT_TRUE(out == expected) << c.name << " mode " << mode << " pool " << pool;
       }
+    }
+  }
+}
+
+// Without its scratch copy: byte-exact on sound frames of several slices,
+// and a slice whose packed bytes do not unpack is still refused.
+TEST_F(BlockpackSliceStream, DirectUnpackGivesTheSameFramesAndRefusesDamagedSlices) {
+  const bytes frame = random_bytes(9 * 1024 * 1024 + 17, 3);  // three slices
+  for (const int pool : {0, 4}) {
+    mt_set_threadpool_size(pool);
+    for (const int mode : {lz4, lzf}) {
+      bytes stream = pack(frame, mode);
+      bytes out(frame.size());
+      EXPECT_EQ(mt_decompress_direct(stream.data(), stream.size(), out.data(), static_cast<long>(out.size()), mode),
+                static_cast<long>(frame.size()))
+          << mode;
+      EXPECT_TRUE(out == frame) << mode;
+      // The middle slice's packed bytes garbled, its descriptor kept.
+      const descriptor second = descriptor_at(stream, descriptor_at(stream, 0).packed_length + 16);
+      std::fill(stream.begin() + second.data_offset, stream.begin() + second.data_offset + second.packed_length / 2,
+                0xFF);
+      EXPECT_EQ(mt_decompress_direct(stream.data(), stream.size(), out.data(), static_cast<long>(out.size()), mode), 0)
+          << mode;
+      EXPECT_EQ(unpack(stream, out, mode), 0) << mode;
     }
   }
 }

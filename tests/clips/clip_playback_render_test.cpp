@@ -160,6 +160,33 @@ TEST_F(ClipRenderTest, UnknownEffectGivesBlackAndTheChainGoesOn) {
   expect_near(white.at(0, 0), {255, 255, 255}, "inverted black");
 }
 
+// The render step keeps the effects it found by name between frames: a
+// changed chain, a rescan and a new registry are each seen at the next frame.
+TEST_F(ClipRenderTest, ChainAndRegistryChangesActAtTheNextFrame) {
+  zvr_cached_media* pic = open_picture();
+  ASSERT_NE(pic, nullptr);
+  zvr_clip& clip = make_clip(pic);
+  const rgb inverted{255 - k_left[0], 255 - k_left[1], 255 - k_left[2]};
+  clip.effect_names[0] = "Invert";
+  render(clip);
+  expect_near(read_back(clip.output_texture).at(1, 4), inverted, "inverted");
+  clip.effect_names[0] = "0-No-Effect";
+  render(clip);
+  expect_near(read_back(clip.output_texture).at(1, 4), k_left, "slot emptied");
+  clip.effect_names[0] = "Invert";
+  render(clip);
+  expect_near(read_back(clip.output_texture).at(1, 4), inverted, "inverted again");
+  effects_->scan_effects();  // every effect object made anew
+  render(clip);
+  expect_near(read_back(clip.output_texture).at(1, 4), inverted, "after a rescan");
+  auto fresh = std::make_unique<zvr_effectmanager>();
+  fresh->scan_effects();
+  g_effectmanager = fresh.get();
+  effects_ = std::move(fresh);  // the old registry and its effects are gone
+  render(clip);
+  expect_near(read_back(clip.output_texture).at(1, 4), inverted, "with a new registry");
+}
+
 TEST_F(ClipRenderTest, FinaliserAppliesTheColourControlsOnceEnabled) {
   zvr_cached_media* pic = open_picture();
   ASSERT_NE(pic, nullptr);

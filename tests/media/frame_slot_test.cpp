@@ -276,6 +276,8 @@ TEST_F(FrameSlotTest, DamagedPackedFramesAreReportedAndNotShown) {
   };
   std::vector<unsigned char> garbled_stream = slice_stream(frame);
   std::fill(garbled_stream.begin() + 16, garbled_stream.end() - 16, 0xFF);
+  std::vector<unsigned char> broken_layout = slice_stream(frame);
+  std::fill(broken_layout.begin() + 4, broken_layout.begin() + 8, 0xFF);  // the first slice's raw length
   std::vector<unsigned char> garbled_lzf = lzf_literal(frame);
   garbled_lzf[0] = 0xFF;  // a back reference before the start
 
@@ -289,7 +291,8 @@ TEST_F(FrameSlotTest, DamagedPackedFramesAreReportedAndNotShown) {
   const frame_case cases[] = {
       {"whole slice stream", true, slice_stream(frame), true, false},
       {"whole LZF", false, lzf_literal(frame), true, false},
-      {"slice stream with garbage", true, garbled_stream, false, true},
+      {"slice stream with garbage", true, garbled_stream, false, false},  // unpacked in place
+      {"slice stream with a damaged layout", true, broken_layout, false, true},
       {"slice stream of part of the frame", true, slice_stream(pattern(32, 40)), false, false},
       {"LZF with garbage", false, garbled_lzf, false, false},
       {"LZF of part of the frame", false, lzf_literal(pattern(32, 40)), false, false},
