@@ -38,6 +38,12 @@ void zvr_keystone_element_list::clear() {
   while (!elements_.empty()) elements_.pop_back();
 }
 
+void zvr_keystone_element_list::assign(std::vector<std::shared_ptr<zvr_keystone2element>> elements) {
+  // The old owners go after the new list is in place.
+  std::vector<std::shared_ptr<zvr_keystone2element>> old = std::exchange(elements_, std::move(elements));
+  while (!old.empty()) old.pop_back();
+}
+
 void zvr_keystone_element_list::before_draw_and_render() {
   std::set<std::pair<int32_t, int32_t>> rendered;
   for (const auto& element : elements_) {

@@ -61,14 +61,10 @@ const std::set<std::string>& providers_to_come() {
       "widget_resolver_links.editor",
       "route_links.editor_tab_kind",
       "cue_links.raise_jump_flag",
-      // The show-file loader and the keystone editor with its file.
+      // The show-file loader and the keystone file.
       "osc_links.load_showfile",
       "osc_links.load_keystone_file",
       "cue_links.load_keystone",
-      "widget_resolver_links.keystone_editor",
-      "widget_resolver_links.keystone_elements",
-      "widget_resolver_links.keystone_pivots_per_side",
-      "widget_resolver_links.keystone_pivot",
   };
   return names;
 }
