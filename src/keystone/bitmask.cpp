@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int32_t largest_side = 16384;
+constexpr int64_t largest_mask_bytes = int64_t{512} << 20;  // an 8K x 8K mask and some
 constexpr int pack_mode = 0;  // LZF
 constexpr float pi_f = 3.14159265358979323846f;
 
@@ -56,7 +57,8 @@ zvr_bitmask::~zvr_bitmask() {
 }
 
 bool zvr_bitmask::set_size(int32_t w, int32_t h) {
-  if (w < 0 || h < 0 || w > largest_side || h > largest_side) {
+  if (w < 0 || h < 0 || w > largest_side || h > largest_side ||
+      static_cast<int64_t>(w) * h * 4 > largest_mask_bytes) {
     log_error(wxString::Format("K031: Bitmask size %d x %d refused", w, h));
     return false;
   }

@@ -40,8 +40,8 @@ class zvr_bitmask : public zvr_widget, public zvr_undoable<t_bitmask_undo> {
   t_bitmask_undo create_undo_snapshot() override;
   void restore_undo_snapshot(t_bitmask_undo snapshot) override;
 
-  // White w x h (each at least 1 and at most 16384, else refused with
-  // K031); then reset. 0 x 0 leaves the mask without pixels.
+  // White w x h, then reset; a side above 16384 or more than 512 MiB of
+  // pixels is refused with K031 and the mask stays. 0 on a side leaves it without pixels.
   bool set_size(int32_t w, int32_t h);
   // White pixels, a new texture and a new mask element covering the output.
   void reset();
