@@ -7,6 +7,7 @@
 #include <GL/glew.h>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <wx/image.h>
 
@@ -170,6 +171,30 @@ TEST_F(KeystoneEditorProgram, UndoAfterBuildRestoresThePreviousElementsExactly) 
   EXPECT_EQ(editor->elements(), before);
   redo_last_group();
   EXPECT_EQ(editor->elements().size(), 3u);
+}
+
+// Resident pages of this process, in kilobytes.
+long resident_kb() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+TEST_F(KeystoneEditorProgram, TwentyBuildsInARowLeaveResidentMemoryFlat) {
+  show_white();
+  // The undo history fills first: 25 steps, each naming the elements of its build.
+  for (int i = 0; i < 30; ++i) {
+    press_build(2 + i % 3, true);
+    ASSERT_TRUE(frame());
+  }
+  const long before = resident_kb();
+  for (int i = 0; i < 20; ++i) {
+    press_build(2 + i % 3, true);
+    ASSERT_TRUE(frame());
+  }
+  const long after = resident_kb();
+  EXPECT_LT(after, before + before / 20) << before << " kB before, " << after << " kB after";
 }
 
 TEST_F(KeystoneEditorProgram, ABlackBrushDabShowsAsABlackDiscOnTheOutput) {
