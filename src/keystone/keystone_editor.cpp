@@ -156,7 +156,6 @@ zvr_keystone2::zvr_keystone2(zvr_keystone_element_list& element_list, t_keystone
   bitmask.set_parent(self, id_bitmask);
   set_text_button(animate_caption, "Select pivots, then store their states", 19.0f);
 
-  if (g_widgetregistry) g_widgetregistry->add_to_update_set(self);
   build_layout();
 }
 
@@ -349,9 +348,9 @@ void zvr_keystone2::draw() {
 
 void zvr_keystone2::on_mouse(const t_widget_mouse_event& event) { zvr_draggeablearea::on_mouse(event); }
 
-void zvr_keystone2::run_routes() {
-  for (const auto& e : list.elements()) e->before_draw_and_render();
-}
+// The element list prepares the elements' track and layer pictures itself,
+// before the renderer's compositing and once per shared source.
+void zvr_keystone2::run_routes() {}
 
 // ---- notifications ----
 
