@@ -21,7 +21,6 @@
 #include "keystone/keystone_element_list.h"
 #include "keystone/keystone_mesh.h"
 #include "widgets/undo_group.h"
-#include "widgets/widget_registry.h"
 
 namespace {
 

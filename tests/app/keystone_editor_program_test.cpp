@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <wx/image.h>
+#include <wx/window.h>
 
 #include <array>
 #include <cstdint>
@@ -20,8 +21,10 @@
 
 #include "app/gl/render_output.h"
 #include "app/keystone_editor_setup.h"
+#include "app/menu_ids.h"
 #include "app/render.h"
 #include "clips/clip.h"
+#include "core/process_state.h"
 #include "core/undoable.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element.h"
@@ -170,6 +173,18 @@ TEST_F(KeystoneEditorProgram, UndoAfterBuildRestoresThePreviousElementsExactly) 
   undo_last_group();
   EXPECT_EQ(editor->elements(), before);
   redo_last_group();
+  EXPECT_EQ(editor->elements().size(), 3u);
+
+  // "Reset Keystone" in the Keystone menu: one beamer again, also undoable.
+  wxWindow* frame = zvr_main_window();
+  ASSERT_NE(frame, nullptr);
+  wxCommandEvent reset(wxEVT_MENU, zvr_menu_id::reset_keystone);
+  make_current();
+  frame->ProcessWindowEvent(reset);
+  EXPECT_EQ(editor->beamer_count.value, 1);
+  ASSERT_EQ(editor->elements().size(), 1u);
+  EXPECT_FLOAT_EQ(editor->elements().front()->transX, 0.5f);
+  undo_last_group();
   EXPECT_EQ(editor->elements().size(), 3u);
 }
 
