@@ -24,7 +24,9 @@
 #include "app/menu_ids.h"
 #include "app/render.h"
 #include "clips/clip.h"
+#include "core/config.h"
 #include "core/process_state.h"
+#include "core/singleton.h"
 #include "core/undoable.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element.h"
@@ -63,12 +65,13 @@ class KeystoneEditorProgram : public zvr_test::program_test {
   void SetUp() override {
     program_test::SetUp();
     if (!zvr_test::have_display()) GTEST_SKIP() << "no X display";
-    start_program_with_osc(k_w, k_h);
+    start_program_with_osc(k_w, k_h, extra_settings());
     if (HasFatalFailure()) return;
     editor = zvr_keystone_editor();
     ASSERT_NE(editor, nullptr);
   }
   void drop_test_objects() override { clips_.clear(); }
+  virtual std::vector<zvr_test::setting> extra_settings() const { return {}; }
 
   // A picture with a different colour at every pixel column and row, on track 1.
   void show_gradient() {
@@ -108,6 +111,11 @@ class KeystoneEditorProgram : public zvr_test::program_test {
 };
 
 TEST_F(KeystoneEditorProgram, StartsWithOneBeamerAndTheOutputEqualsTheComposedPicture) {
+  {
+    // A fresh configuration: no multisampling, and the file says so.
+    SingletonAccessor<zvr_config> cfg;
+    EXPECT_EQ(cfg->get_int("/performance/", "keystone_multisampling_size", -1), 0);
+  }
   ASSERT_EQ(editor->elements().size(), 1u);
   const zvr_keystone2element& e = *editor->elements().front();
   EXPECT_EQ(e.type, keystone_warp);
@@ -277,6 +285,23 @@ TEST_F(KeystoneEditorProgram, OscReachesTheEditorsReceiversAndTheElementsPivots)
   const double x_before = corner.get_absolute_x();
   ASSERT_TRUE(send_osc("/zvr/keystone/element/1/pivot/col/2/row/2/xposition f 0.9"));
   ASSERT_TRUE(frames_until([&] { return std::abs(corner.get_absolute_x() - x_before) > 0.05; }));
+}
+
+class KeystoneEditorMultisampled : public KeystoneEditorProgram {
+ protected:
+  std::vector<zvr_test::setting> extra_settings() const override {
+    return {{"/performance/", "keystone_multisampling_size", "64"}};
+  }
+};
+
+TEST_F(KeystoneEditorMultisampled, MoreSamplesThanTheMachineGivesAreStoredBackAsItsMost) {
+  make_current();
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &most);
+  ASSERT_LT(most, 64);
+  SingletonAccessor<zvr_config> cfg;
+  EXPECT_EQ(cfg->get_int("/performance/", "keystone_multisampling_size", -1), most);
+  EXPECT_EQ(g_render->keystone.multisample_count, most);
 }
 
 }  // namespace

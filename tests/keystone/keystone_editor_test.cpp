@@ -118,6 +118,24 @@ TEST_F(KeystoneEditor, ElementsAreCreatedByKindAndEachCreationIsOneUndoStep) {
   EXPECT_EQ(list.size(), 2u);
 }
 
+TEST_F(KeystoneEditor, UndoAfterBuildBringsBackTheElementsAndThePaintedMask) {
+  clear_undo_groups();
+  editor->store_full_undo_checkpoint(ignore_lock);
+  const std::vector<std::shared_ptr<zvr_keystone2element>> before = list.elements();
+  zvr_bitmask& mask = editor->bitmask;
+  mask.paint_value = 0;
+  mask.pen_size = 7;
+  t_widget_mouse_event release{100, 100, 30, 60, 0.0f, 0.0f, 100.0f, 100.0f, 1, 0};
+  mask.on_mouse(release);  // one stroke
+  const std::vector<unsigned char> painted = mask.pixels;
+  close_undo_group();
+  build(2, true);
+  EXPECT_EQ(mask.pixels, std::vector<unsigned char>(painted.size(), 255));
+  undo_last_group();
+  EXPECT_EQ(list.elements(), before);
+  EXPECT_EQ(mask.pixels, painted);
+}
+
 TEST_F(KeystoneEditor, ARemovedElementLivesWhileAnUndoStepNamesIt) {
   build(2, false);
   const std::weak_ptr<zvr_keystone2element> first = list.elements()[0];
