@@ -30,14 +30,13 @@ void delete_renderbuffer(uint32_t& name) {
 }  // namespace
 
 t_keystone_outputs::t_keystone_outputs() {
-  int32_t requested = 0;
-  {
-    SingletonAccessor<zvr_config> cfg;
-    requested = cfg->get_int("/performance/", "keystone_multisampling_size", 0);
-  }
+  SingletonAccessor<zvr_config> cfg;
+  const int32_t requested = cfg->get_int("/performance/", "keystone_multisampling_size", 0);
   GLint max_samples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
   multisample_count = std::max(0, std::min<int32_t>(requested, max_samples));
+  // The file says what the machine gives.
+  cfg->set_int("/performance/", "keystone_multisampling_size", multisample_count);
 }
 
 t_keystone_outputs::~t_keystone_outputs() {

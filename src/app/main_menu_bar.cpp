@@ -91,6 +91,7 @@ wxMenu* build_keystone_menu() {
   add(keystone, id::load_keystone, "Load Keystone");
   add(keystone, id::save_keystone, "Save Keystone");
   add(keystone, id::save_keystone_as, "Save Keystone as");
+  keystone->AppendCheckItem(id::show_keystone_editor, wxGetTranslation("Keystone Editor\tCTRL+SHIFT+K"));
   return keystone;
 }
 

@@ -20,6 +20,7 @@
 #include "app/gl/render_output.h"
 #include "app/gl/shader_cache.h"
 #include "app/gl_canvas.h"
+#include "app/keystone_editor_setup.h"
 #include "app/lasting_references.h"
 #include "app/link_report.h"
 #include "app/render.h"
@@ -284,6 +285,8 @@ void zvrGLCanvas::InitGL() {
     if (g_render) g_render->rebuild_program = true;
   };
   track_links().app_ready = [] { return zvr_startup_complete.load(); };
+  // The keystone editor over the renderer's elements: one beamer to start.
+  install_keystone_editor(GetParent());
   // A clip's sound follows the master "Opacity" as its picture does.
   clip_links().renderer_opacity = [] { return g_render ? static_cast<double>(g_render->slider_opacity.getValue()) : 1.0; };
   // Map-line scripts: screenshots only inside the renderer's folder (the
@@ -472,6 +475,7 @@ void zvr_destroy_main_objects() {
   clip_links().renderer_opacity = nullptr;
   track_links().raise_renderer_rebuild = nullptr;
   track_links().app_ready = nullptr;
+  remove_keystone_editor();
   delete g_render;
   // Before the tracks, whose layers it shows.
   delete g_layermanager;

@@ -49,6 +49,7 @@ inline constexpr int reset_keystone = 6034;
 inline constexpr int load_keystone = 6033;
 inline constexpr int save_keystone = 6031;
 inline constexpr int save_keystone_as = 6032;
+inline constexpr int show_keystone_editor = 6067;
 // Capture
 inline constexpr int record_before_keystone = 6042;
 inline constexpr int record_fixed_frame_times = 6041;

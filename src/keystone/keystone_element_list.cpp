@@ -1,10 +1,13 @@
 #include "keystone/keystone_element_list.h"
 
+#include <GL/glew.h>
+
 #include <exception>
 #include <set>
 #include <string>
 #include <utility>
 
+#include "core/gl_state_cache.h"
 #include "core/logging.h"
 #include "core/matrix_stack.h"
 #include "keystone/keystone_element.h"
@@ -38,6 +41,12 @@ void zvr_keystone_element_list::clear() {
   while (!elements_.empty()) elements_.pop_back();
 }
 
+void zvr_keystone_element_list::assign(std::vector<std::shared_ptr<zvr_keystone2element>> elements) {
+  // The old owners go after the new list is in place.
+  std::vector<std::shared_ptr<zvr_keystone2element>> old = std::exchange(elements_, std::move(elements));
+  while (!old.empty()) old.pop_back();
+}
+
 void zvr_keystone_element_list::before_draw_and_render() {
   std::set<std::pair<int32_t, int32_t>> rendered;
   for (const auto& element : elements_) {
@@ -49,6 +58,12 @@ void zvr_keystone_element_list::before_draw_and_render() {
 
 void zvr_keystone_element_list::render_elements(float& z_accumulator) {
   for (const auto& element : elements_) {
+    // Each element starts from the texture matrix the pass was given.
+    gl_set_enabled(GL_TEXTURE_2D, true);
+    const int mode = matrix_current_mode();
+    matrix_mode(GL_TEXTURE);
+    matrix_push();
+    matrix_mode(mode);
     try {
       element->bind_output_texture();
       element->draw_output();
@@ -57,5 +72,9 @@ void zvr_keystone_element_list::render_elements(float& z_accumulator) {
     }
     matrix_translate(0.0f, 0.0f, z_step);
     z_accumulator += z_step;
+    matrix_mode(GL_TEXTURE);
+    matrix_pop();
+    matrix_mode(mode);
+    gl_set_enabled(GL_TEXTURE_2D, false);
   }
 }

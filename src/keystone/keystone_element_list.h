@@ -22,9 +22,12 @@ class zvr_keystone_element_list {
   // Hands the owner back (for an undo step to keep); null when not listed.
   std::shared_ptr<zvr_keystone2element> remove(const zvr_keystone2element* element);
   void clear();
+  // The list becomes exactly these owners, in this order (an undo step).
+  void assign(std::vector<std::shared_ptr<zvr_keystone2element>> elements);
   bool empty() const { return elements_.empty(); }
   std::size_t size() const { return elements_.size(); }
   const std::vector<std::shared_ptr<zvr_keystone2element>>& elements() const { return elements_; }
+  std::vector<std::shared_ptr<zvr_keystone2element>>& elements() { return elements_; }
 
   // Once per frame: each element's source at the render size; a track or
   // layer several elements show is rendered once.

@@ -52,13 +52,9 @@ namespace {
 // its provider is built. Every other entry is filled by the start-up.
 const std::set<std::string>& providers_to_come() {
   static const std::set<std::string> names = {
-      // The keystone editor with its file.
+      // The keystone file.
       "osc_links.load_keystone_file",
       "cue_links.load_keystone",
-      "widget_resolver_links.keystone_editor",
-      "widget_resolver_links.keystone_elements",
-      "widget_resolver_links.keystone_pivots_per_side",
-      "widget_resolver_links.keystone_pivot",
   };
   return names;
 }

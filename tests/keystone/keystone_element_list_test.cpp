@@ -55,3 +55,36 @@ TEST_F(keystone_test, a_removed_element_lives_only_while_its_owner_is_held) {
 }
 
 }  // namespace
+
+namespace {
+
+// Scales the texture matrix as it binds, and records the matrix it found.
+class texture_scaling_element : public counting_element {
+ public:
+  texture_scaling_element() : counting_element(0, 0) {}
+  void bind_output_texture() override {
+    found = matrix_get(GL_TEXTURE)[0][0];
+    const int mode = matrix_current_mode();
+    matrix_mode(GL_TEXTURE);
+    matrix_scale(2.0f, 2.0f, 1.0f);
+    matrix_mode(mode);
+  }
+  float found = 0.0f;
+};
+
+TEST_F(keystone_test, every_element_starts_from_the_passs_texture_matrix) {
+  matrix_stacks_reset();
+  zvr_keystone_element_list list;
+  auto a = std::make_shared<texture_scaling_element>();
+  auto b = std::make_shared<texture_scaling_element>();
+  list.add(a);
+  list.add(b);
+  float z = 0.0f;
+  list.render_elements(z);
+  EXPECT_FLOAT_EQ(a->found, 1.0f);
+  EXPECT_FLOAT_EQ(b->found, 1.0f) << "the first element's texture matrix reached the second";
+  EXPECT_FLOAT_EQ(matrix_get(GL_TEXTURE)[0][0], 1.0f);
+  EXPECT_EQ(matrix_current_mode(), GL_MODELVIEW);
+}
+
+}  // namespace

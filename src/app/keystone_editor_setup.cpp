@@ -1,0 +1,147 @@
+#include <GL/glew.h>
+
+#include "app/keystone_editor_setup.h"
+
+#include <memory>
+
+#include <wx/frame.h>
+#include <wx/menu.h>
+
+#include "app/menu_ids.h"
+#include "app/render.h"
+#include "core/undoable.h"
+#include "keystone/keystone_editor.h"
+#include "keystone/keystone_element.h"
+#include "widgets/undo_group.h"
+#include "widgets/widget_registry.h"
+#include "widgets/widget_resolver_links.h"
+
+namespace {
+
+zvr_keystone2* g_keystone_editor = nullptr;  // main thread: made by install, deleted by remove
+bool g_keystone_editor_shown = false;        // main thread
+
+void reset_keystone() {
+  zvr_keystone2* editor = g_keystone_editor;
+  if (!editor) return;
+  editor->beamer_count.value = 1;
+  editor->beamer_count.update_text(0);
+  editor->overlap_slider.setValue(0.5f);
+  editor->softedge_toggle.setValue(1.0f);
+  {
+    const zvr_undo_detail::restore_guard lock;
+    editor->build_layout();
+  }
+  editor->store_full_undo_checkpoint(respect_lock);
+}
+
+void install_resolver_links() {
+  t_widget_resolver_links& links = widget_resolver_links();
+  links.keystone_editor = [] {
+    return g_keystone_editor ? zvr_wptr<zvr_widget>(g_keystone_editor) : zvr_wptr<zvr_widget>();
+  };
+  links.keystone_elements = [] {
+    std::vector<t_keystone_element_entry> entries;
+    if (!g_keystone_editor) return entries;
+    for (const auto& e : g_keystone_editor->elements()) {
+      t_keystone_element_entry entry;
+      entry.element = zvr_wptr<zvr_widget>(e.get());
+      entry.type_name = zvr_keystone2element::get_type_name(e->type);
+      entry.selected = e->is_selected();
+      entries.push_back(entry);
+    }
+    return entries;
+  };
+  links.keystone_pivots_per_side = [](zvr_widget& element) -> int32_t {
+    const auto* e = dynamic_cast<const zvr_keystone2element*>(&element);
+    return e ? e->base.inumpivots : 0;
+  };
+  links.keystone_pivot = [](zvr_widget& element, int32_t index) -> zvr_wptr<zvr_widget> {
+    const auto* e = dynamic_cast<const zvr_keystone2element*>(&element);
+    if (!e || index < 0 || static_cast<std::size_t>(index) >= e->base.pivots.size()) return {};
+    zvr_keystone2pivot* p = e->base.pivots[static_cast<std::size_t>(index)].get();
+    return p ? zvr_wptr<zvr_widget>(p) : zvr_wptr<zvr_widget>();
+  };
+}
+
+}  // namespace
+
+zvr_keystone2* zvr_keystone_editor() { return g_keystone_editor; }
+
+void install_keystone_editor(wxWindow* frame) {
+  if (!g_render || g_keystone_editor) return;
+  t_keystone_editor_links links;
+  links.preview_texture = [] {
+    if (!g_render) return 0u;
+    return g_render->keystone_texture ? g_render->keystone_texture : g_render->output_texture;
+  };
+  g_keystone_editor = new zvr_keystone2(g_render->keystone_elements, std::move(links));
+  g_keystone_editor->set_box(0.0f, 0.0f, 0.0f, 0.0f);
+  // The state undo goes back to; building is no undoable action of its own.
+  g_keystone_editor->store_full_undo_checkpoint(ignore_lock);
+  clear_undo_groups();
+
+  t_keystone_outputs& k = g_render->keystone;
+  k.mask_texture = [] { return g_keystone_editor ? g_keystone_editor->bitmask.mask_texture() : 0u; };
+  k.draw_mask_element = [] {
+    if (g_keystone_editor) g_keystone_editor->bitmask.draw_mask_element();
+  };
+  k.bitmap_page_active = true;  // the overlay decides for itself
+  k.draw_tool_overlay = [] {
+    zvr_keystone2* editor = g_keystone_editor;
+    if (editor && g_keystone_editor_shown && editor->bitmask_mode && editor->bitmask.tool != 3)
+      editor->bitmask.draw_tool_overlay(editor->bitmask.pen_size);
+  };
+  install_resolver_links();
+
+  auto* main_frame = dynamic_cast<wxFrame*>(frame);
+  wxMenuBar* bar = main_frame ? main_frame->GetMenuBar() : nullptr;
+  if (!bar) return;
+  frame->Bind(wxEVT_MENU, [](wxCommandEvent&) { reset_keystone(); }, zvr_menu_id::reset_keystone);
+  frame->Bind(
+      wxEVT_MENU, [](wxCommandEvent& event) { zvr_show_keystone_editor(event.IsChecked()); },
+      zvr_menu_id::show_keystone_editor);
+}
+
+void remove_keystone_editor() {
+  if (!g_keystone_editor) return;
+  t_widget_resolver_links& links = widget_resolver_links();
+  links.keystone_editor = nullptr;
+  links.keystone_elements = nullptr;
+  links.keystone_pivots_per_side = nullptr;
+  links.keystone_pivot = nullptr;
+  if (g_render) {
+    t_keystone_outputs& k = g_render->keystone;
+    k.mask_texture = nullptr;
+    k.draw_mask_element = nullptr;
+    k.draw_tool_overlay = nullptr;
+    k.bitmap_page_active = false;
+  }
+  if (g_widgetregistry) g_widgetregistry->remove_root(g_keystone_editor);
+  delete g_keystone_editor;
+  g_keystone_editor = nullptr;
+  g_keystone_editor_shown = false;
+}
+
+void zvr_show_keystone_editor(bool shown) {
+  if (!g_keystone_editor || !g_widgetregistry) return;
+  g_keystone_editor_shown = shown;
+  if (shown) {
+    g_keystone_editor->register_root();
+    // As the show editor's Keystone tab does: what the editor shows now is one undo step.
+    close_undo_group();
+    g_keystone_editor->store_full_undo_checkpoint(ignore_lock);
+  } else {
+    g_widgetregistry->remove_root(g_keystone_editor);
+  }
+}
+
+bool zvr_keystone_editor_shown() { return g_keystone_editor_shown; }
+
+void zvr_lay_out_keystone_editor(int w, int h) {
+  if (!g_keystone_editor || w <= 0) return;
+  const float height_units = 17.0f * static_cast<float>(h) / static_cast<float>(w);
+  // The show editor's half: the left half above the panel's strip.
+  const float strip = height_units / static_cast<float>(h > 0 ? h : 1) * 30.0f;
+  g_keystone_editor->set_box(0.0f, strip, 8.5f, height_units);
+}

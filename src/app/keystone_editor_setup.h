@@ -1,0 +1,21 @@
+#pragma once
+
+class wxWindow;
+class zvr_keystone2;
+
+// The keystone editor over the renderer's element list, made by InitGL
+// after the renderer: its mask and tool overlay feed the renderer's keystone
+// pass, the resolver reaches its elements and pivots, and "Keystone Editor"
+// in the Keystone menu (frame may be null) shows it over the left half of
+// the main window, "Reset Keystone" rebuilds the one-beamer layout. Until
+// the show editor's Keystone page holds it. Main thread, GL context current.
+void install_keystone_editor(wxWindow* frame);
+// Before the renderer goes.
+void remove_keystone_editor();
+// Null before install and after remove.
+zvr_keystone2* zvr_keystone_editor();
+// Shows (a root over the left half) or hides the editor.
+void zvr_show_keystone_editor(bool shown);
+bool zvr_keystone_editor_shown();
+// Its box for a canvas of w x h pixels (the layout's call).
+void zvr_lay_out_keystone_editor(int w, int h);

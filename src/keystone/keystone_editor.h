@@ -1,0 +1,123 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include "controls/drag_rectangle_area.h"
+#include "controls/dropdown_choice.h"
+#include "controls/extended_slider.h"
+#include "controls/integer_control.h"
+#include "controls/panel.h"
+#include "controls/skinned_buttons.h"
+#include "controls/text_buttons.h"
+#include "core/undoable.h"
+#include "keystone/bitmask.h"
+#include "keystone/notebook_panel.h"
+#include "widgets/ioreceiver_widget.h"
+
+class zvr_keystone2element;
+class zvr_keystone_element_list;
+
+// A snapshot of the element list: which elements, in which order. Holding
+// the owners keeps a removed element alive as long as an undo step can
+// bring it back, and no longer.
+using t_keystone_list_snapshot = std::vector<std::shared_ptr<zvr_keystone2element>>;
+
+// What the editor reaches of the program above it; empty entries: absent.
+struct t_keystone_editor_links {
+  // The output picture shown behind the elements (the mapped output).
+  std::function<uint32_t()> preview_texture;
+  // Elements of kinds built elsewhere (grabbers, 3D): null when the kind
+  // cannot be made or its dialog was cancelled.
+  std::function<std::shared_ptr<zvr_keystone2element>(const wxString& kind)> make_element;
+};
+
+// The keystone editor: lays out the output's projection mapping. It edits
+// the element list the renderer draws the output through (which owns the
+// elements), keeps that list's undo history, the painted bitmask, and a
+// settings area with the notebook pages "Keystone" (layout builder and
+// element creation), "Bitmap" (mask painting) and "Animate". Drawn in a
+// 30-unit-wide space scaled onto its box. Main thread, GL context current.
+class zvr_keystone2 : public zvr_draggeablearea, public zvr_undoable<t_keystone_list_snapshot> {
+ public:
+  zvr_keystone2(zvr_keystone_element_list& list, t_keystone_editor_links links);
+  ~zvr_keystone2() override;
+
+  int32_t get_type_id() const override { return 29; }
+  void draw() override;
+  void on_mouse(const t_widget_mouse_event& event) override;
+  void child_changed(float child_index, float value, float extra, float kind) override;
+  void run_routes() override;
+  void undo() override { zvr_undoable<t_keystone_list_snapshot>::undo(); }
+  void redo() override { zvr_undoable<t_keystone_list_snapshot>::redo(); }
+  t_keystone_list_snapshot create_undo_snapshot() override;
+  void restore_undo_snapshot(t_keystone_list_snapshot snapshot) override;
+
+  // ---- pages ----
+  void draw_keystone_page();
+  void draw_bitmap_page();
+  void draw_animate_page();
+
+  // ---- elements ----
+  // Replaces the elements by the layout for the beamer count, softedge
+  // toggle and overlap on page "Keystone"; the mask starts white at the render size.
+  void build_layout();
+  // One element of the named kind (the translated names of element_kind_names,
+  // and "LED Scaler"); then one full checkpoint.
+  void create_element(const wxString& kind);
+  void remove_element(const zvr_keystone2element* element);
+  void remove_all_elements();
+  // One undo step of the list, the bitmask and every element and pivot.
+  void store_full_undo_checkpoint(t_lockbehaviour lock);
+  // The overlap of the layout builder, 0 ... 0.2.
+  float overlap() const;
+  const std::vector<std::shared_ptr<zvr_keystone2element>>& elements() const;
+
+  zvr_keystone_element_list& list;
+  t_keystone_editor_links links;
+  std::vector<zvr_wptr<zvr_keystone2element>> selected_elements;
+  zvr_ioreceiver_widget select_elements_receiver{10};
+  zvr_ioreceiver_widget select_softedges_receiver{10};
+  zvr_ioreceiver_widget select_grabbers_receiver{10};
+  zvr_panel settings_panel;
+  zvr_notebookpanel<zvr_keystone2> notebook;
+  zvr_textbutton create_element_button;
+  wxArrayString element_kind_names;
+  zvr_choice2 element_kind_choice;
+  zvr_slider_ext overlap_slider;
+  zvr_intcontrol beamer_count{0};
+  zvr_textbutton panorama_wizard_button;
+  zvr_textbutton build_button;
+  zvr_textbutton add_softedges_label;
+  zvr_choice softedge_toggle{308, 371, 0, 64};
+  zvr_bitmask bitmask;
+  zvr_intcontrol pen_size{0};
+  zvr_intcontrol pen_weight{0};
+  zvr_intcontrol sharpness{0};
+  zvr_intcontrol brightness{0};
+  zvr_textbutton clear_bitmask_button;
+  zvr_textbutton import_bitmask_button;
+  zvr_textbutton export_bitmask_button;
+  zvr_editabletextbutton crosshair_comment;
+  wxArrayString tool_names;
+  zvr_choice2 tool_choice;
+  zvr_textbutton animate_caption;
+  bool bitmask_mode = false;
+  // The canvas of the last draw in editor units (x1, y1, x2, y2), where the output is shown.
+  t_rect4f canvas_units{0.0f, 0.0f, 1.0f, 1.0f};
+
+  // The editor's units: 30 across its box.
+  static constexpr float editor_width = 30.0f;
+  static constexpr float settings_height = 8.0f;
+
+ private:
+  void draw_canvas(float scale);
+  void draw_grey(zvr_widget& w);
+  void select_by_number(int32_t receiver, float v);
+  // The file dialogs of import and export; empty text: cancelled.
+  wxString ask_picture_file(bool save);
+};

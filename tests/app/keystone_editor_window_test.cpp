@@ -1,0 +1,135 @@
+// The keystone editor as a new user meets it: Control+Shift+K shows it over
+// the main window's left half with its pages drawn; "+" on "Beamers" and a
+// click on "Build" give the soft-edged pair on the output window; the
+// "Bitmap" tab shows the mask tools, and a brush click paints on the output.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/gl_canvas.h"
+#include "app/keystone_editor_setup.h"
+#include "app/output_window.h"
+#include "app/render.h"
+#include "app/zvr_app.h"
+#include "clips/clip.h"
+#include "keystone/keystone_editor.h"
+#include "keystone/keystone_element.h"
+#include "output_pictures.h"
+#include "real_main_window.h"
+#include "show/track_manager.h"
+#include "test_environment.h"
+#include "widgets/undo_group.h"
+
+namespace {
+
+using zvr_test::t_rgb;
+
+class RealKeystoneEditor : public zvr_test::real_main_window_test {
+ protected:
+  void SetUp() override {
+    open_main_window({1000, 300, 1000, 560}, {{"/windows/out/", "use_different_rendersize", "1"},
+                                              {"/windows/out/", "rendersizeX", "320"},
+                                              {"/windows/out/", "rendersizeY", "180"},
+                                              {"/windows/out/", "posX", "50"},
+                                              {"/windows/out/", "posY", "50"},
+                                              {"/windows/out/", "sizeX", "320"},
+                                              {"/windows/out/", "sizeY", "180"}});
+    if (IsSkipped() || HasFatalFailure()) return;
+    output_ = session_->app().output_frame();
+    ASSERT_NE(output_, nullptr);
+    ASSERT_TRUE(zvr_test::pump_until(
+        [this] { return output_->canvas && output_->canvas->GetClientSize() == wxSize(320, 180); }));
+    editor_ = zvr_keystone_editor();
+    ASSERT_NE(editor_, nullptr);
+    canvas_->SetCurrent(*session_->app().get_glcontext());
+    clips_.push_back(zvr_test::still_clip(zvr_test::write_still("keystone-editor-white", {255, 255, 255}, 320, 180)));
+    ASSERT_NE(clips_.back(), nullptr);
+    ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clips_.back().get()), 0, 0));
+    canvas_->SetFocus();
+    zvr_test::pump_events(50);
+  }
+  void TearDown() override {
+    clips_.clear();
+    clear_undo_groups();
+    real_main_window_test::TearDown();
+  }
+  bool capture(unsigned long window, wxImage& picture) {
+    std::string why;
+    const bool ok = zvr_test::capture_window(window, picture, why);
+    EXPECT_TRUE(ok) << why;
+    return ok;
+  }
+  // The canvas pixel under a widget's screen rectangle at (fx, fy).
+  static t_rgb at(const wxImage& picture, const zvr_widget& w, float fx, float fy) {
+    const int x = static_cast<int>(w.screen_rect.x1 + fx * (w.screen_rect.x2 - w.screen_rect.x1));
+    const int y = static_cast<int>(w.screen_rect.y1 + fy * (w.screen_rect.y2 - w.screen_rect.y1));
+    return zvr_test::pixel(picture, x, picture.GetHeight() - 1 - y);
+  }
+  bool click(const zvr_widget& w, const std::function<bool()>& done, float fx = 0.5f) {
+    if (!move_to(screen_point_of(w, fx)) || !frame()) return false;
+    return real({"click", "1"}, done);
+  }
+
+  zvrSlaveframe* output_ = nullptr;
+  zvr_keystone2* editor_ = nullptr;
+  std::vector<std::unique_ptr<zvr_clip>> clips_;
+};
+
+TEST_F(RealKeystoneEditor, OpenSetTwoBeamersBuildAndSeeTheSoftEdgedPair) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  wxImage main_picture;
+  ASSERT_TRUE(capture(canvas_->GetXWindow(), main_picture));
+  // Page "Keystone": the dark red "Build", the grey controls, the output in the canvas.
+  ASSERT_GT(editor_->build_button.screen_rect.x2 - editor_->build_button.screen_rect.x1, 20.0f);
+  const t_rgb build = at(main_picture, editor_->build_button, 0.9f, 0.5f);
+  EXPECT_GT(build[0], 100);
+  EXPECT_LT(build[1], 40);
+  EXPECT_FALSE(zvr_test::near(at(main_picture, editor_->beamer_count, 0.3f, 0.1f), {0, 0, 0}, 30));
+  EXPECT_TRUE(zvr_test::near(at(main_picture, *editor_, 0.5f, 0.6f), {255, 255, 255}, 6)) << "the output in the canvas";
+  EXPECT_EQ(editor_->notebook.pages.size(), 3u);
+
+  ASSERT_TRUE(click(editor_->beamer_count.add_button, [this] { return editor_->beamer_count.value == 2; }));
+  ASSERT_TRUE(click(editor_->build_button, [this] { return editor_->elements().size() == 4; }));
+  wxImage shown;
+  bool blended = false;
+  for (int i = 0; i < 20 && !blended; ++i) {
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(capture(output_->canvas->GetXWindow(), shown));
+    const t_rgb side = zvr_test::pixel(shown, 40, 90);
+    const t_rgb seam = zvr_test::pixel(shown, 160, 90);
+    blended = side[0] > 240 && seam[0] < side[0] - 40;
+  }
+  EXPECT_TRUE(blended) << "no dimmed seam between the two beamers";
+
+  // Page "Bitmap": the tools, no "Build"; a click with the black brush paints a disc.
+  ASSERT_TRUE(click(*editor_->notebook.pages[1].tab, [this] { return editor_->bitmask_mode; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(capture(canvas_->GetXWindow(), main_picture));
+  EXPECT_FALSE(zvr_test::near(at(main_picture, editor_->clear_bitmask_button, 0.9f, 0.5f), {0, 0, 0}, 30));
+  EXPECT_TRUE(zvr_test::near(at(main_picture, editor_->build_button, 0.9f, 0.5f), at(main_picture, editor_->notebook, 0.5f, 0.05f), 8))
+      << "Build is still drawn on page Bitmap";
+  EXPECT_EQ(editor_->bitmask.paint_value, 0);
+  editor_->pen_size.value = 40;
+  editor_->pen_size.update_text(19);
+  ASSERT_EQ(editor_->bitmask.pen_size, 40);
+  ASSERT_TRUE(click(editor_->bitmask, [this] {
+    return !editor_->bitmask.pixels.empty() && editor_->bitmask.pixels[(90 * 320 + 40) * 4] < 30;
+  }, 0.125f));
+  bool painted = false;
+  for (int i = 0; i < 20 && !painted; ++i) {
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(capture(output_->canvas->GetXWindow(), shown));
+    painted = zvr_test::pixel(shown, 40, 90)[0] < 30 && zvr_test::pixel(shown, 40, 60)[0] > 240;
+  }
+  EXPECT_TRUE(painted) << "no black disc on the output";
+}
+
+}  // namespace
