@@ -124,7 +124,8 @@ void remove_keystone_editor() {
 }
 
 void zvr_show_keystone_editor(bool shown) {
-  if (!g_keystone_editor || !g_widgetregistry) return;
+  // The menu's check and the show editor's page may both ask: once each way.
+  if (!g_keystone_editor || !g_widgetregistry || shown == g_keystone_editor_shown) return;
   g_keystone_editor_shown = shown;
   if (shown) {
     g_keystone_editor->register_root();

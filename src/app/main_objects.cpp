@@ -389,9 +389,13 @@ void zvrGLCanvas::InitGL() {
   editor->links.set_show_title = [](const wxString& path) {
     if (zvrApp* app = zvr_app()) app->set_show_title(path);
   };
+  // The Keystone page holds the keystone editor, shown over the page.
+  editor->links.keystone_page_shown = [](bool shown) { zvr_show_keystone_editor(shown); };
   install_editor_links(*editor);
   editor->set_box(0.0f, 0.0f, 0.0f, 0.0f);
   editor->register_root();
+  // The page the editor came back on may be the Keystone page.
+  if (editor->current_page() == zvr_editor::keystone_page) zvr_show_keystone_editor(true);
   if (wxWindow* frame = GetParent())
     install_set_menu_commands(*frame, {zvr_menu_id::load_set, zvr_menu_id::save_set, zvr_menu_id::save_set_as});
   // The file browser beside the editor, drawn above it; its own thread

@@ -118,7 +118,10 @@ void zvr_editor::switch_tab(int32_t index) {
   for (wxDialog* dialog : hidden_dialogs_[index])
     if (tab_dialogs[index].count(dialog)) dialog->Show();
   hidden_dialogs_[index].clear();
+  const bool keystone_left = current_tab == keystone_page && index != keystone_page;
+  const bool keystone_chosen = index == keystone_page && current_tab != keystone_page;
   current_tab = index;
+  if ((keystone_left || keystone_chosen) && links.keystone_page_shown) links.keystone_page_shown(keystone_chosen);
   if (*k_pages[index].label) set_label(wxGetTranslation(k_pages[index].label));
   if (index == playlist_page) {
     if (auto* p = dynamic_cast<zvr_playlist*>(playlist_.get())) {

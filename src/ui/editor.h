@@ -54,6 +54,8 @@ class zvr_editor : public zvr_widget, public zvr_filesaveable {
     std::function<void(const wxString& path)> set_show_title;
     // The keystone editor's page and its file, once it exists.
     std::function<void()> draw_keystone_page;
+    // The Keystone page was chosen (true) or left (false).
+    std::function<void(bool shown)> keystone_page_shown;
     t_show_member keystone_member;
     std::function<bool(const wxString& path)> load_keystone_file;
   };

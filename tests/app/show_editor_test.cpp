@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/keystone_editor_setup.h"
 #include "app/main_frame.h"
 #include "filebrowser/filebrowser_links.h"
 #include "app/menu_ids.h"
@@ -164,6 +165,23 @@ TEST_F(ShowEditor, OscAndValuesChooseThePage) {
   ASSERT_TRUE(send_osc("/zvr/editor ss loadKeystone /nowhere/edge.zvrkeystone2"));
   EXPECT_TRUE(frames_until([&] { return log.contains("S039:"); }));
   EXPECT_EQ(zvr_modal_answers::pending_files(), 0u);
+}
+
+// The Keystone page holds the keystone editor: shown while the page is.
+TEST_F(ShowEditor, TheKeystonePageShowsTheKeystoneEditor) {
+  start_program_with_osc(160, 90);
+  ASSERT_NE(editor_instance, nullptr);
+  ASSERT_NE(zvr_keystone_editor(), nullptr);
+  editor().switch_tab(zvr_editor::live_editor_page);
+  EXPECT_FALSE(zvr_keystone_editor_shown());
+  ASSERT_TRUE(send_osc("/zvr/editor i 3"));
+  EXPECT_TRUE(frames_until([&] { return editor().current_page() == zvr_editor::keystone_page; }));
+  EXPECT_TRUE(zvr_keystone_editor_shown());
+  ASSERT_TRUE(frame());
+  EXPECT_GT(zvr_keystone_editor()->screen_rect.x2, zvr_keystone_editor()->screen_rect.x1) << "drawn on its page";
+  ASSERT_TRUE(send_osc("/zvr/editor i 4"));
+  EXPECT_TRUE(frames_until([&] { return editor().current_page() == zvr_editor::set_page; }));
+  EXPECT_FALSE(zvr_keystone_editor_shown());
 }
 
 TEST_F(ShowEditor, ADroppedPictureBecomesAClipOnTheLiveEditorPage) {
