@@ -85,6 +85,7 @@
 #include "show/track_manager.h"
 #include "ui/compression_dialog.h"
 #include "ui/settings_commands.h"
+#include "ui/settings_gate.h"
 #include "widgets/beat_circle.h"
 #include "widgets/text_renderer.h"
 #include "widgets/widget_registry.h"
@@ -206,6 +207,7 @@ void zvrGLCanvas::InitGL() {
   });
   if (wxWindow* frame = GetParent()) {
     t_settings_links settings_links;
+    settings_links.gate = [] { return settings_gate_passes("Settings"); };
     settings_links.apply_vsync = [this] { apply_vsync(this); };
     settings_links.move_output = [](wxPoint at, wxSize size) {
       zvrApp* app = zvr_app();
@@ -221,7 +223,8 @@ void zvrGLCanvas::InitGL() {
   }
   if (wxWindow* frame = GetParent())
     install_time_warp_menu_commands(
-        *frame, {zvr_menu_id::define_time_warp, zvr_menu_id::run_time_warp, zvr_menu_id::stop_time_warp});
+        *frame, {zvr_menu_id::define_time_warp, zvr_menu_id::run_time_warp, zvr_menu_id::stop_time_warp},
+        [] { return settings_gate_passes("Time Warp"); });
   g_iokeyboard = new zvr_iokeyboard(cfg->get_bool("/windows/misc/", "kiosk_mode", false));
   // "/tuio" messages of the OSC module reach it from here on.
   zvr_start_iotuio();
@@ -295,7 +298,8 @@ void zvrGLCanvas::InitGL() {
     return false;
   };
   script_host().medium_file_name = [](const zvr_cached_media* medium) { return medium->filename.GetFullPath(); };
-  if (wxWindow* frame = GetParent()) install_jsconsole_menu_command(*frame, zvr_menu_id::javascript_console);
+  if (wxWindow* frame = GetParent()) install_jsconsole_menu_command(*frame, zvr_menu_id::javascript_console,
+                                                                     [] { return settings_gate_passes("Open Javascript Console"); });
 
   // The show editor's place: the preload bank, built with its size from
   // "/windows/misc/preload"; a root after the panel, as the editor is.
