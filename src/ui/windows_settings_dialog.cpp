@@ -28,6 +28,7 @@
 #include "core/singleton.h"
 #include "show/layer.h"
 #include "show/track_manager.h"
+#include "ui/dome_wizard.h"
 #include "ui/sdi_format_names.h"
 #include "ui/settings_spin_control.h"
 #include "widgets/osc_example_addresses.h"
@@ -196,10 +197,16 @@ zvr_dialogwindows::zvr_dialogwindows(wxWindow* parent, const wxString& caption,
   sdi_sync_source = sdi_page.choice("Sync Source", names({"No Sync", "SDI Sync  (Digital input)", "COMP Sync (Composite input)"}));
   sdi_sync_type = sdi_page.choice("Sync Type", names({"Auto", "Bi Level", "Tri Level"}));
   sdi_safe_area = sdi_page.choice("Safe Area", names({"Full Size", "Safe Action", "Safe Title"}));
+  // Pressing them does nothing: there is no SDI output on this platform.
+  sdi_page.row(nullptr, new wxButton(sdi_page.panel, 7018, tr("Reopen SDI Output")));
+  sdi_page.row(nullptr, new wxButton(sdi_page.panel, 7019, tr("Get SDI State Info")));
   sdi_page.panel->Disable();
 
   t_page dome(notebook);
   dome_correction = dome.check("Activate domeprojection Correction");
+  dome_wizard_button =
+      dome.row(nullptr, new wxButton(dome.panel, dome_wizard_id, tr("domeprojection Correction Wizard ...")));
+  dome_wizard_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { run_domeprojection_wizard(dome_correction->GetValue()); });
 
   notebook->AddPage(ui.panel, tr("Window UI"));
   notebook->AddPage(out.panel, tr("Window Output"));

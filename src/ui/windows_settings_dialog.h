@@ -114,6 +114,8 @@ class zvr_dialogwindows : public zvr_settings_dialog {
   wxChoice* sdi_safe_area = nullptr;
   // domeprojection
   wxCheckBox* dome_correction = nullptr;
+  static constexpr int dome_wizard_id = 7020;
+  wxButton* dome_wizard_button = nullptr;
 
   wxNotebook* notebook = nullptr;
   // Set by no control; the command asks for a restart when it is.
