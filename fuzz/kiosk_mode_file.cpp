@@ -5,8 +5,10 @@
 #include <tinyxml.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "core/text_codec.h"
 #include "fuzz_check.h"
 #include "fuzz_environment.h"
 #include "ui/kiosk_mode_file.h"
@@ -22,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::string xml = text.substr(0, text.find('\0'));
   const auto entries = parse_kiosk_mode_entries(xml);
-  const auto doc = zvr_fuzz::parse_xml(data, size);
+  // The reader's own choice: UTF-8 text as UTF-8, other text byte for byte.
+  const auto doc = std::make_unique<TiXmlDocument>();
+  doc->Parse(xml.c_str(), nullptr, is_utf8(xml) ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
   if (doc->Error()) {
     if (!entries.empty()) zvr_fuzz::fail("a document that does not parse gave entries");
     return 0;

@@ -14,7 +14,8 @@ struct t_kiosk_mode_entry {
 
 // Every child element of the document's first element, whatever the names,
 // in document order, from the attributes "EntryTitle", "EntryCommand" and
-// "EntryDescription" (missing ones give empty texts). Text that is not
+// "EntryDescription" (missing ones give empty texts); UTF-8 text as UTF-8,
+// anything else byte for byte as Latin-1. Text that is not
 // well-formed XML, or has no element, gives none. The operator writes the
 // file; nothing here trusts it beyond that.
 std::vector<t_kiosk_mode_entry> parse_kiosk_mode_entries(const std::string& xml);

@@ -161,12 +161,15 @@ TEST(KioskModeFile, ReadsChildrenOfTheRootAndNothingElse) {
       {"<r><e EntryTitle=\"a\"></r>", 0, nullptr},
       {"not xml at all", 0, nullptr},
       {"<r><e EntryTitle=\"&#x41;&amp;\"/></r>", 1, "A&"},
+      {"<r><e EntryTitle=\"Caf\xc3\xa9\"/></r>", 1, "Caf\u00e9"},
+      {"<r><e EntryTitle=\"Caf\xe9\"/></r>", 1, "Caf\u00e9"},  // no UTF-8: byte for byte
+      {"<r><e EntryTitle=\"\xf2\"/></r>", 1, "\u00f2"},  // a cut-off sequence is no UTF-8
   };
   for (const auto& c : cases) {
     const auto entries = parse_kiosk_mode_entries(c.xml);
     ASSERT_EQ(entries.size(), c.count) << c.xml;
     if (c.first_title) {
-      EXPECT_EQ(entries[0].title, c.first_title) << c.xml;
+      EXPECT_EQ(entries[0].title, wxString::FromUTF8(c.first_title)) << c.xml;
     }
   }
 }
