@@ -17,6 +17,7 @@
 #include "core/singleton.h"
 #include "core/splash.h"
 #include "show/set.h"
+#include "ui/settings_gate.h"
 #include "widgets/undo_group.h"
 
 wxBEGIN_EVENT_TABLE(zvrFrame, wxFrame)
@@ -59,19 +60,21 @@ void zvrFrame::on_mouse_capture_lost(wxMouseCaptureLostEvent& event) {
 }
 
 void zvrFrame::on_reload_effects(wxCommandEvent& event) {
-  if (canvas) canvas->OnReloadEffects(event);
+  if (canvas && settings_gate_passes("Reload Effects")) canvas->OnReloadEffects(event);
 }
 
 void zvrFrame::on_clear_all_caches(wxCommandEvent& event) {
-  if (canvas) canvas->ClearAllCaches(event);
+  if (canvas && settings_gate_passes("Clear all caches")) canvas->ClearAllCaches(event);
 }
 
 void zvrFrame::on_undo(wxCommandEvent&) {
+  if (!settings_gate_passes("Undo")) return;
   const wxBusyCursor busy;
   undo_last_group();
 }
 
 void zvrFrame::on_redo(wxCommandEvent&) {
+  if (!settings_gate_passes("Redo")) return;
   const wxBusyCursor busy;
   redo_last_group();
 }
@@ -86,8 +89,13 @@ void zvrFrame::store_window_state() {
   cfg->set_int("/windows/main/", "lastsizeY", r.height);
 }
 
-void zvrFrame::ShutdownGL(wxCloseEvent&) {
+void zvrFrame::ShutdownGL(wxCloseEvent& event) {
   if (zvr_shutting_down) return;
+  // Behind the settings password, unless the close cannot be refused.
+  if (event.CanVeto() && !settings_gate_passes("Exit")) {
+    event.Veto();
+    return;
+  }
   store_window_state();
   zvr_shutting_down = true;
   if (g_heapmanager) g_heapmanager->set_shutting_down(true);

@@ -64,6 +64,22 @@ TEST_F(SettingsGateProgram, AGuardedCommandAsksAndRunsOnlyWithTheRightText) {
       << "the right text, even left with Cancel";
   EXPECT_EQ(windows_command(s, "curtain", wxID_OK), titles{"Password needed"}) << "a wrong text: nothing more";
 
+  // Closing the main window asks too; a wrong text keeps the program running.
+  zvr_modal_answers::queue_result(wxID_OK);
+  int asked = 0;
+  zvr_settings_dialog::form_hook() = [&](wxDialog& d) {
+    ++asked;
+    dynamic_cast<zvr_password_protector&>(d).password_field->SetValue("curtain down");
+  };
+  wxCloseEvent close(wxEVT_CLOSE_WINDOW, s.app().main_frame()->GetId());
+  close.SetCanVeto(true);
+  close.SetEventObject(s.app().main_frame());
+  s.app().main_frame()->ProcessWindowEvent(close);
+  zvr_settings_dialog::form_hook() = nullptr;
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(close.GetVeto());
+  EXPECT_FALSE(zvr_shutting_down.load());
+
   zvr_test::log_capture log;
   {
     const zvr_action_origin_scope osc(zvr_action_origin::network);
