@@ -361,6 +361,27 @@ void zvrGLCanvas::InitGL() {
   g_set->register_root();
   if (wxWindow* frame = GetParent())
     install_set_menu_commands(*frame, {zvr_menu_id::load_set, zvr_menu_id::save_set, zvr_menu_id::save_set_as});
+  // The file commands of the set, the preload bank and the playlist and the
+  // screenshot, bound above, run behind the settings password.
+  if (wxWindow* frame = GetParent()) {
+    namespace id = zvr_menu_id;
+    guard_menu_commands(*frame, {{id::load_set, "Load Set"},
+                                 {id::save_set, "Save Set"},
+                                 {id::save_set_as, "Save Set as.."},
+                                 {id::load_preload, "Load Preload"},
+                                 {id::save_preload, "Save Preload"},
+                                 {id::save_preload_as, "Save Preload as.."},
+                                 {id::clear_preload, "Clear Preload"},
+                                 {id::import_multiple_clips, "Import Multiple Clips"},
+                                 {id::add_preload_places, "Add preload places"},
+                                 {id::playlist_wizard, "Wizard .."},
+                                 {id::load_playlist, "Load Playlist"},
+                                 {id::save_playlist, "Save Playlist"},
+                                 {id::save_playlist_as, "Save Playlist as.."},
+                                 {id::insert_playlist, "Insert Playlist"},
+                                 {id::clear_playlist, "Clear Playlist"},
+                                 {id::make_screenshot, "Make Screenshot"}});
+  }
   // The canvas may have its size already: the widgets need not wait for the next one.
   if (canvas_width.load() > 0) zvr_lay_out_main_widgets(canvas_width.load(), canvas_height.load());
 

@@ -65,3 +65,15 @@ bool settings_gate_passes(const wxString& command) {
   if (!gate.check()) gate.ShowModal();
   return gate.check();
 }
+
+void guard_menu_commands(wxWindow& frame, std::initializer_list<t_guarded_command> commands) {
+  for (const t_guarded_command& c : commands) {
+    const wxString name = c.name;
+    frame.Bind(
+        wxEVT_MENU,
+        [name](wxCommandEvent& e) {
+          if (settings_gate_passes(name)) e.Skip();
+        },
+        c.id);
+  }
+}

@@ -1,4 +1,6 @@
 #pragma once
+#include <initializer_list>
+
 #include <wx/string.h>
 
 #include "ui/settings_dialog.h"
@@ -29,3 +31,16 @@ class zvr_password_protector : public zvr_settings_dialog {
 // device, a script, a cue) is refused while a password is set, and a file
 // holding a plain password refuses everything with S080. Main thread.
 bool settings_gate_passes(const wxString& command);
+
+class wxWindow;
+
+// A guarded menu command of the frame: its identifier and the name the
+// refusal gives.
+struct t_guarded_command {
+  int id;
+  const char* name;
+};
+// Puts the gate in front of commands whose handlers were bound before: a
+// handler bound later runs first, and lets the command through (skips) only
+// when the gate passes. Main thread.
+void guard_menu_commands(wxWindow& frame, std::initializer_list<t_guarded_command> commands);

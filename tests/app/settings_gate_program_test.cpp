@@ -4,6 +4,7 @@
 // caused by an OSC message is refused while a password is set.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include <wx/textctrl.h>
@@ -64,6 +65,23 @@ TEST_F(SettingsGateProgram, AGuardedCommandAsksAndRunsOnlyWithTheRightText) {
       << "the right text, even left with Cancel";
   EXPECT_EQ(windows_command(s, "curtain", wxID_OK), titles{"Password needed"}) << "a wrong text: nothing more";
 
+  // A command bound elsewhere is guarded from the start-up on: "Add preload
+  // places" asks its number only after the right text.
+  for (const char* typed : {"wrong", "curtain up"}) {
+    zvr_modal_answers::queue_result(wxID_OK);  // the gate
+    zvr_modal_answers::queue_result(0);        // the number of places
+    int asked_first = 0;
+    zvr_settings_dialog::form_hook() = [&](wxDialog& d) {
+      ++asked_first;
+      dynamic_cast<zvr_password_protector&>(d).password_field->SetValue(typed);
+    };
+    wxCommandEvent add(wxEVT_MENU, zvr_menu_id::add_preload_places);
+    s.app().main_frame()->ProcessWindowEvent(add);
+    zvr_settings_dialog::form_hook() = nullptr;
+    EXPECT_EQ(asked_first, 1) << typed;
+    EXPECT_EQ(zvr_modal_answers::pending_results(), std::string(typed) == "wrong" ? 1u : 0u) << typed;
+    zvr_modal_answers::clear();
+  }
   // Closing the main window asks too; a wrong text keeps the program running.
   zvr_modal_answers::queue_result(wxID_OK);
   int asked = 0;
