@@ -2,8 +2,10 @@
 #include "app/main_frame.h"
 #include "io/io_midi.h"
 #include "io/io_settings_pages.h"
+#include "ui/settings_gate.h"
 
 void zvrFrame::on_io_settings(wxCommandEvent&) {
+  if (!settings_gate_passes("Input and Output")) return;
   t_iodialog_links links;
   if (canvas) {
     zvrGLCanvas* main_canvas = canvas;

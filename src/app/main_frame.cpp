@@ -20,6 +20,7 @@
 #include "core/splash.h"
 #include "show/set.h"
 #include "ui/editor.h"
+#include "ui/settings_gate.h"
 #include "widgets/undo_group.h"
 
 wxBEGIN_EVENT_TABLE(zvrFrame, wxFrame)
@@ -70,19 +71,21 @@ void zvrFrame::on_mouse_capture_lost(wxMouseCaptureLostEvent& event) {
 }
 
 void zvrFrame::on_reload_effects(wxCommandEvent& event) {
-  if (canvas) canvas->OnReloadEffects(event);
+  if (canvas && settings_gate_passes("Reload Effects")) canvas->OnReloadEffects(event);
 }
 
 void zvrFrame::on_clear_all_caches(wxCommandEvent& event) {
-  if (canvas) canvas->ClearAllCaches(event);
+  if (canvas && settings_gate_passes("Clear all caches")) canvas->ClearAllCaches(event);
 }
 
 void zvrFrame::on_undo(wxCommandEvent&) {
+  if (!settings_gate_passes("Undo")) return;
   const wxBusyCursor busy;
   undo_last_group();
 }
 
 void zvrFrame::on_redo(wxCommandEvent&) {
+  if (!settings_gate_passes("Redo")) return;
   const wxBusyCursor busy;
   redo_last_group();
 }
@@ -117,9 +120,9 @@ bool zvrFrame::confirm_close() {
 
 void zvrFrame::ShutdownGL(wxCloseEvent& event) {
   if (zvr_shutting_down) return;
-  // A close that may be refused asks first; a forced one (the toolkit's
-  // session end) does not.
-  if (event.CanVeto() && (!gate_passes() || !confirm_close())) {
+  // A close that may be refused passes the settings password and asks
+  // first; a forced one (the toolkit's session end) does not.
+  if (event.CanVeto() && (!settings_gate_passes("Exit") || !confirm_close())) {
     event.Veto();
     return;
   }

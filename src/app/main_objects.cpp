@@ -90,6 +90,7 @@
 #include "show/track_manager.h"
 #include "ui/compression_dialog.h"
 #include "ui/settings_commands.h"
+#include "ui/settings_gate.h"
 #include "widgets/beat_circle.h"
 #include "widgets/text_renderer.h"
 #include "ui/editor.h"
@@ -214,6 +215,7 @@ void zvrGLCanvas::InitGL() {
   });
   if (wxWindow* frame = GetParent()) {
     t_settings_links settings_links;
+    settings_links.gate = [] { return settings_gate_passes("Settings"); };
     settings_links.apply_vsync = [this] { apply_vsync(this); };
     settings_links.move_output = [](wxPoint at, wxSize size) {
       zvrApp* app = zvr_app();
@@ -229,7 +231,8 @@ void zvrGLCanvas::InitGL() {
   }
   if (wxWindow* frame = GetParent())
     install_time_warp_menu_commands(
-        *frame, {zvr_menu_id::define_time_warp, zvr_menu_id::run_time_warp, zvr_menu_id::stop_time_warp});
+        *frame, {zvr_menu_id::define_time_warp, zvr_menu_id::run_time_warp, zvr_menu_id::stop_time_warp},
+        [] { return settings_gate_passes("Time Warp"); });
   g_iokeyboard = new zvr_iokeyboard(cfg->get_bool("/windows/misc/", "kiosk_mode", false));
   // "/tuio" messages of the OSC module reach it from here on.
   zvr_start_iotuio();
@@ -322,7 +325,8 @@ void zvrGLCanvas::InitGL() {
     return false;
   };
   script_host().medium_file_name = [](const zvr_cached_media* medium) { return medium->filename.GetFullPath(); };
-  if (wxWindow* frame = GetParent()) install_jsconsole_menu_command(*frame, zvr_menu_id::javascript_console);
+  if (wxWindow* frame = GetParent()) install_jsconsole_menu_command(*frame, zvr_menu_id::javascript_console,
+                                                                     [] { return settings_gate_passes("Open Javascript Console"); });
 
   // The show editor's place: the preload bank, built with its size from
   // "/windows/misc/preload"; a root after the panel, as the editor is.
@@ -391,6 +395,8 @@ void zvrGLCanvas::InitGL() {
   };
   // The Keystone page holds the keystone editor, shown over the page.
   editor->links.keystone_page_shown = [](bool shown) { zvr_show_keystone_editor(shown); };
+  // The show commands pass the settings password.
+  editor->links.settings_gate = [] { return settings_gate_passes("Show"); };
   install_editor_links(*editor);
   editor->set_box(0.0f, 0.0f, 0.0f, 0.0f);
   editor->register_root();
@@ -398,6 +404,27 @@ void zvrGLCanvas::InitGL() {
   if (editor->current_page() == zvr_editor::keystone_page) zvr_show_keystone_editor(true);
   if (wxWindow* frame = GetParent())
     install_set_menu_commands(*frame, {zvr_menu_id::load_set, zvr_menu_id::save_set, zvr_menu_id::save_set_as});
+  // The file commands of the set, the preload bank and the playlist and the
+  // screenshot, bound above, run behind the settings password.
+  if (wxWindow* frame = GetParent()) {
+    namespace id = zvr_menu_id;
+    guard_menu_commands(*frame, {{id::load_set, "Load Set"},
+                                 {id::save_set, "Save Set"},
+                                 {id::save_set_as, "Save Set as.."},
+                                 {id::load_preload, "Load Preload"},
+                                 {id::save_preload, "Save Preload"},
+                                 {id::save_preload_as, "Save Preload as.."},
+                                 {id::clear_preload, "Clear Preload"},
+                                 {id::import_multiple_clips, "Import Multiple Clips"},
+                                 {id::add_preload_places, "Add preload places"},
+                                 {id::playlist_wizard, "Wizard .."},
+                                 {id::load_playlist, "Load Playlist"},
+                                 {id::save_playlist, "Save Playlist"},
+                                 {id::save_playlist_as, "Save Playlist as.."},
+                                 {id::insert_playlist, "Insert Playlist"},
+                                 {id::clear_playlist, "Clear Playlist"},
+                                 {id::make_screenshot, "Make Screenshot"}});
+  }
   // The file browser beside the editor, drawn above it; its own thread
   // reads the folders and another one the files' information.
   (new zvr_filebrowserpanel())->register_root();  // zvr_filebrowserpanel::instance

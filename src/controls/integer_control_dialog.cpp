@@ -70,6 +70,13 @@ zvr_dialog_intcontrol::zvr_dialog_intcontrol(wxWindow* parent, bool pool, bool t
   SetSizerAndFit(top);
   Centre(wxBOTH);
 
+  // A pool held: the number field shows the number the pool begins with.
+  if (pool_enabled && !time_mode && !pool_text.empty() && !plain_integer(pool_text)) {
+    long first = 0;
+    size_t digits = 0;
+    while (digits < pool_text.size() && pool_text[digits] >= '0' && pool_text[digits] <= '9') ++digits;
+    if (digits > 0 && pool_text.Left(digits).ToLong(&first)) number_field->SetValue(static_cast<int>(first));
+  }
   type_choice->Bind(wxEVT_RADIOBOX, &zvr_dialog_intcontrol::on_type, this);
   format_choice->Bind(wxEVT_RADIOBOX, &zvr_dialog_intcontrol::on_format, this);
   update_controls(0);
@@ -77,20 +84,33 @@ zvr_dialog_intcontrol::zvr_dialog_intcontrol(wxWindow* parent, bool pool, bool t
 
 zvr_dialog_intcontrol::~zvr_dialog_intcontrol() = default;
 
+bool zvr_dialog_intcontrol::plain_integer(const wxString& text) {
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i == text.size()) return false;
+  for (; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
 void zvr_dialog_intcontrol::update_controls(int flag) {
   if (flag == 0) {
-    type_choice->SetSelection(pool_enabled && !pool_text.IsNumber() && !pool_text.empty() ? 1 : 0);
+    type_choice->SetSelection(pool_enabled && !pool_text.empty() && !plain_integer(pool_text) ? 1 : 0);
     format_choice->SetSelection(display_format >= 0 && display_format < 3 ? display_format : 0);
   }
   number_field->Enable(false);
   time_field->Enable(false);
   pool_field->Enable(false);
-  if (type_choice->GetSelection() == 1) {
+  const int type = type_choice->GetSelection();
+  if (type == 1) {
     pool_field->Enable(true);
-    if (!pool_text.empty()) pool_field->SetValue(pool_text);
     pool_field->SetFocus();
+    pool_field->ChangeValue(pool_text);
     pool_field->SelectAll();
-  } else if (time_mode) {
+    return;
+  }
+  if (type != 0) return;
+  if (time_mode) {
     time_field->Enable(true);
     time_field->SetFocus();
     time_field->SelectAll();
@@ -99,16 +119,25 @@ void zvr_dialog_intcontrol::update_controls(int flag) {
     number_field->SetFocus();
     number_field->SetSelection(-1, -1);
   }
+  // Leaving the pool type keeps what was typed there, to put back on return.
   pool_text = pool_field->GetValue();
+  pool_field->ChangeValue(wxEmptyString);
 }
 
-void zvr_dialog_intcontrol::on_type(wxCommandEvent&) { update_controls(1); }
+void zvr_dialog_intcontrol::on_type(wxCommandEvent& event) {
+  pool_enabled = type_choice->GetSelection() == 1;
+  update_controls(1);
+  event.Skip();
+}
 
-void zvr_dialog_intcontrol::on_format(wxCommandEvent&) {
-  if (!time_mode) return;
-  const int ms = parse_time(time_field->GetValue());
-  display_format = format_choice->GetSelection();
-  time_field->SetValue(format_time(ms, display_format));
+void zvr_dialog_intcontrol::on_format(wxCommandEvent& event) {
+  if (time_mode) {
+    const int ms = parse_time(time_field->GetValue());
+    display_format = format_choice->GetSelection();
+    time_field->ChangeValue(format_time(ms, display_format));
+  }
+  update_controls(0);
+  event.Skip();
 }
 
 t_intcontrol_entry zvr_dialog_intcontrol::entry() const {

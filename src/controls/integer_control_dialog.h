@@ -21,8 +21,12 @@ class zvr_dialog_intcontrol : public wxDialog {
   ~zvr_dialog_intcontrol() override;
 
   // With flag 0 first selects the type and format from the stored state;
-  // then enables and focuses only the field of the selected type.
+  // then enables and focuses only the field of the selected type. The pool
+  // field holds the pool only while its type is selected: leaving it moves
+  // the typed pool into pool_text, returning puts it back.
   void update_controls(int flag);
+  // An optional sign and decimal digits only: a number, not a pool.
+  static bool plain_integer(const wxString& text);
   // What the operator entered, as the control applies it.
   t_intcontrol_entry entry() const;
 

@@ -1,6 +1,7 @@
 #include "controls/spline_value_dialog.h"
 
 #include <wx/button.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -27,10 +28,16 @@ zvr_dialog_enterrealvalue::zvr_dialog_enterrealvalue(wxWindow* parent)
 
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(grid, 1, wxEXPAND | wxALL, 5);
-  top->Add(buttons, 0, wxALIGN_RIGHT);  // the buttons carry their own 5-pixel borders
+  top->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);  // the buttons carry their own 5-pixel borders
   SetSizer(top);
   SetSize(350, 121);
+  Layout();
   Centre(wxBOTH);
+  // The fields take any text; what they hold is read on OK.
+  Bind(wxEVT_TEXT, [](wxCommandEvent& e) {
+    wxLogDebug("Event handler (zvr_dialog_enterrealvalue::OnText) not implemented yet");
+    e.Skip();
+  });
 }
 
 zvr_dialog_enterrealvalue::~zvr_dialog_enterrealvalue() = default;

@@ -45,9 +45,6 @@ class zvr_editor : public zvr_widget, public zvr_filesaveable {
   struct t_links {
     // The settings-password gate; empty grants.
     std::function<bool()> settings_gate;
-    // The settings password check of a typed text; empty accepts any text
-    // (as the check does while no password is set).
-    std::function<bool(const wxString& typed)> check_password;
     // The configuration store saved to its file, and that file's path (empty: not saved).
     std::function<wxString()> saved_config_file;
     // The main window's title names the show file.

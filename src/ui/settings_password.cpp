@@ -1,4 +1,5 @@
 #include "ui/settings_password.h"
+#include "ui/settings_password_check.h"
 
 #include <crypt.h>
 #include <fcntl.h>
@@ -7,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -88,9 +88,9 @@ wxString password_result_message(t_password_result result) {
 bool settings_password_matches(const wxString& text) {
   const std::string path = bytes(password_file_path());
   if (::access(path.c_str(), F_OK) != 0) return true;
-  std::ifstream in(path);
   std::string line;
-  if (!in || !std::getline(in, line) || line.empty()) return false;
+  // Only the hashed form is compared; a plain password in the file refuses.
+  if (read_password_file(path, line) != t_password_file::hashed) return false;
   const std::string hashed = hash_with(bytes(text), line);
-  return !hashed.empty() && hashed == line;
+  return !hashed.empty() && constant_time_equal(hashed, line);
 }

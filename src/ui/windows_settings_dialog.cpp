@@ -28,6 +28,8 @@
 #include "core/singleton.h"
 #include "show/layer.h"
 #include "show/track_manager.h"
+#include "ui/dome_wizard.h"
+#include "ui/sdi_format_names.h"
 #include "ui/settings_spin_control.h"
 #include "widgets/osc_example_addresses.h"
 
@@ -88,12 +90,6 @@ wxArrayString names(std::initializer_list<const char*> entries) {
   return out;
 }
 
-wxArrayString numbered(const char* stem, int count) {
-  wxArrayString out;
-  for (int i = 1; i <= count; ++i) out.Add(wxString::Format("%s %d", stem, i));
-  return out;
-}
-
 }  // namespace
 
 zvr_dialogwindows::zvr_dialogwindows(wxWindow* parent, const wxString& caption,
@@ -131,7 +127,10 @@ zvr_dialogwindows::zvr_dialogwindows(wxWindow* parent, const wxString& caption,
   out.grid->Add(new wxStaticText(out.panel, wxID_ANY, tr("Automatic output setup: mark output monitors")));
   for (size_t i = 0; i < displays_.size(); ++i) {
     const wxRect& r = displays_[i];
-    display_marks.push_back(out.check(wxString::Format("%zu: %dx%d at %d,%d", i + 1, r.width, r.height, r.x, r.y).utf8_str()));
+    // The label as the operator knows it; the identifier finds the display again.
+    display_marks.push_back(out.check(
+        wxString::Format("Mon.%zu(%dx%d) @ %d/%d, Scale 100%%)", i + 1, r.width, r.height, r.x, r.y).utf8_str()));
+    display_marks.back()->SetId(first_monitor_id + static_cast<int>(i));
     display_marks.back()->Bind(wxEVT_CHECKBOX, &zvr_dialogwindows::on_display_marked, this);
   }
 
@@ -193,15 +192,21 @@ zvr_dialogwindows::zvr_dialogwindows(wxWindow* parent, const wxString& caption,
 
   t_page sdi_page(notebook);
   sdi_open = sdi_page.check("Enable SDI Output (r)");
-  sdi_signal_format = sdi_page.choice("Signal Format", numbered("Video standard", 29));
-  sdi_data_format = sdi_page.choice("Data Format", numbered("Pixel format", 15));
+  sdi_signal_format = sdi_page.choice("Signal Format", sdi_signal_format_names());
+  sdi_data_format = sdi_page.choice("Data Format", sdi_data_format_names());
   sdi_sync_source = sdi_page.choice("Sync Source", names({"No Sync", "SDI Sync  (Digital input)", "COMP Sync (Composite input)"}));
   sdi_sync_type = sdi_page.choice("Sync Type", names({"Auto", "Bi Level", "Tri Level"}));
   sdi_safe_area = sdi_page.choice("Safe Area", names({"Full Size", "Safe Action", "Safe Title"}));
+  // Pressing them does nothing: there is no SDI output on this platform.
+  sdi_page.row(nullptr, new wxButton(sdi_page.panel, 7018, tr("Reopen SDI Output")));
+  sdi_page.row(nullptr, new wxButton(sdi_page.panel, 7019, tr("Get SDI State Info")));
   sdi_page.panel->Disable();
 
   t_page dome(notebook);
   dome_correction = dome.check("Activate domeprojection Correction");
+  dome_wizard_button =
+      dome.row(nullptr, new wxButton(dome.panel, dome_wizard_id, tr("domeprojection Correction Wizard ...")));
+  dome_wizard_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { run_domeprojection_wizard(dome_correction->GetValue()); });
 
   notebook->AddPage(ui.panel, tr("Window UI"));
   notebook->AddPage(out.panel, tr("Window Output"));

@@ -30,6 +30,9 @@ class zvr_dialogwindows : public zvr_settings_dialog {
   zvr_dialogwindows(wxWindow* parent, const wxString& caption, std::function<void(wxPoint, wxSize)> move_output,
                     std::vector<wxRect> displays);
 
+  // The monitor checkbox of display i has this identifier + i.
+  static constexpr int first_monitor_id = 7999;
+
   void on_window_mode(wxCommandEvent& event);
   void on_render_size(wxCommandEvent& event);
   void on_move_output(wxCommandEvent& event);
@@ -111,6 +114,8 @@ class zvr_dialogwindows : public zvr_settings_dialog {
   wxChoice* sdi_safe_area = nullptr;
   // domeprojection
   wxCheckBox* dome_correction = nullptr;
+  static constexpr int dome_wizard_id = 7020;
+  wxButton* dome_wizard_button = nullptr;
 
   wxNotebook* notebook = nullptr;
   // Set by no control; the command asks for a restart when it is.

@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+#include <wx/string.h>
+
+// What the first line of "password.txt" is. Only the salted hash that the
+// Set password command writes is accepted: a password in the clear is never
+// compared, and the operator is told how to set one again.
+enum class t_password_file { none, unreadable, empty, plain, hashed };
+
+// The first line of the file at path (up to "\n", "\r\n" or "\r", a UTF-8
+// byte-order mark dropped) and what it is.
+t_password_file read_password_file(const std::string& path, std::string& first_line);
+// A line is the hashed form only with its whole structure: "$" method "$"
+// fields, a salt and a digest, each non-empty, of crypt's printable alphabet,
+// a method libxcrypt knows. Anything else is a plain password.
+t_password_file classify_password_line(const std::string& line);
+
+// Equal length and bytes, in a time that depends on the lengths only.
+bool constant_time_equal(const std::string& a, const std::string& b);
+
+// "S080: ..." for a file that holds a plain password: where it is and how
+// to set a password again.
+wxString plain_password_message(const wxString& path);

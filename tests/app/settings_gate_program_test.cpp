@@ -1,0 +1,115 @@
+// The settings password gate in the running program: with a hashed password
+// a settings command asks "Password needed" first and opens its dialog only
+// with the right text; without the file it opens at once; the same command
+// caused by an OSC message is refused while a password is set.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <wx/textctrl.h>
+
+#include "app/main_frame.h"
+#include "app/menu_ids.h"
+#include "app/zvr_app.h"
+#include "app_session.h"
+#include "core/action_origin.h"
+#include "core/modal_answers.h"
+#include "core/process_state.h"
+#include "log_capture.h"
+#include "test_environment.h"
+#include "ui/settings_dialog.h"
+#include "ui/settings_gate.h"
+#include "ui/settings_password.h"
+
+namespace {
+
+using zvr_test::app_session;
+using zvr_test::pump_until;
+
+class SettingsGateProgram : public zvr_test::app_session_test {
+ protected:
+  void TearDown() override {
+    zvr_settings_dialog::form_hook() = nullptr;
+    zvr_modal_answers::clear();
+    remove_settings_password();
+    app_session_test::TearDown();
+  }
+  // Runs "Windows - Misc" with `typed` entered into a gate dialog; every
+  // dialog shown is answered `answer` and its title kept.
+  std::vector<wxString> windows_command(app_session& s, const wxString& typed, int answer) {
+    std::vector<wxString> titles;
+    for (int i = 0; i < 3; ++i) zvr_modal_answers::queue_result(answer);
+    zvr_settings_dialog::form_hook() = [&](wxDialog& d) {
+      titles.push_back(d.GetTitle());
+      if (auto* gate = dynamic_cast<zvr_password_protector*>(&d)) gate->password_field->SetValue(typed);
+    };
+    wxCommandEvent command(wxEVT_MENU, zvr_menu_id::settings_windows);
+    s.app().main_frame()->ProcessWindowEvent(command);
+    zvr_settings_dialog::form_hook() = nullptr;
+    zvr_modal_answers::clear();
+    return titles;
+  }
+};
+
+TEST_F(SettingsGateProgram, AGuardedCommandAsksAndRunsOnlyWithTheRightText) {
+  remove_settings_password();
+  app_session s;
+  ASSERT_TRUE(s.start());
+  ASSERT_TRUE(pump_until([] { return canvas_width > 0; }));
+  using titles = std::vector<wxString>;
+  EXPECT_EQ(windows_command(s, "", wxID_CANCEL), titles{"Windows Startup Misc"}) << "no password: at once";
+
+  ASSERT_EQ(store_settings_password("curtain up"), t_password_result::stored);
+  EXPECT_EQ(windows_command(s, "curtain up", wxID_CANCEL), (titles{"Password needed", "Windows Startup Misc"}))
+      << "the right text, even left with Cancel";
+  EXPECT_EQ(windows_command(s, "curtain", wxID_OK), titles{"Password needed"}) << "a wrong text: nothing more";
+
+  // A command bound elsewhere is guarded from the start-up on: "Add preload
+  // places" asks its number only after the right text.
+  for (const char* typed : {"wrong", "curtain up"}) {
+    zvr_modal_answers::queue_result(wxID_OK);  // the gate
+    zvr_modal_answers::queue_result(0);        // the number of places
+    int asked_first = 0;
+    zvr_settings_dialog::form_hook() = [&](wxDialog& d) {
+      ++asked_first;
+      dynamic_cast<zvr_password_protector&>(d).password_field->SetValue(typed);
+    };
+    wxCommandEvent add(wxEVT_MENU, zvr_menu_id::add_preload_places);
+    s.app().main_frame()->ProcessWindowEvent(add);
+    zvr_settings_dialog::form_hook() = nullptr;
+    EXPECT_EQ(asked_first, 1) << typed;
+    EXPECT_EQ(zvr_modal_answers::pending_results(), std::string(typed) == "wrong" ? 1u : 0u) << typed;
+    zvr_modal_answers::clear();
+  }
+  // Closing the main window asks too; a wrong text keeps the program running.
+  zvr_modal_answers::queue_result(wxID_OK);
+  int asked = 0;
+  zvr_settings_dialog::form_hook() = [&](wxDialog& d) {
+    ++asked;
+    dynamic_cast<zvr_password_protector&>(d).password_field->SetValue("curtain down");
+  };
+  wxCloseEvent close(wxEVT_CLOSE_WINDOW, s.app().main_frame()->GetId());
+  close.SetCanVeto(true);
+  close.SetEventObject(s.app().main_frame());
+  s.app().main_frame()->ProcessWindowEvent(close);
+  zvr_settings_dialog::form_hook() = nullptr;
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(close.GetVeto());
+  EXPECT_FALSE(zvr_shutting_down.load());
+
+  zvr_test::log_capture log;
+  {
+    const zvr_action_origin_scope osc(zvr_action_origin::network);
+    EXPECT_EQ(windows_command(s, "curtain up", wxID_OK), titles{}) << "over OSC: refused, nobody asked";
+  }
+  EXPECT_TRUE(log.contains("S081"));
+  remove_settings_password();
+  {
+    const zvr_action_origin_scope osc(zvr_action_origin::network);
+    EXPECT_EQ(windows_command(s, "", wxID_CANCEL), titles{"Windows Startup Misc"}) << "without a password as the menu's";
+  }
+  s.close();
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The dome projection wizard: the layout page's numbering and its checks
+// (an L that would drop a projector is refused), and the whole run from the
+// windows settings dialog's button on four 1920x1080 tiles laid out 2x2,
+// whose three maps equal ImageMagick's montage of the tiles.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+#include "core/resource_paths.h"
+#include "ui/dome_projector_layout.h"
+#include "ui/dome_wizard.h"
+#include "ui/windows_settings_dialog.h"
+#include "ui_test_support.h"
+
+namespace {
+
+using namespace zvr_ui_test;
+
+TEST(DomeProjectorLayout, NumbersByClicksAndChecksOnFinish) {
+  struct {
+    int n;
+    std::vector<std::pair<int, int>> clicks;  // (row, column); none: the linear layout
+    bool accepted;
+    int columns, rows;
+    const char* caption;
+    const char* why;
+  } cases[] = {
+      {4, {}, true, 4, 1, "", "the linear layout as opened"},
+      {4, {{0, 0}, {0, 1}, {1, 0}, {1, 1}}, true, 2, 2, "", "two rows of two"},
+      {3, {{0, 0}, {0, 1}, {1, 0}}, false, 0, 0, "Projector layout gaps", "an L would drop projector 3"},
+      {3, {{0, 0}, {1, 0}, {2, 0}}, true, 1, 3, "", "a column"},
+      {4, {{0, 0}, {0, 1}}, false, 0, 0, "Projectors missing", "not all numbered"},
+      {2, {{0, 1}, {1, 1}}, false, 0, 0, "Projectors missarangement", "not from the top left"},
+      {3, {{0, 0}, {0, 2}, {1, 0}}, false, 0, 0, "Projector layout gaps", "a hole in row 0"},
+  };
+  for (const auto& c : cases) {
+    zvr_dome_projector_layout l;
+    l.reset(c.n);
+    for (const auto& at : c.clicks) l.click(at.first, at.second);
+    const auto v = l.finish();
+    EXPECT_EQ(v.accepted, c.accepted) << c.why;
+    EXPECT_EQ(v.caption, c.caption) << c.why;
+    if (c.accepted) {
+      EXPECT_EQ(v.columns, c.columns) << c.why;
+      EXPECT_EQ(v.rows, c.rows) << c.why;
+    }
+  }
+  zvr_dome_projector_layout l;
+  l.reset(3);
+  l.click(1, 1);  // all numbered: starts over
+  EXPECT_EQ(l.at(1, 1), 1);
+  EXPECT_EQ(l.at(0, 0), 0);
+  l.click(1, 1);  // a numbered cell: starts over again
+  EXPECT_EQ(l.numbered(), 1);
+  zvr_dome_projector_layout lshape;
+  lshape.reset(3);
+  lshape.click(0, 0);
+  lshape.click(0, 1);
+  lshape.click(1, 0);
+  EXPECT_TRUE(lshape.finish().message.StartsWith("S082"));
+}
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+  }
+  return out;
+}
+
+class DomeWizard : public settings_test {
+ protected:
+  void SetUp() override {
+    start({"/windows/", "/filesaving/"});
+    if (run("command -v montage").empty()) GTEST_SKIP() << "ImageMagick is needed";
+    folder_ = std::string(wxFileName::CreateTempFileName("zvr-dome").utf8_str());
+    wxRemoveFile(folder_);
+    wxFileName::Mkdir(folder_, 0700, wxPATH_MKDIR_FULL);
+    maps_ = std::string(resource_path("domeprojection/").utf8_str());
+    wxFileName::Rmdir(maps_, wxPATH_RMDIR_RECURSIVE);
+  }
+  void TearDown() override {
+    dome_wizard_folder_hook() = nullptr;
+    dome_wizard_layout_hook() = nullptr;
+    if (!folder_.empty()) wxFileName::Rmdir(folder_, wxPATH_RMDIR_RECURSIVE);
+    if (!maps_.empty()) wxFileName::Rmdir(maps_, wxPATH_RMDIR_RECURSIVE);
+    settings_test::TearDown();
+  }
+  std::string folder_, maps_;
+};
+
+TEST_F(DomeWizard, FourTilesLaidOutTwoByTwoGiveThreeMapsEqualToAMontage) {
+  const char* stems[] = {"warpmap_", "blending_", "blackLevelAdjust_"};
+  const char* colours[] = {"red", "green", "blue", "yellow"};
+  for (int s = 0; s < 3; ++s)
+    for (int i = 0; i < 4; ++i) {
+      // Each tile its colour with a mark whose place tells the kind.
+      const std::string file = folder_ + "/" + stems[s] + std::to_string(i) + ".png";
+      const std::string mark = std::to_string(100 + 200 * s) + "," + std::to_string(50 + 100 * i);
+      run("convert -size 1920x1080 xc:" + std::string(colours[i]) + " -fill white -draw 'rectangle 0,0 " + mark +
+          "' '" + file + "'");
+      ASSERT_TRUE(wxFileExists(file)) << file;
+    }
+  zvr_modal_answers::queue_result(wxID_OK);      // the wizard, finished
+  zvr_modal_answers::queue_result(wxID_OK);      // the restart message
+  dome_wizard_folder_hook() = [this](t_dome_wizard_state& s) { s.folder = folder_; };
+  dome_wizard_layout_hook() = [](t_dome_wizard_state& s) {
+    EXPECT_EQ(s.layout.at(0, 3), 4) << "opened as the linear layout";
+    s.layout.click(0, 0);
+    s.layout.click(0, 1);
+    s.layout.click(1, 0);
+    s.layout.click(1, 1);
+  };
+  {
+    zvr_dialogwindows d(nullptr, "Output Windows", [](wxPoint, wxSize) {}, {});
+    d.dome_correction->SetValue(true);
+    wxCommandEvent click(wxEVT_BUTTON, zvr_dialogwindows::dome_wizard_id);
+    d.dome_wizard_button->GetEventHandler()->ProcessEvent(click);
+  }
+  EXPECT_EQ(zvr_modal_answers::pending_results(), 0u) << "the restart message was shown";
+  const char* written[] = {"warpmap.png", "blendmap.png", "blackadjustmap.png"};
+  for (int s = 0; s < 3; ++s) {
+    const std::string map = maps_ + written[s];
+    ASSERT_TRUE(wxFileExists(map)) << map;
+    EXPECT_EQ(run("identify -format '%wx%h' '" + map + "'"), "3840x2160");
+    const std::string tiles = folder_ + "/" + stems[s];
+    const std::string expected = folder_ + "/expected.png";
+    run("montage '" + tiles + "0.png' '" + tiles + "1.png' '" + tiles + "2.png' '" + tiles +
+        "3.png' -tile 2x2 -geometry +0+0 '" + expected + "'");
+    EXPECT_EQ(run("compare -metric AE '" + map + "' '" + expected + "' null:"), "0") << written[s];
+  }
+}
+
+TEST_F(DomeWizard, AFolderWithoutWarpMapsWritesNothing) {
+  zvr_modal_answers::queue_result(wxID_OK);  // the wizard
+  zvr_modal_answers::queue_result(wxID_OK);  // "No warpmaps found"
+  dome_wizard_folder_hook() = [this](t_dome_wizard_state& s) { s.folder = folder_; };
+  run_domeprojection_wizard(false);
+  EXPECT_EQ(zvr_modal_answers::pending_results(), 0u) << "the page said why";
+  EXPECT_FALSE(wxFileExists(maps_ + "warpmap.png"));
+}
+
+}  // namespace
