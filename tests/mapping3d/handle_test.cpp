@@ -10,6 +10,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "app/gl/shader_cache.h"
 #include "core/gl_state_cache.h"
 #include "core/process_state.h"
 #include "gl_test_window.h"
@@ -50,6 +51,7 @@ class Handles : public ::testing::Test {
   }
   void TearDown() override {
     if (win) win->make_current();
+    drop_shader_cache();  // its programs belong to this window's context
     gl_state_cache_reset();
     win.reset();
   }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/gl/shader_cache.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
 #include "gl_test_window.h"
@@ -76,6 +77,7 @@ class Picking : public ::testing::Test {
   }
   void TearDown() override {
     if (win) win->make_current();
+    drop_shader_cache();  // its programs belong to this window's context
     target.reset();
     gl_state_cache_reset();
     win.reset();
