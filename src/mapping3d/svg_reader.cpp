@@ -634,9 +634,13 @@ bool parse_svg(const char* data, std::size_t size, t_svg_image& image) {
   image = t_svg_image();
   if (!data || size == 0 || size > k_max_file_bytes) return false;
   if (!nesting_within_bound(data, size)) return false;
-  const std::string text(data, strnlen(data, size));
+  std::string text(data, strnlen(data, size));
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   TiXmlDocument document;
-  document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  // Byte by byte: TinyXML's UTF-8 mode takes a lead byte's length on trust
+  // and reads past the end of a text cut inside a character. The geometry
+  // is ASCII anyway.
+  document.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
   if (document.Error()) return false;
   t_svg_parser parser(image);
   if (!parser.run(document.RootElement())) {

@@ -24,6 +24,7 @@
 #include "app/menu_ids.h"
 #include "app/render.h"
 #include "app/screenshot_command.h"
+#include "app/view_unset_handler.h"
 #include "app/zvr_app.h"
 #include "child_program.h"
 #include "clips/clip.h"
@@ -32,6 +33,7 @@
 #include "core/modal_answers.h"
 #include "io/script_host.h"
 #include "log_capture.h"
+#include "mapping3d/translation_handle.h"
 #include "media/globalmediacache.h"
 #include "media/movie_decoder.h"
 #include "playlist/playlist.h"
@@ -57,6 +59,9 @@ const std::set<std::string>& providers_to_come() {
       "clip_links.editor_screen_rect",
       "clip_links.make_path_relative",
       "clip_links.resolve_path",
+      "mapping3d_links.make_path_relative",
+      "mapping3d_links.resolve_path",
+      "mapping3d_links.track_dialog",
       "layer_links.raise_clip",
       "widget_resolver_links.editor",
       "route_links.editor_tab_kind",
@@ -372,6 +377,21 @@ TEST_F(ProgramLinks, AScriptScreenshotWithoutAChosenFolderGoesToTheDefaultFolder
   ASSERT_TRUE(frame());
   ASSERT_TRUE(frame());
   EXPECT_FALSE(zvr_test::file_exists(folder + "../outside.png"));
+}
+
+// A 3D object's "Reset View" reaches the running program's current 3D view.
+TEST_F(ProgramLinks, AHandlesResetViewCallsTheCurrent3DViewsHandler) {
+  start();
+  make_current();
+  int calls = 0;
+  current_3D_view_unset_handler() = [&] { ++calls; };
+  {
+    zvr_widget3D_translation_handle handle;
+    wxCommandEvent reset(wxEVT_MENU, 6004);
+    handle.on_menu_command(reset);
+  }
+  EXPECT_EQ(calls, 1);
+  reset_current_3D_view_unset_handler();
 }
 
 }  // namespace

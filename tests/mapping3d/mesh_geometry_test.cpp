@@ -201,7 +201,10 @@ TEST(SvgFlatMesh, OpenPathsZeroExtentAndHostileInputAreRefusedNotDividedBy) {
   std::string deep = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
   for (int i = 0; i < 5000; ++i) deep += "<g>";
   EXPECT_FALSE(parse_svg(deep.data(), deep.size(), image)) << "nesting beyond the bound";
-  const std::string broken[] = {"", "<svg", "<html/>", "<svg><path d=\"M 1e999 1e999 L 0 nan Z\"/></svg>"};
+  // The last: a text cut inside a multibyte character, which TinyXML's UTF-8
+  // mode read past the end of.
+  const std::string broken[] = {"", "<svg", "<html/>", "<svg><path d=\"M 1e999 1e999 L 0 nan Z\"/></svg>",
+                                std::string("<svg a=\"x\"><g b=\"\xD7", 19)};
   for (const std::string& b : broken) {
     parse_svg(b.data(), b.size(), image);
     for (const t_svg_shape& s : image.shapes)
