@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <tiny_obj_loader.h>
 
+#include <algorithm>
 #include <fstream>
 #include <unordered_map>
 
@@ -34,12 +35,24 @@ void convert(const tinyobj::attrib_t& attrib, const std::vector<tinyobj::shape_t
   const std::size_t normals = attrib.normals.size() / 3;
   const std::size_t texcoords = attrib.texcoords.size() / 2;
   std::vector<bool> shape_normals, shape_texcoords;
+  // Most positions come with one normal and coordinate pair: the first
+  // corner of each position is found by index, only the others by hash.
+  struct t_first {
+    int n = 0, t = 0;
+    std::uint32_t index = 0;  // + 1; 0 while the position has no vertex
+  };
+  std::vector<t_first> first;
   std::unordered_map<t_corner_key, std::uint32_t, t_corner_hash> seen;
   for (const tinyobj::shape_t& source : shapes) {
     t_obj_shape shape;
     shape.name = source.name;
     const tinyobj::mesh_t& m = source.mesh;
+    first.assign(positions, t_first());
     seen.clear();
+    shape.positions.reserve(3 * std::min(positions, m.indices.size()));
+    shape.normals.reserve(3 * std::min(positions, m.indices.size()));
+    shape.texcoords.reserve(2 * std::min(positions, m.indices.size()));
+    shape.indices.reserve(m.indices.size());
     bool with_normals = false, with_texcoords = false;
     std::size_t offset = 0;
     for (const unsigned char fv : m.num_face_vertices) {
@@ -57,10 +70,21 @@ void convert(const tinyobj::attrib_t& attrib, const std::vector<tinyobj::shape_t
       }
       for (unsigned k = 0; k < 3; ++k) {
         const t_corner_key key{corner[k].vertex_index, corner[k].normal_index, corner[k].texcoord_index};
-        auto found = seen.find(key);
-        if (found == seen.end()) {
-          const auto index = static_cast<std::uint32_t>(shape.vertex_count());
-          found = seen.emplace(key, index).first;
+        t_first& by_position = first[static_cast<std::size_t>(key.v)];
+        if (by_position.index != 0 && by_position.n == key.n && by_position.t == key.t) {
+          shape.indices.push_back(by_position.index - 1);
+          continue;
+        }
+        std::uint32_t index = static_cast<std::uint32_t>(shape.vertex_count());
+        bool added = true;
+        if (by_position.index == 0) {
+          by_position = {key.n, key.t, index + 1};
+        } else {
+          const auto inserted = seen.emplace(key, index);
+          added = inserted.second;
+          index = inserted.first->second;
+        }
+        if (added) {
           const float* p = &attrib.vertices[3 * static_cast<std::size_t>(key.v)];
           shape.positions.insert(shape.positions.end(), p, p + 3);
           if (key.n >= 0) {
@@ -78,7 +102,7 @@ void convert(const tinyobj::attrib_t& attrib, const std::vector<tinyobj::shape_t
             shape.texcoords.insert(shape.texcoords.end(), {0.0f, 0.0f});
           }
         }
-        shape.indices.push_back(found->second);
+        shape.indices.push_back(index);
       }
     }
     mesh.has_normals = mesh.has_normals || with_normals;

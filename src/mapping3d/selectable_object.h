@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "core/scissor_state.h"
 #include "mapping3d/selected_vertex.h"
 #include "widgets/instance_counted.h"
 
@@ -85,4 +86,18 @@ class zvr_3D_selectable_object : public zvr_instancecounted<zvr_3D_selectable_ob
 
  private:
   uint32_t pick_id_ = 0;
+};
+
+// A picking pass that needs one pixel only: while it lives, clearing and
+// drawing are scissored to the pixel (x, y) that read_pick then reads, so a
+// pick at any view size costs about what one pixel does.
+class zvr_pick_pixel_scope {
+ public:
+  zvr_pick_pixel_scope(int x, int y) { push_scissor(saved_, float(x), float(y), float(x + 1), float(y + 1)); }
+  ~zvr_pick_pixel_scope() { pop_scissor(saved_); }
+  zvr_pick_pixel_scope(const zvr_pick_pixel_scope&) = delete;
+  zvr_pick_pixel_scope& operator=(const zvr_pick_pixel_scope&) = delete;
+
+ private:
+  zvr_scissorstate saved_;
 };
