@@ -1,5 +1,6 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 #include <wx/event.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "gl_test_window.h"
 #include "mapping3d/obj_object.h"
 #include "mapping3d/selectable_group.h"
+#include "mapping3d/svg_object.h"
 #include "log_capture.h"
 #include "mesh_fixtures.h"
 #include "test_environment.h"
@@ -215,6 +217,70 @@ TEST_F(Picking, AGroupHoldsTheMouseWhileOneOfItsMembersIsUnderIt) {
   b->on_pick_leave();
   EXPECT_EQ(receivers::receiver_queue().size(), before);
   EXPECT_EQ(zvr_3D_selectable_group::group_registry().count(&group), 1u);
+}
+
+TEST_F(Picking, APassScissoredToThePixelReadsItAndLeavesTheRest) {
+  auto quad = mesh("scissor.obj", k_quad);
+  glClearColor(1, 1, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  {
+    const zvr_pick_pixel_scope scope(px(0.5f), px(0.5f));
+    target->clear();
+    quad->draw_object_pick();
+    EXPECT_EQ(zvr_3D_selectable_object::read_pick(px(0.5f), px(0.5f), 0), quad->pick_id());
+  }
+  EXPECT_EQ(zvr_3D_selectable_object::read_pick(px(-0.5f), px(-0.5f), 0), 0xFFFFFFu) << "outside the pixel nothing was drawn";
+}
+
+TEST_F(Picking, FileMeshesReportWhatTheyCannotLoad) {
+  zvr_test::log_capture seen;
+  zvr_3D_selectable_group_member_obj obj(nullptr, "");
+  EXPECT_TRUE(obj.load_file("")) << "an empty name only releases";
+  EXPECT_TRUE(seen.records().empty());
+  EXPECT_FALSE(obj.load_file(wxString::FromUTF8((zvr_test::scratch_directory() + "none.obj").c_str())));
+  EXPECT_TRUE(seen.contains("ME005: OBJ load issue, file "));
+  EXPECT_TRUE(seen.contains(" does not exist"));
+  EXPECT_EQ(obj.bbox_min.x, 0.0f);
+
+  zvr_3D_selectable_group_member_obj textured(
+      nullptr, wxString::FromUTF8(zvr_test::write_scratch_file(
+                                      "uv.obj", "v 5 0 0\nv 6 0 0\nv 6 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nf 1/1 2/2 3/3\n")
+                                      .c_str()));
+  EXPECT_TRUE(textured.has_texture_coordinates());
+  EXPECT_EQ(textured.bbox_min.x, 0.0f) << "the box holds the origin";
+  EXPECT_EQ(textured.bbox_max.x, 6.0f);
+
+  seen.clear();
+  zvr_3D_selectable_group_member_svg3D svg(nullptr, "");
+  EXPECT_FALSE(svg.load_file(wxString::FromUTF8((zvr_test::scratch_directory() + "none.svg").c_str())));
+  EXPECT_TRUE(seen.records().empty()) << "a missing drawing is not reported by the mesh";
+  EXPECT_TRUE(svg.load_file(wxString::FromUTF8(
+      zvr_test::write_scratch_file("open.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
+                                               "<path d=\"M0 0 L50 50\"/><rect width=\"100\" height=\"100\"/></svg>")
+          .c_str())));
+  EXPECT_TRUE(seen.contains("M006"));
+  EXPECT_EQ(svg.point_count(), 6u);
+  EXPECT_FALSE(svg.has_texture_coordinates());
+  EXPECT_NEAR(svg.bbox_max.y, 4.0f, 1e-5);
+
+  // Selected vertices, some positioned, survive saving and loading.
+  svg.position_vertex(1, 0.5, 0.25, 1, 2, 3);
+  svg.set_pick_result(2, 3);
+  svg.toggle_hovered_vertex();
+  TiXmlElement root("root");
+  svg.save(&root);
+  zvr_3D_selectable_group_member_svg3D back(nullptr, "");
+  back.load(root.FirstChildElement("SelectableGroupMemberSVGObject3D"));
+  ASSERT_EQ(back.selected_vertices().size(), 2u);
+  EXPECT_TRUE(back.selected_vertices().at(1).is_positioned);
+  EXPECT_FALSE(back.selected_vertices().at(2).is_positioned);
+  EXPECT_EQ(back.point_count(), 6u) << "the file came back";
+  TiXmlElement empty("SelectableObject3D");
+  back.zvr_3D_selectable_object::load(&empty);
+  EXPECT_EQ(back.selected_vertices().size(), 2u) << "loading no vertices keeps the selection";
+
+  EXPECT_FALSE(svg.load_file(wxString::FromUTF8(zvr_test::write_scratch_file("dot.svg", zvr_test::svg_with_path("M5 5 L5 5 Z")).c_str())));
+  EXPECT_TRUE(seen.contains("M020")) << "no extent: refused, not divided by";
 }
 
 }  // namespace
