@@ -12,6 +12,7 @@
 
 #include "app/gl/shader_cache.h"
 #include "core/gl_state_cache.h"
+#include "core/matrix_stack.h"
 #include "core/process_state.h"
 #include "gl_test_window.h"
 #include "log_capture.h"
@@ -265,6 +266,63 @@ TEST_F(Handles, ProjectorMatrixAndGridTables) {
   // Drawn, the shape leaves GL without errors and the matrix stack as it was.
   projector.draw_projector_shape(true);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The handle as the 3D view sees it: its X arrow is picked by its colour
+// where the arrow is drawn, and a drag on what was picked moves it.
+TEST_F(Handles, ThePickedArrowIsTheOneUnderThePixelAndItsDragMovesTheHandle) {
+  constexpr int size = 256;
+  unsigned int texture = 0, fbo = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  glViewport(0, 0, size, size);
+  matrix_mode(GL_PROJECTION);
+  matrix_load(glm::perspective(glm::radians(60.0f), 1.0f, 0.1f, 100.0f));
+  matrix_mode(GL_MODELVIEW);
+  matrix_load_identity();
+  matrix_translate(0.0f, 0.0f, -5.0f);
+  gl_set_enabled(GL_BLEND, false);
+  {
+    zvr_widget3D_translation_handle h;
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    h.draw_pick();
+    // The arrow's tip, a little right of the centre: at 5 units the handle is
+    // scaled to about half a unit, the tip about 0.4 units out.
+    EXPECT_EQ(zvr_3D_selectable_object::read_pick(110, 128, 0), 0u) << "nothing on the other side";
+    EXPECT_EQ(zvr_3D_selectable_object::read_pick(146, 128, 0), h.member(h.arrow_x)->pick_id());
+    EXPECT_EQ(matrix_stack_depth(GL_MODELVIEW), 1) << "the pass leaves the stack as it was";
+    wxMouseEvent press = mouse(wxEVT_LEFT_DOWN, 146, 128, true);
+    h.on_mouse(press);
+    wxMouseEvent move = mouse(wxEVT_MOTION, 246, 128, true);
+    EXPECT_FALSE(h.on_mouse(move));
+    expect_vec(h.translation, 1, 0, 0);
+
+    // Twice as far away, the handle covers the same pixels.
+    std::vector<uint8_t> near(size * 4), far(size * 4);
+    glClear(GL_COLOR_BUFFER_BIT);
+    h.translation = glm::vec4(0);
+    h.draw_pick();
+    glReadPixels(0, 128, size, 1, GL_RGBA, GL_UNSIGNED_BYTE, near.data());
+    glClear(GL_COLOR_BUFFER_BIT);
+    h.translation = glm::vec4(0, 0, -5, 0);
+    h.draw_pick();
+    glReadPixels(0, 128, size, 1, GL_RGBA, GL_UNSIGNED_BYTE, far.data());
+    int near_count = 0, far_count = 0;
+    for (int x = 0; x < size; ++x) {
+      near_count += near[4 * x] || near[4 * x + 1] ? 1 : 0;
+      far_count += far[4 * x] || far[4 * x + 1] ? 1 : 0;
+    }
+    EXPECT_GT(near_count, 5);
+    EXPECT_NEAR(far_count, near_count, 2) << "constant size on screen";
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &fbo);
+  glDeleteTextures(1, &texture);
 }
 
 }  // namespace
