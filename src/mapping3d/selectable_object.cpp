@@ -88,7 +88,6 @@ void zvr_3D_selectable_object::value_colour(uint32_t value, float rgba[4]) {
 uint32_t zvr_3D_selectable_object::read_pick(int x, int y, int32_t kind) {
   std::array<uint8_t, 4> local{};
   uint8_t* pixel = shared() ? shared()->pixel.data() : local.data();
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
   const uint32_t value = pixel[0] + 256u * pixel[1] + 65536u * pixel[2];
   pick_results()[kind] = value;

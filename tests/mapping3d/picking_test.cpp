@@ -283,4 +283,21 @@ TEST_F(Picking, FileMeshesReportWhatTheyCannotLoad) {
   EXPECT_TRUE(seen.contains("M020")) << "no extent: refused, not divided by";
 }
 
+TEST_F(Picking, TheFacetUnderTheMouseIsHighlightedOverTheWhiteObject) {
+  zvr_test::log_capture seen;
+  auto quad = mesh("highlight.obj", k_quad);
+  zvr_3D_selectable_object::set_pick_result(1, 2);  // facet 1: the upper left triangle
+  target->clear();
+  quad->draw_facet_highlight(0);
+  EXPECT_FALSE(seen.contains("Shader Load Error"));
+  std::array<uint8_t, 4> upper{}, lower{};
+  glReadPixels(px(-0.5f), px(0.5f), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, upper.data());
+  glReadPixels(px(0.5f), px(-0.5f), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, lower.data());
+  EXPECT_EQ(upper[0], 255);
+  EXPECT_NEAR(upper[1], 161, 2) << "orange over the picked facet";
+  EXPECT_EQ(lower[0], 255);
+  EXPECT_EQ(lower[1], 255) << "white elsewhere";
+  zvr_3D_selectable_object::set_pick_result(1, 0);
+}
+
 }  // namespace
