@@ -170,6 +170,10 @@ class t_path_builder {
     cubic_to(cx_ + dx / 3.0, cy_ + dy / 3.0, x - dx / 3.0, y - dy / 3.0, x, y);
   }
   void cubic_to(double x1, double y1, double x2, double y2, double x, double y) {
+    if (pts_.size() / 2 >= budget_) {  // stops a long path before its commit
+      over_budget_ = true;
+      return;
+    }
     if (pts_.empty()) pts_.assign({cx_, cy_});
     pts_.insert(pts_.end(), {x1, y1, x2, y2, x, y});
     cx_ = x;
