@@ -22,6 +22,8 @@ packages=(
   # tests and their peers
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
   libgl1-mesa-dri mesa-utils liblo-tools
+  # SVG renders that the flat SVG meshes are checked against
+  librsvg2-bin
   # Art-Net peer of the DMX tests (olad on loopback)
   ola
   # XPath checks of written XML

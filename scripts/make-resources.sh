@@ -27,5 +27,6 @@ if [ ! -s "$font" ]; then
 fi
 
 if [ -x scripts/make-pictures.sh ]; then scripts/make-pictures.sh; fi
+scripts/make-objects.py
 if [ -x scripts/make-effect-packs.sh ]; then scripts/make-effect-packs.sh; fi
 if [ -x scripts/make-keymaps.sh ]; then scripts/make-keymaps.sh; fi

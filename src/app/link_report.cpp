@@ -6,6 +6,7 @@
 #include "clips/preload/preload_clip_links.h"
 #include "filebrowser/filebrowser_links.h"
 #include "io/io_map_widget.h"
+#include "mapping3d/mapping3d_links.h"
 #include "net/osc_links.h"
 #include "playlist/cue_kinds_links.h"
 #include "show/layer_links.h"
@@ -37,6 +38,7 @@ std::vector<std::string> zvr_unfilled_links() {
   add(all, "route_links", route_links().unfilled());
   add(all, "cue_links", cue_links().unfilled());
   add(all, "filebrowser_links", filebrowser_links().unfilled());
+  add(all, "mapping3d_links", mapping3d_links().unfilled());
   return all;
 }
 

@@ -25,6 +25,7 @@
 #include "app/link_report.h"
 #include "app/render.h"
 #include "app/screenshot_command.h"
+#include "app/view_unset_handler.h"
 #include "app/skin_texture.h"
 #include "app/widget_resolver_show_links.h"
 #include "app/output_window.h"
@@ -44,6 +45,7 @@
 #include "core/resource_paths.h"
 #include "core/singleton.h"
 #include "core/undoable.h"
+#include "mapping3d/mapping3d_links.h"
 #include "effects/effect_manager.h"
 #include "filebrowser/file_browser_panel.h"
 #include "filebrowser/filebrowser_links.h"
@@ -269,6 +271,8 @@ void zvrGLCanvas::InitGL() {
   // Addresses such as "/zvr/render/opacity" reach the show's objects through
   // these; they read the objects afresh, so the later widgets are found too.
   install_widget_resolver_links();
+  // "Reset View" of the 3D objects' menus reaches the current 3D view.
+  mapping3d_links().reset_view = [] { current_3D_view_unset_handler()(); };
   // After the track manager, whose track count it reads; the first root.
   g_layermanager = new zvr_layermanager();
   g_layermanager->set_box(0.0f, 0.0f, 0.0f, 0.0f);
@@ -504,6 +508,7 @@ void zvr_destroy_main_objects() {
   // Gives its pooled textures back and makes the effects forget it as an
   // owner: before the effect registry and the media cache. Clears g_render.
   clip_links().renderer_opacity = nullptr;
+  mapping3d_links().reset_view = nullptr;
   track_links().raise_renderer_rebuild = nullptr;
   track_links().app_ready = nullptr;
   remove_keystone_editor();

@@ -24,6 +24,7 @@
 #include "app/menu_ids.h"
 #include "app/render.h"
 #include "app/screenshot_command.h"
+#include "app/view_unset_handler.h"
 #include "app/zvr_app.h"
 #include "child_program.h"
 #include "clips/clip.h"
@@ -32,6 +33,7 @@
 #include "core/modal_answers.h"
 #include "io/script_host.h"
 #include "log_capture.h"
+#include "mapping3d/translation_handle.h"
 #include "media/globalmediacache.h"
 #include "media/movie_decoder.h"
 #include "playlist/playlist.h"
@@ -52,6 +54,10 @@ namespace {
 // its provider is built. Every other entry is filled by the start-up.
 const std::set<std::string>& providers_to_come() {
   static const std::set<std::string> names = {
+      // The 3D objects' paths relative to the show, and the track dialog.
+      "mapping3d_links.make_path_relative",
+      "mapping3d_links.resolve_path",
+      "mapping3d_links.track_dialog",
       // The keystone file.
       "osc_links.load_keystone_file",
       "cue_links.load_keystone",
@@ -358,6 +364,21 @@ TEST_F(ProgramLinks, AScriptScreenshotWithoutAChosenFolderGoesToTheDefaultFolder
   ASSERT_TRUE(frame());
   ASSERT_TRUE(frame());
   EXPECT_FALSE(zvr_test::file_exists(folder + "../outside.png"));
+}
+
+// A 3D object's "Reset View" reaches the running program's current 3D view.
+TEST_F(ProgramLinks, AHandlesResetViewCallsTheCurrent3DViewsHandler) {
+  start();
+  make_current();
+  int calls = 0;
+  current_3D_view_unset_handler() = [&] { ++calls; };
+  {
+    zvr_widget3D_translation_handle handle;
+    wxCommandEvent reset(wxEVT_MENU, 6004);
+    handle.on_menu_command(reset);
+  }
+  EXPECT_EQ(calls, 1);
+  reset_current_3D_view_unset_handler();
 }
 
 }  // namespace

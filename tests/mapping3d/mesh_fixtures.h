@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+namespace zvr_test {
+
+// Writes text into a file of the scratch folder and returns its path.
+std::string write_scratch_file(const std::string& name, const std::string& text);
+
+// A cube of side 2 about the origin whose six faces have four vertices of
+// their own each (24 file vertices, 8 positions).
+std::string cube_obj_text();
+
+// A 100 x 100 canvas holding one closed path with the given "d".
+std::string svg_with_path(const std::string& d, const std::string& canvas = "width=\"100\" height=\"100\"");
+
+}  // namespace zvr_test
