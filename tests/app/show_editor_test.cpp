@@ -15,6 +15,7 @@
 #include "app/keystone_editor_setup.h"
 #include "app/main_frame.h"
 #include "filebrowser/filebrowser_links.h"
+#include "keystone/keystone_editor.h"
 #include "app/menu_ids.h"
 #include "app/zvr_app.h"
 #include "app_session.h"
