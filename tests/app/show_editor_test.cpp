@@ -14,8 +14,6 @@
 
 #include "app/keystone_editor_setup.h"
 #include "app/main_frame.h"
-#include "filebrowser/filebrowser_links.h"
-#include "keystone/keystone_editor.h"
 #include "app/menu_ids.h"
 #include "app/zvr_app.h"
 #include "app_session.h"
@@ -30,7 +28,9 @@
 #include "core/process_state.h"
 #include "core/singleton.h"
 #include "core/zvr_clock.h"
+#include "filebrowser/filebrowser_links.h"
 #include "io/io_keyboard.h"
+#include "keystone/keystone_editor.h"
 #include "log_capture.h"
 #include "media/cache_writer.h"
 #include "media/cached_media.h"
