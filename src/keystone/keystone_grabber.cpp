@@ -58,6 +58,8 @@ void zvr_keystone2grabber::grab() {
   const int32_t w = grabber.grab_width(), h = grabber.grab_height();
   if (w <= 0 || h <= 0 || grabber.buffer_bytes() == 0) return;
 
+  GLint source = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &source);
   const uint32_t target = zvr_globalmediacache::get_pooled_texture(
       static_cast<uint32_t>(w), static_cast<uint32_t>(h), pooled_texture::tag_one_frame,
       pooled_texture::kind_uncompressed, GL_RGBA);
@@ -82,10 +84,15 @@ void zvr_keystone2grabber::grab() {
   matrix_load_identity();
   matrix_ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // A new pooled texture is left bound: draw from the caller's.
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(source));
   const bool blend = gl_set_enabled(GL_BLEND, false);
   const t_rect4f tex{static_cast<float>(grab_rect[0]), static_cast<float>(grab_rect[1]),
                      static_cast<float>(grab_rect[2]), static_cast<float>(grab_rect[3])};
+  const bool vertex_array = glIsEnabled(GL_VERTEX_ARRAY) == GL_TRUE;
+  glEnableClientState(GL_VERTEX_ARRAY);
   draw_textured_rect(tex, t_rect4f{0.0f, 0.0f, 1.0f, 1.0f}, 0, false, white_color, white_color);
+  if (!vertex_array) glDisableClientState(GL_VERTEX_ARRAY);
   gl_set_enabled(GL_BLEND, blend);
   matrix_mode(GL_PROJECTION);
   matrix_pop();
@@ -94,7 +101,6 @@ void zvr_keystone2grabber::grab() {
   matrix_mode(saved_mode);
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
   grabber.read_back();
   grabber.framebuffer().attach_texture(GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0, 0);
   grabber.framebuffer().unbind();
