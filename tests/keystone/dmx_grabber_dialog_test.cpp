@@ -145,3 +145,32 @@ TEST_F(DmxGrabberDialog, PatchFileReachesTheArtnetGrabber) {
 
 }  // namespace
 }  // namespace zvr_ktest
+
+#include "keystone/element_order.h"
+
+namespace zvr_ktest {
+namespace {
+
+TEST(ElementOrder, ButtonsMoveTheSelectionAsOneSpan) {
+  const std::vector<bool> one_and_three{false, true, false, true, false};
+  using m = t_element_order_move;
+  struct {
+    std::vector<bool> selected;
+    m move;
+    std::vector<std::size_t> expected;
+    const char* why;
+  } cases[] = {
+      {one_and_three, m::to_top, {0, 2, 4, 1, 3}, "++: on top"},
+      {one_and_three, m::to_bottom, {1, 3, 0, 2, 4}, "--: beneath all"},
+      {one_and_three, m::up, {0, 4, 1, 2, 3}, "+: the element after the span comes before it"},
+      {one_and_three, m::down, {1, 2, 3, 0, 4}, "-: the element before the span goes behind it"},
+      {{false, false, true}, m::up, {0, 1, 2}, "+ with the last selected changes nothing"},
+      {{true, false, false}, m::down, {0, 1, 2}, "- with the first selected changes nothing"},
+      {{true}, m::to_top, {0}, "a single element"},
+      {{false, false}, m::up, {0, 1}, "nothing selected"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zvr_element_order(c.selected, c.move), c.expected) << c.why;
+}
+
+}  // namespace
+}  // namespace zvr_ktest
