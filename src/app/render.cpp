@@ -5,6 +5,7 @@
 // sliders in render_audio.cpp.
 #include "app/render.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -20,6 +21,7 @@
 #include "core/singleton.h"
 #include "effects/effect_base.h"
 #include "effects/effect_manager.h"
+#include "keystone/grabber_creation.h"
 #include "platform/frame_publisher.h"
 #include "show/track_manager.h"
 
@@ -40,6 +42,7 @@ constexpr int32_t scale_id = 9;
 constexpr int32_t scaleratio_id = 10;
 constexpr int32_t effect_choice_id = 11;
 constexpr int32_t rotation_id = 12;
+constexpr int32_t add_grabber_id = 13;
 
 // The neutral final transforms, as value and default value.
 struct t_transform_default {
@@ -140,6 +143,10 @@ zvr_render::zvr_render() {
   view_toggle.text = wxGetTranslation("Normal");
   runtime_display.set_parent(self, runtime_id);
   add_child("Runtime", zvr_wptr<zvr_widget>(&runtime_display));
+  // Until the keystone editor offers them: "/zvr/render/keystone_add_grabber" f 8 or 10
+  // (the Art-Net grabber with its dialog's defaults: a command cannot answer it).
+  add_child("keystone_add_grabber", zvr_wptr<zvr_widget>(&add_grabber_receiver));
+  add_grabber_receiver.set_parent(self, add_grabber_id);
 
   apply_transform_defaults(*this);
 
@@ -188,6 +195,11 @@ void zvr_render::child_changed(float child_id, float, float, float kind_value) {
   const int32_t child = static_cast<int32_t>(child_id);
   const int32_t kind = static_cast<int32_t>(kind_value);
 
+  if (child == add_grabber_id && kind == 4) {
+    zvr_create_grabber(keystone_elements, static_cast<int32_t>(std::lround(add_grabber_receiver.pending_value)),
+                       false);
+    return;
+  }
   if (kind == 1) {
     switch (child) {
       case effects_toggle_id:

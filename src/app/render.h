@@ -22,6 +22,7 @@
 #include "keystone/keystone_element_list.h"
 #include "media/kept_picture.h"
 #include "show/preview/previewable.h"
+#include "widgets/ioreceiver_widget.h"
 #include "widgets/widget.h"
 
 class TiXmlElement;
@@ -161,6 +162,7 @@ class zvr_render : public zvr_widget, public zvr_previewable, public zvr_glslpro
   zvr_textbutton preview_effect_label;
   zvr_toggleabletextbutton view_toggle;  // "Normal" / "Keystone", id 2
   int32_t runtime_start = 0;             // frame time in ms
+  zvr_ioreceiver_widget add_grabber_receiver{10};  // "keystone_add_grabber", id 13: a grabber of that type
   zvr_textbutton runtime_display;        // "Runtime", id 3
   std::vector<std::unique_ptr<zvr_audioslider>> audio_sliders;
   // Publishes the output to other programs; null while "start_syphon_server" is off.

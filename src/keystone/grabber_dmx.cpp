@@ -1,0 +1,121 @@
+#include "keystone/grabber_dmx.h"
+
+#include <GL/glew.h>
+
+#include <exception>
+#include <vector>
+
+#include <tinyxml.h>
+#include <wx/intl.h>
+
+#include "core/logging.h"
+#include "io/io_dmx.h"
+#include "keystone/grabber_pixel_values.h"
+
+namespace {
+
+bool read_int(const TiXmlElement& e, const char* name, int32_t& out) {
+  int v = 0;
+  if (e.QueryIntAttribute(name, &v) != TIXML_SUCCESS) return false;
+  out = v;
+  return true;
+}
+
+constexpr int32_t max_fixture_side = 100;
+
+}  // namespace
+
+zvr_keystone2grabber_dmx::zvr_keystone2grabber_dmx() : zvr_keystone2grabber(keystone_grabber_dmx) {
+  colour_matrix.set_x2(19.6f);
+  colour_matrix.set_y2(4.7f);
+  element_name = wxGetTranslation("DMX Grabber");
+  grabber.rgba = true;
+  set_grab_size(1, 1);
+}
+
+zvr_keystone2grabber_dmx::~zvr_keystone2grabber_dmx() { set_grab_size(0, 0); }
+
+void zvr_keystone2grabber_dmx::set_grab_size(int32_t width, int32_t height) {
+  colour_matrix.resize_state(width, height);
+  zvr_keystone2grabber::set_grab_size(width, height);
+}
+
+bool zvr_keystone2grabber_dmx::bind_preview_texture() {
+  glBindTexture(GL_TEXTURE_2D, preview_texture);
+  return true;
+}
+
+void zvr_keystone2grabber_dmx::before_draw_and_render() {
+  zvr_grab_output(*this);
+  const auto [w, h] = get_grab_size();
+  if (w <= 0 || h <= 0) return;
+  const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  std::vector<uint8_t> rgba(pixels * 4, 0);
+  if (!read_grabbed_pixels(rgba.data())) return;
+  colour_matrix.apply(rgba.data());
+  colour_matrix.write_bytes(rgba.data());
+  zvr_upload_preview(preview_texture, w, h, rgba.data());
+  if (dmx_sendtype == 1) return;
+  write_channels(rgba.data(), pixels);
+}
+
+void zvr_keystone2grabber_dmx::write_channels(const uint8_t* rgba, std::size_t pixels) {
+  zvr_iodmx* device = zvr_iodmx_instance();
+  if (!device || pixels == 0 || fixture.subfixtures.empty()) return;
+  if (fixture.subfixtures.size() > pixels && reported_layout_ != fixture.subfixtures.size()) {
+    reported_layout_ = fixture.subfixtures.size();
+    log_error(wxString::Format("G007: DMX fixture has %d sub-fixtures for %d grabbed pixels; the rest send nothing",
+                               static_cast<int>(fixture.subfixtures.size()), static_cast<int>(pixels)));
+  }
+  int32_t channel = dmx_start_value;
+  for (std::size_t k = 0; k < fixture.subfixtures.size() && k < pixels; ++k) {
+    const uint8_t* p = rgba + 4 * k;
+    for (const zvr_fixturechannel& c : fixture.subfixtures[k].channels) {
+      if (const auto v = grabber_dmx_channel_value(c.name, c.value_type, p[0], p[1], p[2]))
+        device->set_output_channel(0, channel, *v);
+      ++channel;
+    }
+  }
+}
+
+void zvr_keystone2grabber_dmx::save_xml(TiXmlElement* parent) {
+  if (!parent) return;
+  const auto [w, h] = get_grab_size();
+  TiXmlElement e("Keystone2Grabber_DMX");
+  e.SetAttribute("dmx_start_value", dmx_start_value);
+  e.SetAttribute("dmx_sendtype", dmx_sendtype);
+  e.SetAttribute("size_x", w);
+  e.SetAttribute("size_y", h);
+  fixture.write_xml(e);
+  colour_matrix.save_xml(&e);
+  zvr_keystone2element::save_xml(&e);
+  parent->InsertEndChild(e);
+}
+
+void zvr_keystone2grabber_dmx::load_xml(const TiXmlElement* element, int32_t offset) {
+  if (!element) return;
+  try {
+    read_int(*element, "dmx_start_value", dmx_start_value);
+    read_int(*element, "dmx_sendtype", dmx_sendtype);
+    if (const TiXmlElement* own = element->FirstChildElement("Keystone2Element"))
+      zvr_keystone2element::load_xml(own, offset);
+    if (const TiXmlElement* f = element->FirstChildElement("ZVR_DMX_Fixture")) fixture.read_xml(*f);
+    if (const TiXmlElement* m = element->FirstChildElement("ColorMatrixControl")) colour_matrix.load_xml(m, offset);
+    int32_t w = fixture.matrix_width, h = fixture.matrix_height;
+    if (dmx_sendtype == 1) {
+      w = h = 0;
+      read_int(*element, "size_x", w);
+      read_int(*element, "size_y", h);
+    }
+    // Beyond what the dialog makes is a broken file, not a grab to allocate.
+    if (w < 0 || h < 0 || w > max_fixture_side * 41 || h > max_fixture_side * 41) {
+      log_error(wxString::Format("G006: DMX grab size %d x %d refused", w, h));
+      w = h = 0;
+    }
+    set_grab_size(w, h);
+  } catch (const std::exception& e) {
+    log_error(e.what());
+  } catch (...) {
+    log_error("LS002: Cannot load keystone element. Possibly corrupted file.");
+  }
+}

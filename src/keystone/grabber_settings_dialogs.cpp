@@ -1,0 +1,59 @@
+#include "keystone/grabber_settings_dialogs.h"
+
+#include <algorithm>
+
+#include <wx/choice.h>
+#include <wx/dialog.h>
+#include <wx/intl.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+
+#include "app/gl/render_output.h"
+#include "core/modal_answers.h"
+#include "core/process_state.h"
+#include "keystone/grabber_artnet.h"
+
+bool zvr_run_artnet_grabber_dialog(t_artnet_grabber_settings& s) {
+  int answer = wxID_CANCEL;
+  if (zvr_modal_answers::take_result(answer, wxID_CANCEL, "Art-Net Grab Size")) return answer == wxID_OK;
+  int rw = 1, rh = 1;
+  zvr_get_render_size(rw, rh);
+  wxDialog dialog(zvr_main_window(), wxID_ANY, wxGetTranslation("Define Grab Size"));
+  dialog.SetTitle(wxGetTranslation("Art-Net Grab Size"));
+  auto* grid = new wxFlexGridSizer(5, 2, 5, 5);
+  const auto spin = [&](const char* label, int lo, int hi, int initial) {
+    grid->Add(new wxStaticText(&dialog, wxID_ANY, wxGetTranslation(label)), 0, wxALIGN_CENTER_VERTICAL);
+    auto* c = new wxSpinCtrl(&dialog, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, lo, hi,
+                             initial);
+    grid->Add(c, 1, wxEXPAND);
+    return c;
+  };
+  wxSpinCtrl* width = spin("Grab Width (Pixel)", 1, rw, std::min(16, rw));
+  wxSpinCtrl* height = spin("Grab Height (Pixel)", 1, rh, std::min(16, rh));
+  wxSpinCtrl* universe = spin("Universe", 0, zvr_keystone2grabber_artnet::max_universe, 0);
+  wxSpinCtrl* offset = spin("Offset Inside Universe", 0, 100, 0);
+  grid->Add(new wxStaticText(&dialog, wxID_ANY, wxGetTranslation("Output Type")), 0, wxALIGN_CENTER_VERTICAL);
+  wxArrayString types;
+  types.Add(wxGetTranslation("RGB"));
+  types.Add(wxGetTranslation("RGBW"));
+  types.Add(wxGetTranslation("RGB Sum"));
+  auto* type = new wxChoice(&dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize, types);
+  type->SetSelection(0);
+  grid->Add(type, 1, wxEXPAND);
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(grid, 1, wxALL | wxEXPAND, 10);
+  top->Add(dialog.CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_CENTER, 5);
+  dialog.SetSizerAndFit(top);
+  dialog.Centre();
+  zvr_modal_ui_open = true;
+  const int result = dialog.ShowModal();
+  zvr_modal_ui_open = false;
+  if (result != wxID_OK) return false;
+  s.width = width->GetValue();
+  s.height = height->GetValue();
+  s.universe = universe->GetValue();
+  s.offset = offset->GetValue();
+  s.output_type = type->GetSelection();
+  return true;
+}

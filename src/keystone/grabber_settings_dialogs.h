@@ -1,0 +1,8 @@
+#pragma once
+
+struct t_artnet_grabber_settings;
+
+// The Art-Net grabber's "Art-Net Grab Size" dialog, modal on the main
+// window; a queued modal answer (core/modal_answers.h) stands in for the
+// operator and takes the values as given. True on OK.
+bool zvr_run_artnet_grabber_dialog(t_artnet_grabber_settings& settings);

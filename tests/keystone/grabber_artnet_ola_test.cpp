@@ -1,0 +1,194 @@
+// An Art-Net grabber's pixels reach OLA's Art-Net node: a 2 x 1 RGB grab of
+// an output that is red on the left and blue on the right, at universe 3,
+// offset 10, gives OLA's universe 3 the channels 10..15 = 255,0,0,0,0,255.
+// The program and olad run on loopback inside a network namespace of the
+// test's own; olad runs as the olad user (it refuses root).
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <thread>
+
+#include "app/gl/render_output.h"
+#include "core/process_state.h"
+#include "io/io_dmx.h"
+#include "keystone/grabber_artnet.h"
+#include "keystone_fixture.h"
+#include "media/globalmediacache.h"
+
+namespace zvr_ktest {
+namespace {
+
+constexpr const char* inside_variable = "ZVR_GRABBER_OLA_NAMESPACE";
+
+std::string run_output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+  }
+  return out;
+}
+
+bool on_path(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
+
+bool eventually(const std::function<bool()>& done, int timeout_ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+class olad_process {
+ public:
+  explicit olad_process(const std::string& folder) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int log = open((folder + "olad.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (log >= 0) {
+        dup2(log, 1);
+        dup2(log, 2);
+      }
+      execlp("setpriv", "setpriv", "--reuid=olad", "--regid=nogroup", "--clear-groups", "olad", "-c",
+             folder.c_str(), "--no-register-with-dns-sd", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~olad_process() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  olad_process(const olad_process&) = delete;
+  olad_process& operator=(const olad_process&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+struct folder_remover {
+  explicit folder_remover(std::string f) : folder(std::move(f)) {}
+  ~folder_remover() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  std::string folder;
+};
+
+class GrabberOla : public keystone_gl_test {};
+
+TEST_F(GrabberOla, ArtnetGrabberPixelsArriveInOlasUniverse) {
+  if (!std::getenv(inside_variable)) {
+    if (geteuid() != 0) GTEST_SKIP() << "a network namespace and the olad user need root";
+    for (const char* tool : {"olad", "ola_dev_info", "ola_patch", "setpriv", "unshare", "ip", "curl"})
+      if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (!getpwnam("olad")) GTEST_SKIP() << "no olad user";
+    if (std::system("unshare -n true") != 0) GTEST_SKIP() << "no network namespace here";
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    // The display is reached through its socket file, which the namespace keeps.
+    const std::string command = std::string(inside_variable) +
+                                "=1 unshare -n sh -c 'ip link set lo up && exec \"$0\" "
+                                "--gtest_filter=GrabberOla.ArtnetGrabberPixelsArriveInOlasUniverse' " +
+                                self;
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run inside the namespace failed";
+    return;
+  }
+
+  char made[] = "/tmp/zvr-grabber-ola-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string folder = std::string(made) + "/";
+  const folder_remover remover(folder);
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  {
+    std::ofstream conf(folder + "ola-artnet.conf");
+    conf << "enabled = true\nip = 127.0.0.1\nuse_loopback = true\n";
+  }
+  const passwd* user = getpwnam("olad");
+  ASSERT_NE(user, nullptr);
+  ASSERT_EQ(chown(folder.c_str(), user->pw_uid, user->pw_gid), 0);
+  ASSERT_EQ(chown((folder + "ola-artnet.conf").c_str(), user->pw_uid, user->pw_gid), 0);
+  olad_process olad(folder);
+  std::string device;
+  ASSERT_TRUE(eventually(
+      [&] {
+        std::smatch m;
+        const std::string info = run_output("ola_dev_info");
+        if (!std::regex_search(info, m, std::regex("Device (\\d+): ArtNet"))) return false;
+        device = m[1];
+        return true;
+      },
+      15000))
+      << "olad did not start its Art-Net device";
+  ASSERT_EQ(std::system(("ola_patch -d " + device + " -p 1 -i -u 3 >/dev/null").c_str()), 0);
+
+  // The output: 320 x 240, left half red, right half blue.
+  std::vector<uint8_t> px(320 * 240 * 4);
+  for (int i = 0; i < 320 * 240; ++i) {
+    px[static_cast<std::size_t>(i) * 4] = (i % 320) < 160 ? 255 : 0;
+    px[static_cast<std::size_t>(i) * 4 + 2] = (i % 320) < 160 ? 0 : 255;
+    px[static_cast<std::size_t>(i) * 4 + 3] = 255;
+  }
+  zvr_globalmediacache::clear_texture_pool();
+  t_render_output output;
+  output.output_texture = make_texture(320, 240, px, GL_LINEAR);
+  zvr_set_render_output(&output);
+
+  zvr_config& cfg = **settings;
+  cfg.set_bool("/io/dmx/artnet/", "open_artnet", true);
+  cfg.set_string("/io/dmx/artnet/", "networkinterface", "127.0.0.2");
+  cfg.set_string("/io/dmx/artnet/", "output_address", "127.0.0.1");
+  cfg.set_int("/io/dmx/artnet/", "firstuniverse", 1);
+  cfg.set_int("/io/dmx/artnet/", "universe_count", 3);
+  zvr_iodmx dmx;
+  zvr_set_iodmx_instance(&dmx);
+  ASSERT_TRUE(dmx.artnet_open());
+
+  zvr_keystone2grabber_artnet grabber;
+  grabber.colour_matrix.damp_up.value = 10;
+  grabber.transX = grabber.transY = 0.5f;
+  grabber.base.pivots[1]->transX = -0.5f;
+  grabber.base.pivots[1]->transY = 0.5f;
+  grabber.base.pivots[2]->transX = 0.5f;
+  grabber.base.pivots[2]->transY = -0.5f;
+  ASSERT_TRUE(grabber.apply_settings({2, 1, 3, 10, 0}));
+
+  std::string seen;
+  double now = 1000.0;
+  const bool arrived = eventually(
+      [&] {
+        set_frame_time(now += 40.0);
+        grabber.before_draw_and_render();
+        zvr_globalmediacache::recycle_textures(1);
+        dmx.dispatch_events();
+        seen = run_output("curl -s 'http://127.0.0.1:9090/get_dmx?u=3'");
+        return seen.find("[0,0,0,0,0,0,0,0,0,0,255,0,0,0,0,255,0") != std::string::npos;
+      },
+      15000);
+  EXPECT_TRUE(arrived) << "OLA's universe 3 reads " << seen;
+  zvr_set_iodmx_instance(nullptr);
+  zvr_set_render_output(nullptr);
+  zvr_globalmediacache::clear_texture_pool();
+}
+
+}  // namespace
+}  // namespace zvr_ktest
