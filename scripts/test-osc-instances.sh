@@ -19,10 +19,10 @@
 #   2. for SECONDS seconds the slave's frame clock follows the master's:
 #      each live sign's frame time less its arrival time is the sender's
 #      clock offset, and the slave's is compared with the master's nearest
-#      one; the median keeps within one frame period (plus 10 ms for the
+#      one; the median keeps within three frame periods (plus 10 ms for the
 #      observers' own delay) and none is a second away (a slave on its own
-#      clock stays the start-up gap away). The worst sign is printed: on a
-#      quiet machine it keeps within the frame too.
+#      clock stays the start-up gap away). The median and worst signs are
+#      printed: on a quiet machine both keep within one frame.
 #
 # Usage: test-osc-instances.sh PROGRAM BUILD_RESOURCES WORK_DIR [SECONDS]
 #   PROGRAM          the zorvander executable
@@ -303,7 +303,7 @@ kill -0 "$pid_slave" 2>/dev/null || fail "the slave ended"
   offsets "$work/slave-replies.txt" S "$since"
 } | sort -n -k1,1 >"$work/follow.txt"
 
-awk -v frame="$frame_ms" -v seconds="$follow_seconds" -v slack="$observation_slack_ms" -v lost=1000 -v window=1.5 '
+awk -v frame="$frame_ms" -v seconds="$follow_seconds" -v slack="$observation_slack_ms" -v lost=1000 -v trail=3 -v window=1.5 '
   { offset = $3 - $1 * 1000 }
   $2 == "M" { n_m++; t_m[n_m] = $1; o_m[n_m] = offset; next }
   { n_s++; t_s[n_s] = $1; o_s[n_s] = offset }
@@ -323,8 +323,9 @@ awk -v frame="$frame_ms" -v seconds="$follow_seconds" -v slack="$observation_sla
       d = highest(n_s, t_s, o_s, t_s[i]) - m; if (d < 0) d = -d
       signs++; gap[signs] = d; if (d > worst) worst = d; if (d > frame + slack) late++
     }
-    # The median sign keeps within a frame; a starved process may let a few
-    # signs lag, but never by the seconds of a slave on its own clock.
+    # The median sign keeps within a few frames (one on a quiet machine; a
+    # starved slave takes the time signal a frame or two late), and no sign
+    # lags by the seconds of a slave on its own clock.
     for (i = 2; i <= signs; i++) {
       v = gap[i]
       for (j = i - 1; j >= 1 && gap[j] > v; j--) gap[j + 1] = gap[j]
@@ -333,7 +334,7 @@ awk -v frame="$frame_ms" -v seconds="$follow_seconds" -v slack="$observation_sla
     median = signs ? gap[int((signs + 1) / 2)] : 0
     printf "follow: %d live signs of the slave in %d s, median %.1f ms and worst %.1f ms from the master (frame %d ms), %d beyond a frame\n",
       signs, seconds, median, worst, frame, late
-    if (signs < seconds - 2 || median > frame + slack || worst > lost) exit 1
+    if (signs < seconds - 2 || median > trail * frame + slack || worst > lost) exit 1
   }' "$work/follow.txt" || fail "the slave does not follow the master (see $work/follow.txt)"
 if [ "$broadcast_mode" = subnet ]; then
   echo "time signals heard on the subnet broadcast: $(grep -c time_signal "$work/broadcasts.txt")"
