@@ -302,6 +302,7 @@ void zvrGLCanvas::InitGL() {
   if (wxWindow* frame = GetParent()) install_screenshot_command(*frame, zvr_menu_id::make_screenshot);
   if (wxWindow* frame = GetParent()) {
     t_periphery_links periphery;
+    periphery.settings_gate = [](const char* command) { return settings_gate_passes(command); };
     periphery.playlist = [] { return g_playlist; };
     periphery.effects_folder = [] {
       wxFileName folder = wxFileName::DirName(resource_path("./effects/"));

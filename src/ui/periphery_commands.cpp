@@ -13,13 +13,13 @@
 
 void install_periphery_commands(wxWindow& frame, const t_periphery_menu_ids& ids, t_periphery_links links) {
   auto shared = std::make_shared<t_periphery_links>(std::move(links));
-  auto gate_passes = [shared] { return !shared->settings_gate || shared->settings_gate(); };
+  auto gate_passes = [shared](const char* command) { return !shared->settings_gate || shared->settings_gate(command); };
   wxWindow* parent = &frame;
 
   frame.Bind(
       wxEVT_MENU,
       [shared, gate_passes](wxCommandEvent&) {
-        if (!gate_passes()) return;
+        if (!gate_passes("Print Playlist")) return;
         if (zvr_playlist* playlist = shared->playlist ? shared->playlist() : nullptr) playlist_print_command(*playlist);
       },
       ids.print_playlist);
@@ -27,7 +27,7 @@ void install_periphery_commands(wxWindow& frame, const t_periphery_menu_ids& ids
   frame.Bind(
       wxEVT_MENU,
       [shared, gate_passes, parent](wxCommandEvent&) {
-        if (!gate_passes() || !shared->effects_folder) return;
+        if (!gate_passes("Shader - Management, Download") || !shared->effects_folder) return;
         zvr_run_shader_manager(parent, shared->effects_folder(), shared->rescan_effects);
       },
       ids.settings_shader);
@@ -36,7 +36,7 @@ void install_periphery_commands(wxWindow& frame, const t_periphery_menu_ids& ids
   frame.Bind(
       wxEVT_MENU,
       [check, gate_passes](wxCommandEvent&) {
-        if (!gate_passes()) return;
+        if (!gate_passes("Check for update")) return;
         if (!check->start(t_update_settings::from_config())) log_info_text("The update check is still running.");
       },
       ids.check_for_update);

@@ -15,8 +15,9 @@ struct t_periphery_menu_ids {
 
 // What the commands reach of the program.
 struct t_periphery_links {
-  // The settings password check; empty lets every command through.
-  std::function<bool()> settings_gate;
+  // The settings password check for the command named; empty lets every
+  // command through.
+  std::function<bool(const char* command)> settings_gate;
   std::function<zvr_playlist*()> playlist;
   // The effects folder, ending with a separator, and its rescan (GL current).
   std::function<wxString()> effects_folder;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <wx/stdpaths.h>
+#include <wx/textctrl.h>
 
 #include "app/cache_clearing.h"
 #include "app/gl/shader_cache.h"
@@ -20,6 +21,8 @@
 #include "effects/effect_base.h"
 #include "effects/effect_manager.h"
 #include "test_environment.h"
+#include "ui/settings_gate.h"
+#include "ui/settings_password.h"
 
 namespace {
 
@@ -99,11 +102,18 @@ TEST_F(EffectsCommands, ClearAllCachesEmptiesOnlyTheCacheFolders) {
     fs::create_directories(shaders / "empty");
     fs::create_symlink(outside, shaders / "link");
     write_file(data / "fileinfo_cache" / "thumb.jpg");
-    write_file(data / "password.txt", "secret");
+    ASSERT_EQ(store_settings_password("secret"), t_password_result::stored);
     write_file(frames / "movie" / "0.zvc");
     write_file(frames / "movie" / "notes.txt");
 
+    // The command passes the settings password first.
+    zvr_modal_answers::queue_result(wxID_OK);
+    zvr_settings_dialog::form_hook() = [](wxDialog& d) {
+      if (auto* gate = dynamic_cast<zvr_password_protector*>(&d)) gate->password_field->SetValue("secret");
+    };
     send_menu(s, zvr_menu_id::clear_all_caches);
+    zvr_settings_dialog::form_hook() = nullptr;
+    zvr_modal_answers::clear();
 
     EXPECT_TRUE(fs::is_directory(shaders));
     EXPECT_FALSE(fs::exists(shaders / "1.zvr_shadercache"));
@@ -119,7 +129,7 @@ TEST_F(EffectsCommands, ClearAllCachesEmptiesOnlyTheCacheFolders) {
     s.close();
   }
   EXPECT_FALSE(fs::is_empty(shaders)) << "the program cache is written again at the end";
-  fs::remove(data / "password.txt");
+  remove_settings_password();
 }
 
 TEST(CacheClearing, RefusesFoldersThatAreNotCaches) {

@@ -104,9 +104,11 @@ TEST_F(GrabberProgram, OscMakesGrabbersAndTheDmxGrabberDrivesUniverseZero) {
   ASSERT_NE(clips_.back(), nullptr);
   ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clips_.back().get()), 0, 0));
 
+  // The start-up's one beamer element comes first.
+  const std::size_t before = g_render->keystone_elements.size();
   ASSERT_TRUE(send("/zvr/render/keystone_add_grabber f 8"));
-  ASSERT_TRUE(frames_until([] { return g_render->keystone_elements.size() == 1; }));
-  auto* dmx = dynamic_cast<zvr_keystone2grabber_dmx*>(g_render->keystone_elements.elements()[0].get());
+  ASSERT_TRUE(frames_until([&] { return g_render->keystone_elements.size() == before + 1; }));
+  auto* dmx = dynamic_cast<zvr_keystone2grabber_dmx*>(g_render->keystone_elements.elements()[before].get());
   ASSERT_NE(dmx, nullptr);
   EXPECT_FLOAT_EQ(dmx->transX, 0.4f);
   EXPECT_EQ(dmx->get_grab_size(), std::make_pair(1, 1));
@@ -129,15 +131,15 @@ TEST_F(GrabberProgram, OscMakesGrabbersAndTheDmxGrabberDrivesUniverseZero) {
   EXPECT_EQ(device->output_channel(0, 0), 0);
 
   ASSERT_TRUE(send("/zvr/render/keystone_add_grabber f 10"));
-  ASSERT_TRUE(frames_until([] { return g_render->keystone_elements.size() == 2; }));
-  auto* artnet = dynamic_cast<zvr_keystone2grabber_artnet*>(g_render->keystone_elements.elements()[1].get());
+  ASSERT_TRUE(frames_until([&] { return g_render->keystone_elements.size() == before + 2; }));
+  auto* artnet = dynamic_cast<zvr_keystone2grabber_artnet*>(g_render->keystone_elements.elements()[before + 1].get());
   ASSERT_NE(artnet, nullptr);
   EXPECT_EQ(artnet->get_grab_size(), std::make_pair(16, 16)) << "a remote command takes the dialog's defaults";
   EXPECT_TRUE(frames_until([&] { return artnet->last_output().size() == 16u * 16u * 3u; }));
 
   ASSERT_TRUE(send("/zvr/render/keystone_add_grabber f 3"));
   for (int i = 0; i < 5; ++i) frame();
-  EXPECT_EQ(g_render->keystone_elements.size(), 2u);
+  EXPECT_EQ(g_render->keystone_elements.size(), before + 2);
 }
 
 }  // namespace
