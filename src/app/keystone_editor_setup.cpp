@@ -12,6 +12,7 @@
 #include "core/undoable.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element.h"
+#include "ui/editor.h"
 #include "widgets/undo_group.h"
 #include "widgets/widget_registry.h"
 #include "widgets/widget_resolver_links.h"
@@ -98,8 +99,18 @@ void install_keystone_editor(wxWindow* frame) {
   wxMenuBar* bar = main_frame ? main_frame->GetMenuBar() : nullptr;
   if (!bar) return;
   frame->Bind(wxEVT_MENU, [](wxCommandEvent&) { reset_keystone(); }, zvr_menu_id::reset_keystone);
+  // The menu's editor is the show editor's Keystone page: the page under it
+  // (and its input) is the keystone one while the editor shows.
   frame->Bind(
-      wxEVT_MENU, [](wxCommandEvent& event) { zvr_show_keystone_editor(event.IsChecked()); },
+      wxEVT_MENU,
+      [](wxCommandEvent& event) {
+        const bool shown = event.IsChecked();
+        if (zvr_editor* editor = editor_instance) {
+          if (shown) editor->switch_tab(zvr_editor::keystone_page);
+          else if (editor->current_page() == zvr_editor::keystone_page) editor->switch_tab(zvr_editor::live_editor_page);
+        }
+        zvr_show_keystone_editor(shown);
+      },
       zvr_menu_id::show_keystone_editor);
 }
 
@@ -127,13 +138,19 @@ void zvr_show_keystone_editor(bool shown) {
   // The menu's check and the show editor's page may both ask: once each way.
   if (!g_keystone_editor || !g_widgetregistry || shown == g_keystone_editor_shown) return;
   g_keystone_editor_shown = shown;
+  // It covers the show editor's half; the show editor's own box would take
+  // the presses meant for it, so the show editor leaves the drawing while
+  // the keystone editor shows (its Keystone page holds nothing else).
+  zvr_editor* show_editor = editor_instance;
   if (shown) {
+    if (show_editor) g_widgetregistry->remove_root(show_editor);
     g_keystone_editor->register_root();
     // As the show editor's Keystone tab does: what the editor shows now is one undo step.
     close_undo_group();
     g_keystone_editor->store_full_undo_checkpoint(ignore_lock);
   } else {
     g_widgetregistry->remove_root(g_keystone_editor);
+    if (show_editor) show_editor->register_root();
   }
 }
 
