@@ -32,23 +32,20 @@ inline void select(wxRadioBox* box, int index) {
   box->GetEventHandler()->ProcessEvent(e);
 }
 
-inline void choose(wxChoice* choice, int index) {
-  choice->SetSelection(index);
-  wxCommandEvent e(wxEVT_CHOICE, choice->GetId());
-  e.SetEventObject(choice);
+// A list's item picked: the choice and the combo box send the same event
+// under their own types.
+template <class List>
+void choose_item(List* list, wxEventType type, int index) {
+  list->SetSelection(index);
+  wxCommandEvent e(type, list->GetId());
+  e.SetEventObject(list);
   e.SetInt(index);
-  e.SetString(choice->GetString(static_cast<unsigned>(index)));
-  choice->GetEventHandler()->ProcessEvent(e);
+  e.SetString(list->GetString(static_cast<unsigned>(index)));
+  list->GetEventHandler()->ProcessEvent(e);
 }
 
-inline void choose(wxComboBox* box, int index) {
-  box->SetSelection(index);
-  wxCommandEvent e(wxEVT_COMBOBOX, box->GetId());
-  e.SetEventObject(box);
-  e.SetInt(index);
-  e.SetString(box->GetString(static_cast<unsigned>(index)));
-  box->GetEventHandler()->ProcessEvent(e);
-}
+inline void choose(wxChoice* choice, int index) { choose_item(choice, wxEVT_CHOICE, index); }
+inline void choose(wxComboBox* box, int index) { choose_item(box, wxEVT_COMBOBOX, index); }
 
 inline void slide(wxSlider* slider, int value) {
   slider->SetValue(value);
