@@ -13,6 +13,19 @@ std::vector<std::unique_ptr<zvr_clip>>& editor_clips() {
   static std::vector<std::unique_ptr<zvr_clip>> clips;
   return clips;
 }
+
+// Out of the list before it dies: its destructor may reach the list again.
+// Null when the list does not hold it.
+std::unique_ptr<zvr_clip> take_editor_clip(const zvr_clip* clip) {
+  auto& clips = editor_clips();
+  for (auto it = clips.begin(); it != clips.end(); ++it) {
+    if (it->get() != clip) continue;
+    std::unique_ptr<zvr_clip> taken = std::move(*it);
+    clips.erase(it);
+    return taken;
+  }
+  return nullptr;
+}
 }  // namespace
 
 zvr_wptr<zvr_clip> zvr_new_editor_clip(zvr_cached_media* medium) {
@@ -39,44 +52,22 @@ void zvr_delete_editor_clips() {
   while (!clips.empty()) clips.pop_back();
 }
 
-void zvr_remove_editor_clip(zvr_clip& clip) {
-  auto& clips = editor_clips();
-  for (auto it = clips.begin(); it != clips.end(); ++it) {
-    if (it->get() != &clip) continue;
-    // Out of the list before it dies: its destructor may reach the list again.
-    std::unique_ptr<zvr_clip> gone = std::move(*it);
-    clips.erase(it);
-    return;
-  }
-}
+void zvr_remove_editor_clip(zvr_clip& clip) { take_editor_clip(&clip); }
 
 std::size_t zvr_editor_clip_count() { return editor_clips().size(); }
 
 void zvr_retire_editor_clip(const zvr_wptr<zvr_clip>& clip) {
   zvr_clip* doomed = clip.get();
   if (!doomed) return;
-  auto& clips = editor_clips();
-  for (auto it = clips.begin(); it != clips.end(); ++it) {
-    if (it->get() != doomed) continue;
-    std::unique_ptr<zvr_clip> gone = std::move(*it);
-    clips.erase(it);
-    if (g_widgetregistry && !zvr_shutting_down.load())
-      g_widgetregistry->delete_later(zvr_wptr<zvr_widget>(gone.release()));
-    return;
-  }
+  std::unique_ptr<zvr_clip> gone = take_editor_clip(doomed);
+  if (gone && g_widgetregistry && !zvr_shutting_down.load())
+    g_widgetregistry->delete_later(zvr_wptr<zvr_widget>(gone.release()));
 }
 
 void zvr_bring_editor_clip_to_front(const zvr_wptr<zvr_clip>& clip) {
   zvr_clip* wanted = clip.get();
   if (!wanted) return;
-  auto& clips = editor_clips();
-  for (auto it = clips.begin(); it != clips.end(); ++it) {
-    if (it->get() != wanted) continue;
-    std::unique_ptr<zvr_clip> moved = std::move(*it);
-    clips.erase(it);
-    clips.push_back(std::move(moved));
-    return;
-  }
+  if (std::unique_ptr<zvr_clip> moved = take_editor_clip(wanted)) editor_clips().push_back(std::move(moved));
 }
 
 std::vector<zvr_clip*> zvr_editor_clips_in_order() {

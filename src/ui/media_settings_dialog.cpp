@@ -63,6 +63,13 @@ wxStaticBoxSizer* group(wxWindow* page, const char* caption) {
   return new wxStaticBoxSizer(wxVERTICAL, page, tr(caption));
 }
 
+// A page holds one group that spans its width; proportion 1 lets it take the height too.
+void set_page_body(wxPanel* page, wxSizer* body, int proportion = 0) {
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(body, proportion, wxEXPAND | wxALL, 5);
+  page->SetSizer(column);
+}
+
 wxSpinCtrl* spin(wxWindow* parent, int low, int high, int width = -1) {
   auto* s = new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(width, -1), wxSP_ARROW_KEYS, low,
                            high, low);
@@ -147,9 +154,7 @@ zvr_dialogmedia::zvr_dialogmedia(wxWindow* parent, const wxString& title)
     flash->Add(swf_open, 0, wxALL, 3);
     flash->Add(swf_handler, 0, wxALL, 3);
     flash->Add(script, 0, wxEXPAND | wxALL, 3);
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(flash, 0, wxEXPAND | wxALL, 5);
-    swf_page->SetSizer(column);
+    set_page_body(swf_page, flash);
   }
   // Image Sequence
   auto* sequence_page = new wxPanel(notebook);
@@ -167,9 +172,7 @@ zvr_dialogmedia::zvr_dialogmedia(wxWindow* parent, const wxString& title)
     box->Add(sequence_open, 0, wxALL, 3);
     box->Add(sequence_shrink, 0, wxALL, 3);
     box->Add(row);
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(box, 0, wxEXPAND | wxALL, 5);
-    sequence_page->SetSizer(column);
+    set_page_body(sequence_page, box);
   }
   // Images
   auto* images_page = new wxPanel(notebook);
@@ -194,9 +197,7 @@ zvr_dialogmedia::zvr_dialogmedia(wxWindow* parent, const wxString& title)
     grid->Add(edge);
     box->Add(images_open, 0, wxALL, 3);
     box->Add(grid);
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(box, 0, wxEXPAND | wxALL, 5);
-    images_page->SetSizer(column);
+    set_page_body(images_page, box);
   }
   // Live Devices
   auto* live_page = new wxPanel(notebook);
@@ -216,9 +217,7 @@ zvr_dialogmedia::zvr_dialogmedia(wxWindow* parent, const wxString& title)
     box->Add(live_ignore_unknown, 0, wxALL, 3);
     box->Add(live_fast_redraw, 0, wxALL, 3);
     box->Add(live_direct_gma, 0, wxALL, 3);
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(box, 1, wxEXPAND | wxALL, 5);
-    live_page->SetSizer(column);
+    set_page_body(live_page, box, 1);
   }
   // Virtual Camera
   auto* virtual_page = new wxPanel(notebook);
@@ -250,9 +249,7 @@ zvr_dialogmedia::zvr_dialogmedia(wxWindow* parent, const wxString& title)
     box->Add(size);
     box->Add(strict_feedback, 0, wxALL, 3);
     box->Add(syphon, 0, wxEXPAND);
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(box, 0, wxEXPAND | wxALL, 5);
-    virtual_page->SetSizer(column);
+    set_page_body(virtual_page, box);
   }
   // Jitter / PD
   auto* bridge_page = new wxPanel(notebook);
@@ -347,16 +344,7 @@ zvr_dialogmedia::zvr_dialogmedia(wxWindow* parent, const wxString& title)
   notebook->AddPage(bridge_page, tr("Jitter / PD"));
   notebook->AddPage(text_page, tr("Supertitle Text"));
 
-  ok_button = new wxButton(this, wxID_OK);
-  cancel_button = new wxButton(this, wxID_CANCEL);
-  ok_button->SetDefault();
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->Add(ok_button, 0, wxALL, 5);
-  buttons->Add(cancel_button, 0, wxALL, 5);
-  auto* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(notebook, 1, wxEXPAND | wxALL, 5);
-  top->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
-  SetSizerAndFit(top);
+  lay_out_with_ok_cancel(notebook, ok_button, cancel_button);
   CentreOnScreen();
 
   // The controls that store at once.

@@ -59,12 +59,17 @@ void zvr_settings_table::combo(wxComboBox* box, const char* section, const char*
                    [=](zvr_config& cfg) { cfg.set_string(section, key, box->GetValue()); }});
 }
 
-void zvr_settings_table::choice_index(wxChoice* choice, const char* section, const char* key, int def) {
+void zvr_settings_table::selection_index(wxItemContainerImmutable* items, const char* section, const char* key,
+                                         int def) {
   rows_.push_back({[=](zvr_config& cfg) {
                      const int index = cfg.get_int(section, key, def);
-                     if (index >= 0 && static_cast<unsigned>(index) < choice->GetCount()) choice->SetSelection(index);
+                     if (index >= 0 && static_cast<unsigned>(index) < items->GetCount()) items->SetSelection(index);
                    },
-                   [=](zvr_config& cfg) { cfg.set_int(section, key, choice->GetSelection()); }});
+                   [=](zvr_config& cfg) { cfg.set_int(section, key, items->GetSelection()); }});
+}
+
+void zvr_settings_table::choice_index(wxChoice* choice, const char* section, const char* key, int def) {
+  selection_index(choice, section, key, def);
 }
 
 void zvr_settings_table::choice_name(wxChoice* choice, const char* section, const char* key, const wxString& def) {
@@ -76,11 +81,7 @@ void zvr_settings_table::choice_name(wxChoice* choice, const char* section, cons
 }
 
 void zvr_settings_table::radio(wxRadioBox* box, const char* section, const char* key, int def) {
-  rows_.push_back({[=](zvr_config& cfg) {
-                     const int index = cfg.get_int(section, key, def);
-                     if (index >= 0 && static_cast<unsigned>(index) < box->GetCount()) box->SetSelection(index);
-                   },
-                   [=](zvr_config& cfg) { cfg.set_int(section, key, box->GetSelection()); }});
+  selection_index(box, section, key, def);
 }
 
 void zvr_settings_table::radio_button(wxRadioButton* on, wxRadioButton* off, const char* section, const char* key,

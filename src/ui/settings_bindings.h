@@ -14,6 +14,7 @@ class wxSlider;
 class wxSpinCtrl;
 class wxTextCtrl;
 class wxRichTextCtrl;
+class wxItemContainerImmutable;
 class zvr_config;
 
 // The rows of a settings dialog: each binds one control to one key of the
@@ -44,6 +45,8 @@ class zvr_settings_table {
   size_t size() const { return rows_.size(); }
 
  private:
+  // A stored index selects an item when in range; the selection is stored back.
+  void selection_index(wxItemContainerImmutable* items, const char* section, const char* key, int def);
   struct t_row {
     std::function<void(zvr_config&)> load;
     std::function<void(zvr_config&)> store;

@@ -1,5 +1,8 @@
 #include "ui/settings_dialog.h"
 
+#include <wx/button.h>
+#include <wx/sizer.h>
+
 #include "core/config.h"
 #include "core/modal_answers.h"
 #include "core/singleton.h"
@@ -9,6 +12,19 @@ int zvr_settings_dialog::ShowModal() {
   if (!zvr_modal_answers::take_result(answer, remote_answer_, GetTitle())) return wxDialog::ShowModal();
   if (form_hook()) form_hook()(*this);
   return answer;
+}
+
+void zvr_settings_dialog::lay_out_with_ok_cancel(wxWindow* body, wxButton*& ok, wxButton*& cancel) {
+  ok = new wxButton(this, wxID_OK);
+  cancel = new wxButton(this, wxID_CANCEL);
+  ok->SetDefault();
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->Add(ok, 0, wxALL, 5);
+  buttons->Add(cancel, 0, wxALL, 5);
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(body, 1, wxEXPAND | wxALL, 5);
+  top->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
+  SetSizerAndFit(top);
 }
 
 std::function<void(wxDialog&)>& zvr_settings_dialog::form_hook() {

@@ -3,6 +3,8 @@
 
 #include <wx/dialog.h>
 
+class wxButton;
+
 #include "core/frame_work_pause.h"
 
 // The settings dialogs' common ground: the modal run asks the queued modal
@@ -18,6 +20,10 @@ class zvr_settings_dialog : public wxDialog {
   static std::function<void(wxDialog&)>& form_hook();
 
  protected:
+  // Lays the body out over a centred OK / Cancel row (OK the default) and
+  // fits the dialog to it; the buttons come back through ok and cancel.
+  void lay_out_with_ok_cancel(wxWindow* body, wxButton*& ok, wxButton*& cancel);
+
   // The answer taken without a window when a remote action (OSC, a cue)
   // opened the dialog and nobody is there to answer it.
   int remote_answer_ = wxID_CANCEL;

@@ -112,16 +112,7 @@ zvr_dialogperfstab::zvr_dialogperfstab(wxWindow* parent, const wxString& title)
   notebook->AddPage(stability_page, tr("Stability"), true);
   notebook->AddPage(performance_page, tr("Performance"));
 
-  ok_button = new wxButton(this, wxID_OK);
-  cancel_button = new wxButton(this, wxID_CANCEL);
-  ok_button->SetDefault();
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->Add(ok_button, 0, wxALL, 5);
-  buttons->Add(cancel_button, 0, wxALL, 5);
-  auto* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(notebook, 1, wxEXPAND | wxALL, 5);
-  top->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
-  SetSizerAndFit(top);
+  lay_out_with_ok_cancel(notebook, ok_button, cancel_button);
   Centre();
 
   password_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { on_set_password(e); });

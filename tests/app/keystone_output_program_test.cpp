@@ -18,7 +18,7 @@
 #include "clips/clip.h"
 #include "keystone/keystone_element.h"
 #include "output_pictures.h"
-#include "real_main_window.h"
+#include "real_output_window.h"
 #include "show/track_manager.h"
 #include "test_environment.h"
 
@@ -29,21 +29,11 @@ using zvr_test::t_rgb;
 const t_rgb k_red{220, 30, 40};
 const t_rgb k_black{0, 0, 0};
 
-class RealKeystoneOutput : public zvr_test::real_main_window_test {
+class RealKeystoneOutput : public zvr_test::real_output_window_test {
  protected:
   void SetUp() override {
-    open_main_window({1000, 400, 900, 600}, {{"/windows/out/", "use_different_rendersize", "1"},
-                                             {"/windows/out/", "rendersizeX", "640"},
-                                             {"/windows/out/", "rendersizeY", "360"},
-                                             {"/windows/out/", "posX", "50"},
-                                             {"/windows/out/", "posY", "50"},
-                                             {"/windows/out/", "sizeX", "640"},
-                                             {"/windows/out/", "sizeY", "360"}});
+    open_main_and_output_windows();
     if (IsSkipped() || HasFatalFailure()) return;
-    output_ = session_->app().output_frame();
-    ASSERT_NE(output_, nullptr);
-    ASSERT_TRUE(zvr_test::pump_until(
-        [this] { return output_->canvas && output_->canvas->GetClientSize() == wxSize(640, 360); }));
     ASSERT_NE(g_render, nullptr);
     ASSERT_NE(zvr_trackmanager::instance, nullptr);
   }
@@ -53,25 +43,9 @@ class RealKeystoneOutput : public zvr_test::real_main_window_test {
       g_render->keystone_elements.clear();  // their GL names go with the context current
     }
     clips_.clear();
-    real_main_window_test::TearDown();
-  }
-  bool capture(wxImage& picture) {
-    std::string why;
-    const bool ok = zvr_test::capture_window(output_->canvas->GetXWindow(), picture, why);
-    EXPECT_TRUE(ok) << why;
-    return ok && picture.GetWidth() == 640 && picture.GetHeight() == 360;
-  }
-  // Frames until the output window shows `expected` at (x, y) from the top left.
-  bool frames_until_pixel(int x, int y, const t_rgb& expected, wxImage& picture) {
-    for (int i = 0; i < 40; ++i) {
-      if (!frame() || !capture(picture)) return false;
-      if (zvr_test::near(zvr_test::pixel(picture, x, y), expected, 3)) return true;
-      zvr_test::pump_events(20);
-    }
-    return false;
+    real_output_window_test::TearDown();
   }
 
-  zvrSlaveframe* output_ = nullptr;
   std::vector<std::unique_ptr<zvr_clip>> clips_;
 };
 

@@ -21,7 +21,7 @@
 #include "core/zvr_clock.h"
 #include "core/singleton.h"
 #include "output_pictures.h"
-#include "real_main_window.h"
+#include "real_output_window.h"
 #include "show/layer.h"
 #include "show/layer_manager.h"
 #include "show/track.h"
@@ -39,21 +39,11 @@ using zvr_test::t_rgb;
 constexpr t_rgb k_first{200, 60, 20};
 constexpr t_rgb k_second{20, 100, 180};
 
-class RealOutputWindow : public zvr_test::real_main_window_test {
+class RealOutputWindow : public zvr_test::real_output_window_test {
  protected:
   void SetUp() override {
-    // The output window at its usual place, clear of the main window.
-    open_main_window({1000, 400, 900, 600}, {{"/windows/out/", "use_different_rendersize", "1"},
-                                             {"/windows/out/", "rendersizeX", "640"},
-                                             {"/windows/out/", "rendersizeY", "360"},
-                                             {"/windows/out/", "posX", "50"},
-                                             {"/windows/out/", "posY", "50"},
-                                             {"/windows/out/", "sizeX", "640"},
-                                             {"/windows/out/", "sizeY", "360"}});
+    open_main_and_output_windows();
     if (IsSkipped() || HasFatalFailure()) return;
-    output_ = session_->app().output_frame();
-    ASSERT_NE(output_, nullptr);
-    ASSERT_TRUE(pump_until([this] { return output_->canvas && output_->canvas->GetClientSize() == wxSize(640, 360); }));
     ASSERT_TRUE(frame());
     ASSERT_TRUE(frame());
     manager_ = zvr_trackmanager::instance;
@@ -63,7 +53,7 @@ class RealOutputWindow : public zvr_test::real_main_window_test {
   }
   void TearDown() override {
     clips_.clear();  // their layers let go of them
-    real_main_window_test::TearDown();
+    real_output_window_test::TearDown();
   }
 
   zvr_track& track(int i) { return *manager_->tracks.at(static_cast<std::size_t>(i)); }
@@ -73,26 +63,14 @@ class RealOutputWindow : public zvr_test::real_main_window_test {
     clips_.push_back(zvr_test::still_clip(zvr_test::write_still(name, colour, 640, 360)));
     return clips_.back().get();
   }
-  bool capture(wxImage& picture) {
-    std::string why;
-    const bool ok = zvr_test::capture_window(output_->canvas->GetXWindow(), picture, why);
-    EXPECT_TRUE(ok) << why;
-    return ok && picture.GetWidth() == 640 && picture.GetHeight() == 360;
-  }
   // Frames until the output window's centre shows `expected` (the picture
   // is read by the cache's threads first); the last capture in `picture`.
   bool frames_until_centre(const t_rgb& expected, wxImage& picture) {
-    for (int i = 0; i < 40; ++i) {
-      if (!frame() || !capture(picture)) return false;
-      if (zvr_test::near(zvr_test::pixel(picture, 320, 180), expected, 3)) return true;
-      zvr_test::pump_events(20);
-    }
-    return false;
+    return frames_until_pixel(320, 180, expected, picture);
   }
   // The centre and points near the four corners.
   static std::vector<wxPoint> samples() { return {{320, 180}, {4, 4}, {635, 4}, {4, 355}, {635, 355}}; }
 
-  zvrSlaveframe* output_ = nullptr;
   zvr_trackmanager* manager_ = nullptr;
   std::vector<std::unique_ptr<zvr_clip>> clips_;
 };

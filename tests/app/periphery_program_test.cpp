@@ -4,13 +4,9 @@
 // a pack so that the registry offers it.
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <wx/app.h>
@@ -31,6 +27,7 @@
 #include "playlist/playlist_container.h"
 #include "playlist/playlist_item.h"
 #include "program_test.h"
+#include "served_files.h"
 #include "test_environment.h"
 #include "ui/about_dialog.h"
 #include "ui/shader_pack_dialog.h"
@@ -39,31 +36,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string sha256(const std::string& data) {
-  unsigned char sum[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  EVP_Digest(data.data(), data.size(), sum, &n, EVP_sha256(), nullptr);
-  std::string out;
-  char hex[3];
-  for (unsigned int i = 0; i < n; ++i) {
-    std::snprintf(hex, sizeof hex, "%02x", sum[i]);
-    out += hex;
-  }
-  return out;
-}
+using zvr_test::read_file;
+using zvr_test::sha256_hex;
+using zvr_test::write_file;
 
 std::string command_output(const std::string& command) {
   std::string out;
@@ -96,9 +71,9 @@ class Periphery : public zvr_test::program_test {
 };
 
 TEST_F(Periphery, TheUpdateCheckSaysWhatTheServerAnswered) {
-  write(folder_ / "new" / "mac50.txt", "5.10.0\n");
-  write(folder_ / "same" / "mac50.txt", "5.2.22\n");
-  write(folder_ / "html" / "mac50.txt", "<html><body>Sign in to the network</body></html>");
+  write_file(folder_ / "new" / "mac50.txt", "5.10.0\n");
+  write_file(folder_ / "same" / "mac50.txt", "5.2.22\n");
+  write_file(folder_ / "html" / "mac50.txt", "<html><body>Sign in to the network</body></html>");
   zvr_test::loopback_http_server server(folder_.string());
   ASSERT_TRUE(server.running());
   start_program(64, 36, {{"/update/", "website", "https://example.org/dl"}});
@@ -164,7 +139,7 @@ TEST_F(Periphery, PrintAndInsertPlaylist) {
   const fs::path print = folder_ / "ZorvanderPlaylist.htm";
   zvr_modal_answers::queue_file(wxString::FromUTF8(print.string().c_str()));
   menu(zvr_menu_id::print_playlist);
-  const std::string html = read(print);
+  const std::string html = read_file(print);
   EXPECT_EQ(html.rfind("<table border=\"1\"", 0), 0u) << html.substr(0, 80);
   EXPECT_NE(html.find("<td bgcolor=\"#FF0000\">&lt;b&gt;&amp;x</td>"), std::string::npos);
   std::size_t rows = 0;
@@ -174,7 +149,7 @@ TEST_F(Periphery, PrintAndInsertPlaylist) {
   const fs::path postscript = folder_ / "ZorvanderPlaylist.ps";
   zvr_modal_answers::queue_file(wxString::FromUTF8(postscript.string().c_str()));
   menu(zvr_menu_id::print_playlist);
-  const std::string ps = read(postscript);
+  const std::string ps = read_file(postscript);
   EXPECT_EQ(ps.rfind("%!PS-Adobe", 0), 0u) << ps.substr(0, 40);
   EXPECT_NE(ps.find("showpage"), std::string::npos) << "a page";
   EXPECT_NE(ps.find("(<b>&x)"), std::string::npos) << "the comment as typed, as text on the page";
@@ -204,14 +179,14 @@ TEST_F(Periphery, ADownloadedPackIsCompiledOnlyAfterTheOperatorActivatesIt) {
   if (!have_tool("zip")) GTEST_SKIP() << "zip missing";
   // A pack of one pass-through effect, served with its checksum.
   const fs::path stage = folder_ / "stage";
-  write(stage / "effects" / "a.zvf",
-        "uniform sampler2D zvr_tex_plus_0_zvr;\n"
-        "void main() { gl_FragColor = texture2D(zvr_tex_plus_0_zvr, gl_TexCoord[0].st); }\n");
+  write_file(stage / "effects" / "a.zvf",
+             "uniform sampler2D zvr_tex_plus_0_zvr;\n"
+             "void main() { gl_FragColor = texture2D(zvr_tex_plus_0_zvr, gl_TexCoord[0].st); }\n");
   const fs::path served = folder_ / "server" / "32";
   fs::create_directories(served);
   ASSERT_EQ(std::system(("cd '" + stage.string() + "' && zip -q -r '" + (served / "a.fxpack").string() + "' effects").c_str()), 0);
-  write(served / "fxpack.txt", "a.fxpack " + sha256(read(served / "a.fxpack")) + "\nsub/x.fxpack\n");
-  write(served / "sub" / "x.fxpack", "x");
+  write_file(served / "fxpack.txt", "a.fxpack " + sha256_hex(read_file(served / "a.fxpack")) + "\nsub/x.fxpack\n");
+  write_file(served / "sub" / "x.fxpack", "x");
   zvr_test::loopback_http_server server((folder_ / "server").string());
   ASSERT_TRUE(server.running());
 

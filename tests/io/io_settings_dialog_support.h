@@ -9,12 +9,9 @@
 #include <string>
 #include <tinyxml.h>
 
-#include <wx/button.h>
-#include <wx/checkbox.h>
-#include <wx/choice.h>
-#include <wx/combobox.h>
 #include <wx/textctrl.h>
 
+#include "control_events.h"
 #include "core/config.h"
 #include "core/modal_answers.h"
 #include "core/singleton.h"
@@ -43,37 +40,9 @@ inline std::map<std::string, std::string> store_attributes(zvr_config& cfg) {
 }
 
 // The operator's actions, as the controls deliver them.
-inline void click(wxButton* button) {
-  wxCommandEvent e(wxEVT_BUTTON, button->GetId());
-  e.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(e);
-}
-
-inline void choose(wxChoice* choice, int index) {
-  choice->SetSelection(index);
-  wxCommandEvent e(wxEVT_CHOICE, choice->GetId());
-  e.SetEventObject(choice);
-  e.SetInt(index);
-  e.SetString(choice->GetString(static_cast<unsigned>(index)));
-  choice->GetEventHandler()->ProcessEvent(e);
-}
-
-inline void choose(wxComboBox* box, int index) {
-  box->SetSelection(index);
-  wxCommandEvent e(wxEVT_COMBOBOX, box->GetId());
-  e.SetEventObject(box);
-  e.SetInt(index);
-  e.SetString(box->GetString(static_cast<unsigned>(index)));
-  box->GetEventHandler()->ProcessEvent(e);
-}
-
-inline void toggle(wxCheckBox* box, bool on) {
-  box->SetValue(on);
-  wxCommandEvent e(wxEVT_CHECKBOX, box->GetId());
-  e.SetEventObject(box);
-  e.SetInt(on ? 1 : 0);
-  box->GetEventHandler()->ProcessEvent(e);
-}
+using zvr_test::choose;
+using zvr_test::click;
+using zvr_test::toggle;
 
 class settings_dialog_fixture : public ::testing::Test {
  protected:

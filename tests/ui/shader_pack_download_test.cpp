@@ -2,18 +2,15 @@
 // manager's names and renames in an effects folder.
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "loopback_http_server.h"
 #include "log_capture.h"
+#include "served_files.h"
 #include "test_environment.h"
 #include "ui/shader_pack_download.h"
 #include "ui/shader_pack_list.h"
@@ -21,31 +18,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string sha256(const std::string& data) {
-  unsigned char sum[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  EVP_Digest(data.data(), data.size(), sum, &n, EVP_sha256(), nullptr);
-  std::string out;
-  char hex[3];
-  for (unsigned int i = 0; i < n; ++i) {
-    std::snprintf(hex, sizeof hex, "%02x", sum[i]);
-    out += hex;
-  }
-  return out;
-}
-
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
+using zvr_test::read_file;
+using zvr_test::sha256_hex;
+using zvr_test::write_file;
 
 std::vector<std::string> entries(const fs::path& folder) {
   std::vector<std::string> names;
@@ -78,16 +53,16 @@ class ShaderPackDownload : public ::testing::Test {
 TEST_F(ShaderPackDownload, OnlyWholeCheckedPacksLandAndTheyLandInactive) {
   const std::string a = "PK a pack", b = "PK b pack", cut = "PK cut short";
   const fs::path d = server_root_ / "32";
-  write(d / "a.fxpack", a);
-  write(d / "b.fxpack", b);
-  write(d / "cut.fxpack", cut);
-  write(d / "sub" / "x.fxpack", "PK x");
-  write(d / "fxpack.txt", "a.fxpack " + sha256(a) + "\n" +            // checked and fine
-                              "b.fxpack " + sha256("other") + "\n" +  // checksum differs
-                              "cut.fxpack\n" + "moved.fxpack\n" + "missing.fxpack\n" + "sub/x.fxpack\n" +
-                              "readme\n");
+  write_file(d / "a.fxpack", a);
+  write_file(d / "b.fxpack", b);
+  write_file(d / "cut.fxpack", cut);
+  write_file(d / "sub" / "x.fxpack", "PK x");
+  write_file(d / "fxpack.txt", "a.fxpack " + sha256_hex(a) + "\n" +                 // checked and fine
+                                   "b.fxpack " + sha256_hex("other") + "\n" +  // checksum differs
+                                   "cut.fxpack\n" + "moved.fxpack\n" + "missing.fxpack\n" + "sub/x.fxpack\n" +
+                                   "readme\n");
   // An earlier copy of b stays as it was when the new one is refused.
-  write(effects_ / "_b.fxpack", "old b");
+  write_file(effects_ / "_b.fxpack", "old b");
   zvr_test::loopback_http_server server(server_root_.string());
   ASSERT_TRUE(server.running());
 
@@ -99,9 +74,9 @@ TEST_F(ShaderPackDownload, OnlyWholeCheckedPacksLandAndTheyLandInactive) {
   EXPECT_NE(rows.at("moved.fxpack").status.find("HTTP status 302"), std::string::npos) << rows.at("moved.fxpack").status;
   EXPECT_NE(rows.at("missing.fxpack").status.find("The remote file doesn't exist"), std::string::npos);
 
-  EXPECT_EQ(read(effects_ / "_a.fxpack"), a) << "inactive until the operator activates it";
-  EXPECT_EQ(read(effects_ / "_a.fxpack.unverified"), sha256(a) + "\n");
-  EXPECT_EQ(read(effects_ / "_b.fxpack"), "old b");
+  EXPECT_EQ(read_file(effects_ / "_a.fxpack"), a) << "inactive until the operator activates it";
+  EXPECT_EQ(read_file(effects_ / "_a.fxpack.unverified"), sha256_hex(a) + "\n");
+  EXPECT_EQ(read_file(effects_ / "_b.fxpack"), "old b");
   EXPECT_EQ(entries(effects_), (std::vector<std::string>{"_a.fxpack", "_a.fxpack.unverified", "_b.fxpack"}))
       << "no partial files, nothing outside the folder";
   EXPECT_FALSE(fs::exists(base_ / "x.fxpack"));
@@ -125,10 +100,10 @@ TEST_F(ShaderPackDownload, CancelEndsBeforeTheNextPack) {
   const fs::path d = server_root_ / "32";
   std::string list;
   for (const char* n : {"p1.fxpack", "p2.fxpack", "p3.fxpack"}) {
-    write(d / n, n);
+    write_file(d / n, n);
     list += std::string(n) + "\n";
   }
-  write(d / "fxpack.txt", list);
+  write_file(d / "fxpack.txt", list);
   zvr_test::loopback_http_server server(server_root_.string());
   ASSERT_TRUE(server.running());
   std::atomic<bool> keep_going{true};
@@ -147,7 +122,7 @@ TEST_F(ShaderPackDownload, CancelEndsBeforeTheNextPack) {
 TEST_F(ShaderPackDownload, ManagerStatesTogglesAndRenames) {
   for (const char* n : {"a.fxpack", "_b.fxpack", "sys_yuv.fxpack", "0-No-Effect.fxpack", "c.fxpack", "_c.fxpack",
                         "readme.txt"})
-    write(effects_ / n, n);
+    write_file(effects_ / n, n);
   fs::create_directories(effects_ / "dir.fxpack");
   const wxString folder = wxString::FromUTF8((effects_.string() + "/").c_str());
   std::map<std::string, std::string> states;
@@ -177,20 +152,20 @@ TEST_F(ShaderPackDownload, ManagerStatesTogglesAndRenames) {
   EXPECT_EQ(entries(effects_),
             (std::vector<std::string>{"0-No-Effect.fxpack", "_a.fxpack", "_c.fxpack", "b.fxpack", "c.fxpack",
                                       "dir.fxpack", "readme.txt", "sys_yuv.fxpack"}));
-  EXPECT_EQ(read(effects_ / "_c.fxpack"), "_c.fxpack");
+  EXPECT_EQ(read_file(effects_ / "_c.fxpack"), "_c.fxpack");
 }
 
 TEST_F(ShaderPackDownload, ActivatingADownloadReplacesTheActivePackAndDropsTheMark) {
-  write(effects_ / "a.fxpack", "installed");
-  write(effects_ / "_a.fxpack", "downloaded");
+  write_file(effects_ / "a.fxpack", "installed");
+  write_file(effects_ / "_a.fxpack", "downloaded");
   ASSERT_TRUE(write_unverified_mark(effects_.string() + "/", "a.fxpack", "00"));
   const wxString folder = wxString::FromUTF8((effects_.string() + "/").c_str());
   EXPECT_EQ(shader_pack_listed_state(folder, "_a.fxpack"), "inactive, unverified download");
   // Untouched rows change nothing, though a download waits beside the pack.
   apply_pack_names(folder, {{"a.fxpack", "a.fxpack"}, {"_a.fxpack", "_a.fxpack"}});
-  EXPECT_EQ(read(effects_ / "a.fxpack"), "installed");
+  EXPECT_EQ(read_file(effects_ / "a.fxpack"), "installed");
   apply_pack_names(folder, {{"a.fxpack", "a.fxpack"}, {"_a.fxpack", "a.fxpack"}});
-  EXPECT_EQ(read(effects_ / "a.fxpack"), "downloaded");
+  EXPECT_EQ(read_file(effects_ / "a.fxpack"), "downloaded");
   EXPECT_EQ(entries(effects_), (std::vector<std::string>{"a.fxpack"}));
 }
 

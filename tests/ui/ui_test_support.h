@@ -8,10 +8,7 @@
 #include <initializer_list>
 #include <string>
 
-#include <wx/checkbox.h>
-#include <wx/radiobox.h>
-#include <wx/slider.h>
-
+#include "control_events.h"
 #include "core/config.h"
 #include "core/modal_answers.h"
 #include "core/singleton.h"
@@ -43,28 +40,9 @@ inline std::string saved_key(const std::string& section, const std::string& key)
 }
 
 // A control changed as the operator changes it: the value, then its event.
-inline void toggle(wxCheckBox* box, bool on) {
-  box->SetValue(on);
-  wxCommandEvent e(wxEVT_CHECKBOX, box->GetId());
-  e.SetEventObject(box);
-  e.SetInt(on ? 1 : 0);
-  box->GetEventHandler()->ProcessEvent(e);
-}
-
-inline void select(wxRadioBox* box, int index) {
-  box->SetSelection(index);
-  wxCommandEvent e(wxEVT_RADIOBOX, box->GetId());
-  e.SetEventObject(box);
-  e.SetInt(index);
-  box->GetEventHandler()->ProcessEvent(e);
-}
-
-inline void slide(wxSlider* slider, int value) {
-  slider->SetValue(value);
-  wxScrollEvent e(wxEVT_SCROLL_CHANGED, slider->GetId(), value);
-  e.SetEventObject(slider);
-  slider->GetEventHandler()->ProcessEvent(e);
-}
+using zvr_test::select;
+using zvr_test::slide;
+using zvr_test::toggle;
 
 class settings_test : public ::testing::Test {
  protected:

@@ -1,0 +1,43 @@
+#include "real_output_window.h"
+
+#include <string>
+
+#include "app/gl_canvas.h"
+#include "app/output_window.h"
+#include "app/zvr_app.h"
+#include "output_pictures.h"
+#include "test_environment.h"
+
+namespace zvr_test {
+
+void real_output_window_test::open_main_and_output_windows() {
+  open_main_window({1000, 400, 900, 600}, {{"/windows/out/", "use_different_rendersize", "1"},
+                                           {"/windows/out/", "rendersizeX", "640"},
+                                           {"/windows/out/", "rendersizeY", "360"},
+                                           {"/windows/out/", "posX", "50"},
+                                           {"/windows/out/", "posY", "50"},
+                                           {"/windows/out/", "sizeX", "640"},
+                                           {"/windows/out/", "sizeY", "360"}});
+  if (IsSkipped() || HasFatalFailure()) return;
+  output_ = session_->app().output_frame();
+  ASSERT_NE(output_, nullptr);
+  ASSERT_TRUE(pump_until([this] { return output_->canvas && output_->canvas->GetClientSize() == wxSize(640, 360); }));
+}
+
+bool real_output_window_test::capture(wxImage& picture) {
+  std::string why;
+  const bool ok = capture_window(output_->canvas->GetXWindow(), picture, why);
+  EXPECT_TRUE(ok) << why;
+  return ok && picture.GetWidth() == 640 && picture.GetHeight() == 360;
+}
+
+bool real_output_window_test::frames_until_pixel(int x, int y, const t_rgb& expected, wxImage& picture) {
+  for (int i = 0; i < 40; ++i) {
+    if (!frame() || !capture(picture)) return false;
+    if (near(pixel(picture, x, y), expected, 3)) return true;
+    pump_events(20);
+  }
+  return false;
+}
+
+}  // namespace zvr_test
