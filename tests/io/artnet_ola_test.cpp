@@ -7,10 +7,6 @@
 //   it, which the program's node does when it starts.
 #include <gtest/gtest.h>
 
-#include <pwd.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "dmx_test_support.h"
@@ -20,7 +16,6 @@
 namespace zvr_dmx_test {
 namespace {
 
-using zvr_test::on_path;
 using zvr_test::run_output;
 
 constexpr const char* inside_variable = "ZVR_DMX_OLA_NAMESPACE";
@@ -30,21 +25,13 @@ class DmxOla : public dmx_fixture {};
 TEST_F(DmxOla, OlaUniverseMovesTheWidgetAndProgramOutputReachesOla) {
   if (!std::getenv(inside_variable)) {
     // Here: run this test again in a namespace with nothing but loopback.
-    if (geteuid() != 0) GTEST_SKIP() << "a network namespace and the olad user need root";
-    for (const char* tool : {"olad", "ola_patch", "ola_set_dmx", "setpriv", "unshare", "ip", "curl"})
-      if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed";
-    if (!getpwnam("olad")) GTEST_SKIP() << "no olad user";
-    if (std::system("unshare -n true") != 0) GTEST_SKIP() << "no network namespace here";
-    char self[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
+    const std::string why = zvr_test::ola_namespace_unavailable(
+        {"olad", "ola_patch", "ola_set_dmx", "setpriv", "unshare", "ip", "curl"});
+    if (!why.empty()) GTEST_SKIP() << why;
     // Without the display: the run inside needs none, and may not reach it from there.
-    const std::string command = std::string("env -u DISPLAY ") + inside_variable +
-                                "=1 unshare -n sh -c 'ip link set lo up && exec \"$0\" "
-                                "--gtest_filter=DmxOla.OlaUniverseMovesTheWidgetAndProgramOutputReachesOla' " +
-                                self;
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run inside the namespace failed";
+    EXPECT_TRUE(zvr_test::run_again_in_namespace("env -u DISPLAY ", inside_variable,
+                                                 "DmxOla.OlaUniverseMovesTheWidgetAndProgramOutputReachesOla"))
+        << "the run inside the namespace failed";
     return;
   }
 

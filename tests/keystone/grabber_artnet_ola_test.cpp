@@ -6,10 +6,6 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
-#include <pwd.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -26,7 +22,6 @@
 namespace zvr_ktest {
 namespace {
 
-using zvr_test::on_path;
 using zvr_test::run_output;
 
 constexpr const char* inside_variable = "ZVR_GRABBER_OLA_NAMESPACE";
@@ -44,21 +39,13 @@ class GrabberOla : public keystone_gl_test {};
 
 TEST_F(GrabberOla, ArtnetGrabberPixelsArriveInOlasUniverse) {
   if (!std::getenv(inside_variable)) {
-    if (geteuid() != 0) GTEST_SKIP() << "a network namespace and the olad user need root";
-    for (const char* tool : {"olad", "ola_dev_info", "ola_patch", "setpriv", "unshare", "ip", "curl"})
-      if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed";
-    if (!getpwnam("olad")) GTEST_SKIP() << "no olad user";
-    if (std::system("unshare -n true") != 0) GTEST_SKIP() << "no network namespace here";
-    char self[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
+    const std::string why = zvr_test::ola_namespace_unavailable(
+        {"olad", "ola_dev_info", "ola_patch", "setpriv", "unshare", "ip", "curl"});
+    if (!why.empty()) GTEST_SKIP() << why;
     // The display is reached through its socket file, which the namespace keeps.
-    const std::string command = std::string(inside_variable) +
-                                "=1 unshare -n sh -c 'ip link set lo up && exec \"$0\" "
-                                "--gtest_filter=GrabberOla.ArtnetGrabberPixelsArriveInOlasUniverse' " +
-                                self;
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run inside the namespace failed";
+    EXPECT_TRUE(zvr_test::run_again_in_namespace("", inside_variable,
+                                                 "GrabberOla.ArtnetGrabberPixelsArriveInOlasUniverse"))
+        << "the run inside the namespace failed";
     return;
   }
 

@@ -31,6 +31,26 @@ std::string run_output(const std::string& command) {
 
 bool on_path(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
 
+std::string ola_namespace_unavailable(std::initializer_list<const char*> tools) {
+  if (geteuid() != 0) return "a network namespace and the olad user need root";
+  for (const char* tool : tools)
+    if (!on_path(tool)) return std::string(tool) + " is not installed";
+  if (!getpwnam("olad")) return "no olad user";
+  if (std::system("unshare -n true") != 0) return "no network namespace here";
+  return {};
+}
+
+bool run_again_in_namespace(const std::string& environment, const char* variable, const std::string& test) {
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return false;
+  const std::string command = environment + variable +
+                              "=1 unshare -n sh -c 'ip link set lo up && exec \"$0\" "
+                              "--gtest_filter=" +
+                              test + "' " + self;
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 ola_artnet_daemon::ola_artnet_daemon(const std::string& folder_prefix) {
   std::vector<char> made(folder_prefix.begin(), folder_prefix.end());
   for (char c : std::string("XXXXXX")) made.push_back(c);

@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <sys/types.h>
 
@@ -8,6 +9,14 @@ namespace zvr_test {
 std::string run_output(const std::string& command);
 // Whether the shell finds the tool.
 bool on_path(const char* tool);
+
+// Why this machine cannot run olad in a network namespace of the test's
+// own (root, the tools, the olad user, unshare); empty when it can.
+std::string ola_namespace_unavailable(std::initializer_list<const char*> tools);
+// Runs this test executable again, filtered to `test`, in a new network
+// namespace with only loopback up and `variable`=1 set; `environment`
+// (as "env -u DISPLAY ") goes before. True when that run passed.
+bool run_again_in_namespace(const std::string& environment, const char* variable, const std::string& test);
 
 // olad as the olad user (it refuses root), with a settings folder of its
 // own that turns its Art-Net plug-in on for loopback; stopped by its id,
