@@ -22,6 +22,7 @@
 #include "core/process_state.h"
 #include "core/singleton.h"
 #include "gl_bench_main.h"
+#include "gl_bench_textures.h"
 #include "gl_test_window.h"
 #include "io/io_dmx.h"
 #include "keystone/grabber_artnet.h"
@@ -44,14 +45,7 @@ struct bench_world {
     g_widgetregistry = new zvr_widgetregistry;
     gl_state_cache_reset();
     matrix_stacks_reset();
-    std::vector<uint8_t> px(static_cast<size_t>(k_width) * k_height * 4);
-    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 7 / 3);
-    glGenTextures(1, &source);
-    glBindTexture(GL_TEXTURE_2D, source);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, k_width, k_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    source = zvr_bench::make_pattern_texture(k_width, k_height);
     output.output_texture = source;
     zvr_set_render_output(&output);
     device = std::make_unique<zvr_iodmx>();
@@ -92,12 +86,8 @@ void step_frame() { set_frame_time(frame_time.load() + 40.0); }
 void readback(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   GLuint target = 0, fbo = 0;
-  glGenTextures(1, &target);
-  glBindTexture(GL_TEXTURE_2D, target);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glGenFramebuffers(1, &fbo);
+  zvr_bench::make_render_target(w, h, target, fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
   std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
   for (auto _ : state) {
     glClear(GL_COLOR_BUFFER_BIT);

@@ -23,6 +23,7 @@
 #include "core/matrix_stack.h"
 #include "core/singleton.h"
 #include "gl_bench_main.h"
+#include "gl_bench_textures.h"
 #include "gl_test_window.h"
 #include "keystone/keystone_element.h"
 #include "keystone/keystone_element_list.h"
@@ -41,21 +42,8 @@ struct bench_world {
     g_widgetregistry = new zvr_widgetregistry;
     gl_state_cache_reset();
     matrix_stacks_reset();
-    glGenTextures(1, &target);
-    glBindTexture(GL_TEXTURE_2D, target);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, k_width, k_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    std::vector<uint8_t> px(static_cast<size_t>(k_width) * k_height * 4);
-    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 7 / 3);
-    glGenTextures(1, &source);
-    glBindTexture(GL_TEXTURE_2D, source);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, k_width, k_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    zvr_bench::make_render_target(k_width, k_height, target, fbo);
+    source = zvr_bench::make_pattern_texture(k_width, k_height);
   }
   ~bench_world() {
     if (!window || !window->ok()) return;

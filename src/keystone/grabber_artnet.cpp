@@ -15,17 +15,6 @@
 #include "keystone/grabber_settings_dialogs.h"
 #include "media/globalmediacache.h"
 
-namespace {
-
-bool read_int(const TiXmlElement& e, const char* name, int32_t& out) {
-  int v = 0;
-  if (e.QueryIntAttribute(name, &v) != TIXML_SUCCESS) return false;
-  out = v;
-  return true;
-}
-
-}  // namespace
-
 void zvr_upload_preview(uint32_t& preview, int32_t w, int32_t h, const uint8_t* rgba) {
   preview = zvr_globalmediacache::get_pooled_texture(static_cast<uint32_t>(w), static_cast<uint32_t>(h),
                                                      pooled_texture::tag_one_frame, pooled_texture::kind_uncompressed,
@@ -38,35 +27,16 @@ void zvr_upload_preview(uint32_t& preview, int32_t w, int32_t h, const uint8_t* 
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-zvr_keystone2grabber_artnet::zvr_keystone2grabber_artnet() : zvr_keystone2grabber(keystone_grabber_artnet) {
+zvr_keystone2grabber_artnet::zvr_keystone2grabber_artnet() : zvr_keystone2grabber_colour(keystone_grabber_artnet) {
   element_name = wxGetTranslation("Art-Net Grabber");
-  colour_matrix.set_x2(19.6f);
-  colour_matrix.set_y2(4.7f);
-  grabber.rgba = true;
 }
 
-zvr_keystone2grabber_artnet::~zvr_keystone2grabber_artnet() { set_grab_size(0, 0); }
-
-void zvr_keystone2grabber_artnet::set_grab_size(int32_t width, int32_t height) {
-  colour_matrix.resize_state(width, height);
-  zvr_keystone2grabber::set_grab_size(width, height);
-}
-
-bool zvr_keystone2grabber_artnet::bind_preview_texture() {
-  glBindTexture(GL_TEXTURE_2D, preview_texture);
-  return true;
-}
+zvr_keystone2grabber_artnet::~zvr_keystone2grabber_artnet() = default;
 
 void zvr_keystone2grabber_artnet::before_draw_and_render() {
-  zvr_grab_output(*this);
-  const auto [w, h] = get_grab_size();
-  if (w <= 0 || h <= 0) return;
-  const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  std::vector<uint8_t> rgba(pixels * 4, 0);
-  if (!read_grabbed_pixels(rgba.data())) return;
-  colour_matrix.apply(rgba.data());
-  colour_matrix.write_bytes(rgba.data());
-  zvr_upload_preview(preview_texture, w, h, rgba.data());
+  std::vector<uint8_t> rgba;
+  const std::size_t pixels = grab_corrected(rgba);
+  if (pixels == 0) return;
 
   std::vector<uint8_t> out;
   if (!patch.empty()) {

@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "keystone/artnet_patch.h"
-#include "keystone/colour_matrix.h"
-#include "keystone/keystone_grabber.h"
+#include "keystone/colour_grabber.h"
 
 // What the Art-Net grabber's settings dialog sets.
 struct t_artnet_grabber_settings {
@@ -20,20 +19,18 @@ struct t_artnet_grabber_settings {
 // output type (or a patch) and queued into the DMX device's Art-Net output,
 // from `dmx_offset` of universe `universe_start` on, spilling into the
 // following universes. Saved as "Keystone2Grabber_ARTNET". Main thread only.
-class zvr_keystone2grabber_artnet : public zvr_keystone2grabber {
+class zvr_keystone2grabber_artnet : public zvr_keystone2grabber_colour {
  public:
   static constexpr int32_t max_universe = 255;
 
   zvr_keystone2grabber_artnet();
-  ~zvr_keystone2grabber_artnet() override;
+  ~zvr_keystone2grabber_artnet() override;  // out of line: the patch element is incomplete here
 
   void save_xml(TiXmlElement* parent) override;
   // The "Keystone2Grabber_ARTNET" element; errors are reported.
   void load_xml(const TiXmlElement* element, int32_t offset) override;
   void before_draw_and_render() override;
-  bool bind_preview_texture() override;
   bool show_settings_dialog() override;
-  void set_grab_size(int32_t width, int32_t height) override;
 
   // The dialog's values: refused (G004) with a universe or offset outside
   // what is carried, and a side of 0 clears the grab size. True when taken.
@@ -45,13 +42,11 @@ class zvr_keystone2grabber_artnet : public zvr_keystone2grabber {
   // The bytes queued in the last frame, for checks.
   const std::vector<uint8_t>& last_output() const { return last_output_; }
 
-  zvr_colormatrix_control colour_matrix;
   int32_t dmx_offset = 0;
   int32_t universe_start = 0;
   int32_t output_type = 0;
   zvr_artnet_patch patch;
   std::unique_ptr<TiXmlElement> patch_element;
-  uint32_t preview_texture = 0;
 
  private:
   void rename();

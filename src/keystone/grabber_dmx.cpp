@@ -1,7 +1,5 @@
 #include "keystone/grabber_dmx.h"
 
-#include <GL/glew.h>
-
 #include <exception>
 #include <vector>
 
@@ -14,48 +12,19 @@
 
 namespace {
 
-bool read_int(const TiXmlElement& e, const char* name, int32_t& out) {
-  int v = 0;
-  if (e.QueryIntAttribute(name, &v) != TIXML_SUCCESS) return false;
-  out = v;
-  return true;
-}
-
 constexpr int32_t max_fixture_side = 100;
 
 }  // namespace
 
-zvr_keystone2grabber_dmx::zvr_keystone2grabber_dmx() : zvr_keystone2grabber(keystone_grabber_dmx) {
-  colour_matrix.set_x2(19.6f);
-  colour_matrix.set_y2(4.7f);
+zvr_keystone2grabber_dmx::zvr_keystone2grabber_dmx() : zvr_keystone2grabber_colour(keystone_grabber_dmx) {
   element_name = wxGetTranslation("DMX Grabber");
-  grabber.rgba = true;
   set_grab_size(1, 1);
 }
 
-zvr_keystone2grabber_dmx::~zvr_keystone2grabber_dmx() { set_grab_size(0, 0); }
-
-void zvr_keystone2grabber_dmx::set_grab_size(int32_t width, int32_t height) {
-  colour_matrix.resize_state(width, height);
-  zvr_keystone2grabber::set_grab_size(width, height);
-}
-
-bool zvr_keystone2grabber_dmx::bind_preview_texture() {
-  glBindTexture(GL_TEXTURE_2D, preview_texture);
-  return true;
-}
-
 void zvr_keystone2grabber_dmx::before_draw_and_render() {
-  zvr_grab_output(*this);
-  const auto [w, h] = get_grab_size();
-  if (w <= 0 || h <= 0) return;
-  const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  std::vector<uint8_t> rgba(pixels * 4, 0);
-  if (!read_grabbed_pixels(rgba.data())) return;
-  colour_matrix.apply(rgba.data());
-  colour_matrix.write_bytes(rgba.data());
-  zvr_upload_preview(preview_texture, w, h, rgba.data());
-  if (dmx_sendtype == 1) return;
+  std::vector<uint8_t> rgba;
+  const std::size_t pixels = grab_corrected(rgba);
+  if (pixels == 0 || dmx_sendtype == 1) return;
   write_channels(rgba.data(), pixels);
 }
 

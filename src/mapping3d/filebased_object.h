@@ -6,6 +6,8 @@
 #include "mapping3d/selectable_group.h"
 #include "mapping3d/vao_object.h"
 
+class TiXmlElement;
+
 // A mesh that comes from a file: the file's name and the mesh's bounding
 // box, which starts at the origin and only widens (so it always holds the
 // origin). Main thread, with the GL context current.
@@ -25,6 +27,13 @@ class zvr_filebased_3D_object : public zvr_3D_vao_object {
   glm::vec3 bbox_max{0.0f, 0.0f, 0.0f};
 
  protected:
+  // The file name as element `tag` under `parent`, relative to the set
+  // when the link table can make it so.
+  void save_file_name(TiXmlElement* parent, const char* tag) const;
+  // Loads the file the element names (resolved through the link table);
+  // failures are logged, a bad element as LS002 naming `class_name`.
+  void load_file_name(const TiXmlElement* element, const char* class_name);
+
   wxString file_name;
 };
 
@@ -44,4 +53,8 @@ class zvr_filebased_3D_selectable_group_member : public zvr_3D_selectable_group_
   // the selected vertices drawn from the vertex-list buffer.
   void draw_vertex_list_points();
   void draw_highlighted_with_vertices();
+  // A member's element `member_tag`: the selectable state and the file
+  // name (as `object_tag`), read back in the file-then-selection order.
+  void save_member(TiXmlElement* parent, const char* member_tag, const char* object_tag) const;
+  void load_member(const TiXmlElement* element, const char* object_tag, const char* class_name);
 };

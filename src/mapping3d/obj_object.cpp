@@ -1,14 +1,11 @@
 #include "mapping3d/obj_object.h"
 
 #include <GL/glew.h>
-#include <tinyxml.h>
 
 #include <algorithm>
-#include <exception>
 
 #include "core/gl_state_cache.h"
 #include "core/logging.h"
-#include "mapping3d/mapping3d_links.h"
 
 namespace {
 template <typename T>
@@ -130,27 +127,9 @@ void zvr_obj_object::build_vertex_list() {
   upload_vertex_list();
 }
 
-void zvr_obj_object::save(TiXmlElement* parent) const {
-  TiXmlElement element("OBJObject3D");
-  const auto& relative = mapping3d_links().make_path_relative;
-  const wxString path = relative ? relative(file_name) : file_name;
-  element.SetAttribute("filename", std::string(path.mb_str()));
-  parent->InsertEndChild(element);
-}
+void zvr_obj_object::save(TiXmlElement* parent) const { save_file_name(parent, "OBJObject3D"); }
 
-void zvr_obj_object::load(const TiXmlElement* element) {
-  try {
-    const char* name = element ? element->Attribute("filename") : nullptr;
-    if (!name) return;
-    const wxString stored(name, wxConvLibc);
-    const auto& resolve = mapping3d_links().resolve_path;
-    load_file(resolve ? resolve(stored) : stored);
-  } catch (const std::exception& e) {
-    log_error(e.what());
-  } catch (...) {
-    log_error("LS002: Cannot load zvr_obj_object. Possibly corrupted file.");
-  }
-}
+void zvr_obj_object::load(const TiXmlElement* element) { load_file_name(element, "zvr_obj_object"); }
 
 zvr_3D_selectable_group_member_obj::zvr_3D_selectable_group_member_obj(zvr_3D_selectable_group* group,
                                                                        const wxString& file)
@@ -159,14 +138,9 @@ zvr_3D_selectable_group_member_obj::zvr_3D_selectable_group_member_obj(zvr_3D_se
 }
 
 void zvr_3D_selectable_group_member_obj::save(TiXmlElement* parent) const {
-  TiXmlElement element("SelectableGroupMemberOBJObject3D");
-  zvr_3D_selectable_object::save(&element);
-  zvr_obj_object::save(&element);
-  parent->InsertEndChild(element);
+  save_member(parent, "SelectableGroupMemberOBJObject3D", "OBJObject3D");
 }
 
 void zvr_3D_selectable_group_member_obj::load(const TiXmlElement* element) {
-  if (!element) return;
-  if (const TiXmlElement* obj = element->FirstChildElement("OBJObject3D")) zvr_obj_object::load(obj);
-  if (const TiXmlElement* sel = element->FirstChildElement("SelectableObject3D")) zvr_3D_selectable_object::load(sel);
+  load_member(element, "OBJObject3D", "zvr_obj_object");
 }

@@ -1,15 +1,12 @@
 #include "mapping3d/svg_object.h"
 
 #include <GL/glew.h>
-#include <tinyxml.h>
 
-#include <exception>
 
 #include "core/config.h"
 #include "core/logging.h"
 #include "core/matrix_stack.h"
 #include "core/singleton.h"
-#include "mapping3d/mapping3d_links.h"
 #include "mapping3d/svg_flat_mesh.h"
 
 std::size_t zvr_svg3D_object::point_count() const {
@@ -81,27 +78,9 @@ void zvr_svg3D_object::build_vertex_list() {
   upload_vertex_list();
 }
 
-void zvr_svg3D_object::save(TiXmlElement* parent) const {
-  TiXmlElement element("SVGObject3D");
-  const auto& relative = mapping3d_links().make_path_relative;
-  const wxString path = relative ? relative(file_name) : file_name;
-  element.SetAttribute("filename", std::string(path.mb_str()));
-  parent->InsertEndChild(element);
-}
+void zvr_svg3D_object::save(TiXmlElement* parent) const { save_file_name(parent, "SVGObject3D"); }
 
-void zvr_svg3D_object::load(const TiXmlElement* element) {
-  try {
-    const char* name = element ? element->Attribute("filename") : nullptr;
-    if (!name) return;
-    const wxString stored(name, wxConvLibc);
-    const auto& resolve = mapping3d_links().resolve_path;
-    load_file(resolve ? resolve(stored) : stored);
-  } catch (const std::exception& e) {
-    log_error(e.what());
-  } catch (...) {
-    log_error("LS002: Cannot load zvr_svg_object. Possibly corrupted file.");
-  }
-}
+void zvr_svg3D_object::load(const TiXmlElement* element) { load_file_name(element, "zvr_svg_object"); }
 
 zvr_3D_selectable_group_member_svg3D::zvr_3D_selectable_group_member_svg3D(zvr_3D_selectable_group* group,
                                                                            const wxString& file)
@@ -110,14 +89,9 @@ zvr_3D_selectable_group_member_svg3D::zvr_3D_selectable_group_member_svg3D(zvr_3
 }
 
 void zvr_3D_selectable_group_member_svg3D::save(TiXmlElement* parent) const {
-  TiXmlElement element("SelectableGroupMemberSVGObject3D");
-  zvr_3D_selectable_object::save(&element);
-  zvr_svg3D_object::save(&element);
-  parent->InsertEndChild(element);
+  save_member(parent, "SelectableGroupMemberSVGObject3D", "SVGObject3D");
 }
 
 void zvr_3D_selectable_group_member_svg3D::load(const TiXmlElement* element) {
-  if (!element) return;
-  if (const TiXmlElement* svg = element->FirstChildElement("SVGObject3D")) zvr_svg3D_object::load(svg);
-  if (const TiXmlElement* sel = element->FirstChildElement("SelectableObject3D")) zvr_3D_selectable_object::load(sel);
+  load_member(element, "SVGObject3D", "zvr_svg_object");
 }

@@ -7,130 +7,39 @@
 //   it, which the program's node does when it starts.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <regex>
 
 #include "dmx_test_support.h"
 #include "io/io_dmx.h"
+#include "ola_daemon.h"
 
 namespace zvr_dmx_test {
 namespace {
 
+using zvr_test::run_output;
+
 constexpr const char* inside_variable = "ZVR_DMX_OLA_NAMESPACE";
-
-std::string run_output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, p)) out += buffer;
-    pclose(p);
-  }
-  return out;
-}
-
-bool on_path(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
-
-// olad with only its settings folder, stopped by its id.
-class olad_process {
- public:
-  explicit olad_process(const std::string& folder) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      // Its log goes to a file beside its settings.
-      const int log = open((folder + "olad.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (log >= 0) {
-        dup2(log, 1);
-        dup2(log, 2);
-      }
-      execlp("setpriv", "setpriv", "--reuid=olad", "--regid=nogroup", "--clear-groups", "olad", "-c",
-             folder.c_str(), "--no-register-with-dns-sd", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~olad_process() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  olad_process(const olad_process&) = delete;
-  olad_process& operator=(const olad_process&) = delete;
-
- private:
-  pid_t pid_ = -1;
-};
-
-struct folder_remover {
-  explicit folder_remover(std::string f) : folder(std::move(f)) {}
-  ~folder_remover() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::string folder;
-};
 
 class DmxOla : public dmx_fixture {};
 
 TEST_F(DmxOla, OlaUniverseMovesTheWidgetAndProgramOutputReachesOla) {
   if (!std::getenv(inside_variable)) {
     // Here: run this test again in a namespace with nothing but loopback.
-    if (geteuid() != 0) GTEST_SKIP() << "a network namespace and the olad user need root";
-    for (const char* tool : {"olad", "ola_patch", "ola_set_dmx", "setpriv", "unshare", "ip", "curl"})
-      if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed";
-    if (!getpwnam("olad")) GTEST_SKIP() << "no olad user";
-    if (std::system("unshare -n true") != 0) GTEST_SKIP() << "no network namespace here";
-    char self[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
+    const std::string why = zvr_test::ola_namespace_unavailable(
+        {"olad", "ola_patch", "ola_set_dmx", "setpriv", "unshare", "ip", "curl"});
+    if (!why.empty()) GTEST_SKIP() << why;
     // Without the display: the run inside needs none, and may not reach it from there.
-    const std::string command = std::string("env -u DISPLAY ") + inside_variable +
-                                "=1 unshare -n sh -c 'ip link set lo up && exec \"$0\" "
-                                "--gtest_filter=DmxOla.OlaUniverseMovesTheWidgetAndProgramOutputReachesOla' " +
-                                self;
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run inside the namespace failed";
+    EXPECT_TRUE(zvr_test::run_again_in_namespace("env -u DISPLAY ", inside_variable,
+                                                 "DmxOla.OlaUniverseMovesTheWidgetAndProgramOutputReachesOla"))
+        << "the run inside the namespace failed";
     return;
   }
 
   // Inside the namespace.
-  // Of its own: olad's user cannot enter the test's private scratch folder.
-  char made[] = "/tmp/zvr-dmx-ola-XXXXXX";
-  ASSERT_NE(mkdtemp(made), nullptr);
-  const std::string folder = std::string(made) + "/";
-  const folder_remover remover(folder);
-  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
-  {
-    std::ofstream conf(folder + "ola-artnet.conf");
-    conf << "enabled = true\nip = 127.0.0.1\nuse_loopback = true\n";
-  }
-  const passwd* user = getpwnam("olad");
-  ASSERT_NE(user, nullptr);
-  ASSERT_EQ(chown(folder.c_str(), user->pw_uid, user->pw_gid), 0);
-  ASSERT_EQ(chown((folder + "ola-artnet.conf").c_str(), user->pw_uid, user->pw_gid), 0);
-  olad_process olad(folder);
-
-  // OLA's Art-Net device, once olad answers.
-  std::string device;
-  ASSERT_TRUE(eventually(
-      [&] {
-        std::smatch m;
-        const std::string info = run_output("ola_dev_info");
-        if (!std::regex_search(info, m, std::regex("Device (\\d+): ArtNet"))) return false;
-        device = m[1];
-        return true;
-      },
-      15000))
-      << "olad did not start its Art-Net device";
+  const zvr_test::ola_artnet_daemon olad("/tmp/zvr-dmx-ola-");
+  ASSERT_TRUE(olad.why_not().empty()) << olad.why_not();
+  const std::string device = olad.artnet_device(15000);
+  ASSERT_FALSE(device.empty()) << "olad did not start its Art-Net device";
   // OLA universe 2 goes out as Art-Net universe 2; Art-Net universe 3 comes in as OLA universe 3.
   ASSERT_EQ(std::system(("ola_patch -d " + device + " -p 2 -u 2 >/dev/null").c_str()), 0);
   ASSERT_EQ(std::system(("ola_patch -d " + device + " -p 1 -i -u 3 >/dev/null").c_str()), 0);

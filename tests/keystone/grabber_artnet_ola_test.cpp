@@ -6,20 +6,9 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <regex>
 #include <thread>
 
 #include "app/gl/render_output.h"
@@ -28,23 +17,14 @@
 #include "keystone/grabber_artnet.h"
 #include "keystone_fixture.h"
 #include "media/globalmediacache.h"
+#include "ola_daemon.h"
 
 namespace zvr_ktest {
 namespace {
 
+using zvr_test::run_output;
+
 constexpr const char* inside_variable = "ZVR_GRABBER_OLA_NAMESPACE";
-
-std::string run_output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, p)) out += buffer;
-    pclose(p);
-  }
-  return out;
-}
-
-bool on_path(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
 
 bool eventually(const std::function<bool()>& done, int timeout_ms) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -55,90 +35,24 @@ bool eventually(const std::function<bool()>& done, int timeout_ms) {
   return true;
 }
 
-class olad_process {
- public:
-  explicit olad_process(const std::string& folder) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int log = open((folder + "olad.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (log >= 0) {
-        dup2(log, 1);
-        dup2(log, 2);
-      }
-      execlp("setpriv", "setpriv", "--reuid=olad", "--regid=nogroup", "--clear-groups", "olad", "-c",
-             folder.c_str(), "--no-register-with-dns-sd", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~olad_process() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  olad_process(const olad_process&) = delete;
-  olad_process& operator=(const olad_process&) = delete;
-
- private:
-  pid_t pid_ = -1;
-};
-
-struct folder_remover {
-  explicit folder_remover(std::string f) : folder(std::move(f)) {}
-  ~folder_remover() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::string folder;
-};
-
 class GrabberOla : public keystone_gl_test {};
 
 TEST_F(GrabberOla, ArtnetGrabberPixelsArriveInOlasUniverse) {
   if (!std::getenv(inside_variable)) {
-    if (geteuid() != 0) GTEST_SKIP() << "a network namespace and the olad user need root";
-    for (const char* tool : {"olad", "ola_dev_info", "ola_patch", "setpriv", "unshare", "ip", "curl"})
-      if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed";
-    if (!getpwnam("olad")) GTEST_SKIP() << "no olad user";
-    if (std::system("unshare -n true") != 0) GTEST_SKIP() << "no network namespace here";
-    char self[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
+    const std::string why = zvr_test::ola_namespace_unavailable(
+        {"olad", "ola_dev_info", "ola_patch", "setpriv", "unshare", "ip", "curl"});
+    if (!why.empty()) GTEST_SKIP() << why;
     // The display is reached through its socket file, which the namespace keeps.
-    const std::string command = std::string(inside_variable) +
-                                "=1 unshare -n sh -c 'ip link set lo up && exec \"$0\" "
-                                "--gtest_filter=GrabberOla.ArtnetGrabberPixelsArriveInOlasUniverse' " +
-                                self;
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run inside the namespace failed";
+    EXPECT_TRUE(zvr_test::run_again_in_namespace("", inside_variable,
+                                                 "GrabberOla.ArtnetGrabberPixelsArriveInOlasUniverse"))
+        << "the run inside the namespace failed";
     return;
   }
 
-  char made[] = "/tmp/zvr-grabber-ola-XXXXXX";
-  ASSERT_NE(mkdtemp(made), nullptr);
-  const std::string folder = std::string(made) + "/";
-  const folder_remover remover(folder);
-  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
-  {
-    std::ofstream conf(folder + "ola-artnet.conf");
-    conf << "enabled = true\nip = 127.0.0.1\nuse_loopback = true\n";
-  }
-  const passwd* user = getpwnam("olad");
-  ASSERT_NE(user, nullptr);
-  ASSERT_EQ(chown(folder.c_str(), user->pw_uid, user->pw_gid), 0);
-  ASSERT_EQ(chown((folder + "ola-artnet.conf").c_str(), user->pw_uid, user->pw_gid), 0);
-  olad_process olad(folder);
-  std::string device;
-  ASSERT_TRUE(eventually(
-      [&] {
-        std::smatch m;
-        const std::string info = run_output("ola_dev_info");
-        if (!std::regex_search(info, m, std::regex("Device (\\d+): ArtNet"))) return false;
-        device = m[1];
-        return true;
-      },
-      15000))
-      << "olad did not start its Art-Net device";
+  const zvr_test::ola_artnet_daemon olad("/tmp/zvr-grabber-ola-");
+  ASSERT_TRUE(olad.why_not().empty()) << olad.why_not();
+  const std::string device = olad.artnet_device(15000);
+  ASSERT_FALSE(device.empty()) << "olad did not start its Art-Net device";
   ASSERT_EQ(std::system(("ola_patch -d " + device + " -p 1 -i -u 3 >/dev/null").c_str()), 0);
 
   // The output: 320 x 240, left half red, right half blue.
