@@ -256,7 +256,8 @@ TEST_F(RenderControls, FinalEffectFollowsTheChoiceAndItsWidgetsGoWithTheRenderer
 TEST_F(RenderControls, OscPreviewAnswersAndNumbersSetTheMasterOpacity) {
   zvr_test::udp_listener listener;
   ASSERT_TRUE(listener.ok());
-  cfg().set_string("/osc/sendingreply/", "address", "127.0.0.1");
+  for (const char* section : {"/osc/sending/", "/osc/sendingreply/", "/osc/broadcast/"})
+    cfg().set_string(section, "address", "127.0.0.1");
   cfg().set_int("/osc/sendingreply/", "port", listener.port());
   cfg().set_bool("/osc/", "sendingreply", true);
   auto module = std::make_unique<zvr_osc>();

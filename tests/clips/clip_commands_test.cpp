@@ -213,7 +213,8 @@ class ClipCommandTest : public clip_test {
   }
   // Replies on, to the port; then the module, as the start-up makes it.
   void reply_to(int port) {
-    cfg().set_string("/osc/sendingreply/", "address", "127.0.0.1");
+    for (const char* section : {"/osc/sending/", "/osc/sendingreply/", "/osc/broadcast/"})
+      cfg().set_string(section, "address", "127.0.0.1");
     cfg().set_int("/osc/sendingreply/", "port", port);
     cfg().set_bool("/osc/", "sendingreply", true);
     osc_ = std::make_unique<zvr_osc>();

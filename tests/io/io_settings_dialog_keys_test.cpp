@@ -146,6 +146,9 @@ TEST_F(IoSettingsKeys, TheOscFilterGoesThroughTheOscModule) {
     EXPECT_EQ(d.filter_field->GetValue(), "-,*speed*,no speed");
     dialog.reset();
   }
+  // Every destination the module knows on loopback before it exists.
+  for (const char* section : {"/osc/sending/", "/osc/sendingreply/", "/osc/broadcast/"})
+    cfg->set_string(section, "address", "127.0.0.1");
   zvr_osc osc;
   set_osc_module(&osc);
   zvr_IOdialog& d = open();

@@ -211,7 +211,8 @@ class LayerPreview : public LayerCommands {
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(listener_.ok());
     // Before the module exists, as the start-up has them.
-    cfg().set_string("/osc/sendingreply/", "address", "127.0.0.1");
+    for (const char* section : {"/osc/sending/", "/osc/sendingreply/", "/osc/broadcast/"})
+      cfg().set_string(section, "address", "127.0.0.1");
     cfg().set_int("/osc/sendingreply/", "port", listener_.port());
     cfg().set_bool("/osc/", "sendingreply", true);
     osc_ = std::make_unique<zvr_osc>();
