@@ -295,6 +295,8 @@ void zvrGLCanvas::InitGL() {
   // The keystone editor over the renderer's elements: one beamer to start.
   install_keystone_editor(GetParent());
   // A clip's sound follows the master "Opacity" as its picture does.
+  // A clip's answers to OSC commands go out as the other replies do.
+  clip_links().send_reply = [](const char* data, std::size_t size) { return osc_send_reply(data, size); };
   clip_links().renderer_opacity = [] { return g_render ? static_cast<double>(g_render->slider_opacity.getValue()) : 1.0; };
   // Map-line scripts: screenshots only inside the renderer's folder (the
   // default one while none is chosen), and the render size.
@@ -509,6 +511,7 @@ void zvr_destroy_main_objects() {
   // Gives its pooled textures back and makes the effects forget it as an
   // owner: before the effect registry and the media cache. Clears g_render.
   clip_links().renderer_opacity = nullptr;
+  clip_links().send_reply = nullptr;
   mapping3d_links().reset_view = nullptr;
   track_links().raise_renderer_rebuild = nullptr;
   track_links().app_ready = nullptr;

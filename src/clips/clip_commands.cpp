@@ -18,7 +18,6 @@
 #include "media/cached_media.h"
 #include "media/globalmediacache.h"
 #include "media/media_kinds.h"
-#include "net/osc_module.h"
 
 namespace {
 
@@ -94,7 +93,7 @@ void zvr_clip::send_clip_info(const osc::ReceivedMessage& message, const wxStrin
       p << osc::int32(0) << osc::int32(0) << osc::int32(0) << osc::int32(0) << "empty" << "empty";
     }
     p << osc::EndMessage << osc::EndBundle;
-    osc_send_reply(p.Data(), p.Size());
+    if (const auto& send = clip_links().send_reply) send(p.Data(), p.Size());
   } catch (const osc::OutOfBufferMemoryException&) {
     log_error("IO013: No memory left to create osc packet");
   }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -47,6 +48,9 @@ struct t_clip_links {
   // numbers (empty when none).
   std::function<bool()> citp_media_server_running;
   std::function<wxString(int32_t folder, int32_t file)> media_library_path;
+  // Sends a "/zvr/reply" packet to the peer replies go to; false while
+  // empty or when nothing was sent.
+  std::function<bool(const char* data, std::size_t size)> send_reply;
 
   // The names of the entries nobody has filled.
   std::vector<std::string> unfilled() const;

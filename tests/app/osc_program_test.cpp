@@ -214,6 +214,23 @@ TEST_F(OscProgram, LiveSignsComeOncePerSecondAndSyncRepliesWithTheMessageIdFirst
   EXPECT_NE(dump.text().find("\"MSGID7\" \"/zvr/sync\""), std::string::npos) << dump.text();
 }
 
+// A clip's "clipinfo" command reached by its layer's address is answered on
+// the reply port through the program's reply link.
+TEST_F(OscProgram, AClipsInfoCommandIsAnsweredOnTheReplyPort) {
+  const std::string file = zvr_test::scratch_directory() + "/oscdump-clip.txt";
+  oscdump_listener dump(reply_port_, file);
+  start();
+  session_->app().main_frame()->canvas->SetCurrent(*session_->app().get_glcontext());
+  std::unique_ptr<zvr_clip> clip = zvr_test::still_clip(zvr_test::write_still("grey", {200, 200, 200}, 64, 36));
+  ASSERT_NE(clip, nullptr);
+  ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clip.get()), 0, 0));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frames_until([&] { return dump.text().find("livesign") != std::string::npos; })) << "oscdump listens";
+  ASSERT_TRUE(send("/zvr/track/1/layer/1/clip s clipinfo"));
+  EXPECT_TRUE(frames_until([&] { return dump.text().find("\"/zvr/track/1/layer/1/clip\"") != std::string::npos; }))
+      << dump.text();
+}
+
 // The live sign's third number is the bytes the frame cache holds in
 // memory, as the frame slots count them.
 TEST_F(OscProgram, TheLiveSignCountsTheFrameBytesInMemory) {

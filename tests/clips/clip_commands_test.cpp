@@ -219,6 +219,8 @@ class ClipCommandTest : public clip_test {
     cfg().set_bool("/osc/", "sendingreply", true);
     osc_ = std::make_unique<zvr_osc>();
     set_osc_module(osc_.get());
+    // The program fills the reply link with the module's reply send.
+    clip_links().send_reply = [](const char* data, std::size_t size) { return osc_send_reply(data, size); };
   }
   void listen() {
     ASSERT_TRUE(listener_.ok());
