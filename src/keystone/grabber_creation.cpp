@@ -6,6 +6,7 @@
 #include "core/logging.h"
 #include "keystone/grabber_artnet.h"
 #include "keystone/grabber_dmx.h"
+#include "keystone/grabber_ip.h"
 #include "keystone/keystone_element_list.h"
 
 namespace {
@@ -22,6 +23,15 @@ zvr_wptr<zvr_keystone2element> zvr_create_grabber(zvr_keystone_element_list& lis
         ask_settings ? artnet->show_settings_dialog() : artnet->apply_settings(t_artnet_grabber_settings{});
     if (!configured) return {};
     grabber = artnet;
+  } else if (type == keystone_grabber_ip) {
+    auto network = std::make_shared<zvr_keystone2grabber_ipsink>();
+    // Only a confirmed dialog gives the size that lets the stream start.
+    if (ask_settings) {
+      if (!network->show_settings_dialog()) return {};
+    } else {
+      network->apply_settings(t_network_grabber_settings{});
+    }
+    return list.add(network);
   } else {
     log_error("G008: No grabber of element type " + std::to_string(type));
     return {};

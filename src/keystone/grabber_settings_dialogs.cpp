@@ -7,12 +7,15 @@
 #include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "app/gl/render_output.h"
 #include "core/modal_answers.h"
 #include "core/process_state.h"
 #include "keystone/grabber_artnet.h"
+#include "keystone/grabber_ip.h"
 
 bool zvr_run_artnet_grabber_dialog(t_artnet_grabber_settings& s) {
   int answer = wxID_CANCEL;
@@ -55,5 +58,57 @@ bool zvr_run_artnet_grabber_dialog(t_artnet_grabber_settings& s) {
   s.universe = universe->GetValue();
   s.offset = offset->GetValue();
   s.output_type = type->GetSelection();
+  return true;
+}
+
+bool zvr_run_network_grabber_dialog(t_network_grabber_settings& s) {
+  int answer = wxID_CANCEL;
+  if (zvr_modal_answers::take_result(answer, wxID_CANCEL, "Network Grabber Settings")) return answer == wxID_OK;
+  wxDialog dialog(zvr_main_window(), wxID_ANY, wxGetTranslation("Network Grabber Settings"));
+  auto* box = new wxStaticBoxSizer(wxVERTICAL, &dialog, wxGetTranslation("Grabbing Rectangle and Resolution"));
+  auto* grid = new wxFlexGridSizer(6, 2, 5, 5);
+  const auto label = [&](const char* text) {
+    grid->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, wxGetTranslation(text)), 0, wxALIGN_CENTER_VERTICAL);
+  };
+  const auto spin = [&](const char* text, int value) {
+    label(text);
+    auto* c = new wxSpinCtrl(box->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                             wxSP_ARROW_KEYS, 0, 4096, value);
+    c->Enable(!s.size_fixed);
+    grid->Add(c, 1, wxEXPAND);
+    return c;
+  };
+  const auto field = [&](const char* text, double value) {
+    label(text);
+    auto* c = new wxTextCtrl(box->GetStaticBox(), wxID_ANY, wxString::FromCDouble(value));
+    grid->Add(c, 1, wxEXPAND);
+    return c;
+  };
+  wxSpinCtrl* width = spin("Grabber Width (Pixels)", s.width);
+  wxSpinCtrl* height = spin("Grabber Height (Pixels)", s.height);
+  wxTextCtrl* left = field("Grabber Left", s.left);
+  wxTextCtrl* bottom = field("Grabber Bottom", s.bottom);
+  wxTextCtrl* rect_width = field("Grabber Width", s.rect_width);
+  wxTextCtrl* rect_height = field("Grabber Height", s.rect_height);
+  box->Add(grid, 1, wxALL | wxEXPAND, 5);
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(box, 1, wxALL | wxEXPAND, 10);
+  top->Add(dialog.CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_CENTER, 5);
+  dialog.SetSizerAndFit(top);
+  dialog.Centre();
+  zvr_modal_ui_open = true;
+  const int result = dialog.ShowModal();
+  zvr_modal_ui_open = false;
+  if (result != wxID_OK) return false;
+  const auto number = [](const wxTextCtrl* c) {
+    double v = 0.0;
+    return c->GetValue().ToCDouble(&v) ? v : 0.0;
+  };
+  s.width = width->GetValue();
+  s.height = height->GetValue();
+  s.left = number(left);
+  s.bottom = number(bottom);
+  s.rect_width = number(rect_width);
+  s.rect_height = number(rect_height);
   return true;
 }
