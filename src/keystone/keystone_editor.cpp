@@ -154,6 +154,9 @@ zvr_keystone2::zvr_keystone2(zvr_keystone_element_list& element_list, t_keystone
   bitmask.tool = 0;
   bitmask.set_parent(self, id_bitmask);
   set_text_button(animate_caption, "Select pivots, then store their states", 19.0f);
+  element_control = std::make_unique<zvr_keystone2elementcontrol>(*this);
+  dmx_grabber_control = std::make_unique<zvr_keystone2grabbercontrol_dmx>(*this);
+  network_grabber_control = std::make_unique<zvr_keystone2grabbercontrol_ip>(*this);
 
   build_layout();
 }
@@ -340,6 +343,7 @@ void zvr_keystone2::draw() {
   draw_canvas(scale);
 
   // The settings area: the notebook at the left.
+  follow_selection();
   matrix_translate(0.5f, 0.5f, 0.05f);
   notebook.draw();
   matrix_pop();

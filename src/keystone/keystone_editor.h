@@ -16,6 +16,7 @@
 #include "controls/text_buttons.h"
 #include "core/undoable.h"
 #include "keystone/bitmask.h"
+#include "keystone/grabber_control_panels.h"
 #include "keystone/notebook_panel.h"
 #include "widgets/ioreceiver_widget.h"
 
@@ -62,6 +63,20 @@ class zvr_keystone2 : public zvr_draggeablearea, public zvr_undoable<t_keystone_
   void draw_bitmap_page();
   void draw_animate_page();
 
+  // ---- the selection's page (keystone_editor_panels.cpp) ----
+  // Page 3 becomes "Element", "DMX" or "Network" with its panel refreshed
+  // from the selection.
+  void show_element_page();
+  void show_dmx_grabber_page();
+  void show_network_grabber_page();
+  // Once the selection changed: the page for it ("DMX" for one DMX or
+  // Art-Net grabber, "Network" for one network grabber, else "Element"),
+  // none for no selection.
+  void follow_selection();
+  void draw_element_page();
+  void draw_dmx_grabber_page();
+  void draw_network_grabber_page();
+
   // ---- elements ----
   // Replaces the elements by the layout for the beamer count, softedge
   // toggle and overlap on page "Keystone"; the mask starts white at the render size.
@@ -107,6 +122,10 @@ class zvr_keystone2 : public zvr_draggeablearea, public zvr_undoable<t_keystone_
   zvr_choice2 tool_choice;
   zvr_textbutton animate_caption;
   bool bitmask_mode = false;
+  std::unique_ptr<zvr_keystone2elementcontrol> element_control;
+  std::unique_ptr<zvr_keystone2grabbercontrol_dmx> dmx_grabber_control;
+  std::unique_ptr<zvr_keystone2grabbercontrol_ip> network_grabber_control;
+  std::vector<const zvr_keystone2element*> followed_selection;  // what follow_selection last saw
   // The canvas of the last draw in editor units (x1, y1, x2, y2), where the output is shown.
   t_rect4f canvas_units{0.0f, 0.0f, 1.0f, 1.0f};
 

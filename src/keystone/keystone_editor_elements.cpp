@@ -10,6 +10,7 @@
 
 #include "app/gl/render_output.h"
 #include "core/logging.h"
+#include "keystone/grabber_creation.h"
 #include "keystone/keystone_element.h"
 #include "keystone/keystone_element_list.h"
 #include "widgets/undo_group.h"
@@ -96,9 +97,14 @@ void zvr_keystone2::create_element(const wxString& kind) {
     e->transX = 0.5f;
     e->transY = 0.5f;
     e->store_undo_checkpoint(ignore_lock);
-  } else if (kind == wxGetTranslation("Keystone 3D") || kind == wxGetTranslation("DMX Grabber") ||
-             kind == wxGetTranslation("Art-Net Grabber") || kind == wxGetTranslation("Network Grabber") ||
-             kind == wxGetTranslation("LED Scaler")) {
+  } else if (kind == wxGetTranslation("DMX Grabber") || kind == wxGetTranslation("Art-Net Grabber") ||
+             kind == wxGetTranslation("Network Grabber")) {
+    // The Art-Net and network grabbers only when their settings dialog is confirmed.
+    const int32_t type = kind == wxGetTranslation("DMX Grabber")       ? keystone_grabber_dmx
+                         : kind == wxGetTranslation("Art-Net Grabber") ? keystone_grabber_artnet
+                                                                       : keystone_grabber_ip;
+    zvr_create_grabber(list, type, true);
+  } else if (kind == wxGetTranslation("Keystone 3D") || kind == wxGetTranslation("LED Scaler")) {
     std::shared_ptr<zvr_keystone2element> e = links.make_element ? links.make_element(kind) : nullptr;
     if (e) {
       list.add(e);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "keystone/bitmask.h"
+#include "core/modal_answers.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element_list.h"
 #include "keystone_fixture.h"
@@ -103,13 +104,22 @@ TEST_F(KeystoneEditor, ElementsAreCreatedByKindAndEachCreationIsOneUndoStep) {
   EXPECT_NEAR(list.elements()[1]->base.position_rect[2] - list.elements()[1]->base.position_rect[0], 0.1f, 1e-6);
 
   const std::size_t steps = editor->history.size();
-  editor->create_element("DMX Grabber");  // no grabbers in this program: said so, nothing made
+  editor->create_element("LED Scaler");  // not made in this program: said so, nothing made
   EXPECT_TRUE(log.contains("K035"));
   editor->create_element("Nothing of the kind");
+  // A cancelled settings dialog makes no network grabber (and starts no stream).
+  zvr_modal_answers::queue_result(wxID_CANCEL);
+  editor->create_element("Network Grabber");
   EXPECT_EQ(list.size(), 2u);
-  EXPECT_EQ(editor->history.size(), steps + 2) << "each call stores its checkpoint";
+  EXPECT_EQ(editor->history.size(), steps + 3) << "each call stores its checkpoint";
+  editor->create_element("DMX Grabber");
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list.elements()[2]->type, keystone_grabber_dmx);
+  editor->undo();
+  EXPECT_EQ(list.size(), 2u);
 
   // Undo of the list takes the softedge away again, and redo brings it back.
+  editor->undo();
   editor->undo();
   editor->undo();
   editor->undo();

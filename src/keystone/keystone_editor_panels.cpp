@@ -1,0 +1,44 @@
+// The keystone editor's page for the selected elements: the element
+// control panel, or a grabber's panel when one grabber is selected.
+#include "keystone/keystone_editor.h"
+
+#include <wx/intl.h>
+
+#include "keystone/keystone_element.h"
+
+void zvr_keystone2::show_element_page() {
+  notebook.set_context_page(wxGetTranslation("Element"), this, &zvr_keystone2::draw_element_page);
+  element_control->update_from_selection();
+}
+
+void zvr_keystone2::show_dmx_grabber_page() {
+  notebook.set_context_page(wxGetTranslation("DMX"), this, &zvr_keystone2::draw_dmx_grabber_page);
+  dmx_grabber_control->update_from_selection();
+}
+
+void zvr_keystone2::show_network_grabber_page() {
+  notebook.set_context_page(wxGetTranslation("Network"), this, &zvr_keystone2::draw_network_grabber_page);
+  network_grabber_control->update_from_selection();
+}
+
+void zvr_keystone2::follow_selection() {
+  const auto live = zvr_selectablepivot<zvr_keystone2element>::get_selection();
+  std::vector<const zvr_keystone2element*> now;
+  for (const auto& e : live)
+    if (e) now.push_back(e.get());
+  if (now == followed_selection) return;
+  followed_selection = now;
+  if (now.empty() || bitmask_mode) {
+    if (notebook.current_page == 3) notebook.current_page = 0;
+    notebook.remove_context_page();
+    return;
+  }
+  const int32_t type = now.size() == 1 ? now.front()->type : -1;
+  if (type == keystone_grabber_dmx || type == keystone_grabber_artnet) show_dmx_grabber_page();
+  else if (type == keystone_grabber_ip) show_network_grabber_page();
+  else show_element_page();
+}
+
+void zvr_keystone2::draw_element_page() { element_control->draw(); }
+void zvr_keystone2::draw_dmx_grabber_page() { dmx_grabber_control->draw(); }
+void zvr_keystone2::draw_network_grabber_page() { network_grabber_control->draw(); }
