@@ -23,6 +23,7 @@
 #include "app/keystone_editor_setup.h"
 #include "app/lasting_references.h"
 #include "app/link_report.h"
+#include "app/keystone_script_grabbers.h"
 #include "app/render.h"
 #include "app/screenshot_command.h"
 #include "app/view_unset_handler.h"
@@ -320,6 +321,8 @@ void zvrGLCanvas::InitGL() {
                                std::move(periphery));
   }
   script_host().render_size = [](int& width, int& height) { zvr_get_render_size(width, height); };
+  // A script's "grabber" reads the keystone grabbers.
+  install_script_grab_elements();
   // A script's "media" object asks the cache whether its medium is still there.
   script_host().clip_medium = [](zvr_widget& widget) -> zvr_cached_media* {
     const auto* clip = dynamic_cast<const zvr_clip*>(&widget);
