@@ -143,8 +143,8 @@ zvr_render::zvr_render() {
   view_toggle.text = wxGetTranslation("Normal");
   runtime_display.set_parent(self, runtime_id);
   add_child("Runtime", zvr_wptr<zvr_widget>(&runtime_display));
-  // Until the keystone editor offers them: "/zvr/render/keystone_add_grabber" f 8 or 10
-  // (the Art-Net grabber with its dialog's defaults: a command cannot answer it).
+  // "/zvr/render/keystone_add_grabber" f 8, 9 or 10, as the editor's Create Element
+  // (the Art-Net and network grabbers with their dialog's defaults: a command cannot answer it).
   add_child("keystone_add_grabber", zvr_wptr<zvr_widget>(&add_grabber_receiver));
   add_grabber_receiver.set_parent(self, add_grabber_id);
 
