@@ -152,12 +152,19 @@ TEST_F(KeystonePanels, TheSelectionChoosesThePageAndTheGrabberPanelsActOnlyForOn
     editor->follow_selection();
     return editor->notebook.pages.size() > 3 ? editor->notebook.pages[3].name : wxString("none");
   };
+  // Each page draws with its panel (the editor's draw follows the selection itself).
+  const auto shown = [&] {
+    editor->notebook.current_page = editor->notebook.pages.size() > 3 ? 3 : 0;
+    begin_draw();
+    editor->draw();
+    return editor->notebook.pages.size() > 3 ? editor->notebook.pages[3].name : wxString("none");
+  };
   select({&plain});
-  EXPECT_EQ(page(), "Element");
+  EXPECT_EQ(shown(), "Element");
   select({dmx.get()});
-  EXPECT_EQ(page(), "DMX");
+  EXPECT_EQ(shown(), "DMX");
   select({network.get()});
-  EXPECT_EQ(page(), "Network");
+  EXPECT_EQ(shown(), "Network");
   select({dmx.get(), artnet.get()});
   EXPECT_EQ(page(), "Element");
   select({});

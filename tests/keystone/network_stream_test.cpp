@@ -37,6 +37,7 @@
 #include "keystone_fixture.h"
 #include "media/globalmediacache.h"
 #include "multicast_namespace.h"
+#include "xml_without_ids.h"
 #include "ola_daemon.h"
 #include "platform/rtp_multicast_sender.h"
 #include "platform/rtsp_request.h"
@@ -399,12 +400,44 @@ TEST_F(NetworkStreamNamespace, TwoGrabbersStreamAnnouncedSessionsThatPlayersOpen
   EXPECT_EQ(describe(9000, "zvrstream_2").rfind("RTSP/1.0 200", 0), 0u) << "the other session stays";
 
   // A new grabber is numbered by the live ones, but never takes a live name.
+  // Its settings: a quarter-high strip in the middle of the output.
   auto third = std::make_unique<zvr_keystone2grabber_ipsink>();
-  third->apply_settings(s2);
+  t_network_grabber_settings s3 = s2;
+  s3.left = 0.25;
+  s3.bottom = 0.25;
+  s3.rect_width = 0.5;
+  s3.rect_height = 0.25;
+  third->apply_settings(s3);
+  EXPECT_NEAR(third->transX, 0.5, 1e-9);
+  EXPECT_NEAR(third->transY, 0.375, 1e-9);
+  EXPECT_NEAR(third->base.pivots[1]->transX, -0.25, 1e-9);
+  EXPECT_NEAR(third->base.pivots[2]->transY, -0.125, 1e-9);
+  const t_network_grabber_settings shown = third->current_settings();
+  EXPECT_TRUE(shown.size_fixed) << "a running stream keeps its size";
+  EXPECT_EQ(shown.width, 160);
+  EXPECT_NEAR(shown.left, 0.25, 1e-9);
+  EXPECT_NEAR(shown.bottom, 0.25, 1e-9);
+  EXPECT_NEAR(shown.rect_width, 0.5, 1e-9);
+  EXPECT_NEAR(shown.rect_height, 0.25, 1e-9);
   ASSERT_TRUE(eventually([&] { step(*third); return !third->session_name().empty(); }, 5000));
   EXPECT_EQ(third->session_name(), "zvrstream_3");
   EXPECT_EQ(third->stream().rtp_port(), 8892);
   EXPECT_EQ(describe(9000, "zvrstream_2").rfind("RTSP/1.0 200", 0), 0u);
+
+  // Saved and loaded, a grabber streams again at its size and saves the same XML.
+  const std::unique_ptr<TiXmlElement> saved_xml = saved(*third);
+  auto loaded = std::make_unique<zvr_keystone2grabber_ipsink>();
+  loaded->load_xml(saved_xml->FirstChildElement("Keystone2Grabber_IPSink"), 0);
+  EXPECT_EQ(loaded->get_grab_size(), std::make_pair(160, 120));
+  TiXmlPrinter a, b;
+  saved_xml->Accept(&a);
+  saved(*loaded)->Accept(&b);
+  EXPECT_EQ(zvr_ctest::without_ids(a.CStr()), zvr_ctest::without_ids(b.CStr()));
+  // Without its element part it loads no size and never streams.
+  auto bare = std::make_unique<zvr_keystone2grabber_ipsink>();
+  const auto doc = parsed("<Keystone2Grabber_IPSink grabsize_x=\"64\" grabsize_y=\"48\"/>");
+  bare->load_xml(doc->FirstChildElement(), 0);
+  EXPECT_EQ(bare->get_grab_size(), std::make_pair(0, 0));
 
   second.reset();
   third.reset();
