@@ -36,8 +36,9 @@ stream_encoder::~stream_encoder() = default;
 bool stream_encoder::open(const std::string& codec_name, int32_t width, int32_t height, int64_t bit_rate,
                           std::string& error) {
   state_ = std::make_unique<state>();
-  if (width <= 0 || height <= 0 || width % 2 || height % 2) {
-    error = "the picture size " + std::to_string(width) + " x " + std::to_string(height) + " cannot be encoded (even sides needed)";
+  // MPEG-2 carries sides up to 4095.
+  if (width <= 0 || height <= 0 || width > 4095 || height > 4095) {
+    error = "the picture size " + std::to_string(width) + " x " + std::to_string(height) + " cannot be encoded (1 to 4095 a side)";
     return false;
   }
   const AVCodec* codec = avcodec_find_encoder_by_name(codec_name.c_str());

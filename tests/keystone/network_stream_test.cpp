@@ -245,12 +245,18 @@ TEST(NetworkStream, EncoderMakesIntraPicturesOfAnySize) {
   std::string why;
   EXPECT_FALSE(encoder.open("no_such_codec", 320, 240, 4608000, why));
   EXPECT_NE(why.find("no_such_codec"), std::string::npos);
+  EXPECT_FALSE(encoder.open("mpeg2video", 4096, 4096, 4608000, why)) << "beyond what MPEG-2 carries";
+  // Odd sides encode too (the dialog allows any size).
+  ASSERT_TRUE(encoder.open("mpeg2video", 321, 241, 4608000, why)) << why;
+  std::vector<uint8_t> small(321 * 241 * 4, 0x80);
+  std::vector<uint8_t> picture;
+  int64_t pts = -1;
+  EXPECT_TRUE(encoder.encode(small.data(), true, picture, pts)) << encoder.last_error();
   ASSERT_TRUE(encoder.open("mpeg2video", 1920, 1080, 4608000, why)) << why;
   std::vector<uint8_t> noise(1920 * 1080 * 4);
   std::mt19937 random(7);
   for (auto& b : noise) b = static_cast<uint8_t>(random());
-  std::vector<uint8_t> picture;
-  int64_t pts = -1;
+  pts = -1;
   ASSERT_TRUE(encoder.encode(noise.data(), true, picture, pts)) << encoder.last_error();
   EXPECT_GT(picture.size(), 307200u) << "a picture beyond the old send buffer";
   // A sequence header, then the picture: whole, not cut.
