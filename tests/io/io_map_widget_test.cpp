@@ -548,7 +548,7 @@ TEST_F(IoMapDrawTest, MissingFilesAndNamesLeavingTheFolderGiveEmptyPages) {
 
 // The real pointer: a key face dragged out of the open map and released over
 // a slider, through the canvas's own mouse handling.
-class IoMapRealDropTest : public IoMapDrawTest {
+class RealIoMapDropTest : public IoMapDrawTest {
  protected:
   void SetUp() override {
     IoMapDrawTest::SetUp();
@@ -626,7 +626,7 @@ class IoMapRealDropTest : public IoMapDrawTest {
   int mouse_events = 0;  // the canvas's mouse handler counts, on the main thread
 };
 
-TEST_F(IoMapRealDropTest, AKeyboardFaceDroppedOnASliderWritesItsDefaults) {
+TEST_F(RealIoMapDropTest, AKeyboardFaceDroppedOnASliderWritesItsDefaults) {
   auto* d = devices.emplace_back(std::make_unique<dmx_like_probe>(name, false)).get();
   make_map(d, true);
   // Below the open panel: 180 ... 320 pixels across, 2 ... 18 up.
