@@ -58,9 +58,6 @@ const std::set<std::string>& providers_to_come() {
       "mapping3d_links.make_path_relative",
       "mapping3d_links.resolve_path",
       "mapping3d_links.track_dialog",
-      // The keystone file.
-      "osc_links.load_keystone_file",
-      "cue_links.load_keystone",
   };
   return names;
 }
