@@ -152,7 +152,7 @@ TEST_F(ProgramLinks, NoEntryIsEmptyButThoseOfProvidersToComeAndTheStartupLogsThe
   for (const zvr_test::log_record& r : seen.records())
     if (r.text.find("Unfilled link entries") != std::string::npos) {
       ++records;
-      EXPECT_NE(r.text.find("osc_links.load_keystone_file"), std::string::npos) << r.text;
+      for (const std::string& name : providers_to_come()) EXPECT_NE(r.text.find(name), std::string::npos) << r.text;
     }
   EXPECT_EQ(records, 1);
 }
