@@ -87,9 +87,12 @@ class KeystoneFileProgram : public zvr_test::program_test {
     editor->beamer_count.value = 2;
     editor->softedge_toggle.setValue(1.0f);
     editor->child_changed(1.0f, 0.0f, 0.0f, 1.0f);  // "Build"
+    // As the operator does: the kind chosen, then the "Create Element" button.
+    editor->element_kind_choice.select_string(wxGetTranslation("LED Scaler"));
+    ASSERT_EQ(editor->element_kind_choice.shown_text.text, wxGetTranslation("LED Scaler"));
     zvr_modal_answers::queue_result(wxID_OK);
-    editor->create_element(wxGetTranslation("LED Scaler"));
-    ASSERT_EQ(zvr_modal_answers::pending_results(), 0u);
+    editor->child_changed(2.0f, 0.0f, 0.0f, 1.0f);  // "Create Element"
+    ASSERT_EQ(zvr_modal_answers::pending_results(), 0u) << "the LED scaler dialog was asked";
   }
   std::vector<std::string> kinds() const {
     std::vector<std::string> k;
