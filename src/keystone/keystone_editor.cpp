@@ -80,12 +80,13 @@ zvr_keystone2::zvr_keystone2(zvr_keystone_element_list& element_list, t_keystone
   settings_panel.fix_width = settings_panel.fix_height = true;
 
   // Page "Keystone".
-  for (const char* kind : {"Keystone", "Keystone 3D", "Softedge", "DMX Grabber", "Art-Net Grabber", "Network Grabber"})
+  for (const char* kind : {"Keystone", "Keystone 3D", "Softedge", "DMX Grabber", "Art-Net Grabber", "Network Grabber",
+                           "LED Scaler"})
     element_kind_names.Add(wxGetTranslation(kind));
   element_kind_choice.set_x2(8.75f);
   element_kind_choice.shown_text.set_x2(7.75f);
   element_kind_choice.set_elements(&element_kind_names);
-  element_kind_choice.set_visible_rows(6);
+  element_kind_choice.set_visible_rows(7);
   element_kind_choice.set_parent(self, -33);
   add_child("select_elements_indexed", zvr_wptr<zvr_widget>(&select_elements_receiver));
   add_child("select_softedges_indexed", zvr_wptr<zvr_widget>(&select_softedges_receiver));

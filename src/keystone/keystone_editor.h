@@ -66,8 +66,8 @@ class zvr_keystone2 : public zvr_draggeablearea, public zvr_undoable<t_keystone_
   // Replaces the elements by the layout for the beamer count, softedge
   // toggle and overlap on page "Keystone"; the mask starts white at the render size.
   void build_layout();
-  // One element of the named kind (the translated names of element_kind_names,
-  // and "LED Scaler"); then one full checkpoint.
+  // One element of the named kind (the translated names of element_kind_names;
+  // "LED Scaler" asks its dialog first); then one full checkpoint.
   void create_element(const wxString& kind);
   void remove_element(const zvr_keystone2element* element);
   void remove_all_elements();

@@ -12,6 +12,8 @@
 #include "core/logging.h"
 #include "keystone/keystone_element.h"
 #include "keystone/keystone_element_list.h"
+#include "keystone/led_scaler.h"
+#include "keystone/led_scaler_dialog.h"
 #include "widgets/undo_group.h"
 
 namespace {
@@ -96,9 +98,18 @@ void zvr_keystone2::create_element(const wxString& kind) {
     e->transX = 0.5f;
     e->transY = 0.5f;
     e->store_undo_checkpoint(ignore_lock);
+  } else if (kind == wxGetTranslation("LED Scaler")) {
+    t_led_scaler_values values;
+    if (zvr_run_led_scaler_dialog(values)) {
+      t_led_scaler_geometry geometry;
+      wxString why;
+      if (zvr_led_scaler_geometry(values, geometry, why))
+        list.add(std::make_shared<zvr_keystone2element_LEDscaler>(geometry));
+      else
+        log_error(why);
+    }
   } else if (kind == wxGetTranslation("Keystone 3D") || kind == wxGetTranslation("DMX Grabber") ||
-             kind == wxGetTranslation("Art-Net Grabber") || kind == wxGetTranslation("Network Grabber") ||
-             kind == wxGetTranslation("LED Scaler")) {
+             kind == wxGetTranslation("Art-Net Grabber") || kind == wxGetTranslation("Network Grabber")) {
     std::shared_ptr<zvr_keystone2element> e = links.make_element ? links.make_element(kind) : nullptr;
     if (e) {
       list.add(e);
