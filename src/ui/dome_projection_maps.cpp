@@ -2,6 +2,8 @@
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
 
 #include "core/freeimage_bitmap.h"
 #include "core/logging.h"
@@ -22,6 +24,30 @@ t_freeimage_bitmap load_picture(const wxString& path) {
   const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(file.c_str(), 0);
   if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return nullptr;
   return t_freeimage_bitmap(FreeImage_Load(format, file.c_str(), 0));
+}
+
+// The picture library writes an opaque 32-bit picture as a 24-bit PNG; the
+// maps keep their alpha channel (the warp map's low byte of y) whatever it holds.
+bool save_rgba_png(FIBITMAP* map, const wxString& path) {
+  const int w = static_cast<int>(FreeImage_GetWidth(map)), h = static_cast<int>(FreeImage_GetHeight(map));
+  wxImage picture(w, h, false);
+  picture.InitAlpha();
+  unsigned char* rgb = picture.GetData();
+  unsigned char* alpha = picture.GetAlpha();
+  for (int y = 0; y < h; ++y) {
+    // The library's rows run from the bottom.
+    const BYTE* row = FreeImage_GetScanLine(map, h - 1 - y);
+    for (int x = 0; x < w; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+      rgb[i * 3 + 0] = row[x * 4 + FI_RGBA_RED];
+      rgb[i * 3 + 1] = row[x * 4 + FI_RGBA_GREEN];
+      rgb[i * 3 + 2] = row[x * 4 + FI_RGBA_BLUE];
+      alpha[i] = row[x * 4 + FI_RGBA_ALPHA];
+    }
+  }
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  picture.SetOption(wxIMAGE_OPTION_PNG_FORMAT, wxPNG_TYPE_COLOUR);
+  return picture.SaveFile(path, wxBITMAP_TYPE_PNG);
 }
 
 }  // namespace
@@ -76,7 +102,7 @@ bool compose_domeprojection_map(const zvr_dome_projector_layout& layout, int col
   // With the user's normal mode: mkdir's 0777 less the umask.
   if (!wxFileName::DirExists(target) && !wxFileName::Mkdir(target, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
     return fail("the folder " + target + " cannot be made");
-  if (!FreeImage_Save(FIF_PNG, map.get(), std::string(written.fn_str()).c_str(), 0)) return fail("the PNG cannot be saved");
+  if (!save_rgba_png(map.get(), written)) return fail("the PNG cannot be saved");
   return true;
 }
 
