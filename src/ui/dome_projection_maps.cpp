@@ -27,8 +27,11 @@ t_freeimage_bitmap load_picture(const wxString& path) {
 }
 
 // The picture library writes an opaque 32-bit picture as a 24-bit PNG; the
-// maps keep their alpha channel (the warp map's low byte of y) whatever it holds.
+// maps keep their alpha channel (the warp map's low byte of y) whatever it
+// holds, so an opaque one goes through the toolkit's writer (a third slower).
 bool save_rgba_png(FIBITMAP* map, const wxString& path) {
+  if (FreeImage_GetColorType(map) == FIC_RGBALPHA)
+    return FreeImage_Save(FIF_PNG, map, std::string(path.fn_str()).c_str(), 0) != 0;
   const int w = static_cast<int>(FreeImage_GetWidth(map)), h = static_cast<int>(FreeImage_GetHeight(map));
   wxImage picture(w, h, false);
   picture.InitAlpha();

@@ -158,7 +158,8 @@ TEST_F(DomeWizard, AMapThatCannotBeComposedIsReportedAndLeavesNoStaleFile) {
   for (int i = 0; i < 2; ++i)
     for (const char* stem : {"warpmap_", "blackLevelAdjust_"}) {
       const std::string file = folder_ + "/" + stem + std::to_string(i) + ".png";
-      run("convert -size 8x4 xc:gray '" + file + "'");
+      // A warp map's alpha carries data; a black-level map is opaque.
+      run(std::string("convert -size 8x4 ") + (stem[0] == 'w' ? "'xc:rgba(10,20,30,0.5)'" : "xc:gray") + " '" + file + "'");
       ASSERT_TRUE(wxFileExists(file)) << file;
     }
   const mode_t old_mask = umask(022);
@@ -182,6 +183,9 @@ TEST_F(DomeWizard, AMapThatCannotBeComposedIsReportedAndLeavesNoStaleFile) {
   EXPECT_TRUE(wxFileExists(maps_ + "blackadjustmap.png"));
   EXPECT_FALSE(wxFileExists(maps_ + "blendmap.png")) << "the older blend map would be used at the next start";
   EXPECT_EQ(run("identify -format '%wx%h' '" + maps_ + "warpmap.png'"), "16x4") << "the new warp map, not the older one";
+  // Both 32-bit, whether their alpha holds anything or not.
+  EXPECT_EQ(run("identify -format '%[channels] %[fx:int(255*maxima.a+0.5)] %[fx:int(255*minima.a+0.5)]' '" + maps_ + "warpmap.png'"), "srgba 128 128");
+  EXPECT_EQ(run("identify -format '%[channels]' '" + maps_ + "blackadjustmap.png'"), "srgba");
   int reports = 0;
   for (const std::string& t : log.texts(wxLOG_Error))
     reports += t.find("K080") != std::string::npos && t.find("blendmap.png") != std::string::npos &&
