@@ -39,11 +39,11 @@ zvr_animationcontroller::zvr_animationcontroller() {
   fold_toggle.set_x2(1.0f);
   fold_toggle.set_parent(self, -33);
   title.text = wxGetTranslation("(title)");
-  title.set_x2(12.0f);
+  title.set_x2(10.2f);
   title.set_parent(self, -33);
   auto button = [&](zvr_textbutton& b, const char* text, int32_t id) {
     b.text = wxGetTranslation(text);
-    b.set_x2(4.75f);
+    b.set_x2(5.6f);
     b.set_parent(self, id);
   };
   button(state_1_button, "State 1", id_state_1);
@@ -51,7 +51,7 @@ zvr_animationcontroller::zvr_animationcontroller() {
   button(set_selection_button, "Set Selection", id_set_selection);
   button(show_button, "Show", id_show);
   position_slider.horizontal = true;
-  position_slider.set_box(0.0f, 0.0f, 7.0f, 0.8f);
+  position_slider.set_box(0.0f, 0.0f, 8.75f, 0.8f);
   position_slider.setValue(0.0f);
   position_slider.setDefaultValue(0.0f);
   position_slider.set_parent(self, id_slider);
@@ -215,8 +215,8 @@ void zvr_animationcontroller::draw() {
     matrix_pop();
     // The curve beside the buttons, as high as their rows.
     matrix_push();
-    matrix_translate(9.8f, -3.0f * row_step, 0.0f);
-    curve.set_box(0.0f, 0.0f, 9.2f, 3.0f * row_step + row_height);
+    matrix_translate(11.5f, -3.0f * row_step, 0.0f);
+    curve.set_box(0.0f, 0.0f, 7.7f, 3.0f * row_step + row_height);
     gl_set_color(0.15f, 0.15f, 0.15f, 1.0f);
     curve.draw();
     matrix_pop();

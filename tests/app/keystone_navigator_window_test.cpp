@@ -124,4 +124,27 @@ TEST_F(RealKeystoneNavigator, DragWheelPlusAndDoubleClickZoomAndPanTheElementVie
   EXPECT_TRUE(zvr_test::near(canvas_at(0.25f), {230, 0, 0}, 12));
 }
 
+TEST_F(RealKeystoneNavigator, TheAnimatePageOpensTheAnimationControllerWithItsButtonsAndSlider) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frames(2));
+  zvr_animationcontroller& animator = editor_->animation_controller;
+  ASSERT_TRUE(move_to(screen_point_of(*editor_->notebook.pages[2].tab, 0.5f)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"click", "1"}, [&] { return editor_->notebook.current_page == 2; }));
+  ASSERT_TRUE(frames(2));
+  EXPECT_GT(animator.fold_toggle.screen_rect.x2 - animator.fold_toggle.screen_rect.x1, 5.0f) << "drawn folded";
+  ASSERT_TRUE(move_to(screen_point_of(animator.fold_toggle, 0.5f)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"click", "1"}, [&] { return animator.fold_toggle.getValue() > 0.5f; }));
+  ASSERT_TRUE(frames(2));
+  for (const zvr_widget* w : std::initializer_list<const zvr_widget*>{
+           &animator.set_selection_button, &animator.state_1_button, &animator.position_slider, &animator.curve})
+    EXPECT_GT(w->screen_rect.x2 - w->screen_rect.x1, 20.0f) << "drawn once open";
+  // The slider takes a click: the value at the pointer, which the spin field shows.
+  ASSERT_TRUE(move_to(screen_point_of(animator.position_slider, 0.75f)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"click", "1"}, [&] { return animator.position_slider.getValue() > 0.6f; }));
+  EXPECT_NEAR(animator.stored_value, animator.position_slider.getValue(), 1e-6f);
+}
+
 }  // namespace
