@@ -143,6 +143,7 @@ void zvr_keystone2::store_full_undo_checkpoint(t_lockbehaviour lock) {
   } closer;
   store_undo_checkpoint(lock);
   bitmask.store_undo_checkpoint(lock);
+  navigator.store_undo_checkpoint(lock);
   for (const auto& e : list.elements()) {
     e->store_undo_checkpoint(lock);
     for (const zvr_wptr<zvr_keystone2pivot>& p : e->base.pivots) p->store_undo_checkpoint(lock);
