@@ -15,6 +15,7 @@
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
 #include "core/messagebox.h"
+#include "core/text_codec.h"
 #include "keystone/keystone_pivot.h"
 #include "widgets/widget_registry.h"
 
@@ -149,7 +150,7 @@ void zvr_animationcontroller::child_changed(float child, float v, float extra, f
 void zvr_animationcontroller::save_xml(TiXmlElement* parent_element) {
   if (!parent_element) return;
   TiXmlElement element("AnimationController");
-  element.SetAttribute("animationtitle", std::string(title.text.mb_str(*wxConvCurrent)));
+  element.SetAttribute("animationtitle", to_bytes(title.text));
   curve.save_xml(&element);
   for (const zvr_wptr<zvr_keystone2pivot>& p : members()) {
     TiXmlElement ref("AnimateableRef");
@@ -165,7 +166,7 @@ void zvr_animationcontroller::load_xml(const TiXmlElement* parent_element, int32
   if (!element) return;
   for (const zvr_wptr<zvr_keystone2pivot>& p : members()) p->clear_states();
   const char* text = element->Attribute("animationtitle");
-  title.text = text ? wxString(text, *wxConvCurrent) : wxString();
+  title.text = text ? from_bytes(text) : wxString();
   curve.load_xml(element, offset);
   for (const TiXmlElement* ref = element->FirstChildElement("AnimateableRef"); ref;
        ref = ref->NextSiblingElement("AnimateableRef")) {

@@ -14,6 +14,7 @@
 #include "core/process_state.h"
 #include "core/text_codec.h"
 #include "core/undoable.h"
+#include "core/xml_file_reading.h"
 #include "core/xml_file_writing.h"
 #include "keystone/grabber_artnet.h"
 #include "keystone/grabber_dmx.h"
@@ -57,8 +58,7 @@ std::shared_ptr<zvr_keystone2element> zvr_make_keystone_element(const std::strin
   return nullptr;
 }
 
-std::unique_ptr<TiXmlDocument> zvr_keystone_document(zvr_keystone2& editor,
-                                                     const std::function<void(TiXmlElement& root)>& more) {
+std::unique_ptr<TiXmlDocument> zvr_keystone_document(zvr_keystone2& editor) {
   TiXmlElement root(keystone_file_root);
   root.SetAttribute("Version", keystone_file_version);
   for (const auto& e : editor.list.elements()) {
@@ -66,7 +66,7 @@ std::unique_ptr<TiXmlDocument> zvr_keystone_document(zvr_keystone2& editor,
     e->save_xml(&root);
   }
   editor.bitmask.save_xml(&root);
-  if (more) more(root);
+  editor.animation_controller.save_xml(&root);
   auto doc = std::make_unique<TiXmlDocument>();
   doc->InsertEndChild(root);
   return doc;
@@ -104,7 +104,7 @@ zvr_keystone_file::~zvr_keystone_file() = default;
 bool zvr_keystone_file::save_file(wxFileName file) {
   const wxString path = file.GetFullPath();
   try {
-    const std::unique_ptr<TiXmlDocument> doc = zvr_keystone_document(editor_, save_companions);
+    const std::unique_ptr<TiXmlDocument> doc = zvr_keystone_document(editor_);
     // Replaced whole or not at all: a failed write leaves the last good file.
     if (!write_xml_replacing(*doc, to_bytes(path))) {
       log_error("K043: Could not save keystone, the file cannot be written: " + path);
@@ -124,7 +124,7 @@ bool zvr_keystone_file::load_file(wxFileName file) {
     return false;
   }
   TiXmlDocument doc;
-  if (!doc.LoadFile(to_bytes(path).c_str(), TIXML_ENCODING_UNKNOWN)) {
+  if (!zvr_load_xml_file(doc, to_bytes(path))) {
     log_error(wxString::Format("K041: Keystone file not loaded, it is not readable XML (%s, row %d): %s",
                                doc.ErrorDesc(), doc.ErrorRow(), path));
     return false;
@@ -158,7 +158,8 @@ bool zvr_keystone_file::load_file(wxFileName file) {
     editor_.remove_all_elements();
     for (auto& e : elements) editor_.list.add(std::move(e));
     editor_.bitmask.load_xml(root, offset);
-    if (load_companions) load_companions(*root, offset);
+    // After the elements: its set names their pivots by the ids saved.
+    editor_.animation_controller.load_xml(root, offset);
   }
   editor_.store_full_undo_checkpoint(respect_lock);
   return true;

@@ -32,9 +32,8 @@ using t_keystone_kind_factory = std::function<std::shared_ptr<zvr_keystone2eleme
 std::shared_ptr<zvr_keystone2element> zvr_make_keystone_element(const std::string& tag);
 
 // The file's document: throws std::runtime_error for a gone element or mask
-// element ("Null pointer"). `more` appends the companions' children.
-std::unique_ptr<TiXmlDocument> zvr_keystone_document(zvr_keystone2& editor,
-                                                     const std::function<void(TiXmlElement& root)>& more = nullptr);
+// element ("Null pointer"). The animation controller follows the mask.
+std::unique_ptr<TiXmlDocument> zvr_keystone_document(zvr_keystone2& editor);
 
 // The root of a parsed document, or null and the reason (K042).
 const TiXmlElement* zvr_keystone_file_root(const TiXmlDocument& document, wxString& why);
@@ -66,10 +65,6 @@ class zvr_keystone_file : public zvr_filesaveable {
 
   // Kinds built above this library (network grabber, 3D element); empty: none.
   t_keystone_kind_factory make_other_kind;
-  // The companions' part of the file (the animation controller): written
-  // after the mask, read after the mask, elements' ids already known.
-  std::function<void(TiXmlElement& root)> save_companions;
-  std::function<void(const TiXmlElement& root, int32_t offset)> load_companions;
 
  private:
   zvr_keystone2& editor_;

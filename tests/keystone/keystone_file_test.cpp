@@ -96,6 +96,9 @@ class KeystoneFile : public keystone_gl_test {
     list.add(std::make_shared<zvr_keystone2grabber_artnet>());
     list.add(element(keystone_warp_overlap_both));
     editor->bitmask.pixels[4 * 100] = 17;
+    // The animation set names pivots of the elements by their ids.
+    editor->animation_controller.add_member(pivot(*warp, 0, 0));
+    editor->animation_controller.add_member(pivot(*warp, 1, 1));
   }
   std::vector<int32_t> types(const zvr_keystone_element_list& l) const {
     std::vector<int32_t> t;
@@ -137,6 +140,8 @@ TEST_F(KeystoneFile, SavedThenLoadedGivesTheSameXmlWithEveryKindInItsSavedPlace)
   EXPECT_EQ(led->led_texture_size(), std::make_pair(83, 83));
   EXPECT_NE(dynamic_cast<zvr_keystone2grabber_artnet*>(other_list.elements()[4].get()), nullptr);
   EXPECT_EQ(other.bitmask.pixels, editor->bitmask.pixels);
+  ASSERT_EQ(other.animation_controller.members().size(), 2u) << "the animation set comes back";
+  EXPECT_EQ(other.animation_controller.members()[1].get(), &pivot(*other_list.elements()[1], 1, 1));
   EXPECT_EQ(other_file.current_file.GetFullPath(), wxString(path.string()));
 
   const fs::path again = folder / "again.zvrkeystone2";
