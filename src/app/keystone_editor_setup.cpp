@@ -12,6 +12,9 @@
 #include "core/undoable.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element.h"
+#include "keystone/keystone_file.h"
+#include "net/osc_links.h"
+#include "playlist/cue_kinds_links.h"
 #include "ui/editor.h"
 #include "widgets/undo_group.h"
 #include "widgets/widget_registry.h"
@@ -21,6 +24,18 @@ namespace {
 
 zvr_keystone2* g_keystone_editor = nullptr;  // main thread: made by install, deleted by remove
 bool g_keystone_editor_shown = false;        // main thread
+zvr_keystone_file* g_keystone_file = nullptr;  // main thread: beside the editor, made and deleted with it
+
+// The file's loads that nobody may be asked about (OSC, cues, shows).
+bool load_keystone_without_asking(const wxString& path) {
+  return g_keystone_file && g_keystone_file->load_existing(path);
+}
+
+void install_file_links() {
+  // The OSC module hands on only existing files; the cue checks its own.
+  osc_links().load_keystone_file = [](const wxString& path) { load_keystone_without_asking(path); };
+  cue_links().load_keystone = [](const wxString& path) { load_keystone_without_asking(path); };
+}
 
 void reset_keystone() {
   zvr_keystone2* editor = g_keystone_editor;
@@ -69,6 +84,19 @@ void install_resolver_links() {
 
 zvr_keystone2* zvr_keystone_editor() { return g_keystone_editor; }
 
+zvr_keystone_file* zvr_keystone_file_role() { return g_keystone_file; }
+
+void install_keystone_show_member(zvr_editor& editor) {
+  // A show written before the keystone member existed loads without it.
+  t_show_member& m = editor.links.keystone_member;
+  m.extension = "zvrkeystone2";
+  m.optional = true;
+  // The show's copy is not the keystone file "Save Keystone" writes to.
+  m.save = [](const wxString& path) { return g_keystone_file && g_keystone_file->save_file(wxFileName(path)); };
+  m.load = [](const wxString& path) { return g_keystone_file && g_keystone_file->load_file(wxFileName(path)); };
+  editor.links.load_keystone_file = [](const wxString& path) { return load_keystone_without_asking(path); };
+}
+
 void install_keystone_editor(wxWindow* frame) {
   if (!g_render || g_keystone_editor) return;
   t_keystone_editor_links links;
@@ -78,6 +106,8 @@ void install_keystone_editor(wxWindow* frame) {
   };
   g_keystone_editor = new zvr_keystone2(g_render->keystone_elements, std::move(links));
   g_keystone_editor->set_box(0.0f, 0.0f, 0.0f, 0.0f);
+  g_keystone_file = new zvr_keystone_file(*g_keystone_editor);
+  install_file_links();
   // The state undo goes back to; building is no undoable action of its own.
   g_keystone_editor->store_full_undo_checkpoint(ignore_lock);
   clear_undo_groups();
@@ -99,6 +129,13 @@ void install_keystone_editor(wxWindow* frame) {
   wxMenuBar* bar = main_frame ? main_frame->GetMenuBar() : nullptr;
   if (!bar) return;
   frame->Bind(wxEVT_MENU, [](wxCommandEvent&) { reset_keystone(); }, zvr_menu_id::reset_keystone);
+  frame->Bind(
+      wxEVT_MENU, [](wxCommandEvent&) { if (g_keystone_file) g_keystone_file->load(); }, zvr_menu_id::load_keystone);
+  frame->Bind(
+      wxEVT_MENU, [](wxCommandEvent&) { if (g_keystone_file) g_keystone_file->save(); }, zvr_menu_id::save_keystone);
+  frame->Bind(
+      wxEVT_MENU, [](wxCommandEvent&) { if (g_keystone_file) g_keystone_file->save_as(); },
+      zvr_menu_id::save_keystone_as);
   // The menu's editor is the show editor's Keystone page: the page under it
   // (and its input) is the keystone one while the editor shows.
   frame->Bind(
@@ -128,6 +165,14 @@ void remove_keystone_editor() {
     k.draw_tool_overlay = nullptr;
     k.bitmap_page_active = false;
   }
+  osc_links().load_keystone_file = nullptr;
+  cue_links().load_keystone = nullptr;
+  if (zvr_editor* editor = editor_instance) {
+    editor->links.keystone_member = t_show_member();
+    editor->links.load_keystone_file = nullptr;
+  }
+  delete g_keystone_file;
+  g_keystone_file = nullptr;
   if (g_widgetregistry) g_widgetregistry->remove_root(g_keystone_editor);
   delete g_keystone_editor;
   g_keystone_editor = nullptr;

@@ -1,7 +1,9 @@
 #pragma once
 
 class wxWindow;
+class zvr_editor;
 class zvr_keystone2;
+class zvr_keystone_file;
 
 // The keystone editor over the renderer's element list, made by InitGL
 // after the renderer: its mask and tool overlay feed the renderer's keystone
@@ -14,6 +16,11 @@ void install_keystone_editor(wxWindow* frame);
 void remove_keystone_editor();
 // Null before install and after remove.
 zvr_keystone2* zvr_keystone_editor();
+// The editor's file role ("Load Keystone", "Save Keystone", OSC, cues); null likewise.
+zvr_keystone_file* zvr_keystone_file_role();
+// The show file's keystone member and the show editor's keystone loads,
+// once the show editor exists (after install).
+void install_keystone_show_member(zvr_editor& editor);
 // Shows (a root over the left half) or hides the editor.
 void zvr_show_keystone_editor(bool shown);
 bool zvr_keystone_editor_shown();

@@ -408,6 +408,7 @@ void zvrGLCanvas::InitGL() {
   // The show commands pass the settings password.
   editor->links.settings_gate = [] { return settings_gate_passes("Show"); };
   install_editor_links(*editor);
+  install_keystone_show_member(*editor);
   editor->set_box(0.0f, 0.0f, 0.0f, 0.0f);
   editor->register_root();
   // The page the editor came back on may be the Keystone page.

@@ -20,6 +20,7 @@
 #include "core/modal_answers.h"
 #include "core/singleton.h"
 #include "core/text_codec.h"
+#include "core/xml_file_reading.h"
 #include "io/io_base.h"
 #include "media/globalmediacache.h"
 #include "playlist/playlist.h"
@@ -94,7 +95,7 @@ void zvrFrame::load_showfile(const wxString& path) {
 bool zvrFrame::load_xml_showfile(const wxString& path) {
   TiXmlDocument doc;
   const TiXmlElement* members = nullptr;
-  if (doc.LoadFile(to_bytes(path).c_str())) {
+  if (zvr_load_xml_file(doc, to_bytes(path))) {
     const TiXmlElement* root = doc.FirstChildElement("zvr_showfile");
     members = root ? root->FirstChildElement("showfilemembers") : nullptr;
   }

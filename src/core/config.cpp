@@ -16,6 +16,7 @@
 #include "core/replacing_file.h"
 #include "core/resource_paths.h"
 #include "core/text_codec.h"
+#include "core/xml_file_reading.h"
 #include "core/xml_file_writing.h"
 
 namespace {
@@ -49,29 +50,12 @@ bool parse_int(const char* text, int& out) {
   return true;
 }
 
-// Line ends made line feeds, as the XML reader's own file loading does.
-std::string with_line_feeds(const std::string& bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '\r') {
-      text += bytes[i];
-    } else {
-      text += '\n';
-      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    }
-  }
-  return text;
-}
-
 // A file that is no UTF-8 (Latin-1 names of an older writer) is read byte
 // for byte: read as UTF-8, which the declaration of every save claims, a
 // letter would start a sequence that swallows what follows it (a quote, an
 // entity), and the file would be refused or misread.
 bool parse_settings(TiXmlDocument& document, const std::string& bytes) {
-  const std::string text = with_line_feeds(bytes);
-  document.Parse(text.c_str(), nullptr, is_utf8(text) ? TIXML_DEFAULT_ENCODING : TIXML_ENCODING_LEGACY);
-  return !document.Error() && document.RootElement() != nullptr;
+  return zvr_parse_xml(document, bytes) && document.RootElement() != nullptr;
 }
 
 std::string newest_good_copy(const std::string& folder, std::string& bytes) {

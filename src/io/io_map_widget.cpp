@@ -18,6 +18,7 @@
 #include "core/resource_paths.h"
 #include "core/singleton.h"
 #include "core/text_codec.h"
+#include "core/xml_file_reading.h"
 #include "io/io_map_widget_picture.h"
 #include "io/keymap.h"
 #include "widgets/beat_circle.h"
@@ -293,7 +294,7 @@ void zvr_programmablemap::load_map(zvr_iobase* device) {
 
   TiXmlDocument document;
   t_keymap keymap;
-  if (!inside || !document.LoadFile(to_bytes(folder + map_name + ".xml").c_str())) {
+  if (!inside || !zvr_load_xml_file(document, to_bytes(folder + map_name + ".xml"))) {
     log_error("no keymap file");
   } else if (!read_keymap(document, keymap)) {
     log_error("please specify type of map");

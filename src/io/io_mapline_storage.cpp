@@ -11,6 +11,7 @@
 #include "core/resource_paths.h"
 #include "core/singleton.h"
 #include "core/text_codec.h"
+#include "core/xml_file_reading.h"
 #include "core/xml_file_writing.h"
 #include "io/io_base.h"
 #include "io/script_engine.h"
@@ -149,7 +150,7 @@ bool zvr_iobase::load_file(wxFileName file) {
   try {
     TiXmlDocument document;
     const TiXmlElement* root = nullptr;
-    if (document.LoadFile(to_bytes(file.GetFullPath()).c_str())) root = document.RootElement();
+    if (zvr_load_xml_file(document, to_bytes(file.GetFullPath()))) root = document.RootElement();
     // A document without any element holds no map either.
     if (!root) {
       log_error("IO011: Could not open mappings - file, possibly malformed xml");

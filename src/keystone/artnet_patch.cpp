@@ -9,6 +9,7 @@
 #include <tinyxml.h>
 
 #include "core/logging.h"
+#include "core/xml_file_reading.h"
 #include "keystone/grabber_pixel_values.h"
 
 namespace {
@@ -116,12 +117,12 @@ bool zvr_artnet_patch::apply(const uint8_t* rgba, std::size_t grab_bytes, std::v
 
 std::unique_ptr<TiXmlElement> zvr_read_patch_file(const std::string& path) {
   TiXmlDocument doc;
-  doc.LoadFile(path.c_str());
+  zvr_load_xml_file(doc, path);
   return patch_element_of(doc, path);
 }
 
 std::unique_ptr<TiXmlElement> zvr_parse_patch_text(const std::string& text, const std::string& source) {
   TiXmlDocument doc;
-  doc.Parse(text.c_str());
+  zvr_parse_xml(doc, text);
   return patch_element_of(doc, source);
 }

@@ -6,6 +6,7 @@
 
 #include "core/logging.h"
 #include "core/text_codec.h"
+#include "core/xml_file_reading.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ void zvr_fixture::write_xml(TiXmlNode& parent) const {
 
 bool zvr_parse_fixture_text(zvr_fixture& fixture, const std::string& text, const std::string& source) {
   TiXmlDocument doc;
-  doc.Parse(text.c_str());
+  zvr_parse_xml(doc, text);
   if (doc.Error()) {
     log_error("G001: Fixture file " + source + " does not parse: " + doc.ErrorDesc());
     return false;
@@ -146,7 +147,7 @@ bool zvr_parse_fixture_text(zvr_fixture& fixture, const std::string& text, const
 
 bool zvr_load_fixture_file(zvr_fixture& fixture, const std::string& path) {
   TiXmlDocument doc;
-  if (!doc.LoadFile(path.c_str())) {
+  if (!zvr_load_xml_file(doc, path)) {
     log_error("G001: Fixture file " + path + " does not parse: " + doc.ErrorDesc());
     return false;
   }

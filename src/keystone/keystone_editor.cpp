@@ -16,7 +16,9 @@
 #include "core/matrix_stack.h"
 #include "core/modal_answers.h"
 #include "core/singleton.h"
+#include "core/scissor_state.h"
 #include "core/textured_quad.h"
+#include "core/flat_shapes.h"
 #include "keystone/keystone_element.h"
 #include "keystone/keystone_element_list.h"
 #include "keystone/keystone_mesh.h"
@@ -43,6 +45,7 @@ enum : int32_t {
   id_select_softedges = 16,
   id_select_grabbers = 17,
   id_bitmask = 18,
+  id_animation = 19,
 };
 
 void set_int_control(zvr_intcontrol& c, const wxString& label, int32_t lo, int32_t hi, int32_t start, float width) {
@@ -80,12 +83,13 @@ zvr_keystone2::zvr_keystone2(zvr_keystone_element_list& element_list, t_keystone
   settings_panel.fix_width = settings_panel.fix_height = true;
 
   // Page "Keystone".
-  for (const char* kind : {"Keystone", "Keystone 3D", "Softedge", "DMX Grabber", "Art-Net Grabber", "Network Grabber"})
+  for (const char* kind : {"Keystone", "Keystone 3D", "Softedge", "DMX Grabber", "Art-Net Grabber", "Network Grabber",
+                           "LED Scaler"})
     element_kind_names.Add(wxGetTranslation(kind));
   element_kind_choice.set_x2(8.75f);
   element_kind_choice.shown_text.set_x2(7.75f);
   element_kind_choice.set_elements(&element_kind_names);
-  element_kind_choice.set_visible_rows(6);
+  element_kind_choice.set_visible_rows(7);
   element_kind_choice.set_parent(self, -33);
   add_child("select_elements_indexed", zvr_wptr<zvr_widget>(&select_elements_receiver));
   add_child("select_softedges_indexed", zvr_wptr<zvr_widget>(&select_softedges_receiver));
@@ -153,7 +157,7 @@ zvr_keystone2::zvr_keystone2(zvr_keystone_element_list& element_list, t_keystone
   tool_choice.set_parent(self, id_tool);
   bitmask.tool = 0;
   bitmask.set_parent(self, id_bitmask);
-  set_text_button(animate_caption, "Select pivots, then store their states", 19.0f);
+  animation_controller.set_parent(self, id_animation);
   element_control = std::make_unique<zvr_keystone2elementcontrol>(*this);
   dmx_grabber_control = std::make_unique<zvr_keystone2grabbercontrol_dmx>(*this);
   network_grabber_control = std::make_unique<zvr_keystone2grabbercontrol_ip>(*this);
@@ -257,23 +261,43 @@ void zvr_keystone2::draw_bitmap_page() {
 
 void zvr_keystone2::draw_animate_page() {
   matrix_push();
-  matrix_translate(0.2f, -0.2f - animate_caption.get_height(), 0.0f);
-  draw_grey(animate_caption);
+  matrix_translate(0.2f, -0.2f, 0.0f);
+  animation_controller.draw();
   matrix_pop();
 }
 
 // ---- drawing ----
 
+uint32_t zvr_keystone2::preview_texture_now() const { return links.preview_texture ? links.preview_texture() : 0u; }
+
 void zvr_keystone2::draw_canvas(float scale) {
-  (void)scale;
   const t_rect4f& c = canvas_units;
-  const uint32_t preview = links.preview_texture ? links.preview_texture() : 0u;
-  if (preview != 0) {
-    draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, c, preview, true, white_color, zvr_widget::dark_grey);
+  const uint32_t preview = preview_texture_now();
+  // The navigator's view of the elements; the mask is painted unzoomed.
+  const bool zoomed = !bitmask_mode && !(navigator.zoom == 1.0 && navigator.offset_x == 0.0 && navigator.offset_y == 0.0);
+  zvr_scissorstate saved_scissor = scissor_current();
+  if (zoomed) {
+    gl_set_color(zvr_widget::dark_grey);
+    outline_rect(c.x1, c.y1, c.x2, c.y2);
+    matrix_push();
+    matrix_translate(c.x1, c.y1, 0.0f);
+    matrix_scale(c.x2 - c.x1, c.y2 - c.y1, 1.0f);
+    // The canvas on screen, from the editor's own screen rectangle of this draw.
+    const t_rect4f& sr = screen_rect;
+    const float fx = (sr.x2 - sr.x1) / editor_width, fy = (sr.y2 - sr.y1) * scale / std::max(get_height(), 1e-6f);
+    push_scissor(saved_scissor, sr.x1 + c.x1 * fx, sr.y1 + c.y1 * fy, sr.x1 + c.x2 * fx, sr.y1 + c.y2 * fy);
+    matrix_translate(static_cast<float>(navigator.offset_x), static_cast<float>(navigator.offset_y), 0.0f);
+    matrix_scale(static_cast<float>(navigator.zoom), static_cast<float>(navigator.zoom), 1.0f);
+    if (preview != 0)
+      draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, preview, false, white_color,
+                         zvr_widget::dark_grey);
+    matrix_translate(0.0f, 0.0f, 0.02f);
+  } else {
+    if (preview != 0) draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, c, preview, true, white_color, zvr_widget::dark_grey);
+    matrix_push();
+    matrix_translate(c.x1, c.y1, 0.02f);
+    matrix_scale(c.x2 - c.x1, c.y2 - c.y1, 1.0f);
   }
-  matrix_push();
-  matrix_translate(c.x1, c.y1, 0.02f);
-  matrix_scale(c.x2 - c.x1, c.y2 - c.y1, 1.0f);
   const bool depth_was = gl_set_enabled(GL_DEPTH_TEST, false);
   // Each element's outline: the border of its mesh.
   auto outline = [](zvr_keystone2element& e, const t_color4f& colour) {
@@ -310,6 +334,7 @@ void zvr_keystone2::draw_canvas(float scale) {
     }
   }
   gl_set_enabled(GL_DEPTH_TEST, depth_was);
+  if (zoomed) pop_scissor(saved_scissor);
   matrix_pop();
 }
 
@@ -342,7 +367,17 @@ void zvr_keystone2::draw() {
   }
   draw_canvas(scale);
 
-  // The settings area: the notebook at the left.
+  // The settings area: the navigator at the right, over the renderer's result.
+  matrix_push();
+  const t_rect4f& n = navigator_units;
+  matrix_translate(n.x1, n.y1, 0.05f);
+  matrix_scale(n.x2 - n.x1, n.y2 - n.y1, 1.0f);
+  navigator.preview_texture = preview_texture_now();
+  navigator.preview_texture_extent[0] = navigator.preview_texture_extent[1] = 1.0;
+  gl_set_color(0.1f, 0.1f, 0.1f, 1.0f);
+  navigator.draw();
+  matrix_pop();
+  // The notebook at the left, its fourth page for the selection.
   follow_selection();
   matrix_translate(0.5f, 0.5f, 0.05f);
   notebook.draw();

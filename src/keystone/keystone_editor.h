@@ -15,8 +15,10 @@
 #include "controls/skinned_buttons.h"
 #include "controls/text_buttons.h"
 #include "core/undoable.h"
+#include "keystone/animation_controller.h"
 #include "keystone/bitmask.h"
 #include "keystone/grabber_control_panels.h"
+#include "keystone/navigator.h"
 #include "keystone/notebook_panel.h"
 #include "widgets/ioreceiver_widget.h"
 
@@ -81,8 +83,8 @@ class zvr_keystone2 : public zvr_draggeablearea, public zvr_undoable<t_keystone_
   // Replaces the elements by the layout for the beamer count, softedge
   // toggle and overlap on page "Keystone"; the mask starts white at the render size.
   void build_layout();
-  // One element of the named kind (the translated names of element_kind_names,
-  // and "LED Scaler"); then one full checkpoint.
+  // One element of the named kind (the translated names of element_kind_names;
+  // "LED Scaler" asks its dialog first); then one full checkpoint.
   void create_element(const wxString& kind);
   void remove_element(const zvr_keystone2element* element);
   void remove_all_elements();
@@ -120,7 +122,9 @@ class zvr_keystone2 : public zvr_draggeablearea, public zvr_undoable<t_keystone_
   zvr_editabletextbutton crosshair_comment;
   wxArrayString tool_names;
   zvr_choice2 tool_choice;
-  zvr_textbutton animate_caption;
+  zvr_animationcontroller animation_controller;
+  // Zoom and pan of the element view (the Bitmap page shows the whole output).
+  zvr_navigator navigator;
   bool bitmask_mode = false;
   std::unique_ptr<zvr_keystone2elementcontrol> element_control;
   std::unique_ptr<zvr_keystone2grabbercontrol_dmx> dmx_grabber_control;
@@ -128,6 +132,8 @@ class zvr_keystone2 : public zvr_draggeablearea, public zvr_undoable<t_keystone_
   std::vector<const zvr_keystone2element*> followed_selection;  // what follow_selection last saw
   // The canvas of the last draw in editor units (x1, y1, x2, y2), where the output is shown.
   t_rect4f canvas_units{0.0f, 0.0f, 1.0f, 1.0f};
+  // Where the navigator lies in editor units, right of the notebook.
+  static constexpr t_rect4f navigator_units{21.0f, 0.5f, 29.5f, 7.5f};
 
   // The editor's units: 30 across its box.
   static constexpr float editor_width = 30.0f;
@@ -135,6 +141,7 @@ class zvr_keystone2 : public zvr_draggeablearea, public zvr_undoable<t_keystone_
 
  private:
   void draw_canvas(float scale);
+  uint32_t preview_texture_now() const;
   void draw_grey(zvr_widget& w);
   void select_by_number(int32_t receiver, float v);
   // The file dialogs of import and export; empty text: cancelled.

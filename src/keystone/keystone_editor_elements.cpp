@@ -13,6 +13,8 @@
 #include "keystone/grabber_creation.h"
 #include "keystone/keystone_element.h"
 #include "keystone/keystone_element_list.h"
+#include "keystone/led_scaler.h"
+#include "keystone/led_scaler_dialog.h"
 #include "widgets/undo_group.h"
 
 namespace {
@@ -104,7 +106,17 @@ void zvr_keystone2::create_element(const wxString& kind) {
                          : kind == wxGetTranslation("Art-Net Grabber") ? keystone_grabber_artnet
                                                                        : keystone_grabber_ip;
     zvr_create_grabber(list, type, true);
-  } else if (kind == wxGetTranslation("Keystone 3D") || kind == wxGetTranslation("LED Scaler")) {
+  } else if (kind == wxGetTranslation("LED Scaler")) {
+    t_led_scaler_values values;
+    if (zvr_run_led_scaler_dialog(values)) {
+      t_led_scaler_geometry geometry;
+      wxString why;
+      if (zvr_led_scaler_geometry(values, geometry, why))
+        list.add(std::make_shared<zvr_keystone2element_LEDscaler>(geometry));
+      else
+        log_error(why);
+    }
+  } else if (kind == wxGetTranslation("Keystone 3D")) {
     std::shared_ptr<zvr_keystone2element> e = links.make_element ? links.make_element(kind) : nullptr;
     if (e) {
       list.add(e);
@@ -138,6 +150,7 @@ void zvr_keystone2::store_full_undo_checkpoint(t_lockbehaviour lock) {
   } closer;
   store_undo_checkpoint(lock);
   bitmask.store_undo_checkpoint(lock);
+  navigator.store_undo_checkpoint(lock);
   for (const auto& e : list.elements()) {
     e->store_undo_checkpoint(lock);
     for (const zvr_wptr<zvr_keystone2pivot>& p : e->base.pivots) p->store_undo_checkpoint(lock);

@@ -7,6 +7,7 @@
 #include <wx/filename.h>
 
 #include "core/text_codec.h"
+#include "core/xml_file_reading.h"
 #include "media/media_kinds.h"
 
 namespace {
@@ -22,7 +23,7 @@ bool zvr_videobridge::openVerifyInit(const wxString& name) {
 
   TiXmlDocument document;
   const std::string path = to_bytes(name);
-  if (path.empty() || !document.LoadFile(path.c_str(), TIXML_ENCODING_UNKNOWN)) return false;
+  if (path.empty() || !zvr_load_xml_file(document, path)) return false;
 
   t_bridge_description description;
   wxString fault;

@@ -21,6 +21,7 @@
 #include "core/process_state.h"
 #include "core/singleton.h"
 #include "core/text_codec.h"
+#include "core/xml_file_reading.h"
 #include "net/osc_links.h"
 #include "net/osc_module.h"
 #include "widgets/osc_value.h"
@@ -231,9 +232,7 @@ const TiXmlElement* osc_snapshot_track(const void* blob, std::size_t size, TiXml
       lzf_decompress(blob, static_cast<unsigned int>(size), &text[0], static_cast<unsigned int>(text.size()));
   if (unpacked == 0) return nullptr;  // corrupt, or larger than the capacity
   text.resize(unpacked);
-  document.Clear();
-  document.Parse(text.c_str());
-  if (document.Error()) return nullptr;
+  if (!zvr_parse_xml(document, text)) return nullptr;
   const TiXmlElement* patch = document.FirstChildElement("ZorvanderPatch_V2_0");
   return patch ? patch->FirstChildElement("Track") : nullptr;
 }

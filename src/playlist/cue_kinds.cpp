@@ -3,6 +3,7 @@
 #include <limits>
 
 #include <wx/datetime.h>
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -102,7 +103,13 @@ void zvr_playlistitem::run_kind(int32_t now) {
 
     case playlistitem_load_keystone:
       if (!KeystoneFilename.Contains("zvrkeystone")) break;
-      wxLogDebug("performance warning: loading key2 cached not yet implemented");
+      // During a show a missing file is logged and skipped: no dialog may
+      // stop the playlist to ask for another one.
+      if (!wxFileName::FileExists(KeystoneFilename)) {
+        log_error(wxString("PL010: Playlist: the keystone file of the cue does not exist, the cue is skipped: ") +
+                  KeystoneFilename);
+        break;
+      }
       if (cue_links().load_keystone)
         cue_links().load_keystone(KeystoneFilename);
       else

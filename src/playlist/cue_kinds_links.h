@@ -14,8 +14,8 @@ class zvr_iobase;
 // Each entry is filled in by the unit that provides it; an empty entry
 // answers as documented. Main thread only.
 struct t_cue_links {
-  // The show editor's keystone widget loads the file (load_from_path).
-  // Empty: a keystone cue is reported ("PL002") and skipped.
+  // The keystone editor loads the file, which exists, never asking for
+  // another. Empty: a keystone cue is reported ("PL002") and skipped.
   std::function<void(const wxString& path)> load_keystone;
   // Gives the text medium the text and renders it. Empty: the program's
   // text medium's own set_text.

@@ -14,6 +14,7 @@
 #include "core/logging.h"
 #include "core/text_codec.h"
 #include "core/undoable.h"
+#include "core/xml_file_reading.h"
 #include "core/xml_file_writing.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_container.h"
@@ -92,7 +93,7 @@ bool zvr_playlist::load_file(wxFileName file) { return load_file(file.GetFullPat
 
 bool zvr_playlist::load_file(const wxString& path, int32_t column, int32_t row) {
   TiXmlDocument document;
-  if (!document.LoadFile(to_bytes(path).c_str())) {
+  if (!zvr_load_xml_file(document, to_bytes(path))) {
     report_load_failure(path, wxString::Format("%s (row %d, column %d)", document.ErrorDesc(), document.ErrorRow(),
                                                document.ErrorCol()));
     return false;

@@ -6,6 +6,7 @@
 
 #include "core/logging.h"
 #include "core/process_state.h"
+#include "core/xml_file_reading.h"
 #include "core/xml_file_writing.h"
 #include "show/patch.h"
 #include "show/set.h"
@@ -68,7 +69,7 @@ bool zvr_set::save_set(const wxString& path) {
 
 bool zvr_set::load_set(const wxString& path) {
   TiXmlDocument document;
-  if (!document.LoadFile(std::string(path.fn_str()).c_str())) {
+  if (!zvr_load_xml_file(document, std::string(path.fn_str()))) {
     log_error(wxString("Cannot load set: ") + wxString::FromUTF8(document.ErrorDesc()));
     return false;
   }

@@ -14,8 +14,10 @@ bool warp_map_tile_size(const wxString& folder, int& width, int& height);
 // One map kind: the tiles stem + (k - 1) ".png" (else ".bmp") of the
 // numbered cells pasted without blending into one 32-bit picture of
 // columns x rows tiles, written as PNG under file_name into
-// resource_path("domeprojection/"). False (nothing written, an older file
-// stays) when a cell's tile is missing, unreadable or does not fit.
+// resource_path("domeprojection/") (made with the user's normal mode when
+// missing). When a cell's tile is missing, unreadable or does not fit, or
+// the file cannot be written: false, reported (K080), and an older file of
+// that name removed so the renderer does not use a stale map.
 bool compose_domeprojection_map(const zvr_dome_projector_layout& layout, int columns, int rows, const wxString& folder,
                                 const wxString& stem, int tile_width, int tile_height, const wxString& file_name);
 

@@ -6,6 +6,7 @@
 #include <tinyxml.h>
 
 #include "core/text_codec.h"
+#include "core/xml_file_reading.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ TiXmlEncoding kiosk_mode_encoding(const std::string& xml) {
 std::vector<t_kiosk_mode_entry> parse_kiosk_mode_entries(const std::string& xml) {
   std::vector<t_kiosk_mode_entry> entries;
   TiXmlDocument document;
-  // TinyXML's UTF-8 reading runs past the end of a cut-off sequence: text
-  // that is no UTF-8 is read byte for byte instead.
-  document.Parse(xml.c_str(), nullptr, kiosk_mode_encoding(xml));
-  if (document.Error()) return entries;
+  if (!zvr_parse_xml(document, xml)) return entries;
   const TiXmlElement* root = document.FirstChildElement();
   if (!root) return entries;
   const TiXmlEncoding encoding = kiosk_mode_encoding(xml);

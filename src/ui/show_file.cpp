@@ -9,6 +9,7 @@
 
 #include "core/logging.h"
 #include "core/replacing_file.h"
+#include "core/xml_file_reading.h"
 #include "ui/show_archive.h"
 #include "ui/show_staging.h"
 
@@ -33,8 +34,7 @@ bool write_whole(const wxString& path, const std::string& bytes) {
 // The parser's complaint, empty when the bytes are an XML document.
 wxString xml_problem(const std::string& bytes) {
   TiXmlDocument doc;
-  doc.Parse(bytes.c_str());
-  if (doc.Error()) return wxString::FromUTF8(doc.ErrorDesc());
+  if (!zvr_parse_xml(doc, bytes)) return wxString::FromUTF8(doc.ErrorDesc());
   if (!doc.RootElement()) return "no root element";
   return wxString();
 }

@@ -3,9 +3,9 @@
 // loads that fail, a clip medium that does not open, the image-sequence
 // question, the "New text" editor and broken /zvr/io/simulate texts. None
 // may open a modal window: after each the frame clock keeps running (the
-// live signs count on) and /zvr/sync is answered within one second. (What
-// they log is the error reports' and dialog helpers' own tests' matter: the
-// program's log window is not on its output.)
+// live signs count on) and the layer's clip answers "clipinfo" within one
+// second; /zvr/sync at the end too. (What they log is the error reports' and
+// dialog helpers' own tests' matter: the program's log window is not on its output.)
 #include <gtest/gtest.h>
 
 #include <osc/OscReceivedElements.h>
@@ -69,46 +69,30 @@ std::string quoted(const std::string& s) {
 }
 
 // What the program sends to its reply port: live signs (with the frame
-// count) and sync replies (with the message id first).
+// count) and answers to requests made with a message id (the id first).
 class reply_reader {
  public:
   int port() const { return socket_.port(); }
   bool ok() const { return socket_.ok(); }
   // Reads until a live sign with a frame count above `after` came and, when
-  // `sync_id` is given, the sync reply with that id; false at the deadline.
-  bool wait(int after, const std::string& sync_id, int timeout_ms) {
+  // `answer_id` is given, the answer with that id; false at the deadline.
+  bool wait(int after, const std::string& answer_id, int timeout_ms) {
     const auto end = clock_type::now() + std::chrono::milliseconds(timeout_ms);
-    bool counted = false, synced = sync_id.empty();
-    while (!(counted && synced)) {
+    bool counted = false, answered = answer_id.empty();
+    while (!(counted && answered)) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock_type::now()).count();
       if (left <= 0) return false;
       const std::vector<char> datagram = socket_.receive(static_cast<int>(left));
       if (datagram.empty()) continue;
       read(datagram);
       if (frame_count_ > after) counted = true;
-      if (!synced && last_sync_id_ == sync_id) synced = true;
-    }
-    return true;
-  }
-  // Reads until a live sign with a frame time above `ms` came; false at the deadline.
-  bool wait_frame_time_above(int ms, int timeout_ms) {
-    const auto end = clock_type::now() + std::chrono::milliseconds(timeout_ms);
-    while (frame_ms_ <= ms) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock_type::now()).count();
-      if (left <= 0) return false;
-      const std::vector<char> datagram = socket_.receive(static_cast<int>(left));
-      if (!datagram.empty()) read(datagram);
+      if (!answered && last_answer_id_ == answer_id) answered = true;
     }
     return true;
   }
   int frame_count() const { return frame_count_; }
-  // The program's frame time now, as the last live sign and the time since tell.
-  int frame_ms_now() const {
-    return frame_ms_ + static_cast<int>(
-                           std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - frame_ms_at_).count());
-  }
-  // The time from sending to the sync reply of `sync_id`, in ms; -1 when none came in time.
-  int sync_reply_ms(const std::string& sync_id, int timeout_ms) {
+  // The time from sending to the answer with `answer_id`, in ms; -1 when none came in time.
+  int answer_ms(const std::string& answer_id, int timeout_ms) {
     const auto start = clock_type::now();
     const auto end = start + std::chrono::milliseconds(timeout_ms);
     while (clock_type::now() < end) {
@@ -116,7 +100,7 @@ class reply_reader {
       const std::vector<char> datagram = socket_.receive(static_cast<int>(std::max<long long>(left, 1)));
       if (datagram.empty()) continue;
       read(datagram);
-      if (last_sync_id_ == sync_id)
+      if (last_answer_id_ == answer_id)
         return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count());
     }
     return -1;
@@ -143,22 +127,16 @@ class reply_reader {
     const std::string first = a->AsStringUnchecked();
     ++a;
     if (first == "livesign") {
-      if (a != m.ArgumentsEnd() && a->IsInt32()) {
-        frame_ms_ = static_cast<int>(a->AsInt32Unchecked());
-        frame_ms_at_ = clock_type::now();
-      }
-      ++a;
+      ++a;  // the frame time
       if (a != m.ArgumentsEnd() && a->IsInt32()) frame_count_ = std::max(frame_count_, static_cast<int>(a->AsInt32Unchecked()));
       return;
     }
-    if (a->IsString() && std::string(a->AsStringUnchecked()) == "/zvr/sync") last_sync_id_ = first;
+    if (first.compare(0, 5, "MSGID") == 0) last_answer_id_ = first;
   }
 
   udp_listener socket_;
   int frame_count_ = -1;
-  int frame_ms_ = 0;
-  clock_type::time_point frame_ms_at_ = clock_type::now();
-  std::string last_sync_id_;
+  std::string last_answer_id_;
 };
 
 struct t_hostile {
@@ -222,14 +200,24 @@ TEST(HostileOscProgram, NoDatagramStopsTheShowWithAModalWindow) {
       {"an IO simulation without a key", {}, "/zvr/io/simulate s nothing"},
       {"an IO simulation of no device", {}, "/zvr/io/simulate s " + quoted("Nowhere 1 1")},
   };
+  // `types` and `rest` follow the message id the program answers with.
   int k = 0;
-  int held_at = 0;  // the frame time the last sync set
+  const auto answered_ms = [&](const std::string& address, const std::string& types, const std::string& rest) {
+    const std::string id = "MSGID" + std::to_string(100 + k++);
+    if (!send(address + " " + types + " " + id + " " + rest)) return -1;
+    return replies.answer_ms(id, 1000);
+  };
+  // A track has layers only for launched clips: preload place 1 gets the
+  // picture and is launched, so that the loads below reach a layer.
+  ASSERT_TRUE(send("/zvr/preload/1 s " + quoted(media + "good.png")));
+  ASSERT_TRUE(send("/zvr/preload/1/trigger f 1"));
+  // The layer's clip answers "clipinfo" from the main loop (a sync would
+  // hold the frame clock, and its live signs, for 250 frames).
+  bool layer_there = false;
+  for (int i = 0; i < 20 && !layer_there; ++i) layer_there = answered_ms(layer + "/clip", "ss", "clipinfo") >= 0;
+  ASSERT_TRUE(layer_there) << "the launch made no layer";
   for (const t_hostile& c : cases) {
     SCOPED_TRACE(c.what);
-    // A sync holds the frame time where it says for 250 frames, and the
-    // live signs (one a second of frame time) pause with it: the next case
-    // starts once they come again.
-    ASSERT_TRUE(replies.wait_frame_time_above(held_at, 30000)) << "no live sign any more";
     for (const std::string& b : c.before) {
       ASSERT_TRUE(send(b));
       ASSERT_TRUE(replies.wait(replies.frame_count(), "", 3000));
@@ -240,15 +228,11 @@ TEST(HostileOscProgram, NoDatagramStopsTheShowWithAModalWindow) {
     // machine may take a few seconds over a frame; a modal window never ends.
     const bool running = replies.wait(frames_before, "", 8000);
     EXPECT_TRUE(running) << "the frame clock stands";
-    const std::string id = "MSGID" + std::to_string(100 + k++);  // a message id the program answers with
-    // Its time a little ahead of the program's: a live sign due at once
-    // would look like one after the hold.
-    held_at = replies.frame_ms_now() + 500;
-    ASSERT_TRUE(send("/zvr/sync si " + id + " " + std::to_string(held_at)));
-    const int answered = replies.sync_reply_ms(id, 1000);
-    EXPECT_GE(answered, 0) << "no sync reply within 1 s: the main loop stands";
+    const int answered = answered_ms(layer + "/clip", "ss", "clipinfo");
+    EXPECT_GE(answered, 0) << "no answer within 1 s: the main loop stands";
     if (!running || answered < 0) break;  // a modal window is up: the rest cannot be judged
   }
+  EXPECT_GE(answered_ms("/zvr/sync", "si", "0"), 0) << "no sync reply within 1 s";
   program.kill_now();
   int status = 0;
   program.wait_exit(5000, status);

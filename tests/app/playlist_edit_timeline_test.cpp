@@ -32,7 +32,7 @@ namespace {
 
 constexpr const char* opacity_address = "/zvr/track/1/layer/1/opacity";
 
-class PlaylistEditTimeline : public zvr_test::real_main_window_test {
+class RealPlaylistEditTimeline : public zvr_test::real_main_window_test {
  protected:
   void SetUp() override {
     open_main_window({1000, 400, 900, 600}, {});
@@ -98,7 +98,7 @@ class PlaylistEditTimeline : public zvr_test::real_main_window_test {
   zvr_wptr<zvr_layer> layer_;
 };
 
-TEST_F(PlaylistEditTimeline, TheLayersOpacityIsHalfWayAfterFiveSeconds) {
+TEST_F(RealPlaylistEditTimeline, TheLayersOpacityIsHalfWayAfterFiveSeconds) {
   playlist_->go();
   ASSERT_TRUE(timeline().timeline_running);
   ASSERT_TRUE(run_until(2000));
@@ -110,7 +110,7 @@ TEST_F(PlaylistEditTimeline, TheLayersOpacityIsHalfWayAfterFiveSeconds) {
   EXPECT_FALSE(timeline().timeline_running);
 }
 
-TEST_F(PlaylistEditTimeline, GoFastToEndAtFourSecondsEndsSixHundredMillisecondsLater) {
+TEST_F(RealPlaylistEditTimeline, GoFastToEndAtFourSecondsEndsSixHundredMillisecondsLater) {
   timeline().TimelineStopBehavior = 3;
   playlist_->go();
   ASSERT_TRUE(run_until(4000));
@@ -125,7 +125,7 @@ TEST_F(PlaylistEditTimeline, GoFastToEndAtFourSecondsEndsSixHundredMillisecondsL
   EXPECT_NEAR(opacity(), 1.0f, 0.005f);
 }
 
-TEST_F(PlaylistEditTimeline, AStopTimelineCueEndsTheTimelineAfterTheDurationEnteredInThePanel) {
+TEST_F(RealPlaylistEditTimeline, AStopTimelineCueEndsTheTimelineAfterTheDurationEnteredInThePanel) {
   grid().select_item_at(0, 1);
   zvr_playlistitem& stopper = *grid().get_item(0, 1);
   stopper.on_menu_command(zvr_playlistitem::menu_stop_timeline);

@@ -58,9 +58,6 @@ const std::set<std::string>& providers_to_come() {
       "mapping3d_links.make_path_relative",
       "mapping3d_links.resolve_path",
       "mapping3d_links.track_dialog",
-      // The keystone file.
-      "osc_links.load_keystone_file",
-      "cue_links.load_keystone",
   };
   return names;
 }
@@ -155,7 +152,7 @@ TEST_F(ProgramLinks, NoEntryIsEmptyButThoseOfProvidersToComeAndTheStartupLogsThe
   for (const zvr_test::log_record& r : seen.records())
     if (r.text.find("Unfilled link entries") != std::string::npos) {
       ++records;
-      EXPECT_NE(r.text.find("osc_links.load_keystone_file"), std::string::npos) << r.text;
+      for (const std::string& name : providers_to_come()) EXPECT_NE(r.text.find(name), std::string::npos) << r.text;
     }
   EXPECT_EQ(records, 1);
 }

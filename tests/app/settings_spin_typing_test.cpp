@@ -24,7 +24,7 @@ unsigned long window_titled(const std::string& title) {
   return 0;
 }
 
-TEST(SettingsSpinTyping, EnterAndLeavingTheFieldEvaluateTheTypedFormula) {
+TEST(RealSettingsSpinTyping, EnterAndLeavingTheFieldEvaluateTheTypedFormula) {
   ZVR_REQUIRE_DISPLAY();
   zvr_test::real_input_lock lock;
   zvr_test::x_keyboard keyboard;

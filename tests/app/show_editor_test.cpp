@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -315,7 +316,7 @@ class ShowFiles : public ShowEditor {
 };
 
 const std::vector<std::string> k_members = {
-    "zvr_saved.zvs",         "zvr_saved.zvrpreload",   "zvr_saved.zvrplaylist",  "zvr_saved.dmxmappings",
+    "zvr_saved.zvs",         "zvr_saved.zvrpreload",   "zvr_saved.zvrplaylist",  "zvr_saved.zvrkeystone2", "zvr_saved.dmxmappings",
     "zvr_saved.midimappings", "zvr_saved.keyboardmappings", "zvr_saved.timermappings", "zvr_saved.tuiomappings",
     "config.xml"};
 
@@ -362,7 +363,13 @@ TEST_F(ShowFiles, SaveWritesTheMembersInOrderAndLoadingThemSavesTheSameXml) {
   for (std::size_t i = 0; i + 1 < a.size(); ++i) {  // config.xml is the settings of the moment
     SCOPED_TRACE(a[i].name);
     EXPECT_EQ(b[i].name, a[i].name);
-    EXPECT_EQ(b[i].bytes, a[i].bytes);
+    if (a[i].name == "zvr_saved.zvrkeystone2") {
+      // The keystone elements' widget ids are the loading process's own.
+      const std::regex id("id=\"[0-9]+\"");
+      EXPECT_EQ(std::regex_replace(b[i].bytes, id, "id"), std::regex_replace(a[i].bytes, id, "id"));
+    } else {
+      EXPECT_EQ(b[i].bytes, a[i].bytes);
+    }
   }
 }
 

@@ -154,9 +154,14 @@ TEST_F(StartupAudioJack, FrameClockRunsOnTheAudioClockOfTheOpenStream) {
   EXPECT_TRUE(zvr_clock::has_time_source());
   EXPECT_NEAR(zvr_clock::now_ms(), audio->get_time_ms(), 20.0);
   // Frames come at the audio clock's pace, stamped with its time.
+  // The last frame's stamp lies between the audio times before and after
+  // (a loaded machine may take long over one frame: no fixed distance).
   const int32_t first = frame_counter;
+  const double before = audio->get_time_ms();
   ASSERT_TRUE(pump_until([&] { return frame_counter >= first + 10; }, 5000));
-  EXPECT_NEAR(frame_time.load(), audio->get_time_ms(), 250.0);
+  const double after = audio->get_time_ms();
+  EXPECT_GE(frame_time.load(), before - 50.0);
+  EXPECT_LE(frame_time.load(), after + 50.0);
   EXPECT_GT(audio->blocks_run(), blocks);  // the stream runs meanwhile
   Singleton<zvr_audiomanager>::release();
 

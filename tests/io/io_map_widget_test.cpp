@@ -548,7 +548,7 @@ TEST_F(IoMapDrawTest, MissingFilesAndNamesLeavingTheFolderGiveEmptyPages) {
 
 // The real pointer: a key face dragged out of the open map and released over
 // a slider, through the canvas's own mouse handling.
-class IoMapRealDropTest : public IoMapDrawTest {
+class RealIoMapDropTest : public IoMapDrawTest {
  protected:
   void SetUp() override {
     IoMapDrawTest::SetUp();
@@ -561,7 +561,10 @@ class IoMapRealDropTest : public IoMapDrawTest {
     zvr_test::pump_events(20);
     wxGLCanvas* canvas = window->canvas();
     zvr_set_main_canvas(canvas);
-    const auto on_mouse = [canvas](wxMouseEvent& e) { zvr_dispatch_canvas_mouse(e, canvas); };
+    const auto on_mouse = [this, canvas](wxMouseEvent& e) {
+      ++mouse_events;
+      zvr_dispatch_canvas_mouse(e, canvas);
+    };
     for (const auto type : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) canvas->Bind(type, on_mouse);
     for (int attempt = 0; attempt < 5 && window_id.empty(); ++attempt) {
       const std::string find = "xdotool search --sync --name '^" + title + "$' 2>/dev/null";
@@ -596,13 +599,17 @@ class IoMapRealDropTest : public IoMapDrawTest {
     registry->process_frame();
     map->draw();
   }
-  // xdotool with the test window for %1, then frames until the events settled.
+  // xdotool with the test window for %1, then frames once the canvas saw the
+  // event: a loaded machine may take long over delivering it.
   void xdo(std::string line) {
     for (size_t at = line.find("%1"); at != std::string::npos; at = line.find("%1")) line.replace(at, 2, window_id);
     const std::string command = "xdotool " + line + " >/dev/null 2>&1";
+    const int before = mouse_events;
     int status = -1;
     for (int attempt = 0; attempt < 3 && status != 0; ++attempt) status = std::system(command.c_str());
     ASSERT_EQ(status, 0) << command;
+    // A move onto where the pointer already is makes no event: no assertion.
+    zvr_test::pump_until([&] { return mouse_events > before; }, 5000);
     for (int i = 0; i < 6; ++i) {
       zvr_test::pump_events(15);
       real_frame();
@@ -616,9 +623,10 @@ class IoMapRealDropTest : public IoMapDrawTest {
 
   std::unique_ptr<zvr_test::real_input_lock> input_lock;
   std::string window_id;
+  int mouse_events = 0;  // the canvas's mouse handler counts, on the main thread
 };
 
-TEST_F(IoMapRealDropTest, AKeyboardFaceDroppedOnASliderWritesItsDefaults) {
+TEST_F(RealIoMapDropTest, AKeyboardFaceDroppedOnASliderWritesItsDefaults) {
   auto* d = devices.emplace_back(std::make_unique<dmx_like_probe>(name, false)).get();
   make_map(d, true);
   // Below the open panel: 180 ... 320 pixels across, 2 ... 18 up.

@@ -104,7 +104,7 @@ TEST_F(KeystoneEditor, ElementsAreCreatedByKindAndEachCreationIsOneUndoStep) {
   EXPECT_NEAR(list.elements()[1]->base.position_rect[2] - list.elements()[1]->base.position_rect[0], 0.1f, 1e-6);
 
   const std::size_t steps = editor->history.size();
-  editor->create_element("LED Scaler");  // not made in this program: said so, nothing made
+  editor->create_element("Keystone 3D");  // not made without its link: said so, nothing made
   EXPECT_TRUE(log.contains("K035"));
   editor->create_element("Nothing of the kind");
   // A cancelled settings dialog makes no network grabber (and starts no stream).

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -325,10 +327,16 @@ TEST_F(CueKinds, the_auto_step_jumps_and_plays_its_target_at_once) {
   }
 }
 
-TEST_F(CueKinds, a_keystone_cell_hands_keystone_files_to_the_editor_or_reports_that_there_is_none) {
+TEST_F(CueKinds, a_keystone_cell_hands_existing_keystone_files_to_the_editor_and_skips_missing_ones) {
+  const std::string file = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/zvr-cue-" +
+                           std::to_string(::getpid()) + ".zvrkeystone2";
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("<ZorvanderKeystone2File/>", f);
+  std::fclose(f);
   zvr_playlistitem& c = cell(0, 0);
   c.set_type(playlistitem_load_keystone);
-  c.KeystoneFilename = "/shows/stage.zvrkeystone2";
+  c.KeystoneFilename = wxString::FromUTF8(file.c_str());
   {
     zvr_test::log_capture log;
     c.run_kind(10000);
@@ -337,9 +345,17 @@ TEST_F(CueKinds, a_keystone_cell_hands_keystone_files_to_the_editor_or_reports_t
   std::vector<std::string> loaded;
   cue_links().load_keystone = [&loaded](const wxString& path) { loaded.push_back(std::string(path.utf8_str())); };
   c.run_kind(10000);
+  {
+    // During a show a missing file is said in the log and nothing is asked.
+    zvr_test::log_capture log;
+    c.KeystoneFilename = "/shows/gone.zvrkeystone2";
+    c.run_kind(10000);
+    EXPECT_TRUE(log.contains("PL010"));
+  }
   c.KeystoneFilename = "/shows/stage.txt";
   c.run_kind(10000);
-  EXPECT_EQ(loaded, std::vector<std::string>{"/shows/stage.zvrkeystone2"});
+  EXPECT_EQ(loaded, std::vector<std::string>{file});
+  std::remove(file.c_str());
 }
 
 TEST_F(CueKinds, an_io_command_goes_to_the_io_simulator_and_an_empty_one_nowhere) {

@@ -4,6 +4,8 @@
 // whose three maps equal ImageMagick's montage of the tiles.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +16,8 @@
 #include <wx/filename.h>
 
 #include "core/resource_paths.h"
+#include "log_capture.h"
+#include "ui/dome_projection_maps.h"
 #include "ui/dome_projector_layout.h"
 #include "ui/dome_wizard.h"
 #include "ui/windows_settings_dialog.h"
@@ -147,6 +151,46 @@ TEST_F(DomeWizard, AFolderWithoutWarpMapsWritesNothing) {
   run_domeprojection_wizard(false);
   EXPECT_EQ(zvr_modal_answers::pending_results(), 0u) << "the page said why";
   EXPECT_FALSE(wxFileExists(maps_ + "warpmap.png"));
+}
+
+TEST_F(DomeWizard, AMapThatCannotBeComposedIsReportedAndLeavesNoStaleFile) {
+  // The export has warp and black-level maps but no blend maps; an older import left all three.
+  for (int i = 0; i < 2; ++i)
+    for (const char* stem : {"warpmap_", "blackLevelAdjust_"}) {
+      const std::string file = folder_ + "/" + stem + std::to_string(i) + ".png";
+      // A warp map's alpha carries data; a black-level map is opaque.
+      run(std::string("convert -size 8x4 ") + (stem[0] == 'w' ? "'xc:rgba(10,20,30,0.5)'" : "xc:gray") + " '" + file + "'");
+      ASSERT_TRUE(wxFileExists(file)) << file;
+    }
+  const mode_t old_mask = umask(022);
+  ASSERT_TRUE(wxFileName::Mkdir(maps_, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+  wxFileName::Rmdir(maps_, wxPATH_RMDIR_RECURSIVE);
+  const char* written[] = {"warpmap.png", "blendmap.png", "blackadjustmap.png"};
+  zvr_dome_projector_layout layout;
+  layout.reset(2);
+  // First into a missing folder: made with the user's normal mode, not open to everyone.
+  EXPECT_EQ(write_domeprojection_maps(layout, 2, 1, folder_, 8, 4), 2);
+  struct stat made {};
+  ASSERT_EQ(stat(maps_.c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 0777, 0755u);
+  umask(old_mask);
+  for (const char* name : written) run("convert -size 5x5 xc:black '" + maps_ + name + "'");
+  ASSERT_TRUE(wxFileExists(maps_ + "blendmap.png"));
+
+  const zvr_test::log_capture log;
+  EXPECT_EQ(write_domeprojection_maps(layout, 2, 1, folder_, 8, 4), 2);
+  EXPECT_TRUE(wxFileExists(maps_ + "warpmap.png"));
+  EXPECT_TRUE(wxFileExists(maps_ + "blackadjustmap.png"));
+  EXPECT_FALSE(wxFileExists(maps_ + "blendmap.png")) << "the older blend map would be used at the next start";
+  EXPECT_EQ(run("identify -format '%wx%h' '" + maps_ + "warpmap.png'"), "16x4") << "the new warp map, not the older one";
+  // Both 32-bit, whether their alpha holds anything or not.
+  EXPECT_EQ(run("identify -format '%[channels] %[fx:int(255*maxima.a+0.5)] %[fx:int(255*minima.a+0.5)]' '" + maps_ + "warpmap.png'"), "srgba 128 128");
+  EXPECT_EQ(run("identify -format '%[channels]' '" + maps_ + "blackadjustmap.png'"), "srgba");
+  int reports = 0;
+  for (const std::string& t : log.texts(wxLOG_Error))
+    reports += t.find("K080") != std::string::npos && t.find("blendmap.png") != std::string::npos &&
+               t.find("blending_0") != std::string::npos;
+  EXPECT_EQ(reports, 1);
 }
 
 }  // namespace

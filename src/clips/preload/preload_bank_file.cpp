@@ -15,6 +15,7 @@
 #include "clips/preload/preload_bank_progress.h"
 #include "core/logging.h"
 #include "core/text_codec.h"
+#include "core/xml_file_reading.h"
 #include "core/xml_file_writing.h"
 
 namespace {
@@ -36,7 +37,7 @@ bool read_document(const wxString& path, TiXmlDocument& doc, wxString& why) {
     why = "file not found";
     return false;
   }
-  if (!doc.LoadFile(to_bytes(path).c_str(), TIXML_ENCODING_UNKNOWN)) {
+  if (!zvr_load_xml_file(doc, to_bytes(path))) {
     why = wxString::Format("not readable XML (%s, row %d)", doc.ErrorDesc(), doc.ErrorRow());
     return false;
   }

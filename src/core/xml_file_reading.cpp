@@ -1,0 +1,61 @@
+#include "core/xml_file_reading.h"
+
+#include <cstdio>
+#include <memory>
+
+#include <tinyxml.h>
+
+#include "core/text_codec.h"
+
+namespace {
+
+std::string with_line_feeds(const std::string& bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\r') {
+      text += bytes[i];
+    } else {
+      text += '\n';
+      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+bool zvr_parse_xml(TiXmlDocument& document, const std::string& bytes) {
+  std::string text = with_line_feeds(bytes);
+  document.Clear();
+  if (is_utf8(text)) {
+    document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  } else {
+    // TinyXML skips a byte order mark only when it reads as UTF-8.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+  }
+  return !document.Error();
+}
+
+bool zvr_load_xml_file(TiXmlDocument& document, const std::string& path) {
+  document.Clear();
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  std::string bytes;
+  bool readable = file != nullptr;
+  if (readable) {
+    char buffer[65536];
+    std::size_t n = 0;
+    do {
+      n = std::fread(buffer, 1, sizeof buffer, file.get());
+      bytes.append(buffer, n);
+    } while (n == sizeof buffer);
+    readable = !std::ferror(file.get());  // a folder opens, but does not read
+  }
+  if (!readable) {
+    document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+    return false;
+  }
+  document.SetValue(path.c_str());
+  return zvr_parse_xml(document, bytes);
+}

@@ -1,0 +1,150 @@
+// The keystone editor's navigator as a new user meets it, with the real
+// pointer: a rectangle dragged over its right half zooms the element view
+// there (the canvas shows the right half of the output where the left
+// quarter was), the wheel over it and its "+" button zoom further, and a
+// double click brings the whole output back.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/image.h>
+
+#include "app/gl_canvas.h"
+#include "app/keystone_editor_setup.h"
+#include "app/zvr_app.h"
+#include "clips/clip.h"
+#include "keystone/keystone_editor.h"
+#include "output_pictures.h"
+#include "real_main_window.h"
+#include "show/track_manager.h"
+#include "test_environment.h"
+#include "widgets/undo_group.h"
+
+namespace {
+
+using zvr_test::t_rgb;
+
+class RealKeystoneNavigator : public zvr_test::real_main_window_test {
+ protected:
+  void SetUp() override {
+    open_main_window({1000, 300, 1000, 560}, {{"/windows/out/", "use_different_rendersize", "1"},
+                                              {"/windows/out/", "rendersizeX", "320"},
+                                              {"/windows/out/", "rendersizeY", "180"}});
+    if (IsSkipped() || HasFatalFailure()) return;
+    editor_ = zvr_keystone_editor();
+    ASSERT_NE(editor_, nullptr);
+    canvas_->SetCurrent(*session_->app().get_glcontext());
+    // Red on the left half of the picture, blue on the right.
+    wxImage picture(320, 180);
+    for (int y = 0; y < 180; ++y)
+      for (int x = 0; x < 320; ++x) picture.SetRGB(x, y, x < 160 ? 230 : 0, 0, x < 160 ? 0 : 230);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    const std::string file = zvr_test::scratch_directory() + "/navigator-halves.png";
+    ASSERT_TRUE(picture.SaveFile(file, wxBITMAP_TYPE_PNG));
+    clips_.push_back(zvr_test::still_clip(wxString::FromUTF8(file.c_str())));
+    ASSERT_NE(clips_.back(), nullptr);
+    ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clips_.back().get()), 0, 0));
+    canvas_->SetFocus();
+    zvr_test::pump_events(50);
+  }
+  void TearDown() override {
+    clips_.clear();
+    clear_undo_groups();
+    real_main_window_test::TearDown();
+  }
+  // The canvas pixel at fraction fx across the editor's output canvas, half way up.
+  t_rgb canvas_at(float fx) {
+    wxImage picture;
+    std::string why;
+    EXPECT_TRUE(zvr_test::capture_window(canvas_->GetXWindow(), picture, why)) << why;
+    const t_rect4f& sr = editor_->screen_rect;
+    const t_rect4f& c = editor_->canvas_units;
+    const float per_unit_x = (sr.x2 - sr.x1) / zvr_keystone2::editor_width;
+    const float units_high = editor_->get_height() / (editor_->get_width() / zvr_keystone2::editor_width);
+    const float per_unit_y = (sr.y2 - sr.y1) / units_high;
+    const int x = static_cast<int>(sr.x1 + (c.x1 + fx * (c.x2 - c.x1)) * per_unit_x);
+    const int y = static_cast<int>(sr.y1 + (c.y1 + 0.5f * (c.y2 - c.y1)) * per_unit_y);
+    return zvr_test::pixel(picture, x, picture.GetHeight() - 1 - y);
+  }
+  bool frames(int n) {
+    for (int i = 0; i < n; ++i)
+      if (!frame()) return false;
+    return true;
+  }
+
+  zvr_keystone2* editor_ = nullptr;
+  std::vector<std::unique_ptr<zvr_clip>> clips_;
+};
+
+TEST_F(RealKeystoneNavigator, DragWheelPlusAndDoubleClickZoomAndPanTheElementView) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frames(3));
+  zvr_navigator& nav = editor_->navigator;
+  ASSERT_GT(nav.screen_rect.x2 - nav.screen_rect.x1, 80.0f) << "the navigator is drawn";
+  EXPECT_TRUE(zvr_test::near(canvas_at(0.25f), {230, 0, 0}, 12)) << "the whole output: red at a quarter";
+
+  // A rectangle over the right half of the navigator, below its buttons.
+  ASSERT_TRUE(move_to(screen_point_of(nav, 0.5f, 0.1f)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"mousedown", "1"}, [&] { return nav.get_flag(); }));
+  ASSERT_TRUE(move_to(screen_point_of(nav, 0.75f, 0.5f)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(move_to(screen_point_of(nav, 1.0f, 0.7f)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"mouseup", "1"}, [&] { return nav.zoom > 1.2; }));
+  EXPECT_NEAR(nav.view_rect.x1, 0.5f, 0.03f);
+  EXPECT_NEAR(nav.view_rect.y2, 0.7f, 0.03f);
+  const std::size_t steps = nav.history.size();
+  ASSERT_TRUE(frames(3));
+  EXPECT_TRUE(zvr_test::near(canvas_at(0.25f), {0, 0, 230}, 12)) << "zoomed into the right half: blue at a quarter";
+
+  // The wheel over it zooms in a step, with no undo step of its own.
+  const double before_wheel = nav.zoom;
+  ASSERT_TRUE(move_to(screen_point_of(nav, 0.3f, 0.3f)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"click", "4"}, [&] { return nav.zoom > before_wheel * 1.2; }));
+  EXPECT_EQ(nav.history.size(), steps);
+
+  // "+", the last of the six buttons in the top right corner, stores one.
+  const double before_plus = nav.zoom;
+  ASSERT_TRUE(move_to(screen_point_of(nav, 1.0f, 1.0f) + wxPoint(-15, 5)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"click", "1"}, [&] { return nav.history.size() == steps + 1; }));
+  EXPECT_GT(nav.zoom, before_plus);
+
+  // A double click shows the whole output again.
+  ASSERT_TRUE(move_to(screen_point_of(nav, 0.2f, 0.2f)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"click", "--repeat", "2", "--delay", "60", "1"}, [&] { return nav.zoom == 1.0; }));
+  ASSERT_TRUE(frames(3));
+  EXPECT_TRUE(zvr_test::near(canvas_at(0.25f), {230, 0, 0}, 12));
+}
+
+TEST_F(RealKeystoneNavigator, TheAnimatePageOpensTheAnimationControllerWithItsButtonsAndSlider) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frames(2));
+  zvr_animationcontroller& animator = editor_->animation_controller;
+  ASSERT_TRUE(move_to(screen_point_of(*editor_->notebook.pages[2].tab, 0.5f)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"click", "1"}, [&] { return editor_->notebook.current_page == 2; }));
+  ASSERT_TRUE(frames(2));
+  EXPECT_GT(animator.fold_toggle.screen_rect.x2 - animator.fold_toggle.screen_rect.x1, 5.0f) << "drawn folded";
+  ASSERT_TRUE(move_to(screen_point_of(animator.fold_toggle, 0.5f)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"click", "1"}, [&] { return animator.fold_toggle.getValue() > 0.5f; }));
+  ASSERT_TRUE(frames(2));
+  for (const zvr_widget* w : std::initializer_list<const zvr_widget*>{
+           &animator.set_selection_button, &animator.state_1_button, &animator.position_slider, &animator.curve})
+    EXPECT_GT(w->screen_rect.x2 - w->screen_rect.x1, 20.0f) << "drawn once open";
+  // The slider takes a click: the value at the pointer, which the spin field shows.
+  ASSERT_TRUE(move_to(screen_point_of(animator.position_slider, 0.75f)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"click", "1"}, [&] { return animator.position_slider.getValue() > 0.6f; }));
+  EXPECT_NEAR(animator.stored_value, animator.position_slider.getValue(), 1e-6f);
+}
+
+}  // namespace

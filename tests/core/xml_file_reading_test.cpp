@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include <tinyxml.h>
+
+#include "core/xml_file_reading.h"
+#include "test_environment.h"
+
+namespace {
+
+const char* attribute_of_root(const TiXmlDocument& document, const char* name) {
+  const TiXmlElement* root = document.RootElement();
+  return root ? root->Attribute(name) : nullptr;
+}
+
+TEST(XmlFileReading, TextThatIsNoUtf8IsReadByteForByteWhateverItsDeclarationSays) {
+  struct t_case {
+    const char* what;
+    std::string bytes;
+    bool parses;
+    std::string value;
+  };
+  const t_case cases[] = {
+      {"UTF-8 kept", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><a v=\"caf\xC3\xA9\"/>", true, "caf\xC3\xA9"},
+      // Read as UTF-8, the lead byte would swallow the closing quote.
+      {"Latin-1 under a UTF-8 declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><a v=\"caf\xE9\"/>", true,
+       "caf\xE9"},
+      {"Latin-1 after a byte order mark", "\xEF\xBB\xBF<a v=\"\xFC\"/>", true, "\xFC"},
+      {"cut inside a character at the end", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><a v=\"x\xF0", false, ""},
+      {"cut inside a name at the end", "<a \xE2", false, ""},
+      {"nothing", "", false, ""},
+  };
+  for (const t_case& c : cases) {
+    TiXmlDocument document;
+    EXPECT_EQ(zvr_parse_xml(document, c.bytes), c.parses) << c.what;
+    if (!c.parses) continue;
+    const char* value = attribute_of_root(document, "v");
+    ASSERT_NE(value, nullptr) << c.what;
+    EXPECT_EQ(std::string(value), c.value) << c.what;
+  }
+}
+
+TEST(XmlFileReading, FilesReadAsTheirTextWithLineFeedsAndMissingOnesSaySo) {
+  const std::string folder = zvr_test::resources_directory();
+  const std::string path = folder + "xml_file_reading.xml";
+  std::ofstream(path, std::ios::binary) << "<a>\r\n<b t=\"\xE9\"/>\r</a>";
+  TiXmlDocument document;
+  ASSERT_TRUE(zvr_load_xml_file(document, path));
+  const TiXmlElement* b = document.RootElement()->FirstChildElement("b");
+  ASSERT_NE(b, nullptr);
+  EXPECT_STREQ(b->Attribute("t"), "\xE9");
+  EXPECT_EQ(document.ValueStr(), path);
+  std::remove(path.c_str());
+
+  TiXmlDocument missing;
+  EXPECT_FALSE(zvr_load_xml_file(missing, path));
+  EXPECT_EQ(missing.ErrorId(), TiXmlBase::TIXML_ERROR_OPENING_FILE);
+  TiXmlDocument folder_document;
+  EXPECT_FALSE(zvr_load_xml_file(folder_document, folder));
+  EXPECT_TRUE(folder_document.Error());
+}
+
+}  // namespace
