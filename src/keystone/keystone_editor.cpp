@@ -76,8 +76,14 @@ zvr_keystone2::zvr_keystone2(zvr_keystone_element_list& element_list, t_keystone
   notebook.show_scrollbar = false;
   notebook.current_page = 0;
   notebook.set_parent(self, id_notebook);
+  // The settings area starts collapsed: one unit high, its lower edge at 0,
+  // to be dragged down by its grip as far as settings_open_depth.
+  settings_panel.set_box(0.0f, 0.0f, editor_width, 1.0f);
   settings_panel.show_scrollbar = false;
-  settings_panel.fix_width = settings_panel.fix_height = true;
+  settings_panel.fix_width = true;
+  settings_panel.fix_height = false;
+  settings_panel.resize_limits = {-33.0f, -settings_open_depth, -33.0f, -33.0f};
+  set_text_button(settings_caption, "Keystone Settings", editor_width - 1.0f);
 
   // Page "Keystone".
   for (const char* kind : {"Keystone", "Keystone 3D", "Softedge", "DMX Grabber", "Art-Net Grabber", "Network Grabber",
@@ -324,13 +330,15 @@ void zvr_keystone2::draw() {
   // The canvas: the output's aspect, above the settings area.
   int32_t rw = 1, rh = 1;
   zvr_get_render_size(rw, rh);
-  const float room_w = editor_width - 1.0f, room_h = std::max(1.0f, units_high - settings_height - 1.0f);
+  // The room under the settings area, which lies one unit below the top.
+  const float room_w = editor_width - 1.0f;
+  const float room_h = std::max(1.0f, units_high - 2.0f - settings_panel.get_height());
   float cw = room_w, ch = room_w * static_cast<float>(rh) / static_cast<float>(rw);
   if (ch > room_h) {
     ch = room_h;
     cw = room_h * static_cast<float>(rw) / static_cast<float>(rh);
   }
-  const float cx = 0.5f + (room_w - cw) * 0.5f, cy = settings_height + 0.5f;
+  const float cx = 0.5f + (room_w - cw) * 0.5f, cy = 0.5f + (room_h - ch) * 0.5f;
   canvas_units = {cx, cy, cx + cw, cy + ch};
   // The bitmask widget covers the canvas, so that painting reaches it.
   bitmask.set_box(cx, cy, cx + cw, cy + ch);
@@ -340,9 +348,7 @@ void zvr_keystone2::draw() {
   }
   draw_canvas(scale);
 
-  // The settings area: the notebook at the left.
-  matrix_translate(0.5f, 0.5f, 0.05f);
-  notebook.draw();
+  draw_settings_area(units_high);
   matrix_pop();
 }
 

@@ -83,6 +83,10 @@ class zvr_keystone2 : public zvr_draggeablearea, public zvr_undoable<t_keystone_
   zvr_ioreceiver_widget select_elements_receiver{10};
   zvr_ioreceiver_widget select_softedges_receiver{10};
   zvr_ioreceiver_widget select_grabbers_receiver{10};
+  // Shown in the settings area while the panel is collapsed.
+  zvr_textbutton settings_caption;
+  // The settings area along the editor's top: one unit high (collapsed, the
+  // caption only) until its lower edge is dragged down, open to 8 below.
   zvr_panel settings_panel;
   zvr_notebookpanel<zvr_keystone2> notebook;
   zvr_textbutton create_element_button;
@@ -112,10 +116,16 @@ class zvr_keystone2 : public zvr_draggeablearea, public zvr_undoable<t_keystone_
 
   // The editor's units: 30 across its box.
   static constexpr float editor_width = 30.0f;
-  static constexpr float settings_height = 8.0f;
+  // How far the settings panel's lower edge can be dragged below its start.
+  static constexpr float settings_open_depth = 8.0f;
+  // True while the settings panel's lower edge lies at its start.
+  bool settings_collapsed() const;
 
  private:
   void draw_canvas(float scale);
+  // The settings panel with the notebook when open, else its caption; at the
+  // top of the editor's units_high-unit-high space.
+  void draw_settings_area(float units_high);
   void draw_grey(zvr_widget& w);
   void select_by_number(int32_t receiver, float v);
   // The file dialogs of import and export; empty text: cancelled.

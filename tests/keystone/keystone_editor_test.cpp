@@ -180,6 +180,27 @@ TEST_F(KeystoneEditor, TheNotebookSwitchesPagesAndReplacesItsContextPage) {
   EXPECT_EQ(book.current_page, 0);
 }
 
+TEST_F(KeystoneEditor, TheSettingsPanelStartsCollapsedAndItsGripOpensItDownToItsLimit) {
+  zvr_panel& panel = editor->settings_panel;
+  EXPECT_FLOAT_EQ(panel.get_height(), 1.0f);
+  EXPECT_TRUE(editor->settings_collapsed());
+  EXPECT_EQ(editor->settings_caption.text, "Keystone Settings");
+  struct drag {
+    float grip_y;
+    float lower_edge;
+  };
+  // Through the open range, past the limit, and back above the start.
+  const std::vector<drag> drags = {{-3.0f, -3.0f}, {-20.0f, -8.0f}, {-8.0f, -8.0f}, {5.0f, 0.0f}, {-0.5f, -0.5f}};
+  for (const drag& d : drags) {
+    panel.resize_pivot.transY = d.grip_y;
+    panel.child_changed(0.0f, 0.0f, 0.0f, -1.0f);
+    EXPECT_FLOAT_EQ(panel.box.y1, d.lower_edge) << d.grip_y;
+    EXPECT_FLOAT_EQ(panel.box.y2, 1.0f) << d.grip_y;
+    EXPECT_FLOAT_EQ(panel.box.x2, zvr_keystone2::editor_width) << "the width is fixed";
+    EXPECT_EQ(editor->settings_collapsed(), d.lower_edge == 0.0f) << d.grip_y;
+  }
+}
+
 TEST_F(KeystoneEditor, TheBitmapPagesControlsSetTheBrushAndTheTool) {
   const std::vector<std::pair<int, int>> brightness = {{1, 0}, {50, 126}, {100, 255}};
   for (const auto& [b, paint] : brightness) {
