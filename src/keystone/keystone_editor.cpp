@@ -73,7 +73,8 @@ zvr_keystone2::zvr_keystone2(zvr_keystone_element_list& element_list, t_keystone
   notebook.add_page(wxGetTranslation("Bitmap"), this, &zvr_keystone2::draw_bitmap_page);
   notebook.add_page(wxGetTranslation("Animate"), this, &zvr_keystone2::draw_animate_page);
   notebook.fix_width = notebook.fix_height = true;
-  notebook.show_scrollbar = false;
+  // A context page may scroll; the fixed pages clear the flag as they draw.
+  notebook.show_scrollbar = true;
   notebook.current_page = 0;
   notebook.set_parent(self, id_notebook);
   // The settings area starts collapsed: one unit high, its lower edge at 0,
@@ -185,6 +186,7 @@ void zvr_keystone2::draw_grey(zvr_widget& w) {
 }
 
 void zvr_keystone2::draw_keystone_page() {
+  notebook.show_scrollbar = false;
   matrix_push();
   matrix_translate(0.2f, -0.2f, 0.0f);
   matrix_push();
@@ -223,6 +225,7 @@ void zvr_keystone2::draw_keystone_page() {
 }
 
 void zvr_keystone2::draw_bitmap_page() {
+  notebook.show_scrollbar = false;
   matrix_push();
   matrix_translate(0.2f, -0.2f, 0.0f);
   matrix_push();
@@ -260,6 +263,7 @@ void zvr_keystone2::draw_bitmap_page() {
 }
 
 void zvr_keystone2::draw_animate_page() {
+  notebook.show_scrollbar = false;
   matrix_push();
   matrix_translate(0.2f, -0.2f - animate_caption.get_height(), 0.0f);
   draw_grey(animate_caption);

@@ -12,6 +12,7 @@
 #include "keystone/keystone_element_list.h"
 #include "keystone_fixture.h"
 #include "widgets/undo_group.h"
+#include "widgets/widget_registry.h"
 
 namespace {
 
@@ -168,10 +169,15 @@ TEST_F(KeystoneEditor, TheNotebookSwitchesPagesAndReplacesItsContextPage) {
   book.set_context_page("Element", editor.get(), &zvr_keystone2::draw_animate_page);
   book.set_context_page("Element", editor.get(), &zvr_keystone2::draw_animate_page);
   ASSERT_EQ(book.pages.size(), 4u);
+  const zvr_wptr<zvr_widget> element_tab(book.pages[3].tab.get());
   book.set_context_page("Pivot", editor.get(), &zvr_keystone2::draw_keystone_page);
   ASSERT_EQ(book.pages.size(), 4u);
   EXPECT_EQ(book.pages[3].name, "Pivot");
   EXPECT_EQ(book.current_page, 1);
+  // The replaced tab lives on until the next frame's deletions.
+  EXPECT_TRUE(element_tab);
+  g_widgetregistry->process_frame();
+  EXPECT_FALSE(element_tab);
   // The context page chosen keeps the mask shown; removing an element shows "Keystone".
   book.child_changed(3.0f, 0.0f, 0.0f, 1.0f);
   EXPECT_TRUE(editor->bitmask_mode);
