@@ -1,7 +1,8 @@
 // Throughput and quality of blockpack on a 1920x1080 picture: every DXT5
 // quality on one thread and on the pool, stb_dxt and libsquish called
 // directly in the same process for comparison, and slice packing and
-// unpacking of the raw frame and of its DXT5 blocks. The fast encoder and
+// unpacking of the raw frame, of its DXT5 blocks and of 1080p and 4K output
+// masks, flat and noisy, as the keystone editor's undo keeps them. The fast encoder and
 // stb_dxt also run on a plasma and a noisy gradient. Ends with a summary table.
 #include <benchmark/benchmark.h>
 #include <squish.h>
@@ -101,6 +102,7 @@ struct summary_row {
   double rate;   // megapixels per second (encoders) or MB/s of unpacked data (packing)
   double psnr_rgb;
   double psnr_alpha;
+  double ratio = 0;  // packing: unpacked over packed bytes
 };
 
 std::vector<summary_row>& summary() {
@@ -147,6 +149,12 @@ void time_encoder(benchmark::State& state, const std::string& what, int threads,
   mt_set_threadpool_size(0);
 }
 
+template <int w, int h, bool noisy>
+const std::vector<unsigned char>& mask() {
+  static const std::vector<unsigned char> m = blockpack_bench::make_test_mask(w, h, noisy);
+  return m;
+}
+
 // The reference libraries block by block on the calling thread, as a user of them would.
 void reference_blocks(const unsigned char* rgba, unsigned char* out, int w, int h,
                       const std::function<void(const unsigned char*, unsigned char*)>& encode_block) {
@@ -188,7 +196,8 @@ void time_packing(benchmark::State& state, const std::string& what, int threads,
   const double mb = static_cast<double>(data.size()) / 1e6;
   summary_row row{what, "", threads, false, mb * static_cast<double>(state.iterations()) / seconds, 0, 0};
   state.counters["MB/s"] = row.rate;
-  state.counters["ratio"] = static_cast<double>(data.size()) / static_cast<double>(stream_length);
+  row.ratio = static_cast<double>(data.size()) / static_cast<double>(stream_length);
+  state.counters["ratio"] = row.ratio;
   if (unpack && mt_decompress(stream.data(), static_cast<unsigned long>(stream_length), restored.data(),
                               static_cast<long>(restored.size()), mode) != static_cast<long>(data.size())) {
     state.SkipWithError("mt_decompress did not restore the frame");
@@ -265,9 +274,17 @@ void register_all() {
     int mode;
     const std::vector<unsigned char>& (*data)();
   };
+  // The output masks the keystone editor packs (LZF) into each undo step;
+  // keystone_editor_bench times the same masks through the undo step itself.
   const packing packings[] = {
-      {"lz4 raw frame", 1, picture}, {"lzf raw frame", 0, picture},
-      {"lz4 dxt5 frame", 1, dxt5_frame}, {"lzf dxt5 frame", 0, dxt5_frame},
+      {"lz4 raw frame", 1, picture},
+      {"lzf raw frame", 0, picture},
+      {"lz4 dxt5 frame", 1, dxt5_frame},
+      {"lzf dxt5 frame", 0, dxt5_frame},
+      {"lzf 1080p mask flat", 0, mask<1920, 1080, false>},
+      {"lzf 1080p mask noisy", 0, mask<1920, 1080, true>},
+      {"lzf 4K mask flat", 0, mask<3840, 2160, false>},
+      {"lzf 4K mask noisy", 0, mask<3840, 2160, true>},
   };
   for (const int threads : {1, pool_threads()}) {
     for (const packing& p : packings) {
@@ -309,13 +326,14 @@ void print_summary() {
     std::printf("\n");
   }
   std::printf("\nSlice packing (MB/s of unpacked data)\n");
-  std::printf("%-30s %7s %10s %9s\n", "operation", "threads", "MB/s", "scaling");
+  std::printf("%-36s %7s %10s %9s %9s\n", "operation", "threads", "MB/s", "scaling", "ratio");
   for (const summary_row& r : summary()) {
     if (r.encoder) continue;
     const summary_row* single = find(r.what, r.picture, 1);
-    std::printf("%-30s %7d %10.1f", r.what.c_str(), r.threads, r.rate);
+    std::printf("%-36s %7d %10.1f", r.what.c_str(), r.threads, r.rate);
     if (single && r.threads > 1) std::printf(" %8.1fx", r.rate / single->rate);
-    std::printf("\n");
+    else std::printf(" %9s", "-");
+    std::printf(" %9.2f\n", r.ratio);
   }
   std::printf("(a frame packs in slices of 4 MiB; the pool packs and unpacks several slices at once)\n");
 }

@@ -6,12 +6,12 @@
 //   checkpoint   one full undo step of 32 beamers with softedges (94
 //                elements, their pivots and the mask) (counter: packed mask
 //                bytes). Goal: under 20 ms.
-//   pack/unpack  a 1080p and a 4K mask, flat and noisy, through blockpack's
-//                LZF as the undo steps keep them (counter: packed bytes);
-//                compare blockpack_bench's own LZF figures.
+//   pack/unpack  a 1080p and a 4K mask, flat and noisy, through the mask's
+//                undo step: its packing (counter: packed bytes) and its
+//                restore, which unpacks and uploads the whole mask. Beside
+//                blockpack_bench's "lzf ... mask" rows: the same masks
+//                through blockpack alone.
 #include <GL/glew.h>
-
-#include <blockpack.h>
 
 #include <chrono>
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include "core/singleton.h"
 #include "gl_bench_main.h"
 #include "gl_test_window.h"
+#include "test_picture.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element_list.h"
 #include "widgets/undo_group.h"
@@ -101,49 +102,51 @@ void checkpoint(benchmark::State& state) {
   state.counters["elements"] = static_cast<double>(editor.elements().size());
 }
 
-std::vector<unsigned char> mask_bytes(int w, int h, bool noisy) {
-  std::vector<unsigned char> px(static_cast<std::size_t>(w) * h * 4, 255);
-  uint32_t seed = 7;
-  if (noisy)
-    for (std::size_t i = 0; i < px.size(); i += 4) {
-      seed = seed * 1664525u + 1013904223u;
-      px[i] = px[i + 1] = px[i + 2] = static_cast<unsigned char>(seed >> 24);
-    }
-  return px;
+// The editor's mask at w x h with the bench's flat or noisy pixels.
+zvr_bitmask& mask_of(benchmark::State& state) {
+  zvr_bitmask& mask = world->editor->bitmask;
+  const int w = static_cast<int>(state.range(0)), h = w * 9 / 16;
+  if (mask.width != w || mask.height != h) mask.set_size(w, h);
+  mask.pixels = blockpack_bench::make_test_mask(w, h, state.range(1) != 0);
+  return mask;
 }
 
+// One undo step's packing of the mask: blockpack's bound, the pack, the trim.
 void pack(benchmark::State& state) {
-  const int w = static_cast<int>(state.range(0)), h = w * 9 / 16;
-  const std::vector<unsigned char> px = mask_bytes(w, h, state.range(1) != 0);
-  std::vector<unsigned char> out(static_cast<std::size_t>(blockpack_compress_bound(static_cast<long>(px.size()), 0)));
-  long written = 0;
+  if (!world) return state.SkipWithError("no GL window");
+  zvr_bitmask& mask = mask_of(state);
+  std::size_t packed = 0;
   for (auto _ : state) {
-    written = mt_compress(px.data(), static_cast<long>(px.size()), out.data(), static_cast<long>(out.size()), 0);
-    benchmark::DoNotOptimize(written);
+    const t_bitmask_undo step = mask.create_undo_snapshot();
+    if (!step.packed) return state.SkipWithError("the mask was not packed");
+    packed = step.packed->size();
+    benchmark::DoNotOptimize(step.packed->data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(px.size()));
-  state.counters["packed_bytes"] = static_cast<double>(written);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(mask.pixels.size()));
+  state.counters["packed_bytes"] = static_cast<double>(packed);
 }
 
+// One undo step's restore of the mask: the unpack and the upload of the whole texture.
 void unpack(benchmark::State& state) {
-  const int w = static_cast<int>(state.range(0)), h = w * 9 / 16;
-  std::vector<unsigned char> px = mask_bytes(w, h, state.range(1) != 0);
-  std::vector<unsigned char> packed(static_cast<std::size_t>(blockpack_compress_bound(static_cast<long>(px.size()), 0)));
-  const long written =
-      mt_compress(px.data(), static_cast<long>(px.size()), packed.data(), static_cast<long>(packed.size()), 0);
+  if (!world) return state.SkipWithError("no GL window");
+  zvr_bitmask& mask = mask_of(state);
+  const std::vector<unsigned char> kept = mask.pixels;
+  const t_bitmask_undo step = mask.create_undo_snapshot();
+  if (!step.packed) return state.SkipWithError("the mask was not packed");
   for (auto _ : state) {
-    const long n = mt_decompress(packed.data(), static_cast<unsigned long>(written), px.data(),
-                                 static_cast<long>(px.size()), 0);
-    benchmark::DoNotOptimize(n);
+    mask.restore_undo_snapshot(step);
+    glFinish();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(px.size()));
+  if (mask.pixels != kept) state.SkipWithError("the restored mask differs");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(mask.pixels.size()));
+  state.counters["upload_bytes"] = static_cast<double>(mask.last_upload[2]) * mask.last_upload[3] * 4.0;
 }
 
 }  // namespace
 
 BENCHMARK(dab)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(checkpoint)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(pack)->ArgsProduct({{1920, 3840}, {0, 1}})->ArgNames({"width", "noisy"})->Unit(benchmark::kMillisecond);
-BENCHMARK(unpack)->ArgsProduct({{1920, 3840}, {0, 1}})->ArgNames({"width", "noisy"})->Unit(benchmark::kMillisecond);
+BENCHMARK(pack)->ArgsProduct({{1920, 3840}, {0, 1}})->ArgNames({"width", "noisy"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(unpack)->ArgsProduct({{1920, 3840}, {0, 1}})->ArgNames({"width", "noisy"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) { return zvr_bench::run_gl_benchmarks(argc, argv, "keystone_editor_bench", world); }

@@ -77,6 +77,17 @@ std::vector<unsigned char> make_test_picture(int width, int height) {
   return rgba;
 }
 
+std::vector<unsigned char> make_test_mask(int width, int height, bool noisy) {
+  std::vector<unsigned char> px(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 255);
+  if (!noisy) return px;
+  uint32_t seed = 7;
+  for (std::size_t i = 0; i < px.size(); i += 4) {
+    seed = seed * 1664525u + 1013904223u;
+    px[i] = px[i + 1] = px[i + 2] = static_cast<unsigned char>(seed >> 24);
+  }
+  return px;
+}
+
 double psnr(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int first, int count) {
   double sum = 0;
   std::size_t n = 0;

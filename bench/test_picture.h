@@ -9,6 +9,10 @@ namespace blockpack_bench {
 
 std::vector<unsigned char> make_test_picture(int width, int height);
 
+// An output mask as the keystone editor keeps it: RGBA, white and opaque;
+// noisy puts a random grey in every pixel's colour (what no packer shrinks).
+std::vector<unsigned char> make_test_mask(int width, int height, bool noisy);
+
 // PSNR in dB of channels [first, first + count) of two RGBA images.
 double psnr(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int first, int count);
 

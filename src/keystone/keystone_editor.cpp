@@ -76,11 +76,18 @@ zvr_keystone2::zvr_keystone2(zvr_keystone_element_list& element_list, t_keystone
   notebook.add_page(wxGetTranslation("Bitmap"), this, &zvr_keystone2::draw_bitmap_page);
   notebook.add_page(wxGetTranslation("Animate"), this, &zvr_keystone2::draw_animate_page);
   notebook.fix_width = notebook.fix_height = true;
-  notebook.show_scrollbar = false;
+  // A context page may scroll; the fixed pages clear the flag as they draw.
+  notebook.show_scrollbar = true;
   notebook.current_page = 0;
   notebook.set_parent(self, id_notebook);
+  // The settings area starts collapsed: one unit high, its lower edge at 0,
+  // to be dragged down by its grip as far as settings_open_depth.
+  settings_panel.set_box(0.0f, 0.0f, editor_width, 1.0f);
   settings_panel.show_scrollbar = false;
-  settings_panel.fix_width = settings_panel.fix_height = true;
+  settings_panel.fix_width = true;
+  settings_panel.fix_height = false;
+  settings_panel.resize_limits = {-33.0f, -settings_open_depth, -33.0f, -33.0f};
+  set_text_button(settings_caption, "Keystone Settings", editor_width - 1.0f);
 
   // Page "Keystone".
   for (const char* kind : {"Keystone", "Keystone 3D", "Softedge", "DMX Grabber", "Art-Net Grabber", "Network Grabber",
@@ -185,6 +192,7 @@ void zvr_keystone2::draw_grey(zvr_widget& w) {
 }
 
 void zvr_keystone2::draw_keystone_page() {
+  notebook.show_scrollbar = false;
   matrix_push();
   matrix_translate(0.2f, -0.2f, 0.0f);
   matrix_push();
@@ -223,6 +231,7 @@ void zvr_keystone2::draw_keystone_page() {
 }
 
 void zvr_keystone2::draw_bitmap_page() {
+  notebook.show_scrollbar = false;
   matrix_push();
   matrix_translate(0.2f, -0.2f, 0.0f);
   matrix_push();
@@ -260,6 +269,7 @@ void zvr_keystone2::draw_bitmap_page() {
 }
 
 void zvr_keystone2::draw_animate_page() {
+  notebook.show_scrollbar = false;
   matrix_push();
   matrix_translate(0.2f, -0.2f, 0.0f);
   animation_controller.draw();
@@ -351,13 +361,15 @@ void zvr_keystone2::draw() {
   // The canvas: the output's aspect, above the settings area.
   int32_t rw = 1, rh = 1;
   zvr_get_render_size(rw, rh);
-  const float room_w = editor_width - 1.0f, room_h = std::max(1.0f, units_high - settings_height - 1.0f);
+  // The room under the settings area, which lies one unit below the top.
+  const float room_w = editor_width - 1.0f;
+  const float room_h = std::max(1.0f, units_high - 2.0f - settings_panel.get_height());
   float cw = room_w, ch = room_w * static_cast<float>(rh) / static_cast<float>(rw);
   if (ch > room_h) {
     ch = room_h;
     cw = room_h * static_cast<float>(rw) / static_cast<float>(rh);
   }
-  const float cx = 0.5f + (room_w - cw) * 0.5f, cy = settings_height + 0.5f;
+  const float cx = 0.5f + (room_w - cw) * 0.5f, cy = 0.5f + (room_h - ch) * 0.5f;
   canvas_units = {cx, cy, cx + cw, cy + ch};
   // The bitmask widget covers the canvas, so that painting reaches it.
   bitmask.set_box(cx, cy, cx + cw, cy + ch);
@@ -367,20 +379,9 @@ void zvr_keystone2::draw() {
   }
   draw_canvas(scale);
 
-  // The settings area: the navigator at the right, over the renderer's result.
-  matrix_push();
-  const t_rect4f& n = navigator_units;
-  matrix_translate(n.x1, n.y1, 0.05f);
-  matrix_scale(n.x2 - n.x1, n.y2 - n.y1, 1.0f);
-  navigator.preview_texture = preview_texture_now();
-  navigator.preview_texture_extent[0] = navigator.preview_texture_extent[1] = 1.0;
-  gl_set_color(0.1f, 0.1f, 0.1f, 1.0f);
-  navigator.draw();
-  matrix_pop();
-  // The notebook at the left, its fourth page for the selection.
+  // The notebook's fourth page follows the selection.
   follow_selection();
-  matrix_translate(0.5f, 0.5f, 0.05f);
-  notebook.draw();
+  draw_settings_area(units_high);
   matrix_pop();
 }
 

@@ -100,6 +100,10 @@ class zvr_keystone2 : public zvr_draggeablearea, public zvr_undoable<t_keystone_
   zvr_ioreceiver_widget select_elements_receiver{10};
   zvr_ioreceiver_widget select_softedges_receiver{10};
   zvr_ioreceiver_widget select_grabbers_receiver{10};
+  // Shown in the settings area while the panel is collapsed.
+  zvr_textbutton settings_caption;
+  // The settings area along the editor's top: one unit high (collapsed, the
+  // caption only) until its lower edge is dragged down, open to 8 below.
   zvr_panel settings_panel;
   zvr_notebookpanel<zvr_keystone2> notebook;
   zvr_textbutton create_element_button;
@@ -132,16 +136,22 @@ class zvr_keystone2 : public zvr_draggeablearea, public zvr_undoable<t_keystone_
   std::vector<const zvr_keystone2element*> followed_selection;  // what follow_selection last saw
   // The canvas of the last draw in editor units (x1, y1, x2, y2), where the output is shown.
   t_rect4f canvas_units{0.0f, 0.0f, 1.0f, 1.0f};
-  // Where the navigator lies in editor units, right of the notebook.
+  // Where the navigator lies in the open settings panel (from its lower edge), right of the notebook.
   static constexpr t_rect4f navigator_units{21.0f, 0.5f, 29.5f, 7.5f};
 
   // The editor's units: 30 across its box.
   static constexpr float editor_width = 30.0f;
-  static constexpr float settings_height = 8.0f;
+  // How far the settings panel's lower edge can be dragged below its start.
+  static constexpr float settings_open_depth = 8.0f;
+  // True while the settings panel's lower edge lies at its start.
+  bool settings_collapsed() const;
 
  private:
   void draw_canvas(float scale);
   uint32_t preview_texture_now() const;
+  // The settings panel with the notebook when open, else its caption; at the
+  // top of the editor's units_high-unit-high space.
+  void draw_settings_area(float units_high);
   void draw_grey(zvr_widget& w);
   void select_by_number(int32_t receiver, float v);
   // The file dialogs of import and export; empty text: cancelled.

@@ -21,7 +21,9 @@ struct t_notebook_page {
   wxString name;
   Owner* owner = nullptr;
   void (Owner::*draw_page)() = nullptr;
-  std::shared_ptr<zvr_textbutton> tab;  // owned; handed to deferred deletion when replaced
+  // Owned; handed to the registry's deferred deletion when the page goes, so
+  // that a tab still on the call stack (its own release) outlives the change.
+  std::unique_ptr<zvr_textbutton> tab;
 };
 
 // A panel with a row of tabs along its top edge and one content area in
@@ -41,7 +43,7 @@ class zvr_notebookpanel : public zvr_panel {
     page.name = page_name;
     page.owner = owner;
     page.draw_page = drawer;
-    page.tab = std::make_shared<zvr_textbutton>();
+    page.tab = std::make_unique<zvr_textbutton>();
     page.tab->text = page_name;
     page.tab->set_y2(tab_height);
     page.tab->set_parent(zvr_wptr<zvr_widget>(this), index);
@@ -61,12 +63,15 @@ class zvr_notebookpanel : public zvr_panel {
       pages.push_back(std::move(page));
       return;
     }
+    retire(pages[3]);
     pages[3] = std::move(page);
   }
 
   // Drops page 3 (the context page) when there is one.
   void remove_context_page() {
-    if (pages.size() > 3) pages.erase(pages.begin() + 3, pages.end());
+    if (pages.size() <= 3) return;
+    for (auto it = pages.begin() + 3; it != pages.end(); ++it) retire(*it);
+    pages.erase(pages.begin() + 3, pages.end());
   }
 
   void draw() override {
@@ -141,6 +146,12 @@ class zvr_notebookpanel : public zvr_panel {
   float tab_height = 1.0f;
 
  private:
+  static void retire(t_notebook_page<Owner>& page) {
+    if (page.tab && g_widgetregistry)
+      g_widgetregistry->delete_later(zvr_wptr<zvr_widget>(page.tab.release()));
+    page.tab.reset();
+  }
+
   void draw_frame(float w, float lifted) {
     // The frame, open around the current tab.
     const float t = tab_height;

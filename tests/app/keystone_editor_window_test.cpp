@@ -1,5 +1,7 @@
 // The keystone editor as a new user meets it: Control+Shift+K shows it over
-// the main window's left half with its pages drawn; "+" on "Beamers" and a
+// the main window's left half with only the "Keystone Settings" caption in its
+// settings area; dragging the area's grip down opens it on the notebook's
+// pages and a drag up closes it again; "+" on "Beamers" and a
 // click on "Build" give the soft-edged pair on the output window; the
 // "Bitmap" tab shows the mask tools, and a brush click paints on the output.
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include "show/track_manager.h"
 #include "test_environment.h"
 #include "widgets/undo_group.h"
+#include "widgets/widget_registry.h"
 
 namespace {
 
@@ -75,6 +78,17 @@ class RealKeystoneEditor : public zvr_test::real_main_window_test {
     return real({"click", "1"}, done);
   }
 
+  // Presses the settings panel's grip, carries it dy pixels down and lets go.
+  bool drag_settings_grip(int dy) {
+    const wxPoint from = screen_point_of(editor_->settings_panel.resize_pivot, 0.5f, 0.5f);
+    if (!move_to(from)) return false;
+    if (!real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; })) return false;
+    for (int step = 1; step <= 4; ++step)
+      if (!move_to(wxPoint(from.x, from.y + dy * step / 4)) || !frame()) return false;
+    return real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }) && frame() &&
+           frame();
+  }
+
   zvrSlaveframe* output_ = nullptr;
   zvr_keystone2* editor_ = nullptr;
   std::vector<std::unique_ptr<zvr_clip>> clips_;
@@ -85,6 +99,17 @@ TEST_F(RealKeystoneEditor, OpenSetTwoBeamersBuildAndSeeTheSoftEdgedPair) {
   ASSERT_TRUE(frame());
   ASSERT_TRUE(frame());
   wxImage main_picture;
+  // Collapsed: the grey caption across the top, no notebook.
+  ASSERT_TRUE(editor_->settings_collapsed());
+  ASSERT_TRUE(capture(canvas_->GetXWindow(), main_picture));
+  ASSERT_GT(editor_->settings_caption.screen_rect.x2 - editor_->settings_caption.screen_rect.x1, 100.0f);
+  EXPECT_TRUE(zvr_test::near(at(main_picture, editor_->settings_caption, 0.9f, 0.5f), {115, 115, 115}, 8));
+  EXPECT_EQ(editor_->build_button.screen_rect.x2 - editor_->build_button.screen_rect.x1, 0.0f)
+      << "the notebook is drawn in the collapsed settings area";
+  // Dragged far down, the lower edge stops at its limit and the pages appear.
+  ASSERT_TRUE(drag_settings_grip(400));
+  EXPECT_FLOAT_EQ(editor_->settings_panel.box.y1, -zvr_keystone2::settings_open_depth);
+  ASSERT_FALSE(editor_->settings_collapsed());
   ASSERT_TRUE(capture(canvas_->GetXWindow(), main_picture));
   // Page "Keystone": the dark red "Build", the grey controls, the output in the canvas.
   ASSERT_GT(editor_->build_button.screen_rect.x2 - editor_->build_button.screen_rect.x1, 20.0f);
@@ -92,7 +117,17 @@ TEST_F(RealKeystoneEditor, OpenSetTwoBeamersBuildAndSeeTheSoftEdgedPair) {
   EXPECT_GT(build[0], 100);
   EXPECT_LT(build[1], 40);
   EXPECT_FALSE(zvr_test::near(at(main_picture, editor_->beamer_count, 0.3f, 0.1f), {0, 0, 0}, 30));
-  EXPECT_TRUE(zvr_test::near(at(main_picture, *editor_, 0.5f, 0.6f), {255, 255, 255}, 6)) << "the output in the canvas";
+  {
+    // The centre of the canvas, which lies under the settings area, in fractions of the editor.
+    const t_rect4f& sr = editor_->screen_rect;
+    const float units_high = zvr_keystone2::editor_width * (sr.y2 - sr.y1) / (sr.x2 - sr.x1);
+    const t_rect4f& c = editor_->canvas_units;
+    EXPECT_LT(c.y2, units_high - 1.0f - editor_->settings_panel.get_height());
+    EXPECT_TRUE(zvr_test::near(at(main_picture, *editor_, (c.x1 + c.x2) * 0.5f / zvr_keystone2::editor_width,
+                                  (c.y1 + c.y2) * 0.5f / units_high),
+                               {255, 255, 255}, 6))
+        << "the output in the canvas";
+  }
   EXPECT_EQ(editor_->notebook.pages.size(), 3u);
 
   ASSERT_TRUE(click(editor_->beamer_count.add_button, [this] { return editor_->beamer_count.value == 2; }));
@@ -130,6 +165,12 @@ TEST_F(RealKeystoneEditor, OpenSetTwoBeamersBuildAndSeeTheSoftEdgedPair) {
     painted = zvr_test::pixel(shown, 40, 90)[0] < 30 && zvr_test::pixel(shown, 40, 60)[0] > 240;
   }
   EXPECT_TRUE(painted) << "no black disc on the output";
+
+  // Dragged back up past its start, the area closes to the caption again.
+  ASSERT_TRUE(drag_settings_grip(-400));
+  EXPECT_TRUE(editor_->settings_collapsed());
+  ASSERT_TRUE(capture(canvas_->GetXWindow(), main_picture));
+  EXPECT_TRUE(zvr_test::near(at(main_picture, editor_->settings_caption, 0.9f, 0.5f), {115, 115, 115}, 8));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "keystone/keystone_element_list.h"
 #include "keystone_fixture.h"
 #include "widgets/undo_group.h"
+#include "widgets/widget_registry.h"
 
 namespace {
 
@@ -178,16 +179,42 @@ TEST_F(KeystoneEditor, TheNotebookSwitchesPagesAndReplacesItsContextPage) {
   book.set_context_page("Element", editor.get(), &zvr_keystone2::draw_animate_page);
   book.set_context_page("Element", editor.get(), &zvr_keystone2::draw_animate_page);
   ASSERT_EQ(book.pages.size(), 4u);
+  const zvr_wptr<zvr_widget> element_tab(book.pages[3].tab.get());
   book.set_context_page("Pivot", editor.get(), &zvr_keystone2::draw_keystone_page);
   ASSERT_EQ(book.pages.size(), 4u);
   EXPECT_EQ(book.pages[3].name, "Pivot");
   EXPECT_EQ(book.current_page, 1);
+  // The replaced tab lives on until the next frame's deletions.
+  EXPECT_TRUE(element_tab);
+  g_widgetregistry->process_frame();
+  EXPECT_FALSE(element_tab);
   // The context page chosen keeps the mask shown; removing an element shows "Keystone".
   book.child_changed(3.0f, 0.0f, 0.0f, 1.0f);
   EXPECT_TRUE(editor->bitmask_mode);
   editor->remove_element(list.elements()[0].get());
   EXPECT_EQ(book.pages.size(), 3u);
   EXPECT_EQ(book.current_page, 0);
+}
+
+TEST_F(KeystoneEditor, TheSettingsPanelStartsCollapsedAndItsGripOpensItDownToItsLimit) {
+  zvr_panel& panel = editor->settings_panel;
+  EXPECT_FLOAT_EQ(panel.get_height(), 1.0f);
+  EXPECT_TRUE(editor->settings_collapsed());
+  EXPECT_EQ(editor->settings_caption.text, "Keystone Settings");
+  struct drag {
+    float grip_y;
+    float lower_edge;
+  };
+  // Through the open range, past the limit, and back above the start.
+  const std::vector<drag> drags = {{-3.0f, -3.0f}, {-20.0f, -8.0f}, {-8.0f, -8.0f}, {5.0f, 0.0f}, {-0.5f, -0.5f}};
+  for (const drag& d : drags) {
+    panel.resize_pivot.transY = d.grip_y;
+    panel.child_changed(0.0f, 0.0f, 0.0f, -1.0f);
+    EXPECT_FLOAT_EQ(panel.box.y1, d.lower_edge) << d.grip_y;
+    EXPECT_FLOAT_EQ(panel.box.y2, 1.0f) << d.grip_y;
+    EXPECT_FLOAT_EQ(panel.box.x2, zvr_keystone2::editor_width) << "the width is fixed";
+    EXPECT_EQ(editor->settings_collapsed(), d.lower_edge == 0.0f) << d.grip_y;
+  }
 }
 
 TEST_F(KeystoneEditor, TheBitmapPagesControlsSetTheBrushAndTheTool) {
