@@ -21,7 +21,7 @@ scripts/make-resources.sh
 
 supp=$PWD/tests/sanitizers
 case "$mode" in
-  plain) export ZVR_BUILD_DIR=build ;;
+  plain) export ZVR_BUILD_DIR=${ZVR_BUILD_DIR:-build} ;;
   address)
     # clang: GCC's optimiser drops some float-to-integer overflow checks.
     export ZVR_BUILD_DIR=build-asan ZVR_SANITIZE=address CC=clang CXX=clang++

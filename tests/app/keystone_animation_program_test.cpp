@@ -99,6 +99,8 @@ TEST_F(KeystoneAnimationProgram, OscAtHalfPutsTwoPivotsAtTheirMidpointsOnTheOutp
 
 TEST_F(KeystoneAnimationProgram, TheNavigatorsPlusButtonZoomsTheElementViewAndUndoStepsBack) {
   zvr_show_keystone_editor(true);
+  // The settings area open, as its grip drags it: the navigator shows.
+  editor->settings_panel.box.y1 = -zvr_keystone2::settings_open_depth;
   zvr_navigator& nav = editor->navigator;
   for (int i = 0; i < 2; ++i) {
     nav.child_changed(zvr_navigator::id_zoom_in, 0.0f, 0.0f, 1.0f);

@@ -37,6 +37,8 @@ class RealKeystoneNavigator : public zvr_test::real_main_window_test {
     if (IsSkipped() || HasFatalFailure()) return;
     editor_ = zvr_keystone_editor();
     ASSERT_NE(editor_, nullptr);
+    // The settings area open, as its grip drags it: the pages and the navigator show.
+    editor_->settings_panel.box.y1 = -zvr_keystone2::settings_open_depth;
     canvas_->SetCurrent(*session_->app().get_glcontext());
     // Red on the left half of the picture, blue on the right.
     wxImage picture(320, 180);
