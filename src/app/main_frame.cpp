@@ -4,6 +4,8 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
+#include "core/undoable.h"
+
 #include "app/drop_target.h"
 #include "app/gl_canvas.h"
 #include "app/lasting_references.h"
@@ -101,15 +103,19 @@ void zvrFrame::store_window_state() {
 }
 
 bool zvrFrame::confirm_close() {
+  bool kiosk = false;
   {
     SingletonAccessor<zvr_config> cfg;
-    if (cfg->get_bool("/windows/misc/", "kiosk_mode", false)) return true;
+    kiosk = cfg->get_bool("/windows/misc/", "kiosk_mode", false);
   }
-  zvr_messagebox ask(this, wxGetTranslation("Do you want to shut down ") + "?", wxGetTranslation("Shutdown"),
-                     wxYES_NO);
-  if (ask.ShowModal() != wxID_YES) return false;
+  if (!kiosk) {
+    zvr_messagebox ask(this, wxGetTranslation("Do you want to shut down ") + "?", wxGetTranslation("Shutdown"),
+                       wxYES_NO);
+    if (ask.ShowModal() != wxID_YES) return false;
+  }
+  if (!settings_gate_passes("Exit")) return false;
   zvr_editor* editor = editor_instance;
-  if (!editor || !editor->show_changed) return true;
+  if (kiosk || !editor || !editor->show_changed) return true;
   zvr_messagebox save(this, wxGetTranslation("The show has unsaved changes. Do you want to save them?"),
                       wxGetTranslation("Save current show"), wxYES_NO | wxCANCEL);
   const int answer = save.ShowModal();
@@ -118,41 +124,80 @@ bool zvrFrame::confirm_close() {
   return answer == wxID_NO || save_show();
 }
 
+void zvrFrame::store_close_settings() {
+  SingletonAccessor<zvr_config> cfg;
+  if (wxMenuBar* bar = GetMenuBar()) {
+    if (wxMenuItem* item = bar->FindItem(zvr_menu_id::do_only_warps))
+      cfg->set_bool("/io/dialog_timewarp", "do_only_warps", item->IsChecked());
+  }
+  store_window_state();
+}
+
 void zvrFrame::ShutdownGL(wxCloseEvent& event) {
   if (zvr_shutting_down) return;
-  // A close that may be refused passes the settings password and asks
+  // A close that may be refused asks and passes the settings password
   // first; a forced one (the toolkit's session end) does not.
-  if (event.CanVeto() && (!settings_gate_passes("Exit") || !confirm_close())) {
+  if (event.CanVeto() && !confirm_close()) {
     event.Veto();
     return;
   }
-  store_window_state();
+  store_close_settings();
+  // Before the canvas exists there is nothing to take down: the window stays.
+  if (!canvas) {
+    if (event.CanVeto()) event.Veto();
+    return;
+  }
   zvr_shutting_down = true;
   if (g_heapmanager) g_heapmanager->set_shutting_down(true);
-  if (canvas) canvas->stop_frame_clock();
+  SetDropTarget(nullptr);
+  canvas->SetDropTarget(nullptr);
   zvrApp* app = zvr_app();
-  wxGLContext* context = app ? app->get_glcontext() : nullptr;
-  // Widgets and fonts free GL names as they go.
-  if (context && zvr_canvas_drawable(canvas)) canvas->SetCurrent(*context);
-  zvr_destroy_main_objects();
-
-  {
-    SingletonAccessor<zvr_config> cfg;
-    cfg->set_int("/stability/", "runcount", cfg->get_int("/stability/", "runcount", 0) + 1);
-    if (wxMenuBar* bar = GetMenuBar()) {
-      if (wxMenuItem* item = bar->FindItem(zvr_menu_id::do_only_warps))
-        cfg->set_bool("/io/dialog_timewarp", "do_only_warps", item->IsChecked());
-    }
-    if (!cfg->save()) log_error("S038: The configuration could not be written at shut-down: " + config_directory_path() + "config.xml");
+  if (zvrSlaveframe* output = app ? app->output_frame() : nullptr) {
+    app->forget_output_window();
+    output->Disable();
+    output->Hide();
+    output->Destroy();
   }
-  zvr_release_lasting_references();
-  // Before its windows go: unbinding flushes to the window last drawn on.
-  if (app) app->release_glcontext();
+  Iconize(true);
 
-  zvrSlaveframe* output = app ? app->output_frame() : nullptr;
-  if (app) app->forget_windows();
-  if (output) output->Destroy();
+  // Widgets and fonts free GL names as they go: the context stays current
+  // on the main canvas (it exists even while the window is minimised).
+  wxGLContext* context = app ? app->get_glcontext() : nullptr;
+  if (context && canvas->GetXWindow() != 0) canvas->SetCurrent(*context);
+  // Joined: no frame tick runs from here on.
+  canvas->stop_frame_clock();
+  wxMilliSleep(200);
+  {
+    // No undo step is stored while the show's objects go.
+    zvr_undo_detail::restore_guard no_undo;
+    {
+      SingletonAccessor<zvr_config> cfg;
+      cfg->set_int("/stability/", "runcount", cfg->get_int("/stability/", "runcount", 0) + 1);
+    }
+    zvr_stop_osc_module();
+    zvr_release_io_devices();
+    zvr_release_resolver_reference();
+    zvr_destroy_widgets();
+    zvr_destroy_effects();
+    zvr_release_skin();
+    zvr_destroy_media_cache();
+    zvr_destroy_text_renderer();
+    zvr_release_audio_manager();
+    {
+      SingletonAccessor<zvr_config> cfg;
+      if (!cfg->save())
+        log_error("S038: The configuration could not be written at shut-down: " + config_directory_path() + "config.xml");
+    }
+    zvr_release_lasting_references();
+  }
+  // Before its windows go: unbinding flushes to the window last drawn on.
+  if (app) {
+    app->release_glcontext();
+    app->forget_windows();
+  }
   // A splash without time-out (after a crashed run) would keep the program alive.
   if (wxWindow* splash = wxWindow::FindWindowById(zvr_splash_window_id)) splash->Destroy();
+  canvas->Destroy();
+  canvas = nullptr;
   Destroy();
 }

@@ -134,6 +134,8 @@ class zvr_editor : public zvr_widget, public zvr_filesaveable {
   void draw_page(int32_t page);
   void draw_live_editor();
   void draw_tab_bar();
+  // The lower-left panel's audio sliders, tap count, BPM slider and beat circle.
+  void draw_audio_row();
   // The page area: the editor box above the tab strip.
   t_rect4f page_box() const;
   void enter_page_space(float a, float b) const;
