@@ -115,7 +115,7 @@ bool zvrFrame::confirm_close() {
   }
   if (!settings_gate_passes("Exit")) return false;
   zvr_editor* editor = editor_instance;
-  if (kiosk || !editor || !editor->show_changed) return true;
+  if (kiosk || !editor || !editor->unsaved_changes()) return true;
   zvr_messagebox save(this, wxGetTranslation("The show has unsaved changes. Do you want to save them?"),
                       wxGetTranslation("Save current show"), wxYES_NO | wxCANCEL);
   const int answer = save.ShowModal();

@@ -11,6 +11,7 @@
 #include "core/config.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
+#include "core/process_state.h"
 #include "core/scissor_state.h"
 #include "core/singleton.h"
 #include "media/cache_writer.h"
@@ -206,7 +207,9 @@ void zvr_editor::draw_live_editor() {
   // The clips, below the header, in list order: the last is drawn on top.
   zvr_scissorstate saved;
   const float header_pixels = (screen_rect.y2 - screen_rect.y1) * header_panel.get_height() / 30.0f;
-  push_scissor(saved, screen_rect.x1, screen_rect.y1, screen_rect.x2, screen_rect.y2 - header_pixels);
+  // As wide as the canvas: a card carried onto the layers stays in sight.
+  push_scissor(saved, screen_rect.x1, screen_rect.y1, static_cast<float>(canvas_width.load()),
+               screen_rect.y2 - header_pixels);
   z.step(1.0f);
   const bool active_only = active_track_switch.getValue() > 0.5f;
   for (zvr_clip* clip : zvr_editor_clips_in_order()) {

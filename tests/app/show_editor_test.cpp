@@ -631,8 +631,12 @@ TEST_F(ShowFiles, ClosingAsksAndANoKeepsTheProgramRunning) {
   EXPECT_EQ(zvr_modal_answers::pending_results(), 0u) << "the shut-down question was asked";
   EXPECT_FALSE(zvr_shutting_down.load());
   ASSERT_TRUE(frame());
-  // Unsaved changes: asked to save them; Cancel keeps running too.
-  editor().show_changed = true;
+  // A picture made a clip: unsaved changes, asked to save them; Cancel keeps running too.
+  EXPECT_FALSE(editor().unsaved_changes());
+  const std::string still = picture(scratch("closing"), "new.png", 10, 10, 200);
+  make_current();
+  editor().drop_files({wxString::FromUTF8(still.c_str())});
+  EXPECT_TRUE(editor().unsaved_changes());
   zvr_modal_answers::queue_result(wxID_YES);
   zvr_modal_answers::queue_result(wxID_CANCEL);
   session_->app().main_frame()->Close(false);
