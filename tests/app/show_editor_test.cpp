@@ -46,6 +46,8 @@
 #include "program_test.h"
 #include "show/layer.h"
 #include "show/layer_links.h"
+#include "show/layer_manager.h"
+#include "widgets/widget_registry.h"
 #include "show/set.h"
 #include "show/snapshot_name_prompt.h"
 #include "show/track.h"
