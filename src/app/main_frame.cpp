@@ -1,6 +1,9 @@
 #include "app/main_frame.h"
 
+#include <functional>
+
 #include <wx/filehistory.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
 
@@ -174,21 +177,33 @@ void zvrFrame::ShutdownGL(wxCloseEvent& event) {
       SingletonAccessor<zvr_config> cfg;
       cfg->set_int("/stability/", "runcount", cfg->get_int("/stability/", "runcount", 0) + 1);
     }
-    zvr_stop_osc_module();
-    zvr_release_io_devices();
-    zvr_release_resolver_reference();
-    zvr_destroy_widgets();
-    zvr_destroy_effects();
-    zvr_release_skin();
-    zvr_destroy_media_cache();
-    zvr_destroy_text_renderer();
-    zvr_release_audio_manager();
-    {
+    // A step that throws is recorded and the next one still runs: the
+    // program must go down whole.
+    const auto step = [](int line, const std::function<void()>& release) {
+      try {
+        release();
+      } catch (...) {
+        if (wxLog::IsLevelEnabled(wxLOG_Debug, wxASCII_STR(wxLOG_COMPONENT))) {
+          const wxLogRecordInfo info(__FILE__, line, "ShutdownGL", wxLOG_COMPONENT);
+          wxLog::OnLog(wxLOG_Debug, wxString::Format("severe exception at %s (%i)", __FILE__, line), info);
+        }
+      }
+    };
+    step(__LINE__, zvr_stop_osc_module);
+    step(__LINE__, zvr_release_io_devices);
+    step(__LINE__, zvr_release_resolver_reference);
+    step(__LINE__, zvr_destroy_widgets);
+    step(__LINE__, zvr_destroy_effects);
+    step(__LINE__, zvr_release_skin);
+    step(__LINE__, zvr_destroy_media_cache);
+    step(__LINE__, zvr_destroy_text_renderer);
+    step(__LINE__, zvr_release_audio_manager);
+    step(__LINE__, [] {
       SingletonAccessor<zvr_config> cfg;
       if (!cfg->save())
         log_error("S038: The configuration could not be written at shut-down: " + config_directory_path() + "config.xml");
-    }
-    zvr_release_lasting_references();
+    });
+    step(__LINE__, zvr_release_lasting_references);
   }
   // Before its windows go: unbinding flushes to the window last drawn on.
   if (app) {
