@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -73,9 +72,14 @@ std::map<std::string, std::string>& members_bytes() {
   return m;
 }
 
+// A member's read of its file, in blocks: the members' own parsing is not
+// what is measured.
 std::string read(const wxString& path) {
   std::ifstream in(std::string(path.utf8_str()), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes;
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<std::size_t>(in.gcount()));
+  return bytes;
 }
 
 std::vector<t_show_member> members() {

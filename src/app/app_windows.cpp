@@ -134,6 +134,11 @@ void zvrApp::run_startup_io() {
   zvr_post_timer_system_start();
 }
 
+void zvrApp::forget_output_window() {
+  zvr_set_output_window(nullptr);
+  output_frame_ = nullptr;
+}
+
 void zvrApp::forget_windows() {
   zvr_set_main_canvas(nullptr);
   zvr_set_main_window(nullptr);

@@ -19,11 +19,15 @@ void zvr_take_resolver_reference() {
   if (!g_widgetresolver) g_widgetresolver = Singleton<zvr_widgetresolver>::request();
 }
 
-void zvr_release_lasting_references() {
+void zvr_release_resolver_reference() {
   if (g_widgetresolver) {
     g_widgetresolver = nullptr;
     Singleton<zvr_widgetresolver>::release();
   }
+}
+
+void zvr_release_lasting_references() {
+  zvr_release_resolver_reference();
   if (g_config) {
     g_config = nullptr;
     Singleton<zvr_config>::release();

@@ -14,6 +14,8 @@ extern zvr_widgetresolver* g_widgetresolver;
 void zvr_take_lasting_references();
 // The address resolver's, taken after the effects exist and before OSC.
 void zvr_take_resolver_reference();
+// The resolver's alone, before the widgets go (its end deletes a widget).
+void zvr_release_resolver_reference();
 // Releases them, the resolver and then the configuration store first;
 // nothing when none are held.
 void zvr_release_lasting_references();

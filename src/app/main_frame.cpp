@@ -1,8 +1,13 @@
 #include "app/main_frame.h"
 
+#include <functional>
+
 #include <wx/filehistory.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
+
+#include "core/undoable.h"
 
 #include "app/drop_target.h"
 #include "app/gl_canvas.h"
@@ -101,15 +106,19 @@ void zvrFrame::store_window_state() {
 }
 
 bool zvrFrame::confirm_close() {
+  bool kiosk = false;
   {
     SingletonAccessor<zvr_config> cfg;
-    if (cfg->get_bool("/windows/misc/", "kiosk_mode", false)) return true;
+    kiosk = cfg->get_bool("/windows/misc/", "kiosk_mode", false);
   }
-  zvr_messagebox ask(this, wxGetTranslation("Do you want to shut down ") + "?", wxGetTranslation("Shutdown"),
-                     wxYES_NO);
-  if (ask.ShowModal() != wxID_YES) return false;
+  if (!kiosk) {
+    zvr_messagebox ask(this, wxGetTranslation("Do you want to shut down ") + "?", wxGetTranslation("Shutdown"),
+                       wxYES_NO);
+    if (ask.ShowModal() != wxID_YES) return false;
+  }
+  if (!settings_gate_passes("Exit")) return false;
   zvr_editor* editor = editor_instance;
-  if (!editor || !editor->show_changed) return true;
+  if (kiosk || !editor || !editor->unsaved_changes()) return true;
   zvr_messagebox save(this, wxGetTranslation("The show has unsaved changes. Do you want to save them?"),
                       wxGetTranslation("Save current show"), wxYES_NO | wxCANCEL);
   const int answer = save.ShowModal();
@@ -118,41 +127,92 @@ bool zvrFrame::confirm_close() {
   return answer == wxID_NO || save_show();
 }
 
+void zvrFrame::store_close_settings() {
+  SingletonAccessor<zvr_config> cfg;
+  if (wxMenuBar* bar = GetMenuBar()) {
+    if (wxMenuItem* item = bar->FindItem(zvr_menu_id::do_only_warps))
+      cfg->set_bool("/io/dialog_timewarp", "do_only_warps", item->IsChecked());
+  }
+  store_window_state();
+}
+
 void zvrFrame::ShutdownGL(wxCloseEvent& event) {
   if (zvr_shutting_down) return;
-  // A close that may be refused passes the settings password and asks
+  // A close that may be refused asks and passes the settings password
   // first; a forced one (the toolkit's session end) does not.
-  if (event.CanVeto() && (!settings_gate_passes("Exit") || !confirm_close())) {
+  if (event.CanVeto() && !confirm_close()) {
     event.Veto();
     return;
   }
-  store_window_state();
+  store_close_settings();
+  // Before the canvas exists there is nothing to take down: the window stays.
+  if (!canvas) {
+    if (event.CanVeto()) event.Veto();
+    return;
+  }
   zvr_shutting_down = true;
   if (g_heapmanager) g_heapmanager->set_shutting_down(true);
-  if (canvas) canvas->stop_frame_clock();
+  SetDropTarget(nullptr);
+  canvas->SetDropTarget(nullptr);
   zvrApp* app = zvr_app();
-  wxGLContext* context = app ? app->get_glcontext() : nullptr;
-  // Widgets and fonts free GL names as they go.
-  if (context && zvr_canvas_drawable(canvas)) canvas->SetCurrent(*context);
-  zvr_destroy_main_objects();
-
-  {
-    SingletonAccessor<zvr_config> cfg;
-    cfg->set_int("/stability/", "runcount", cfg->get_int("/stability/", "runcount", 0) + 1);
-    if (wxMenuBar* bar = GetMenuBar()) {
-      if (wxMenuItem* item = bar->FindItem(zvr_menu_id::do_only_warps))
-        cfg->set_bool("/io/dialog_timewarp", "do_only_warps", item->IsChecked());
-    }
-    if (!cfg->save()) log_error("S038: The configuration could not be written at shut-down: " + config_directory_path() + "config.xml");
+  if (zvrSlaveframe* output = app ? app->output_frame() : nullptr) {
+    app->forget_output_window();
+    output->Disable();
+    output->Hide();
+    output->Destroy();
   }
-  zvr_release_lasting_references();
-  // Before its windows go: unbinding flushes to the window last drawn on.
-  if (app) app->release_glcontext();
+  Iconize(true);
 
-  zvrSlaveframe* output = app ? app->output_frame() : nullptr;
-  if (app) app->forget_windows();
-  if (output) output->Destroy();
+  // Widgets and fonts free GL names as they go: the context stays current
+  // on the main canvas (it exists even while the window is minimised).
+  wxGLContext* context = app ? app->get_glcontext() : nullptr;
+  if (context && canvas->GetXWindow() != 0) canvas->SetCurrent(*context);
+  // Joined: no frame tick runs from here on.
+  canvas->stop_frame_clock();
+  wxMilliSleep(200);
+  {
+    // No undo step is stored while the show's objects go.
+    zvr_undo_detail::restore_guard no_undo;
+    {
+      SingletonAccessor<zvr_config> cfg;
+      cfg->set_int("/stability/", "runcount", cfg->get_int("/stability/", "runcount", 0) + 1);
+    }
+    // A step that throws is recorded and the next one still runs: the
+    // program must go down whole.
+    const auto step = [](int line, const std::function<void()>& release) {
+      try {
+        release();
+      } catch (...) {
+        if (wxLog::IsLevelEnabled(wxLOG_Debug, wxASCII_STR(wxLOG_COMPONENT))) {
+          const wxLogRecordInfo info(__FILE__, line, "ShutdownGL", wxLOG_COMPONENT);
+          wxLog::OnLog(wxLOG_Debug, wxString::Format("severe exception at %s (%i)", __FILE__, line), info);
+        }
+      }
+    };
+    step(__LINE__, zvr_stop_osc_module);
+    step(__LINE__, zvr_release_io_devices);
+    step(__LINE__, zvr_release_resolver_reference);
+    step(__LINE__, zvr_destroy_widgets);
+    step(__LINE__, zvr_destroy_effects);
+    step(__LINE__, zvr_release_skin);
+    step(__LINE__, zvr_destroy_media_cache);
+    step(__LINE__, zvr_destroy_text_renderer);
+    step(__LINE__, zvr_release_audio_manager);
+    step(__LINE__, [] {
+      SingletonAccessor<zvr_config> cfg;
+      if (!cfg->save())
+        log_error("S038: The configuration could not be written at shut-down: " + config_directory_path() + "config.xml");
+    });
+    step(__LINE__, zvr_release_lasting_references);
+  }
+  // Before its windows go: unbinding flushes to the window last drawn on.
+  if (app) {
+    app->release_glcontext();
+    app->forget_windows();
+  }
   // A splash without time-out (after a crashed run) would keep the program alive.
   if (wxWindow* splash = wxWindow::FindWindowById(zvr_splash_window_id)) splash->Destroy();
+  canvas->Destroy();
+  canvas = nullptr;
   Destroy();
 }

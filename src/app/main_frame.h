@@ -30,8 +30,10 @@ class zvrFrame : public wxFrame {
   // when it was written.
   bool save_show();
 
-  // The close handler: stores the window state, stops the frame clock, saves
-  // the configuration, releases what the start-up holds and closes both windows.
+  // The close handler: asks, passes the settings password, stores the
+  // window state, closes the output window, stops the frame clock, releases
+  // the program's objects in a fixed order, saves the configuration and
+  // closes the main window.
   void ShutdownGL(wxCloseEvent& event);
 
   zvrGLCanvas* canvas = nullptr;  // a child window, owned by the toolkit
@@ -48,8 +50,11 @@ class zvrFrame : public wxFrame {
   void on_mouse_capture_lost(wxMouseCaptureLostEvent& event);
   void on_redo(wxCommandEvent& event);
   void store_window_state();
-  // The close's questions (not in kiosk mode): shut down at all, and save
-  // unsaved changes of the show first. False: the program keeps running.
+  // "do_only_warps" and, unless minimised, the window geometry.
+  void store_close_settings();
+  // The close's questions: shut down at all (not in kiosk mode), the
+  // settings password, and save unsaved changes of the show first. False:
+  // the program keeps running.
   bool confirm_close();
 
   // ---- the show commands (show_commands.cpp) ----

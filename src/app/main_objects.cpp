@@ -469,7 +469,37 @@ void zvrGLCanvas::InitGL() {
   zvr_log_unfilled_links();
 }
 
-void zvr_destroy_main_objects() {
+void zvr_stop_osc_module() {
+  // Clearing waits for a reply under way from the cache writer; its receive
+  // thread ends with it.
+  set_osc_module(nullptr);
+  delete g_osc;
+  g_osc = nullptr;
+  remove_osc_links();
+}
+
+void zvr_release_io_devices() {
+  // The links to them first; their map lines only hold weak pointers to the
+  // widgets, which go later.
+  remove_io_links();
+  // Its input thread ends before the panel it writes to goes.
+  zvr_stop_iomidi();
+  // Its Art-Net and Enttec threads end in its destructor.
+  zvr_stop_iodmx();
+  delete g_iokeyboard;
+  g_iokeyboard = nullptr;
+  zvr_stop_iotuio();
+  zvr_iotimer::set_only_warps_query(nullptr);
+  delete g_iotimer;
+  g_iotimer = nullptr;
+  remove_citp_clip_links();
+  // The scripts went with the devices' map lines: their engine and console next.
+  script_host() = t_script_host();
+  script_engine_shutdown();
+  destroy_jsconsole();
+}
+
+void zvr_destroy_widgets() {
   // First: it draws the bank, the playlist and the set, and holds the
   // compression rows the writer updates. Writes the page shown.
   if (zvr_editor* editor = editor_instance) {
@@ -483,20 +513,19 @@ void zvr_destroy_main_objects() {
   // Before the panel: the set went in after it. Its patches give their
   // pooled textures back to the media cache, which is still there.
   delete g_set;  // clears g_set
-  // The last main widget built goes first; the audio and MIDI threads lose
-  // their way to it before it is deleted.
+  // The last main widget built goes first; the audio thread loses its way
+  // to it before it is deleted.
   if (zvr_linksunten* panel = zvr_get_linksunten()) {
     zvr_set_linksunten(nullptr);
     delete panel;
   }
-  // Before the bank and the tracks its cells play on; the MIDI thread and the
-  // wizard lose their way to it first.
+  // Before the bank and the tracks its cells play on.
   if (g_playlist) {
     remove_playlist_links();
     delete g_playlist;
     g_playlist = nullptr;
   }
-  // The IO map before the bank that draws it; its faces leave the devices.
+  // The IO map before the bank that draws it.
   if (g_iomap) {
     if (zvr_preloadbank* bank = zvr_preloadbank::instance) bank->io_map.release();
     zvr_set_map_face_link(nullptr);
@@ -533,55 +562,53 @@ void zvr_destroy_main_objects() {
   layer_links().duplicate_clip = nullptr;
   clip_links().remove_clip = nullptr;
   patch_links().remove_editor_clip = nullptr;
-  // No layer shows them any more; they still hold their media and effects.
+  // No layer shows them any more; they still hold their media and effects,
+  // which forget them as owners (with the widgets they made for them) here.
   zvr_delete_editor_clips();
   // Sequence containers are widgets: gone before the registry.
   zvr_timeline::program_timeline().clear();
-  // The devices go after the frame loop has stopped; the links to them first.
-  remove_io_links();
-  zvr_stop_iotuio();
-  delete g_iokeyboard;
-  g_iokeyboard = nullptr;
-  zvr_iotimer::set_only_warps_query(nullptr);
-  delete g_iotimer;
-  g_iotimer = nullptr;
-  // Its thread ends before the canvas clock and the panel it writes to go.
-  zvr_stop_iomidi();
-  // Its Art-Net and Enttec threads end in its destructor.
-  zvr_stop_iodmx();
-  remove_citp_clip_links();
-  // The scripts went with the devices' map lines: their engine and console next.
-  script_host() = t_script_host();
-  script_engine_shutdown();
-  destroy_jsconsole();
-  // Clearing waits for a reply under way from the cache writer.
-  set_osc_module(nullptr);
-  delete g_osc;
-  g_osc = nullptr;
-  remove_osc_links();
-  // First: effects delete their parameter widgets through the registry.
-  delete g_effectmanager;
-  g_effectmanager = nullptr;
+  // The roots that are left, and the deletions still queued.
   delete g_widgetregistry;
   g_widgetregistry = nullptr;
-  // After the widgets, which give their pooled textures back to it; the
-  // skin's texture goes with the pool.
+}
+
+void zvr_destroy_effects() {
+  // Its effects' framebuffer and the widgets of owners that never left go
+  // with it; their textures go back to the pool, still there.
+  delete g_effectmanager;
+  g_effectmanager = nullptr;
+}
+
+void zvr_release_skin() {
+  if (g_skin_texture.loaded && g_skin_texture.texture != 0)
+    zvr_globalmediacache::release_pooled_texture(g_skin_texture.texture);
+  g_skin_texture = t_skin_texture_record();
+  skin_texture = t_skin_texture();
+}
+
+void zvr_destroy_media_cache() {
+  // Its media, pool and worker threads end here.
   delete g_globalmediacache;
   // Released movie decoders end on their own threads; they push sound until
   // then. Every one is joined here, before any static goes.
   t_decoder::join_all_threads();
+}
+
+void zvr_destroy_text_renderer() {
+  delete g_glfont;
+  g_glfont = nullptr;
+  // The programs belong to the context that goes with the main window
+  // (saved by the last program holder above); a later context in the same
+  // process must compile its own instead of finding their names.
+  drop_shader_cache();
+}
+
+void zvr_release_audio_manager() {
   // After the media, whose decoders push sound until they are gone; the
-  // frame clock, which reads the audio clock, has stopped before.
+  // frame clock, which reads the audio clock, has stopped before. The last
+  // reference stops its stream.
   if (g_audiomanager) {
     g_audiomanager = nullptr;
     Singleton<zvr_audiomanager>::release();
   }
-  g_skin_texture = t_skin_texture_record();
-  skin_texture = t_skin_texture();
-  delete g_glfont;
-  g_glfont = nullptr;
-  // Last: the programs belong to the context that goes with the main window
-  // (saved by the last program holder above); a later context in the same
-  // process must compile its own instead of finding their names.
-  drop_shader_cache();
 }

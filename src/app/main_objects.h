@@ -1,11 +1,20 @@
 #pragma once
 
 // The main objects InitGL creates, other than the frame clock (which the
-// canvas owns), are torn down here by the main window's close, after the
-// frame clock has stopped: the lower-left panel, the widget registry with
-// every widget, the media cache with its media and threads, the audio
-// manager, then the text renderer. With the GL context current.
-void zvr_destroy_main_objects();
+// canvas owns), are torn down by the main window's close in this order,
+// after the frame clock has stopped and with the GL context current: the OSC
+// module, the IO devices (MIDI, DMX, keyboard, TUIO, timer), the widget
+// registry with every widget, the effect registry, the skin texture, the
+// media cache with its media and threads, the text renderer, the audio
+// manager. Each step leaves the later ones what they still need.
+void zvr_stop_osc_module();
+void zvr_release_io_devices();
+void zvr_destroy_widgets();
+void zvr_destroy_effects();
+void zvr_release_skin();
+void zvr_destroy_media_cache();
+void zvr_destroy_text_renderer();
+void zvr_release_audio_manager();
 
 // Gives the main widgets their boxes for a canvas of w x h pixels: the size
 // handler and the start-up call it.

@@ -2,6 +2,8 @@
 // as, the recent files, the showfile loader; and the editor's commands of the
 // File and Set menus (Open Movie, kiosk mode, Copy and Paste, Clear and Import Set) and the
 // log window and configuration folder of the Settings menu.
+#include <functional>
+
 #include <tinyxml.h>
 #include <wx/filedlg.h>
 #include <wx/filehistory.h>
@@ -19,6 +21,7 @@
 #include "core/messagebox.h"
 #include "core/modal_answers.h"
 #include "core/singleton.h"
+#include "core/splash.h"
 #include "core/text_codec.h"
 #include "core/xml_file_reading.h"
 #include "io/io_base.h"
@@ -27,6 +30,7 @@
 #include "playlist/playlist_links.h"
 #include "show/set.h"
 #include "ui/editor.h"
+#include "ui/showfile_progress.h"
 #include "widgets/widget_registry.h"
 
 namespace {
@@ -107,17 +111,41 @@ bool zvrFrame::load_xml_showfile(const wxString& path) {
     const char* v = members->Attribute(name);
     return v ? from_bytes(v) : wxString();
   };
+  // Modeless and repainted by hand: the parts load on this thread.
+  zvr_progressdialog* progress = new zvr_progressdialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+  progress->set_title_line(wxGetTranslation("Load showfile ") + " " + wxFileName(path).GetFullName());
+  progress->refresh_now();
+  progress->set_range(7);
+  progress->refresh_now();
+  // Not over the splash of the start-up.
+  if (!wxWindow::FindWindowById(zvr_splash_window_id)) progress->Show();
   // A part that fails does not stop the next ones; each reports itself.
-  auto load_part = [](zvr_filesaveable* role, const wxString& file) {
-    if (role && !file.empty()) role->load_from_path(file);
+  auto step = [progress](const char* label, const wxString& file, const std::function<void()>& load) {
+    progress->set_step_line(wxGetTranslation(label));
+    progress->advance();
+    progress->refresh_now();
+    if (!file.empty()) load();
   };
-  if (!part("setfile").empty() && g_set) g_set->reset_and_load(part("setfile"));
-  load_part(zvr_preloadbank::instance, part("preloadfile"));
-  if (!part("keystonefile").empty() && editor_instance) editor_instance->load_keystone_file(part("keystonefile"));
-  zvr_with_playlist([&](zvr_playlist& playlist) { load_part(&playlist, part("playlistfile")); });
-  load_part(find_io_device("midi"), part("midifile"));
-  load_part(find_io_device("dmx"), part("dmxfile"));
-  load_part(find_io_device("keyboard"), part("keyboardfile"));
+  auto load_part = [](zvr_filesaveable* role, const wxString& file) {
+    if (role) role->load_from_path(file);
+  };
+  const wxString set_file = part("setfile"), preload_file = part("preloadfile"), keystone_file = part("keystonefile"),
+                 playlist_file = part("playlistfile"), midi_file = part("midifile"), dmx_file = part("dmxfile"),
+                 keyboard_file = part("keyboardfile");
+  step("Set", set_file, [&] {
+    if (g_set) g_set->reset_and_load(set_file);
+  });
+  step("Preload", preload_file, [&] { load_part(zvr_preloadbank::instance, preload_file); });
+  step("Keystone", keystone_file, [&] {
+    if (editor_instance) editor_instance->load_keystone_file(keystone_file);
+  });
+  step("Playlist", playlist_file,
+       [&] { zvr_with_playlist([&](zvr_playlist& playlist) { load_part(&playlist, playlist_file); }); });
+  step("Midi Map", midi_file, [&] { load_part(find_io_device("midi"), midi_file); });
+  step("DMX Map", dmx_file, [&] { load_part(find_io_device("dmx"), dmx_file); });
+  step("Keyboard Map", keyboard_file, [&] { load_part(find_io_device("keyboard"), keyboard_file); });
+  // Deleted when the loop is idle again: until then it can still be read.
+  progress->Destroy();
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "app/gl/opengl_extensions.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
+#include "ui/editor.h"
 #include "app/output_window.h"
 #include "core/config.h"
 #include "core/desktop_tools.h"
@@ -158,6 +159,8 @@ bool zvrApp::OnInit() {
   main_frame_->load_showfile(file_to_open_);
   announce("do startup io");
   run_startup_io();
+  // What the start-up built or loaded is the show as it stands on disk.
+  if (editor_instance) editor_instance->mark_unchanged();
   announce("clear splash");
   splash_ = nullptr;  // it closes by its own time-out or a click
   announce("set vsync");

@@ -65,6 +65,8 @@ class zvrApp : public wxApp {
 
   // The main window's close forgets the windows it destroys.
   void forget_windows();
+  // The output window alone, when the close takes it down first.
+  void forget_output_window();
 
  private:
   // Shows the "Init protocol" box for one step when start-up messages are on.

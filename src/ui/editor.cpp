@@ -73,6 +73,10 @@ zvr_editor::zvr_editor(zvr_preloadbank* bank, zvr_playlist* playlist, zvr_set* s
   header_panel.set_x2(30.0f);
   header_panel.set_y2(1.0f);
   header_panel.show_scrollbar = false;
+  // Its lower edge drags down to -7, uncovering the audio and beat row.
+  header_panel.fix_width = true;
+  header_panel.resize_limits.x2 = 30.0f;
+  header_panel.resize_limits.y1 = -7.0f;
   add_child("add", zvr_wptr<zvr_widget>(&add_receiver));
   add_child("swap", zvr_wptr<zvr_widget>(&swap_receiver));
   add_child("flipflop", zvr_wptr<zvr_widget>(&flipflop_receiver));

@@ -113,8 +113,13 @@ class zvr_editor : public zvr_widget, public zvr_filesaveable {
   t_links links;
   wxFileName show_folder;  // base of the show's relative media paths; ends with a separator
   bool in_kiosk_mode = false;
-  // The show changed since it was last saved or loaded.
+  // The show changed since it was last saved or loaded: set by the editor's
+  // own changes (clips made) and the set's; user actions that stored undo
+  // steps count too (unsaved_changes).
   bool show_changed = false;
+  bool unsaved_changes() const;
+  // The show as it stands counts as saved (after a save, a load, the start-up).
+  void mark_unchanged();
   // Raised by a playlist cue's jump; the playlist's display reads and clears it.
   bool jump_flag = false;
   zvr_textbutton kiosk_overlay;          // child 1
@@ -134,6 +139,8 @@ class zvr_editor : public zvr_widget, public zvr_filesaveable {
   void draw_page(int32_t page);
   void draw_live_editor();
   void draw_tab_bar();
+  // The lower-left panel's audio sliders, tap count, BPM slider and beat circle.
+  void draw_audio_row();
   // The page area: the editor box above the tab strip.
   t_rect4f page_box() const;
   void enter_page_space(float a, float b) const;
@@ -147,7 +154,8 @@ class zvr_editor : public zvr_widget, public zvr_filesaveable {
   zvr_wptr<zvr_widget> set_;
   std::map<int32_t, std::set<wxDialog*>> hidden_dialogs_;
   bool timesync_warned_ = false;
-  std::size_t seen_task_count_ = 0;  // the writer's jobs at the last rebuild of the rows
+  std::size_t seen_task_count_ = 0;
+  uint64_t actions_at_save_ = 0;  // closed_undo_group_count() when last saved or loaded  // the writer's jobs at the last rebuild of the rows
 };
 
 // The one show editor; set by its constructor, cleared by its destructor.

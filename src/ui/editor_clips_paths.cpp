@@ -39,6 +39,7 @@ zvr_wptr<zvr_clip> zvr_editor::new_clip(zvr_cached_media* medium) {
     // The Live Editor page is 30 units across: 15 - 300 / 30 from its left.
     c->transX = 15.0f - 300.0f / 30.0f;
     c->transY = 15.0f;
+    show_changed = true;
   }
   return clip;
 }

@@ -8,9 +8,12 @@
 #include "clips/preload/preload_bank.h"
 #include "controls/control_drawing.h"
 #include "controls/lower_left_panel.h"
+#include "core/config.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
+#include "core/process_state.h"
 #include "core/scissor_state.h"
+#include "core/singleton.h"
 #include "media/cache_writer.h"
 #include "playlist/playlist.h"
 #include "show/layer.h"
@@ -26,6 +29,7 @@ const float k_inactive_tab[4] = {0.2f, 0.2f, 0.2f, 1.0f};
 const float k_header_control[4] = {0.45f, 0.45f, 0.45f, 1.0f};
 const float k_header_panel[4] = {0.25f, 0.25f, 0.25f, 1.0f};
 const float k_marker_shade[4] = {0.0f, 0.0f, 0.0f, 0.4f};
+const float k_audio_row[4] = {0.45f, 0.45f, 0.45f, 1.0f};
 const float k_clip_label[4] = {0.25f, 0.25f, 0.25f, 1.0f};
 const float k_kiosk_overlay[4] = {1.0f, 0.0f, 0.0f, 0.3f};
 
@@ -170,30 +174,42 @@ void zvr_editor::draw_live_editor() {
     header_panel.begin_clip();
     hz.step(0.01f);
     matrix_translate(1.0f, header_panel.box.y1, 0.0f);
-    set_colour(k_header_control);
-    active_track_label.draw();
     {
-      z_offset_scope mz;
-      mz.step(0.01f);
+      modelview_scope row;
+      z_offset_scope rz;
+      set_colour(k_header_control);
+      active_track_label.draw();
+      rz.step(0.01f);
       set_colour(k_marker_shade);
       active_track_label.draw_resize_markers();
+      matrix_translate(active_track_label.get_width(), 0.0f, 0.0f);
+      set_colour(k_header_control);
+      if (active_track_switch.getValue() > 0.5f)
+        active_track_switch.zvr_skinnedbutton::draw();
+      else
+        active_track_switch.zvr_button::draw();
+      rz.step(0.01f);
+      set_colour(k_marker_shade);
+      active_track_switch.draw_resize_markers();
+      matrix_translate(active_track_switch.get_width(), 0.0f, 0.0f);
+      set_colour(k_header_control);
+      new_clip_button.draw();
     }
-    matrix_translate(active_track_label.get_width(), 0.0f, 0.0f);
-    set_colour(k_header_control);
-    if (active_track_switch.getValue() > 0.5f)
-      active_track_switch.zvr_skinnedbutton::draw();
-    else
-      active_track_switch.zvr_button::draw();
-    matrix_translate(active_track_switch.get_width(), 0.0f, 0.0f);
-    set_colour(k_header_control);
-    new_clip_button.draw();
+    matrix_translate(0.0f, 1.0f, 0.0f);
+    matrix_scale(5.0f, 5.0f, 1.0f);
+    {
+      modelview_scope audio;
+      draw_audio_row();
+    }
     header_panel.end_clip();
   }
 
   // The clips, below the header, in list order: the last is drawn on top.
   zvr_scissorstate saved;
   const float header_pixels = (screen_rect.y2 - screen_rect.y1) * header_panel.get_height() / 30.0f;
-  push_scissor(saved, screen_rect.x1, screen_rect.y1, screen_rect.x2, screen_rect.y2 - header_pixels);
+  // As wide as the canvas: a card carried onto the layers stays in sight.
+  push_scissor(saved, screen_rect.x1, screen_rect.y1, static_cast<float>(canvas_width.load()),
+               screen_rect.y2 - header_pixels);
   z.step(1.0f);
   const bool active_only = active_track_switch.getValue() > 0.5f;
   for (zvr_clip* clip : zvr_editor_clips_in_order()) {
@@ -223,6 +239,42 @@ void zvr_editor::draw_live_editor() {
     z.step(0.1f);
   }
   pop_scissor(saved);
+}
+
+void zvr_editor::draw_audio_row() {
+  zvr_linksunten* panel = zvr_get_linksunten();
+  if (!panel) return;
+  panel->beat_slider.set_box(0.0f, 0.0f, 1.0f, 1.0f);
+  panel->beat_button.set_box(0.0f, 0.0f, 0.25f, 1.0f);
+  // Two pixels of the panel, in its units.
+  const float panel_pixels = panel->screen_rect.x2 - panel->screen_rect.x1;
+  const float gap = panel_pixels > 0.0f ? 2.0f * panel->get_width() / panel_pixels : 0.0f;
+  for (const std::unique_ptr<zvr_slider>& slider : panel->audio_sliders) {
+    slider->set_box(0.0f, 0.0f, 0.15f, 1.0f);
+    set_colour(k_audio_row);
+    slider->draw();
+    matrix_translate(0.15f + gap, 0.0f, 0.0f);
+  }
+  bool beat_loop = true;
+  int beat_source = 0;
+  {
+    SingletonAccessor<zvr_config> cfg;
+    beat_loop = cfg->get_bool("/generators/", "showtimeloop", true);
+    beat_source = cfg->get_int("/generators/", "beatdetectiontype", 0);
+  }
+  if (!beat_loop) return;
+  if (beat_source == 1) {
+    panel->beat_button.text = wxString::Format("%zu", panel->taps.size());
+    const float t = panel->taps.size() > 5 ? 0.0f : 0.8f;
+    gl_set_color(0.8f, t, t, 0.8f);
+    panel->beat_button.draw();
+    matrix_translate(panel->beat_button.get_width() + gap, 0.0f, 0.0f);
+  }
+  panel->beat_slider.set_label(wxString::Format("bpm %.02f", static_cast<double>(panel->get_bpm())));
+  set_colour(k_audio_row);
+  panel->beat_slider.draw();
+  matrix_translate(panel->beat_slider.get_width(), 0.0f, 0.0f);
+  panel->beat_circle.draw();
 }
 
 void zvr_editor::draw_tab_bar() {

@@ -60,10 +60,17 @@ bool zvr_editor::save_file(wxFileName file) {
     show_folder = previous;
     return false;
   }
-  show_changed = false;
+  mark_unchanged();
   if (links.set_show_title) links.set_show_title(path);
   return true;
 }
+
+void zvr_editor::mark_unchanged() {
+  show_changed = false;
+  actions_at_save_ = closed_undo_group_count();
+}
+
+bool zvr_editor::unsaved_changes() const { return show_changed || closed_undo_group_count() != actions_at_save_; }
 
 bool zvr_editor::load_file(wxFileName file) {
   file.MakeAbsolute();
@@ -79,7 +86,7 @@ bool zvr_editor::load_file(wxFileName file) {
     return false;
   }
   clear_undo_groups();
-  show_changed = false;
+  mark_unchanged();
   if (links.set_show_title) links.set_show_title(path);
   return true;
 }

@@ -83,6 +83,10 @@ bool unpack_show_archive(const std::string& zip, std::vector<t_archive_entry>& e
         why = "the entry " + name + " is there twice";
         return false;
       }
+    // The size the entry claims, within the limit: read in place, not regrown.
+    const wxFileOffset claimed = entry->GetSize();
+    if (claimed > 0 && static_cast<std::size_t>(claimed) <= max_show_archive_bytes - total)
+      e.bytes.reserve(static_cast<std::size_t>(claimed));
     for (;;) {
       in.Read(chunk.data(), chunk.size());
       const std::size_t got = in.LastRead();

@@ -2,16 +2,13 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
-
-#include <tinyxml.h>
 
 #include "core/logging.h"
 #include "core/replacing_file.h"
-#include "core/xml_file_reading.h"
 #include "ui/show_archive.h"
 #include "ui/show_staging.h"
+#include "ui/xml_wellformed.h"
 
 namespace {
 
@@ -20,7 +17,10 @@ const char* const k_config_entry = "config.xml";
 bool read_whole(const wxString& path, std::string& bytes) {
   std::ifstream in(std::string(path.utf8_str()), std::ios::binary);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In blocks: a member file can hold megabytes.
+  bytes.clear();
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<std::size_t>(in.gcount()));
   return !in.bad();
 }
 
@@ -29,14 +29,6 @@ bool write_whole(const wxString& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   return !out.fail();
-}
-
-// The parser's complaint, empty when the bytes are an XML document.
-wxString xml_problem(const std::string& bytes) {
-  TiXmlDocument doc;
-  if (!zvr_parse_xml(doc, bytes)) return wxString::FromUTF8(doc.ErrorDesc());
-  if (!doc.RootElement()) return "no root element";
-  return wxString();
 }
 
 }  // namespace
@@ -133,7 +125,7 @@ bool zvr_load_show_file(const wxString& source, const std::vector<t_show_member>
       log_error("S034: Show not loaded, " + members[i].entry_name() + " is missing from " + source);
       return false;
     }
-    const wxString problem = xml_problem(found[i]->bytes);
+    const wxString problem = wxString::FromUTF8(xml_wellformed_problem(found[i]->bytes).c_str());
     if (!problem.empty()) {
       log_error("S035: Show not loaded, " + members[i].entry_name() + " in " + source + " is not readable XML: " + problem);
       return false;

@@ -55,11 +55,19 @@ t_undo_group_queue& redo_groups() {
   return queue;
 }
 
+namespace {
+// Main thread, as the groups.
+uint64_t g_closed_groups = 0;
+}  // namespace
+
+uint64_t closed_undo_group_count() { return g_closed_groups; }
+
 void close_undo_group() {
   t_undo_group& current = current_undo_group();
   if (current.empty()) return;
   undo_groups().push_back(current);
   current.widgets.clear();
+  ++g_closed_groups;
 }
 
 void undo_redo_group(t_undo_group_queue& destination, t_undo_group_queue& source,
@@ -90,6 +98,8 @@ void undo_last_group() { undo_redo_group(redo_groups(), undo_groups(), &zvr_widg
 void redo_last_group() { undo_redo_group(undo_groups(), redo_groups(), &zvr_widget::redo); }
 
 void clear_undo_groups() {
+  // The action under way too: a load's own checkpoints are no user change.
+  current_undo_group().widgets.clear();
   undo_groups().clear();
   redo_groups().clear();
 }

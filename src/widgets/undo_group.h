@@ -31,6 +31,8 @@ t_undo_group_queue& redo_groups();
 
 // Moves a non-empty current group onto the undo stack; the flag stays.
 void close_undo_group();
+// How many user actions changed something (non-empty groups closed) so far.
+uint64_t closed_undo_group_count();
 
 // Moves one group from source to destination, calling op on its widgets in
 // address order. Groups that lost a member with flag 0 are dropped and the
@@ -41,7 +43,7 @@ void undo_redo_group(t_undo_group_queue& destination, t_undo_group_queue& source
 void undo_last_group();
 void redo_last_group();
 
-// Loading a show forgets every group.
+// Loading a show forgets every group, the one being collected too.
 void clear_undo_groups();
 
 // Encloses the handling of one user action: closes the group before it, and at

@@ -82,7 +82,9 @@ TEST_F(SettingsGateProgram, AGuardedCommandAsksAndRunsOnlyWithTheRightText) {
     EXPECT_EQ(zvr_modal_answers::pending_results(), std::string(typed) == "wrong" ? 1u : 0u) << typed;
     zvr_modal_answers::clear();
   }
-  // Closing the main window asks too; a wrong text keeps the program running.
+  // Closing the main window asks too, after the shut-down question; a wrong
+  // text keeps the program running.
+  zvr_modal_answers::queue_result(wxID_YES);
   zvr_modal_answers::queue_result(wxID_OK);
   int asked = 0;
   zvr_settings_dialog::form_hook() = [&](wxDialog& d) {

@@ -3,8 +3,12 @@
 // the link tables it answers, and show files saved, loaded and started with.
 #include <gtest/gtest.h>
 
+#include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -28,6 +32,7 @@
 #include "core/modal_answers.h"
 #include "core/process_state.h"
 #include "core/singleton.h"
+#include "core/splash.h"
 #include "core/zvr_clock.h"
 #include "filebrowser/filebrowser_links.h"
 #include "io/io_keyboard.h"
@@ -37,9 +42,13 @@
 #include "media/cached_media.h"
 #include "media/globalmediacache.h"
 #include "playlist/cue_kinds_links.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_links.h"
 #include "program_test.h"
 #include "show/layer.h"
 #include "show/layer_links.h"
+#include "show/layer_manager.h"
+#include "widgets/widget_registry.h"
 #include "show/set.h"
 #include "show/snapshot_name_prompt.h"
 #include "show/track.h"
@@ -47,7 +56,11 @@
 #include "test_environment.h"
 #include "ui/editor.h"
 #include "ui/editor_clips.h"
+#include "ui/settings_dialog.h"
+#include "ui/settings_gate.h"
+#include "ui/settings_password.h"
 #include "ui/show_archive.h"
+#include "ui/showfile_progress.h"
 #include "widgets/route.h"
 
 namespace {
@@ -246,6 +259,69 @@ TEST_F(ShowEditor, KioskModeCoversTheCanvasAndItsDialogEndsIt) {
   editor().child_changed(1.0f, 0.0f, 0.0f, 1.0f);
   EXPECT_TRUE(editor().in_kiosk_mode);
   editor().in_kiosk_mode = false;
+}
+
+// The Live Editor header's audio row: the panel's audio sliders, and with the
+// beat loop shown the tap count (tap tempo only), the BPM slider and the beat circle.
+TEST_F(ShowEditor, TheLiveEditorHeaderShowsTheAudioRowAndTheBeatLoop) {
+  start({{"/windows/misc/editor", "last_active_tab", "2"},
+         {"/generators/", "beatdetectiontype", "1"},
+         {"/generators/", "openaudioanalyzer", "1"}});
+  zvr_linksunten* panel = zvr_get_linksunten();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_FALSE(panel->audio_sliders.empty());
+  auto drawn = [](const zvr_widget& w) { return w.screen_rect.x2 > w.screen_rect.x1; };
+  auto inside_editor = [&](const zvr_widget& w) {
+    const t_rect4f& e = editor().screen_rect;
+    const t_rect4f& r = w.screen_rect;
+    return r.x1 >= e.x1 - 1 && r.x2 <= e.x2 + 1 && r.y1 >= e.y1 - 1 && r.y2 <= e.y2 + 1;
+  };
+  // The row lies above the header row: hidden until the header's lower edge
+  // is dragged down (as far as -7).
+  ASSERT_TRUE(frame());
+  EXPECT_FALSE(drawn(panel->beat_circle) && inside_editor(panel->beat_circle));
+  editor().header_panel.resize_pivot.transY = -20.0f;
+  editor().header_panel.child_changed(0.0f, 0.0f, 0.0f, -1.0f);
+  EXPECT_FLOAT_EQ(editor().header_panel.box.y1, -7.0f);
+  ASSERT_TRUE(frames_until([] { return frame_time_ms.load() > 0; }));
+  panel->taps.clear();
+  for (int i = 0; i < 6; ++i) panel->taps.push_back(static_cast<float>(frame_time_ms.load() - 500 * i));
+  std::reverse(panel->taps.begin(), panel->taps.end());
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(panel->beat_button.text, "6");
+  for (const auto& slider : panel->audio_sliders) {
+    EXPECT_TRUE(drawn(*slider));
+    EXPECT_TRUE(inside_editor(*slider));
+  }
+  ASSERT_TRUE(drawn(panel->beat_circle)) << "the beat circle is on the page, to be clicked";
+  EXPECT_TRUE(inside_editor(panel->beat_circle));
+  EXPECT_TRUE(drawn(panel->beat_slider));
+  EXPECT_LE(panel->audio_sliders.back()->screen_rect.x2, panel->beat_button.screen_rect.x1 + 1) << "left to right";
+  EXPECT_LE(panel->beat_button.screen_rect.x2, panel->beat_slider.screen_rect.x1 + 1);
+  EXPECT_LE(panel->beat_slider.screen_rect.x2, panel->beat_circle.screen_rect.x1 + 1);
+
+  // Without the beat loop: the sliders only.
+  {
+    SingletonAccessor<zvr_config> cfg;
+    cfg->set_bool("/generators/", "showtimeloop", false);
+  }
+  for (zvr_widget* w : {static_cast<zvr_widget*>(&panel->beat_circle), static_cast<zvr_widget*>(&panel->beat_slider),
+                        static_cast<zvr_widget*>(&panel->beat_button)})
+    w->screen_rect = t_rect4f{0.0f, 0.0f, 0.0f, 0.0f};
+  ASSERT_TRUE(frame());
+  EXPECT_FALSE(drawn(panel->beat_circle));
+  EXPECT_FALSE(drawn(panel->beat_slider));
+  EXPECT_FALSE(drawn(panel->beat_button));
+  EXPECT_TRUE(drawn(*panel->audio_sliders.front()));
+  {
+    SingletonAccessor<zvr_config> cfg;
+    cfg->set_bool("/generators/", "showtimeloop", true);
+    cfg->set_int("/generators/", "beatdetectiontype", 0);
+  }
+  // Tempo from the audio: no tap count.
+  ASSERT_TRUE(frame());
+  EXPECT_TRUE(drawn(panel->beat_circle));
+  EXPECT_FALSE(drawn(panel->beat_button));
 }
 
 TEST_F(ShowEditor, TheClipsLinksReachTheEditorsListAndPaths) {
@@ -469,6 +545,90 @@ TEST_F(ShowFiles, TheProgramStartsWithTheShowNamedOnItsCommandLine) {
       << output_centre()[0] << " " << output_centre()[1] << " " << output_centre()[2];
 }
 
+// An old XML showfile naming only a playlist: all seven steps run in the
+// progress window, only the playlist loads; under the splash the window stays hidden.
+TEST_F(ShowFiles, AnXmlShowfileLoadsItsPartsWithAProgressWindow) {
+  const std::string folder = scratch("xmlshow");
+  start();
+  build_show(folder);
+  std::size_t saved_columns = 0;
+  const std::string playlist_file = folder + "/list.zvrplaylist";
+  zvr_with_playlist([&](zvr_playlist& p) {
+    saved_columns = p.containers.size();
+    EXPECT_TRUE(p.save_file(wxFileName(wxString::FromUTF8(playlist_file.c_str()))));
+  });
+  const std::string show = folder + "/old.zvrshowfile";
+  {
+    std::FILE* f = std::fopen(show.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "<zvr_showfile><showfilemembers playlistfile=\"%s\" setfile=\"\"/></zvr_showfile>",
+                 playlist_file.c_str());
+    std::fclose(f);
+  }
+  for (bool under_splash : {false, true}) {
+    SCOPED_TRACE(under_splash);
+    zvr_with_playlist([](zvr_playlist& p) { p.add_container(); });
+    std::unique_ptr<wxFrame> splash;
+    if (under_splash) splash = std::make_unique<wxFrame>(nullptr, zvr_splash_window_id, "splash");
+    session_->app().main_frame()->load_showfile(wxString::FromUTF8(show.c_str()));
+    // Destroyed, but deleted only when the loop is idle: still readable.
+    auto* progress = dynamic_cast<zvr_progressdialog*>(wxWindow::FindWindowByName(zvr_progressdialog::window_name));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->range(), 7);
+    EXPECT_EQ(progress->value(), 7);
+    EXPECT_EQ(progress->step_line(), "Keyboard Map");
+    EXPECT_EQ(progress->GetTitle(), "Progress");
+    splash.reset();
+    EXPECT_TRUE(zvr_test::pump_until([] { return !wxWindow::FindWindowByName(zvr_progressdialog::window_name); }));
+    zvr_with_playlist([&](zvr_playlist& p) { EXPECT_EQ(p.containers.size(), saved_columns); });
+    EXPECT_EQ(g_set->patch_count(), 1) << "an empty part is not loaded";
+  }
+}
+
+// The close asks first, then the settings password; a refusal keeps the
+// program and its counters as they were. "Do only warps" is stored.
+TEST_F(ShowFiles, ClosingAsksThenNeedsThePasswordAndStoresTheWarpsItem) {
+  start();
+  const int runs = [] {
+    SingletonAccessor<zvr_config> cfg;
+    return cfg->get_int("/stability/", "runcount", 0);
+  }();
+  ASSERT_EQ(store_settings_password("curtain up"), t_password_result::stored);
+  std::vector<wxString> asked;
+  wxString typed = "wrong";
+  zvr_settings_dialog::form_hook() = [&](wxDialog& d) {
+    asked.push_back(d.GetTitle());
+    if (auto* gate = dynamic_cast<zvr_password_protector*>(&d)) gate->password_field->SetValue(typed);
+  };
+  zvr_modal_answers::queue_result(wxID_YES);  // shut down
+  zvr_modal_answers::queue_result(wxID_OK);   // the password dialog
+  session_->app().main_frame()->Close(false);
+  EXPECT_EQ(asked, std::vector<wxString>{"Password needed"});
+  EXPECT_EQ(zvr_modal_answers::pending_results(), 0u) << "the question came first";
+  EXPECT_FALSE(zvr_shutting_down.load());
+  ASSERT_TRUE(frame());
+  {
+    SingletonAccessor<zvr_config> cfg;
+    EXPECT_EQ(cfg->get_int("/stability/", "runcount", 0), runs);
+  }
+  wxMenuBar* bar = session_->app().main_frame()->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  wxMenuItem* warps = bar->FindItem(zvr_menu_id::do_only_warps);
+  ASSERT_NE(warps, nullptr);
+  warps->Check(true);
+  typed = "curtain up";
+  zvr_modal_answers::queue_result(wxID_YES);
+  zvr_modal_answers::queue_result(wxID_OK);
+  session_->app().main_frame()->Close(false);
+  zvr_settings_dialog::form_hook() = nullptr;
+  remove_settings_password();
+  EXPECT_TRUE(zvr_shutting_down.load());
+  session_->close();
+  session_.reset();
+  EXPECT_EQ(zvr_test::saved_setting("/stability/", "runcount"), std::to_string(runs + 1));
+  EXPECT_EQ(zvr_test::saved_setting("/io/dialog_timewarp", "do_only_warps"), "1");
+}
+
 TEST_F(ShowFiles, ClosingAsksAndANoKeepsTheProgramRunning) {
   start();
   const int runs = [] {
@@ -480,8 +640,12 @@ TEST_F(ShowFiles, ClosingAsksAndANoKeepsTheProgramRunning) {
   EXPECT_EQ(zvr_modal_answers::pending_results(), 0u) << "the shut-down question was asked";
   EXPECT_FALSE(zvr_shutting_down.load());
   ASSERT_TRUE(frame());
-  // Unsaved changes: asked to save them; Cancel keeps running too.
-  editor().show_changed = true;
+  // A picture made a clip: unsaved changes, asked to save them; Cancel keeps running too.
+  EXPECT_FALSE(editor().unsaved_changes());
+  const std::string still = picture(scratch("closing"), "new.png", 10, 10, 200);
+  make_current();
+  editor().drop_files({wxString::FromUTF8(still.c_str())});
+  EXPECT_TRUE(editor().unsaved_changes());
   zvr_modal_answers::queue_result(wxID_YES);
   zvr_modal_answers::queue_result(wxID_CANCEL);
   session_->app().main_frame()->Close(false);

@@ -1,0 +1,83 @@
+// The show editor's Live Editor page under the real pointer (xdotool), as a
+// new operator uses it: a picture's card carried onto the layers is placed
+// on a layer, jumps back, and the output shows the picture.
+#include <gtest/gtest.h>
+
+#include <wx/image.h>
+
+#include <string>
+
+#include "app/gl_canvas.h"
+#include "app/zvr_app.h"
+#include "clips/clip.h"
+#include "core/process_state.h"
+#include "media/globalmediacache.h"
+#include "output_pictures.h"
+#include "real_main_window.h"
+#include "show/layer_manager.h"
+#include "test_environment.h"
+#include "ui/editor.h"
+#include "widgets/widget_registry.h"
+
+namespace {
+
+class RealShowEditor : public zvr_test::real_main_window_test {
+ protected:
+  void SetUp() override {
+    open_main_window({1000, 400, 900, 600}, {{"/windows/misc/editor", "last_active_tab", "2"},
+                                             {"/windows/misc/", "layer_default_fadein", "0"}});
+  }
+  // A point of the widget where none of its children lies (the widget itself is hit).
+  bool bare_point_of(const zvr_widget& w, wxPoint& at) {
+    const t_rect4f& r = w.screen_rect;
+    for (float fy : {0.5f, 0.3f, 0.7f, 0.1f, 0.9f})
+      for (float fx : {0.5f, 0.25f, 0.75f, 0.1f, 0.9f}) {
+        const int x = static_cast<int>(r.x1 + fx * (r.x2 - r.x1));
+        const int y = static_cast<int>(r.y1 + fy * (r.y2 - r.y1));
+        const auto hits = zvr_widget::pick_at(x, y);
+        if (!hits.empty() && hits.front() == w.id) {
+          at = screen_point(x, y);
+          return true;
+        }
+      }
+    return false;
+  }
+};
+
+TEST_F(RealShowEditor, APictureCardCarriedOntoTheLayersIsPlacedThere) {
+  ASSERT_NE(editor_instance, nullptr);
+  ASSERT_EQ(editor_instance->current_page(), zvr_editor::live_editor_page);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  const wxString file = wxString::FromUTF8(zvr_test::scratch_directory()) + "/card.png";
+  wxImage picture(16, 12);
+  picture.SetRGB(wxRect(0, 0, 16, 12), 20, 200, 40);
+  ASSERT_TRUE(picture.SaveFile(file, wxBITMAP_TYPE_PNG));
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  zvr_cached_media* medium = g_globalmediacache->get_media(file);
+  ASSERT_NE(medium, nullptr);
+  const zvr_wptr<zvr_clip> card = editor_instance->new_clip(medium);
+  ASSERT_TRUE(card);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+  zvr_clip& clip = *card;
+  ASSERT_GT(clip.screen_rect.x2, clip.screen_rect.x1) << "the card is on the page";
+
+  wxPoint target;
+  ASSERT_TRUE(bare_point_of(*g_layermanager, target));
+  const wxPoint from = screen_point_of(clip, 0.5f, 0.5f);
+  ASSERT_TRUE(move_to(from));
+  ASSERT_TRUE(real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
+  ASSERT_TRUE(frame());
+  for (int step = 1; step <= 4; ++step) {
+    ASSERT_TRUE(move_to(wxPoint(from.x + (target.x - from.x) * step / 4, from.y + (target.y - from.y) * step / 4)));
+    ASSERT_TRUE(frame());
+  }
+  ASSERT_TRUE(frame());
+  EXPECT_FLOAT_EQ(clip.scale, 0.3f) << "carried out of the editor's centre";
+  EXPECT_GT(clip.screen_rect.x2, clip.screen_rect.x1);
+  ASSERT_TRUE(real({"mouseup", "1"}, [&] { return g_widgetregistry->active_widget.get() == nullptr; }));
+  ASSERT_TRUE(frame());
+  EXPECT_FALSE(clip.layers.empty()) << "not placed on a layer";
+  EXPECT_FLOAT_EQ(clip.scale, clip.base_scale) << "the card jumps back";
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// The one-pass check a show load runs on every member before it changes
+// anything: documents the members write pass, broken ones say what is wrong.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ui/xml_wellformed.h"
+
+namespace {
+
+std::string nested(int depth) {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += "<a>";
+  for (int i = 0; i < depth; ++i) s += "</a>";
+  return s;
+}
+
+TEST(XmlWellformed, WrittenDocumentsPassAndBrokenOnesAreNamed) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool good;
+  } cases[] = {
+      {"a member as written", "<?xml version=\"1.0\" ?>\n<set a=\"1\" b='x &amp; y'>\n  <t>text &lt;</t>\n  <e/>\n</set>\n", true},
+      {"a byte order mark, comments, a document type, character data",
+       "\xEF\xBB\xBF<!DOCTYPE s [<!ENTITY x \"]>\">]><!-- c --><s><![CDATA[<not a tag>]]><?pi x?></s><!-- after -->", true},
+      {"deep nesting", nested(20000), true},
+      {"empty", "", false},
+      {"only a declaration", "<?xml version=\"1.0\"?>", false},
+      {"text only", "not xml", false},
+      {"an unclosed element", "<a><b></b>", false},
+      {"mismatched tags", "<a><b></a></b>", false},
+      {"a closing tag that is a prefix", "<ab></a>", false},
+      {"two roots", "<a/><b/>", false},
+      {"text after the root", "<a/>x", false},
+      {"an unquoted attribute", "<a b=1/>", false},
+      {"an unterminated attribute", "<a b=\"1/>", false},
+      {"a '<' in an attribute", "<a b=\"<\"/>", false},
+      {"attributes run together", "<a b=\"1\"c=\"2\"/>", false},
+      {"an unterminated comment", "<a><!-- </a>", false},
+      {"a comment that is its own end", "<!--><a/>", false},
+      {"a tag without a name", "< a/>", false},
+      {"cut in the middle of a tag", "<a><b c=\"1\"", false},
+      {"a zero byte", std::string("<a>\0</a>", 8), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string problem = xml_wellformed_problem(c.bytes);
+    if (c.good)
+      EXPECT_EQ(problem, "");
+    else
+      EXPECT_NE(problem, "");
+  }
+}
+
+}  // namespace
