@@ -16,8 +16,11 @@
 #include "controls/text_buttons.h"
 #include "core/undoable.h"
 #include "keystone/bitmask.h"
+#include "keystone/keystone_pivot_control.h"
 #include "keystone/notebook_panel.h"
 #include "widgets/ioreceiver_widget.h"
+#include "widgets/key_event.h"
+#include "widgets/mutual_exclusive_eventreceiver.h"
 
 class zvr_keystone2element;
 class zvr_keystone_element_list;
@@ -42,14 +45,23 @@ struct t_keystone_editor_links {
 // settings area with the notebook pages "Keystone" (layout builder and
 // element creation), "Bitmap" (mask painting) and "Animate". Drawn in a
 // 30-unit-wide space scaled onto its box. Main thread, GL context current.
-class zvr_keystone2 : public zvr_draggeablearea, public zvr_undoable<t_keystone_list_snapshot> {
+class zvr_keystone2 : public zvr_draggeablearea,
+                      public zvr_undoable<t_keystone_list_snapshot>,
+                      public zvr_mutual_exclusive_eventreceiver<zvr_wxkeyevent> {
  public:
   zvr_keystone2(zvr_keystone_element_list& list, t_keystone_editor_links links);
   ~zvr_keystone2() override;
 
   int32_t get_type_id() const override { return 29; }
   void draw() override;
+  // A release ends the rubber band: the pivots (of elements showing their
+  // construction) and element handles wholly inside it become the selection.
   void on_mouse(const t_widget_mouse_event& event) override;
+  // While the Keystone page is chosen: the arrows move the selected pivots
+  // by one output pixel (ten with Shift), Control with an arrow steps the
+  // pivot selection through its element, Escape drops the polygon being
+  // drawn on the mask. Every key stops here.
+  int32_t receive(zvr_wxkeyevent& event) override;
   void child_changed(float child_index, float value, float extra, float kind) override;
   void run_routes() override;
   void undo() override { zvr_undoable<t_keystone_list_snapshot>::undo(); }
@@ -61,6 +73,17 @@ class zvr_keystone2 : public zvr_draggeablearea, public zvr_undoable<t_keystone_
   void draw_keystone_page();
   void draw_bitmap_page();
   void draw_animate_page();
+  // The context page (the fourth) for what was selected last; "Element" and
+  // "Pivot" not while page "Bitmap" is chosen.
+  void show_element_page();
+  void show_pivot_page();
+  void draw_element_page();
+  void draw_pivot_page();
+  // Number n (from 0) of the type group ("element", "bitmask", "softedge",
+  // "grabber", "unknown") in list order; empty when there is none.
+  zvr_wptr<zvr_keystone2element> find_element_by_type_name(const wxString& group, int32_t n) const;
+  // The group of a type code: its type name up to the first "_".
+  static wxString type_group(int32_t type);
 
   // ---- elements ----
   // Replaces the elements by the layout for the beamer count, softedge
@@ -106,6 +129,9 @@ class zvr_keystone2 : public zvr_draggeablearea, public zvr_undoable<t_keystone_
   wxArrayString tool_names;
   zvr_choice2 tool_choice;
   zvr_textbutton animate_caption;
+  zvr_keystone2pivotcontrol pivot_control;
+  zvr_textbutton element_caption;
+  zvr_textbutton hover_label;
   bool bitmask_mode = false;
   // The canvas of the last draw in editor units (x1, y1, x2, y2), where the output is shown.
   t_rect4f canvas_units{0.0f, 0.0f, 1.0f, 1.0f};
@@ -116,6 +142,10 @@ class zvr_keystone2 : public zvr_draggeablearea, public zvr_undoable<t_keystone_
 
  private:
   void draw_canvas(float scale);
+  void draw_output_labels();
+  void draw_hover_label();
+  void nudge(int key, bool shift);
+  void step_selection(int key);
   void draw_grey(zvr_widget& w);
   void select_by_number(int32_t receiver, float v);
   // The file dialogs of import and export; empty text: cancelled.

@@ -1,0 +1,81 @@
+// Editing on the keystone canvas as a new user does: a rubber band drawn
+// with the real pointer around a corner selects it and opens "Pivot", the
+// Right key moves it by one output pixel, and Control+Z brings it back.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "app/gl_canvas.h"
+#include "app/keystone_editor_setup.h"
+#include "keystone/keystone_editor.h"
+#include "keystone/keystone_element.h"
+#include "real_main_window.h"
+#include "test_environment.h"
+#include "widgets/undo_group.h"
+#include "widgets/widget_registry.h"
+
+namespace {
+
+constexpr int k_render_w = 320;
+
+class RealKeystoneCanvas : public zvr_test::real_main_window_test {
+ protected:
+  void SetUp() override {
+    open_main_window({1000, 300, 1000, 560}, {{"/windows/out/", "use_different_rendersize", "1"},
+                                              {"/windows/out/", "rendersizeX", std::to_string(k_render_w)},
+                                              {"/windows/out/", "rendersizeY", "180"}});
+    if (IsSkipped() || HasFatalFailure()) return;
+    editor_ = zvr_keystone_editor();
+    ASSERT_NE(editor_, nullptr);
+    canvas_->SetFocus();
+    zvr_test::pump_events(50);
+  }
+  void TearDown() override {
+    clear_undo_groups();
+    real_main_window_test::TearDown();
+  }
+
+  zvr_keystone2* editor_ = nullptr;
+};
+
+TEST_F(RealKeystoneCanvas, ABandAroundACornerSelectsItRightMovesItOnePixelAndUndoRestoresIt) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  ASSERT_EQ(editor_->elements().size(), 1u);
+  zvr_keystone2element& element = *editor_->elements().front();
+  ASSERT_TRUE(element.base.bshowconstruction);
+  zvr_keystone2pivot& corner = *element.base.pivots[0];  // bottom left
+  const t_rect4f r = corner.screen_rect;
+  ASSERT_GT(r.x2 - r.x1, 4.0f) << "the corner's handle is not drawn";
+
+  // From the canvas above and right of the corner to just below and left of it.
+  ASSERT_TRUE(move_to(screen_point(static_cast<int>(r.x2) + 12, static_cast<int>(r.y2) + 12)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"mousedown", "1"}, [this] { return g_widgetregistry->active_widget.get() == editor_; }));
+  ASSERT_TRUE(move_to(screen_point(std::max(0, static_cast<int>(r.x1) - 3), static_cast<int>(r.y1) - 3)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"mouseup", "1"}, [&] { return corner.is_selected(); }));
+  EXPECT_EQ(zvr_selectablepivot<zvr_keystone2pivot>::get_selection().size(), 1u);
+  ASSERT_EQ(editor_->notebook.pages.size(), 4u);
+  EXPECT_EQ(editor_->notebook.pages[3].name, "Pivot");
+  EXPECT_EQ(editor_->notebook.current_page, 3);
+
+  const float x_before = corner.transX;
+  const int32_t pixel_before = editor_->pivot_control.pixel_x.value;
+  ASSERT_TRUE(keys({{"Right", true}, {"Right", false}}, [&] { return corner.transX != x_before; }));
+  EXPECT_NEAR(corner.transX - x_before, 1.0 / k_render_w, 1e-6);
+  EXPECT_EQ(editor_->pivot_control.pixel_x.value, pixel_before + 1);
+
+  // The keys of the chord store nothing, so undo takes back the move itself.
+  ASSERT_TRUE(chord({"Control_L", "z"}, [&] { return corner.transX == x_before; }));
+  ASSERT_TRUE(frame());
+  EXPECT_FLOAT_EQ(corner.transX, x_before);
+  EXPECT_EQ(editor_->pivot_control.pixel_x.value, pixel_before);
+}
+
+}  // namespace
