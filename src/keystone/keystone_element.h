@@ -109,6 +109,8 @@ class zvr_keystone2element : public zvr_selectablepivot<zvr_keystone2element> {
 
   // ---- rendering (keystone_element_render.cpp); GL context current ----
   virtual void draw_output();
+  // The output mesh at the present model-view, textured with what is bound.
+  void draw_mesh();
   virtual uint32_t get_source_texture();
   void bind_source_texture();
   virtual void bind_output_texture() { bind_source_texture(); }

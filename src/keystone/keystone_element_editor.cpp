@@ -1,6 +1,6 @@
-// A keystone element as the keystone editor shows it: its picture through
-// the evaluator maps, its construction (grid, outline, pivots), its handle
-// and delete button, and its answers to the mouse.
+// A keystone element as the keystone editor shows it: its picture, its
+// construction (grid lines and outline through the evaluator maps, pivots),
+// its handle and delete button, and its answers to the mouse.
 #include <GL/glew.h>
 
 #include <array>
@@ -76,22 +76,19 @@ void zvr_keystone2element::draw() {
     draw_scope placed;
     matrix_translate(transX, transY, 0.0f);
 
-    // The picture.
+    // The picture: the output's own mesh (the same surface the evaluator
+    // maps give, at a fraction of their cost), at the element's editor opacity.
     {
-      const capability_scope vertices(GL_MAP2_VERTEX_3, true);
-      const capability_scope normals(GL_AUTO_NORMAL, true);
-      const capability_scope texcoords(GL_MAP2_TEXTURE_COORD_2, true);
-      const capability_scope texturing(GL_TEXTURE_2D, true);
-      build_evaluator_maps(true);
+      const capability_scope blend(GL_BLEND, true);
+      const float alpha = type <= keystone_bitmask ? base.fopacity : 1.0f;
+      glBlendColor(0.0f, 0.0f, 0.0f, alpha);
+      glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
       const capability_scope multisample(GL_MULTISAMPLE, true);
-      if (ramp) {
-        gl_set_color(white);
-        glEvalMesh2(GL_FILL, 0, p, 0, p);
-      } else {
-        const capability_scope colours(GL_MAP2_COLOR_4, true);
-        glEvalMesh2(GL_FILL, 0, p, 0, p);
-      }
+      if (ramp) gl_set_color(white);
+      draw_mesh();
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
+    build_evaluator_maps(true);
     if (base.bshowconstruction) {
       const capability_scope vertices(GL_MAP2_VERTEX_3, true);
       const t_color4f construction = (get_hover_time() != 0 || n == 2) ? light_grey : mid_grey;
