@@ -71,7 +71,11 @@ TEST_F(RealKeystoneCanvas, ABandAroundACornerSelectsItRightMovesItOnePixelAndUnd
   EXPECT_NEAR(corner.transX - x_before, 1.0 / k_render_w, 1e-6);
   EXPECT_EQ(editor_->pivot_control.pixel_x.value, pixel_before + 1);
 
-  // The keys of the chord store nothing, so undo takes back the move itself.
+  // Other keys store nothing, so undo takes back the move itself.
+  const std::size_t steps = corner.history.size();
+  ASSERT_TRUE(keys({{"a", true}, {"a", false}}, [] { return true; }));
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(corner.history.size(), steps) << "a key other than an arrow stored an undo step";
   ASSERT_TRUE(chord({"Control_L", "z"}, [&] { return corner.transX == x_before; }));
   ASSERT_TRUE(frame());
   EXPECT_FLOAT_EQ(corner.transX, x_before);
