@@ -12,6 +12,7 @@
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element_list.h"
 #include "keystone/keystone_pivot_control.h"
+#include "controls/text_buttons.h"
 #include "keystone_fixture.h"
 #include "widgets/undo_group.h"
 
@@ -251,6 +252,56 @@ TEST_F(KeystoneCanvas, TheRubberBandTakesWholePivotRectanglesOfShownConstruction
   EXPECT_EQ(zvr_selectablepivot<zvr_keystone2element>::get_selection().size(), 2u);
   EXPECT_EQ(editor->notebook.pages[3].name, "Element");
   zvr_selectablepivot<zvr_keystone2element>::set_selection({});
+}
+
+TEST_F(KeystoneCanvas, AnElementTogglesItsConstructionIsDeletedByItsButtonAndTakesItsSourceByIo) {
+  zvr_keystone2element& e = add(keystone_warp);
+  editor->store_undo_checkpoint(ignore_lock);
+  select({&pivot(e, 0, 0)});
+  t_widget_mouse_event ev{1000, 1000, 10, 10, 0, 0, 20, 20, 2, 0};
+  e.on_mouse(ev);  // double click
+  EXPECT_FALSE(e.base.bshowconstruction);
+  EXPECT_FALSE(pivot(e, 0, 0).is_selected());
+  EXPECT_TRUE(e.is_selected());
+  EXPECT_EQ(editor->notebook.pages[3].name, "Element");
+  EXPECT_EQ(zvr_keystone2element::hovered_element.get(), nullptr);
+  ev.kind = -2;
+  e.on_mouse(ev);
+  EXPECT_EQ(zvr_keystone2element::hovered_element.get(), &e);
+  EXPECT_DOUBLE_EQ(zvr_keystone2element::hover_label_alpha, 1.0);
+
+  // A source number by IO changes the source and leaves the mesh.
+  e.rebuild_mesh_if_dirty();
+  e.track_receiver.parent->child_changed(10002.0f, 3.7f, 0.0f, 4.0f);
+  EXPECT_EQ(e.video_track_number, 3);
+  EXPECT_FALSE(e.mesh_dirty);
+
+  // "x": a press alone does nothing, its release deletes, undo brings it back.
+  const auto owner = list.elements().front();
+  e.child_changed(10000.0f, 1.0f, 0.0f, 0.0f);
+  EXPECT_EQ(list.size(), 1u);
+  e.child_changed(10000.0f, 0.0f, 0.0f, 1.0f);
+  EXPECT_TRUE(list.empty());
+  editor->undo();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list.elements().front().get(), owner.get());
+  // Not for an element that may not be deleted.
+  owner->base.deletable = false;
+  owner->child_changed(10000.0f, 0.0f, 0.0f, 1.0f);
+  EXPECT_EQ(list.size(), 1u);
+  zvr_selectablepivot<zvr_keystone2element>::set_selection({});
+  zvr_keystone2element::hovered_element = zvr_wptr<zvr_keystone2element>();
+}
+
+TEST_F(KeystoneCanvas, EscapeDropsThePolygonOnTheMaskOnly) {
+  editor->bitmask.polygon_mask = {{0.1, 0.1}, {0.2, 0.2}};
+  editor->bitmask.polygon_cursor = {{0.1, 0.1}, {0.2, 0.2}};
+  press(key(WXK_ESCAPE));
+  EXPECT_EQ(editor->bitmask.polygon_mask.size(), 2u) << "outside page Bitmap";
+  editor->bitmask_mode = true;
+  press(key(WXK_ESCAPE));
+  EXPECT_TRUE(editor->bitmask.polygon_mask.empty());
+  EXPECT_TRUE(editor->bitmask.polygon_cursor.empty());
 }
 
 TEST_F(KeystoneCanvas, ElementsAreFoundByTypeGroupAndNumberInListOrder) {
