@@ -268,6 +268,7 @@ void zvr_keystone2::draw_animate_page() {
 void zvr_keystone2::draw_canvas(float scale) {
   (void)scale;
   const t_rect4f& c = canvas_units;
+  if (!bitmask_mode) draw_output_area();
   const uint32_t preview = links.preview_texture ? links.preview_texture() : 0u;
   if (preview != 0) {
     draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, c, preview, true, white_color, zvr_widget::dark_grey);
@@ -347,6 +348,29 @@ void zvr_keystone2::draw_canvas(float scale) {
   matrix_translate(0.0f, 0.0f, -lifted);
 }
 
+void zvr_keystone2::draw_output_area() {
+  const t_rect4f& c = canvas_units;
+  matrix_push();
+  matrix_translate(c.x1, c.y1, 0.01f);
+  matrix_scale(c.x2 - c.x1, c.y2 - c.y1, 1.0f);
+  gl_set_color(0.45f, 0.45f, 0.45f, 1.0f);
+  glBegin(GL_TRIANGLE_FAN);
+  glVertex2f(0.0f, 0.0f);
+  glVertex2f(0.0f, 1.0f);
+  glVertex2f(1.0f, 1.0f);
+  glVertex2f(1.0f, 0.0f);
+  glEnd();
+  matrix_translate(0.0f, 0.0f, 0.01f);
+  gl_set_color(0.75f, 0.75f, 0.75f, 1.0f);
+  glBegin(GL_LINE_LOOP);
+  glVertex2f(0.0f, 0.0f);
+  glVertex2f(0.0f, 1.0f);
+  glVertex2f(1.0f, 1.0f);
+  glVertex2f(1.0f, 0.0f);
+  glEnd();
+  matrix_pop();
+}
+
 void zvr_keystone2::draw_output_labels() {
   if (!g_glfont) return;
   int32_t w = 1, h = 1;
@@ -382,7 +406,10 @@ void zvr_keystone2::draw() {
   const float scale = get_width() / editor_width;
   const float units_high = get_height() / scale;
   matrix_push();
-  gl_set_color(0.0f, 0.0f, 0.0f, 1.0f);
+  if (bitmask_mode)
+    gl_set_color(0.0f, 0.0f, 0.0f, 1.0f);
+  else
+    gl_set_color(0.15f, 0.15f, 0.15f, 1.0f);
   zvr_widget::draw();  // the background and this widget's pick entry
   matrix_translate(box.x1, box.y1, 0.01f);
   matrix_scale(scale, scale, 1.0f);
@@ -409,6 +436,14 @@ void zvr_keystone2::draw() {
   // The settings area: the notebook at the left.
   matrix_translate(0.5f, 0.5f, 0.05f);
   notebook.draw();
+  matrix_pop();
+
+  // The rubber band over everything, in the editor's box units.
+  matrix_push();
+  matrix_translate(box.x1, box.y1, 0.5f);
+  const bool depth_was = gl_set_enabled(GL_DEPTH_TEST, false);
+  draw_drag_rectangle();
+  gl_set_enabled(GL_DEPTH_TEST, depth_was);
   matrix_pop();
 }
 

@@ -142,6 +142,8 @@ class zvr_keystone2 : public zvr_draggeablearea,
 
  private:
   void draw_canvas(float scale);
+  // The output's place on the canvas: a grey area with a light outline.
+  void draw_output_area();
   void draw_output_labels();
   void draw_hover_label();
   void nudge(int key, bool shift);

@@ -42,6 +42,12 @@ zvr_wptr<zvr_keystone2element> zvr_keystone2::find_element_by_type_name(const wx
 }
 
 void zvr_keystone2::on_mouse(const t_widget_mouse_event& event) {
+  // The band ends where the button came up, also when the toolkit dropped
+  // the last moves of the drag.
+  if (event.kind == 1 && get_flag()) {
+    drag_end_x = static_cast<float>(event.x);
+    drag_end_y = static_cast<float>(event.y);
+  }
   zvr_draggeablearea::on_mouse(event);
   if (event.kind != 1) return;
   std::vector<zvr_keystone2element*> candidates;

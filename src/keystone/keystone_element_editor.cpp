@@ -69,7 +69,6 @@ void zvr_keystone2element::draw_curve(const float* points, int32_t count, int32_
 void zvr_keystone2element::draw() {
   const bool ramp = type == keystone_softedge_rising || type == keystone_softedge_falling;
   const int32_t n = base.inumpivots;
-  const int32_t p = base.iprecision;
   {
     draw_scope outer;
     outer.lift();

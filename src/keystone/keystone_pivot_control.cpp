@@ -41,7 +41,8 @@ zvr_keystone2pivot& live(const zvr_wptr<zvr_keystone2pivot>& p) {
 }
 
 void set_up_int(zvr_intcontrol& c, const char* label, const char* hover, int32_t code, const zvr_wptr<zvr_widget>& parent) {
-  c.shown_label = wxGetTranslation(label);
+  c.label = wxGetTranslation(label);  // shown while enabled
+  c.shown_label = c.label;
   c.set_label(wxGetTranslation(hover));
   c.set_x2(7.75f);
   c.update_text(0);

@@ -93,6 +93,7 @@ TEST_F(KeystoneCanvas, ThePivotPanelShowsSharedValuesAndWritesOnlyTheFieldEdited
   EXPECT_EQ(panel.spin_target, 1);
   EXPECT_TRUE(panel.common_x.empty());
   EXPECT_FALSE(panel.pixel_x.enabled);
+  EXPECT_EQ(panel.pixel_y.shown_label, "Pixel Y");
   EXPECT_EQ(panel.pixel_y.value, 0);
   EXPECT_EQ(panel.pixel_x.min_value, -384);
   EXPECT_EQ(panel.pixel_x.max_value, 2304);
@@ -228,14 +229,17 @@ TEST_F(KeystoneCanvas, TheRubberBandTakesWholePivotRectanglesOfShownConstruction
   pivot(shown, 1, 0).screen_rect = {25, 10, 34, 19};  // crosses the band's edge
   pivot(hidden, 0, 0).screen_rect = {12, 12, 18, 18};
   for (zvr_keystone2element* e : {&shown, &hidden}) e->screen_rect = {200, 200, 220, 220};
-  const auto band = [this](int x1, int y1, int x2, int y2) {
+  // The release ends the band also when no move reached the editor before it.
+  const auto band = [this](int x1, int y1, int x2, int y2, bool moves = true) {
     t_widget_mouse_event ev{1000, 1000, x1, y1, 0, 0, 1000, 1000, 0, 0};
     editor->on_mouse(ev);
     ev.kind = -1;
+    ev.x = (x1 + x2) / 2;
+    ev.y = (y1 + y2) / 2;
+    if (moves) editor->on_mouse(ev);
+    ev.kind = 1;
     ev.x = x2;
     ev.y = y2;
-    editor->on_mouse(ev);
-    ev.kind = 1;
     editor->on_mouse(ev);
   };
   band(5, 5, 30, 30);
@@ -244,6 +248,10 @@ TEST_F(KeystoneCanvas, TheRubberBandTakesWholePivotRectanglesOfShownConstruction
   EXPECT_EQ(selection.front().get(), &pivot(shown, 0, 0));
   EXPECT_EQ(editor->notebook.current_page, 3);
   EXPECT_EQ(editor->notebook.pages[3].name, "Pivot");
+
+  band(500, 500, 500, 500);
+  band(5, 5, 30, 30, false);
+  EXPECT_EQ(pivot_selection::get_selection().size(), 1u);
 
   // A click without a drag clears it; a band around handles selects the elements.
   band(500, 500, 500, 500);
