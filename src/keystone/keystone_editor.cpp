@@ -163,6 +163,7 @@ zvr_keystone2::zvr_keystone2(zvr_keystone_element_list& element_list, t_keystone
 }
 
 zvr_keystone2::~zvr_keystone2() {
+  retired_elements.clear();
   history.clear();
   selected_elements.clear();
 }
@@ -402,6 +403,7 @@ void zvr_keystone2::draw_hover_label() {
 }
 
 void zvr_keystone2::draw() {
+  retired_elements.clear();
   // The whole editor in its own 30-unit-wide space.
   const float scale = get_width() / editor_width;
   const float units_high = get_height() / scale;

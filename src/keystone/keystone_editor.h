@@ -103,6 +103,8 @@ class zvr_keystone2 : public zvr_draggeablearea,
   zvr_keystone_element_list& list;
   t_keystone_editor_links links;
   std::vector<zvr_wptr<zvr_keystone2element>> selected_elements;
+  // Elements deleted by their own button, kept until the next draw.
+  std::vector<std::shared_ptr<zvr_keystone2element>> retired_elements;
   zvr_ioreceiver_widget select_elements_receiver{10};
   zvr_ioreceiver_widget select_softedges_receiver{10};
   zvr_ioreceiver_widget select_grabbers_receiver{10};

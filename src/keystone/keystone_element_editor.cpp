@@ -192,7 +192,11 @@ void zvr_keystone2element::show_pivot_page() {
 void zvr_keystone2element::delete_from_editor() {
   zvr_keystone2* editor = editor_of(*this);
   if (!editor) return;
-  // The list's history keeps the element while an undo step can bring it back.
+  // The list's history keeps the element while an undo step can bring it
+  // back; until the next frame the editor does too, since this call comes
+  // from the element's own button.
+  for (const auto& e : editor->elements())
+    if (e.get() == this) editor->retired_elements.push_back(e);
   editor->remove_element(this);
   editor->store_undo_checkpoint(respect_lock);
 }

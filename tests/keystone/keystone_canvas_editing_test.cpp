@@ -293,6 +293,15 @@ TEST_F(KeystoneCanvas, AnElementTogglesItsConstructionIsDeletedByItsButtonAndTak
   editor->undo();
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list.elements().front().get(), owner.get());
+  // One that no undo step names lives on until the editor's next draw: the
+  // call came from its own button.
+  zvr_keystone2element& fresh = add(keystone_warp);
+  const zvr_wptr<zvr_keystone2element> fresh_pointer(&fresh);
+  fresh.child_changed(10000.0f, 0.0f, 0.0f, 1.0f);
+  EXPECT_EQ(list.size(), 1u);
+  EXPECT_TRUE(fresh_pointer);
+  editor->retired_elements.clear();
+  EXPECT_FALSE(fresh_pointer);
   // Not for an element that may not be deleted.
   owner->base.deletable = false;
   owner->child_changed(10000.0f, 0.0f, 0.0f, 1.0f);
