@@ -77,8 +77,12 @@ class zvr_keystone2 : public zvr_draggeablearea,
   // "Pivot" not while page "Bitmap" is chosen.
   void show_element_page();
   void show_pivot_page();
+  void show_dmx_grabber_page();
+  void show_network_grabber_page();
   void draw_element_page();
   void draw_pivot_page();
+  void draw_dmx_grabber_page();
+  void draw_network_grabber_page();
   // Number n (from 0) of the type group ("element", "bitmask", "softedge",
   // "grabber", "unknown") in list order; empty when there is none.
   zvr_wptr<zvr_keystone2element> find_element_by_type_name(const wxString& group, int32_t n) const;

@@ -19,7 +19,9 @@
 
 namespace {
 
+// A rectangle that was never drawn (no size) lies nowhere.
 bool inside(const t_rect4f& r, const t_rect4f& band) {
+  if (r.x2 <= r.x1 && r.y2 <= r.y1) return false;
   return r.x1 >= band.x1 && r.x1 <= band.x2 && r.x2 >= band.x1 && r.x2 <= band.x2 && r.y1 >= band.y1 &&
          r.y1 <= band.y2 && r.y2 >= band.y1 && r.y2 <= band.y2;
 }
@@ -81,10 +83,20 @@ void zvr_keystone2::on_mouse(const t_widget_mouse_event& event) {
     if (!band_pivots.empty() && !bitmask_mode) show_pivot_page();
     return;
   }
-  // Grabbers have pages of their own, which their units provide; the rest
-  // are elements.
+  // A grabber in the band is selected alone, a network grabber before a DMX one.
+  zvr_wptr<zvr_keystone2element> dmx, network;
+  for (const zvr_wptr<zvr_keystone2element>& e : selected_elements) {
+    if (e->type == keystone_grabber_dmx && !dmx) dmx = e;
+    if (e->type == keystone_grabber_ip && !network) network = e;
+  }
+  if (network || dmx) selected_elements.assign(1, network ? network : dmx);
   zvr_selectablepivot<zvr_keystone2element>::set_selection(selected_elements);
-  show_element_page();
+  if (network)
+    show_network_grabber_page();
+  else if (dmx)
+    show_dmx_grabber_page();
+  else
+    show_element_page();
 }
 
 void zvr_keystone2::nudge(int key, bool shift) {
@@ -169,6 +181,20 @@ void zvr_keystone2::show_pivot_page() {
   notebook.set_context_page(wxGetTranslation("Pivot"), this, &zvr_keystone2::draw_pivot_page);
   if (notebook.pages.size() > 3) notebook.current_page = 3;
 }
+
+void zvr_keystone2::show_dmx_grabber_page() {
+  notebook.set_context_page(wxGetTranslation("DMX"), this, &zvr_keystone2::draw_dmx_grabber_page);
+  if (notebook.pages.size() > 3) notebook.current_page = 3;
+}
+
+void zvr_keystone2::show_network_grabber_page() {
+  notebook.set_context_page(wxGetTranslation("Network"), this, &zvr_keystone2::draw_network_grabber_page);
+  if (notebook.pages.size() > 3) notebook.current_page = 3;
+}
+
+// The grabbers' settings panels are still to come: their pages name the grabber.
+void zvr_keystone2::draw_dmx_grabber_page() { draw_element_page(); }
+void zvr_keystone2::draw_network_grabber_page() { draw_element_page(); }
 
 void zvr_keystone2::draw_element_page() {
   notebook.show_scrollbar = false;

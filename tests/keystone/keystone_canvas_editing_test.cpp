@@ -259,6 +259,25 @@ TEST_F(KeystoneCanvas, TheRubberBandTakesWholePivotRectanglesOfShownConstruction
   band(190, 190, 230, 230);
   EXPECT_EQ(zvr_selectablepivot<zvr_keystone2element>::get_selection().size(), 2u);
   EXPECT_EQ(editor->notebook.pages[3].name, "Element");
+
+  // With grabbers in the band only one grabber is selected, a network one first.
+  zvr_keystone2element& dmx = add(keystone_grabber_dmx);
+  zvr_keystone2element& network = add(keystone_grabber_ip);
+  zvr_keystone2element& artnet = add(keystone_grabber_artnet);
+  zvr_keystone2element& never_drawn = add(keystone_warp);
+  for (zvr_keystone2element* e : {&dmx, &network, &artnet}) e->screen_rect = {200, 200, 220, 220};
+  band(0, 0, 230, 230);
+  auto elements = zvr_selectablepivot<zvr_keystone2element>::get_selection();
+  ASSERT_EQ(elements.size(), 1u);
+  EXPECT_EQ(elements.front().get(), &network);
+  EXPECT_EQ(editor->notebook.pages[3].name, "Network");
+  network.screen_rect = {};
+  band(190, 190, 230, 230);
+  elements = zvr_selectablepivot<zvr_keystone2element>::get_selection();
+  ASSERT_EQ(elements.size(), 1u);
+  EXPECT_EQ(elements.front().get(), &dmx);
+  EXPECT_EQ(editor->notebook.pages[3].name, "DMX");
+  EXPECT_FALSE(never_drawn.is_selected());
   zvr_selectablepivot<zvr_keystone2element>::set_selection({});
 }
 
