@@ -329,6 +329,26 @@ TEST_F(KeystoneCanvas, AnElementTogglesItsConstructionIsDeletedByItsButtonAndTak
   zvr_keystone2element::hovered_element = zvr_wptr<zvr_keystone2element>();
 }
 
+TEST_F(KeystoneCanvas, ThePivotPageScrollsOnlyForColourAndStaysAwayFromPageBitmap) {
+  zvr_keystone2element& e = add(keystone_warp);
+  select({&pivot(e, 0, 0)});
+  editor->notebook.current_page = 1;
+  editor->bitmask_mode = true;
+  editor->show_pivot_page();
+  EXPECT_EQ(editor->notebook.pages.size(), 3u) << "a Pivot tab on page Bitmap";
+  EXPECT_EQ(editor->notebook.current_page, 1);
+  editor->bitmask_mode = false;
+  editor->show_pivot_page();
+  ASSERT_EQ(editor->notebook.current_page, 3);
+  zvr_keystone2pivotcontrol& panel = editor->pivot_control;
+  for (int page = 0; page < 3; ++page) {
+    panel.page_choice.select_index(page);
+    editor->draw_pivot_page();
+    EXPECT_EQ(editor->notebook.show_scrollbar, page == 2) << "page " << page;
+    EXPECT_EQ(matrix_stack_depth(GL_MODELVIEW), 1) << "page " << page;
+  }
+}
+
 TEST_F(KeystoneCanvas, EscapeDropsThePolygonOnTheMaskOnly) {
   editor->bitmask.polygon_mask = {{0.1, 0.1}, {0.2, 0.2}};
   editor->bitmask.polygon_cursor = {{0.1, 0.1}, {0.2, 0.2}};
