@@ -5,6 +5,7 @@
 #include <tinyxml.h>
 #include <wx/intl.h>
 
+#include "controls/dropdown_choice.h"
 #include "controls/spline_control.h"
 #include "controls/text_buttons.h"
 #include "core/process_state.h"
@@ -69,6 +70,8 @@ zvr_keystone2element::~zvr_keystone2element() {
   pivot_owners.clear();
   curves.clear();
   curve_owners.clear();
+  curve_choice.reset();
+  curve_anchor.reset();
 }
 
 wxString zvr_keystone2element::get_type_name(int32_t element_type) {

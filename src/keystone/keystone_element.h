@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 #include "controls/selectable_pivot.h"
@@ -16,6 +17,7 @@
 #include "widgets/ioreceiver_widget.h"
 
 class TiXmlElement;
+class zvr_choice2;
 class zvr_deletebutton;
 class zvr_splinecontrol;
 
@@ -136,6 +138,8 @@ class zvr_keystone2element : public zvr_selectablepivot<zvr_keystone2element> {
   void show_pivot_page();
   // The handle and the delete button, 20 pixels left of and above the element's position.
   virtual void draw_pivots();
+  // Softedge elements: the curve that curve_choice selects, at curve_anchor.
+  void draw_curve_editor();
   // The Bezier curve over count points taken every stride floats, in iprecision steps.
   void draw_curve(const float* points, int32_t count, int32_t stride);
   virtual void toggle_geometry_display();
@@ -146,6 +150,11 @@ class zvr_keystone2element : public zvr_selectablepivot<zvr_keystone2element> {
   static zvr_wptr<zvr_keystone2element> hovered_element;
   static double hover_label_alpha;
   std::unique_ptr<zvr_deletebutton> delete_button;  // "x", child code 10000
+  // Softedge elements: where the editor shows the curve that curve_choice
+  // selects (a standalone handle), and that choice, child code 10004.
+  std::unique_ptr<zvr_pivot> curve_anchor;
+  wxArrayString curve_names;
+  std::unique_ptr<zvr_choice2> curve_choice;
 
   // ---- kinds ----
   virtual bool can_duplicate() const { return type != keystone_bitmask; }

@@ -3,9 +3,12 @@
 // its handle and delete button, and its answers to the mouse.
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
+#include "controls/dropdown_choice.h"
+#include "controls/spline_control.h"
 #include "controls/text_buttons.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
@@ -128,11 +131,36 @@ void zvr_keystone2element::draw() {
         q->draw();
       }
       placed.lift();
+      if (ramp && curve_anchor && curve_choice) draw_curve_editor();
     }
   }
   draw_scope handle;
   handle.lift(0.05f);
   draw_pivots();
+}
+
+void zvr_keystone2element::draw_curve_editor() {
+  draw_scope editor;
+  gl_set_color(orange);
+  curve_anchor->draw_pivot(false, 100.0f, 140.0f);
+  matrix_translate(curve_anchor->transX, curve_anchor->transY, 0.0f);
+  const auto index = static_cast<std::size_t>(std::max(0, curve_choice->selected));
+  if (index >= curves.size() || !curves[index]) throw std::runtime_error("Null pointer");
+  zvr_splinecontrol& curve = *curves[index];
+  {
+    draw_scope shown;
+    curve.scale_pixels(0.0, 0.0);
+    curve.scale_to_pixels(100.0, 100.0);
+    shown.lift();
+    gl_set_color(mid_grey);
+    curve.draw();
+  }
+  editor.lift();
+  draw_scope chooser;
+  const capability_scope depth(GL_DEPTH_TEST, false);
+  curve_choice->scale_pixels(0.0, 100.0);
+  curve_choice->scale_to_pixels(100.0, 20.0);
+  curve_choice->draw();
 }
 
 void zvr_keystone2element::draw_pivots() {

@@ -11,6 +11,8 @@
 
 #include "app/gl_canvas.h"
 #include "app/keystone_editor_setup.h"
+#include "controls/dropdown_choice.h"
+#include "controls/spline_control.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element.h"
 #include "real_main_window.h"
@@ -80,6 +82,36 @@ TEST_F(RealKeystoneCanvas, ABandAroundACornerSelectsItRightMovesItOnePixelAndUnd
   ASSERT_TRUE(frame());
   EXPECT_FLOAT_EQ(corner.transX, x_before);
   EXPECT_EQ(editor_->pivot_control.pixel_x.value, pixel_before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RealKeystoneCanvas, ADoubleClickedSoftedgeShowsItsCurveEditor) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  editor_->beamer_count.value = 2;
+  editor_->softedge_toggle.setValue(1.0f);
+  editor_->child_changed(1.0f, 0.0f, 0.0f, 1.0f);  // "Build"
+  ASSERT_EQ(editor_->elements().size(), 4u);
+  zvr_keystone2element& ramp = *editor_->elements()[2];
+  ASSERT_EQ(ramp.type, keystone_softedge_rising);
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  ASSERT_GT(ramp.screen_rect.x2 - ramp.screen_rect.x1, 4.0f) << "the softedge's handle is not drawn";
+  ASSERT_FALSE(ramp.base.bshowconstruction);
+  // A double click on its handle (a bit inside it, off its "x").
+  const wxPoint handle = screen_point(static_cast<int>(ramp.screen_rect.x2) - 3, static_cast<int>(ramp.screen_rect.y2) - 3);
+  ASSERT_TRUE(move_to(handle));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"click", "--repeat", "2", "--delay", "60", "1"}, [&] { return ramp.base.bshowconstruction; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  ASSERT_NE(ramp.curve_choice, nullptr);
+  const zvr_splinecontrol& curve = *ramp.curves[0];
+  EXPECT_NEAR(curve.screen_rect.x2 - curve.screen_rect.x1, 100.0f, 2.0f);
+  EXPECT_NEAR(ramp.curve_choice->screen_rect.y2 - ramp.curve_choice->screen_rect.y1, 20.0f, 2.0f);
+  EXPECT_EQ(editor_->notebook.pages[3].name, "Element");
 }
 
 }  // namespace
