@@ -62,7 +62,8 @@ void install_resolver_links() {
     for (const auto& e : g_keystone_editor->elements()) {
       t_keystone_element_entry entry;
       entry.element = zvr_wptr<zvr_widget>(e.get());
-      entry.type_name = zvr_keystone2element::get_type_name(e->type);
+      // Addresses name type groups: "grabber" covers both grabber kinds.
+      entry.type_name = zvr_keystone2::type_group(e->type);
       entry.selected = e->is_selected();
       entries.push_back(entry);
     }
@@ -190,11 +191,13 @@ void zvr_show_keystone_editor(bool shown) {
   if (shown) {
     if (show_editor) g_widgetregistry->remove_root(show_editor);
     g_keystone_editor->register_root();
+    g_keystone_editor->mutual_receiver_register_for_receiving();
     // As the show editor's Keystone tab does: what the editor shows now is one undo step.
     close_undo_group();
     g_keystone_editor->store_full_undo_checkpoint(ignore_lock);
   } else {
     g_widgetregistry->remove_root(g_keystone_editor);
+    g_keystone_editor->mutual_receiver_unregister();
     if (show_editor) show_editor->register_root();
   }
 }

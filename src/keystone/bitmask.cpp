@@ -227,6 +227,7 @@ void zvr_bitmask::on_mouse(const t_widget_mouse_event& event) {
         store_undo_checkpoint(respect_lock);
       } else if (tool == 1 || tool == 2) {
         paint_dab();
+        if (tool == 2) render_into_mask(&zvr_bitmask::draw_crosshair_comment);
         store_undo_checkpoint(respect_lock);
       } else if (tool == 3) {
         if (!polygon_cursor.empty() &&

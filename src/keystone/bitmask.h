@@ -49,6 +49,11 @@ class zvr_bitmask : public zvr_widget, public zvr_undoable<t_bitmask_undo> {
   void paint_dab();
   // Fills the polygon of the mask-coordinate corners with the paint value.
   void fill_polygon();
+  // The mask with what the operation draws over it, rendered at the mask's
+  // size (the unit square over it) and read back as its pixels.
+  void render_into_mask(void (zvr_bitmask::*operation)());
+  // The "crosshair_comment" setting in black, starting at the crosshair's mask pixel.
+  void draw_crosshair_comment();
 
   // "Bitmask" with width, height, the packed pixels and the mask element.
   void save_xml(TiXmlElement* parent) override;

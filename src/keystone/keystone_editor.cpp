@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <wx/filedlg.h>
@@ -22,6 +23,7 @@
 #include "keystone/keystone_element.h"
 #include "keystone/keystone_element_list.h"
 #include "keystone/keystone_mesh.h"
+#include "widgets/text_renderer.h"
 #include "widgets/undo_group.h"
 
 namespace {
@@ -168,11 +170,13 @@ zvr_keystone2::zvr_keystone2(zvr_keystone_element_list& element_list, t_keystone
   element_control = std::make_unique<zvr_keystone2elementcontrol>(*this);
   dmx_grabber_control = std::make_unique<zvr_keystone2grabbercontrol_dmx>(*this);
   network_grabber_control = std::make_unique<zvr_keystone2grabbercontrol_ip>(*this);
+  hover_label.set_x2(1.0f);
 
   build_layout();
 }
 
 zvr_keystone2::~zvr_keystone2() {
+  retired_elements.clear();
   history.clear();
   selected_elements.clear();
 }
@@ -282,6 +286,7 @@ uint32_t zvr_keystone2::preview_texture_now() const { return links.preview_textu
 
 void zvr_keystone2::draw_canvas(float scale) {
   const t_rect4f& c = canvas_units;
+  if (!bitmask_mode) draw_output_area();
   const uint32_t preview = preview_texture_now();
   // The navigator's view of the elements; the mask is painted unzoomed.
   const bool zoomed = !bitmask_mode && !(navigator.zoom == 1.0 && navigator.offset_x == 0.0 && navigator.offset_y == 0.0);
@@ -309,26 +314,46 @@ void zvr_keystone2::draw_canvas(float scale) {
     matrix_scale(c.x2 - c.x1, c.y2 - c.y1, 1.0f);
   }
   const bool depth_was = gl_set_enabled(GL_DEPTH_TEST, false);
-  // Each element's outline: the border of its mesh.
-  auto outline = [](zvr_keystone2element& e, const t_color4f& colour) {
-    e.rebuild_mesh_if_dirty();
-    const std::vector<float>& v = e.mesh_vertices();
-    const auto samples = static_cast<std::size_t>(e.base.iprecision + 1);
-    if (samples < 2 || v.size() < samples * samples * keystone_mesh_floats_per_vertex) return;
-    auto vertex = [&](std::size_t a, std::size_t b) {
-      const float* p = &v[(a * samples + b) * keystone_mesh_floats_per_vertex];
-      glVertex2f(p[0] + e.transX, p[1] + e.transY);
-    };
-    gl_set_color(colour);
-    glBegin(GL_LINE_LOOP);
-    for (std::size_t b = 0; b < samples; ++b) vertex(0, b);
-    for (std::size_t a = 1; a < samples; ++a) vertex(a, samples - 1);
-    for (std::size_t b = samples - 1; b-- > 0;) vertex(samples - 1, b);
-    for (std::size_t a = samples - 1; a-- > 1;) vertex(a, 0);
-    glEnd();
-  };
+  const bool blend_was = gl_set_enabled(GL_BLEND, true);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  struct restore {
+    bool depth, blend, zoomed;
+    zvr_scissorstate& scissor;
+    ~restore() {
+      gl_set_enabled(GL_BLEND, blend);
+      gl_set_enabled(GL_DEPTH_TEST, depth);
+      if (zoomed) pop_scissor(scissor);
+      matrix_pop();
+    }
+  } back{depth_was, blend_was, zoomed, saved_scissor};
   if (bitmask_mode) {
-    if (bitmask.mask_element) outline(*bitmask.mask_element, {0.9f, 0.9f, 0.9f, 1.0f});
+    // The mask element's outline and pivots, which warp the mask.
+    zvr_keystone2element* m = bitmask.mask_element.get();
+    if (m) {
+      m->rebuild_mesh_if_dirty();
+      const std::vector<float>& v = m->mesh_vertices();
+      const auto samples = static_cast<std::size_t>(m->base.iprecision + 1);
+      if (samples >= 2 && v.size() >= samples * samples * keystone_mesh_floats_per_vertex) {
+        auto vertex = [&](std::size_t a, std::size_t b) {
+          const float* p = &v[(a * samples + b) * keystone_mesh_floats_per_vertex];
+          glVertex2f(p[0] + m->transX, p[1] + m->transY);
+        };
+        gl_set_color(0.9f, 0.9f, 0.9f, 1.0f);
+        glBegin(GL_LINE_LOOP);
+        for (std::size_t b = 0; b < samples; ++b) vertex(0, b);
+        for (std::size_t a = 1; a < samples; ++a) vertex(a, samples - 1);
+        for (std::size_t b = samples - 1; b-- > 0;) vertex(samples - 1, b);
+        for (std::size_t a = samples - 1; a-- > 1;) vertex(a, 0);
+        glEnd();
+      }
+      if (m->base.bshowconstruction) {
+        matrix_push();
+        matrix_translate(m->transX, m->transY, 0.05f);
+        for (const zvr_wptr<zvr_keystone2pivot>& p : m->base.pivots)
+          if (p) p->draw();
+        matrix_pop();
+      }
+    }
     if (!bitmask.polygon_cursor.empty()) {
       gl_set_color(0.6f, 0.0f, 0.0f, 1.0f);
       glBegin(GL_LINE_STRIP);
@@ -337,23 +362,94 @@ void zvr_keystone2::draw_canvas(float scale) {
       glEnd();
     }
     if (bitmask.tool != 3) bitmask.draw_tool_overlay(bitmask.pen_size);
-  } else {
-    for (const auto& e : list.elements()) {
-      const bool ramp = e->type == keystone_softedge_rising || e->type == keystone_softedge_falling;
-      outline(*e, ramp ? t_color4f{0.9f, 0.6f, 0.1f, 1.0f} : t_color4f{0.2f, 0.8f, 1.0f, 1.0f});
-    }
+    return;
   }
-  gl_set_enabled(GL_DEPTH_TEST, depth_was);
-  if (zoomed) pop_scissor(saved_scissor);
+  draw_output_labels();
+  // Every element over the ones before it; each answers the mouse itself.
+  float lifted = 0.01f;
+  matrix_translate(0.0f, 0.0f, 0.01f);
+  const zvr_wptr<zvr_widget> self(this);
+  for (const auto& e : list.elements()) {
+    if (!e) {
+      matrix_translate(0.0f, 0.0f, -lifted);
+      throw std::runtime_error("Null pointer");
+    }
+    if (e->parent.get() != this) e->set_parent(self, -33);
+    e->bind_editor_texture();
+    e->draw();
+    matrix_translate(0.0f, 0.0f, 0.05f);
+    lifted += 0.05f;
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  matrix_translate(0.0f, 0.0f, 0.01f);
+  lifted += 0.01f;
+  draw_hover_label();
+  matrix_translate(0.0f, 0.0f, -lifted);
+}
+
+void zvr_keystone2::draw_output_area() {
+  const t_rect4f& c = canvas_units;
+  matrix_push();
+  matrix_translate(c.x1, c.y1, 0.01f);
+  matrix_scale(c.x2 - c.x1, c.y2 - c.y1, 1.0f);
+  gl_set_color(0.45f, 0.45f, 0.45f, 1.0f);
+  glBegin(GL_TRIANGLE_FAN);
+  glVertex2f(0.0f, 0.0f);
+  glVertex2f(0.0f, 1.0f);
+  glVertex2f(1.0f, 1.0f);
+  glVertex2f(1.0f, 0.0f);
+  glEnd();
+  matrix_translate(0.0f, 0.0f, 0.01f);
+  gl_set_color(0.75f, 0.75f, 0.75f, 1.0f);
+  glBegin(GL_LINE_LOOP);
+  glVertex2f(0.0f, 0.0f);
+  glVertex2f(0.0f, 1.0f);
+  glVertex2f(1.0f, 1.0f);
+  glVertex2f(1.0f, 0.0f);
+  glEnd();
+  matrix_pop();
+}
+
+void zvr_keystone2::draw_output_labels() {
+  if (!g_glfont) return;
+  int32_t w = 1, h = 1;
+  zvr_get_render_size(w, h);
+  gl_set_color(0.75f, 0.75f, 0.75f, 1.0f);
+  // The text renderer places the text in pixels at the translation.
+  matrix_push();
+  matrix_translate(0.0f, -0.1f, 0.0f);
+  g_glfont->draw_string(18, "0,0", 0.0, 4.0);
+  matrix_pop();
+  matrix_push();
+  matrix_translate(0.9f, 1.05f, 0.0f);
+  g_glfont->draw_string(18, std::to_string(w) + "," + std::to_string(h), 0.0, 4.0);
+  matrix_pop();
+}
+
+void zvr_keystone2::draw_hover_label() {
+  zvr_keystone2element* e = zvr_keystone2element::hovered_element.get();
+  if (!e || zvr_keystone2element::hover_label_alpha <= 0.5) return;
+  matrix_push();
+  gl_set_color(0.45f, 0.45f, 0.45f, static_cast<float>(zvr_keystone2element::hover_label_alpha));
+  if (e->get_hover_time() == 0 && hover_label.get_hover_time() == 0) zvr_keystone2element::hover_label_alpha -= 0.04;
+  matrix_translate(e->transX, e->transY, 0.0f);
+  hover_label.text = e->element_name;
+  hover_label.scale_pixels(-20.0, 0.0);
+  hover_label.scale_to_pixels(100.0, 20.0);
+  hover_label.draw();
   matrix_pop();
 }
 
 void zvr_keystone2::draw() {
+  retired_elements.clear();
   // The whole editor in its own 30-unit-wide space.
   const float scale = get_width() / editor_width;
   const float units_high = get_height() / scale;
   matrix_push();
-  gl_set_color(0.0f, 0.0f, 0.0f, 1.0f);
+  if (bitmask_mode)
+    gl_set_color(0.0f, 0.0f, 0.0f, 1.0f);
+  else
+    gl_set_color(0.15f, 0.15f, 0.15f, 1.0f);
   zvr_widget::draw();  // the background and this widget's pick entry
   matrix_translate(box.x1, box.y1, 0.01f);
   matrix_scale(scale, scale, 1.0f);
@@ -383,9 +479,15 @@ void zvr_keystone2::draw() {
   follow_selection();
   draw_settings_area(units_high);
   matrix_pop();
-}
 
-void zvr_keystone2::on_mouse(const t_widget_mouse_event& event) { zvr_draggeablearea::on_mouse(event); }
+  // The rubber band over everything, in the editor's box units.
+  matrix_push();
+  matrix_translate(box.x1, box.y1, 0.5f);
+  const bool depth_was = gl_set_enabled(GL_DEPTH_TEST, false);
+  draw_drag_rectangle();
+  gl_set_enabled(GL_DEPTH_TEST, depth_was);
+  matrix_pop();
+}
 
 // The element list prepares the elements' track and layer pictures itself,
 // before the renderer's compositing and once per shared source.
@@ -401,6 +503,11 @@ void zvr_keystone2::child_changed(float child, float v, float extra, float kind_
     select_by_number(index, v);
     return;
   }
+  if (kind == 44) {
+    // A pivot was placed (by the arrows, undo, IO or OSC): the panel follows.
+    pivot_control.update_from_selection();
+    return;
+  }
   if (kind == 13 && index == id_comment) {
     SingletonAccessor<zvr_config> cfg;
     cfg->set_string("/keystone/", "crosshair_comment", crosshair_comment.text);
@@ -411,7 +518,10 @@ void zvr_keystone2::child_changed(float child, float v, float extra, float kind_
     case id_notebook:
       if (bitmask_mode && notebook.current_page == 3) return;
       bitmask_mode = notebook.current_page == 1;
-      if (notebook.current_page == 1) selected_elements.clear();
+      if (notebook.current_page == 1) {
+        selected_elements.clear();
+        zvr_selectablepivot<zvr_keystone2element>::set_selection(selected_elements);
+      }
       return;
     case id_build: {
       {
@@ -485,13 +595,7 @@ void zvr_keystone2::select_by_number(int32_t receiver, float v) {
   }
   const auto n = static_cast<int32_t>(v - 1.0f);
   selected_elements.clear();
-  int32_t seen = 0;
-  for (const auto& e : list.elements()) {
-    const wxString name = zvr_keystone2element::get_type_name(e->type);
-    if (!name.StartsWith(group)) continue;
-    if (seen++ == n) {
-      selected_elements.emplace_back(e.get());
-      break;
-    }
-  }
+  const zvr_wptr<zvr_keystone2element> found = find_element_by_type_name(group, n);
+  if (found) selected_elements.push_back(found);
+  zvr_selectablepivot<zvr_keystone2element>::set_selection(selected_elements);
 }

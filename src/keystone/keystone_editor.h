@@ -18,9 +18,12 @@
 #include "keystone/animation_controller.h"
 #include "keystone/bitmask.h"
 #include "keystone/grabber_control_panels.h"
+#include "keystone/keystone_pivot_control.h"
 #include "keystone/navigator.h"
 #include "keystone/notebook_panel.h"
 #include "widgets/ioreceiver_widget.h"
+#include "widgets/key_event.h"
+#include "widgets/mutual_exclusive_eventreceiver.h"
 
 class zvr_keystone2element;
 class zvr_keystone_element_list;
@@ -45,14 +48,23 @@ struct t_keystone_editor_links {
 // settings area with the notebook pages "Keystone" (layout builder and
 // element creation), "Bitmap" (mask painting) and "Animate". Drawn in a
 // 30-unit-wide space scaled onto its box. Main thread, GL context current.
-class zvr_keystone2 : public zvr_draggeablearea, public zvr_undoable<t_keystone_list_snapshot> {
+class zvr_keystone2 : public zvr_draggeablearea,
+                      public zvr_undoable<t_keystone_list_snapshot>,
+                      public zvr_mutual_exclusive_eventreceiver<zvr_wxkeyevent> {
  public:
   zvr_keystone2(zvr_keystone_element_list& list, t_keystone_editor_links links);
   ~zvr_keystone2() override;
 
   int32_t get_type_id() const override { return 29; }
   void draw() override;
+  // A release ends the rubber band: the pivots (of elements showing their
+  // construction) and element handles wholly inside it become the selection.
   void on_mouse(const t_widget_mouse_event& event) override;
+  // While the Keystone page is chosen: the arrows move the selected pivots
+  // by one output pixel (ten with Shift), Control with an arrow steps the
+  // pivot selection through its element, Escape drops the polygon being
+  // drawn on the mask. Every key stops here.
+  int32_t receive(zvr_wxkeyevent& event) override;
   void child_changed(float child_index, float value, float extra, float kind) override;
   void run_routes() override;
   void undo() override { zvr_undoable<t_keystone_list_snapshot>::undo(); }
@@ -64,20 +76,27 @@ class zvr_keystone2 : public zvr_draggeablearea, public zvr_undoable<t_keystone_
   void draw_keystone_page();
   void draw_bitmap_page();
   void draw_animate_page();
-
-  // ---- the selection's page (keystone_editor_panels.cpp) ----
-  // Page 3 becomes "Element", "DMX" or "Network" with its panel refreshed
-  // from the selection.
+  // The context page (the fourth) for what was selected last; "Element" and
+  // "Pivot" not while page "Bitmap" is chosen.
   void show_element_page();
+  void show_pivot_page();
   void show_dmx_grabber_page();
   void show_network_grabber_page();
-  // Once the selection changed: the page for it ("DMX" for one DMX or
-  // Art-Net grabber, "Network" for one network grabber, else "Element"),
-  // none for no selection.
-  void follow_selection();
   void draw_element_page();
+  void draw_pivot_page();
   void draw_dmx_grabber_page();
   void draw_network_grabber_page();
+  // Number n (from 0) of the type group ("element", "bitmask", "softedge",
+  // "grabber", "unknown") in list order; empty when there is none.
+  zvr_wptr<zvr_keystone2element> find_element_by_type_name(const wxString& group, int32_t n) const;
+  // The group of a type code: its type name up to the first "_".
+  static wxString type_group(int32_t type);
+
+  // Once the element selection changed: the page for it ("DMX" for one DMX
+  // or Art-Net grabber, "Network" for one network grabber, else "Element"),
+  // none for no selection unless pivots are selected (page "Pivot").
+  // (keystone_editor_panels.cpp, with the pages' panels)
+  void follow_selection();
 
   // ---- elements ----
   // Replaces the elements by the layout for the beamer count, softedge
@@ -97,6 +116,8 @@ class zvr_keystone2 : public zvr_draggeablearea, public zvr_undoable<t_keystone_
   zvr_keystone_element_list& list;
   t_keystone_editor_links links;
   std::vector<zvr_wptr<zvr_keystone2element>> selected_elements;
+  // Elements deleted by their own button, kept until the next draw.
+  std::vector<std::shared_ptr<zvr_keystone2element>> retired_elements;
   zvr_ioreceiver_widget select_elements_receiver{10};
   zvr_ioreceiver_widget select_softedges_receiver{10};
   zvr_ioreceiver_widget select_grabbers_receiver{10};
@@ -129,6 +150,8 @@ class zvr_keystone2 : public zvr_draggeablearea, public zvr_undoable<t_keystone_
   zvr_animationcontroller animation_controller;
   // Zoom and pan of the element view (the Bitmap page shows the whole output).
   zvr_navigator navigator;
+  zvr_keystone2pivotcontrol pivot_control;
+  zvr_textbutton hover_label;
   bool bitmask_mode = false;
   std::unique_ptr<zvr_keystone2elementcontrol> element_control;
   std::unique_ptr<zvr_keystone2grabbercontrol_dmx> dmx_grabber_control;
@@ -152,6 +175,12 @@ class zvr_keystone2 : public zvr_draggeablearea, public zvr_undoable<t_keystone_
   // The settings panel with the notebook when open, else its caption; at the
   // top of the editor's units_high-unit-high space.
   void draw_settings_area(float units_high);
+  // The output's place on the canvas: a grey area with a light outline.
+  void draw_output_area();
+  void draw_output_labels();
+  void draw_hover_label();
+  void nudge(int key, bool shift);
+  void step_selection(int key);
   void draw_grey(zvr_widget& w);
   void select_by_number(int32_t receiver, float v);
   // The file dialogs of import and export; empty text: cancelled.

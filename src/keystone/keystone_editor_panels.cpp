@@ -5,20 +5,26 @@
 #include <wx/intl.h>
 
 #include "keystone/keystone_element.h"
+#include "keystone/keystone_pivot.h"
 
+// Each opens its page, as a selection made on the canvas asks.
 void zvr_keystone2::show_element_page() {
+  if (bitmask_mode) return;
   notebook.set_context_page(wxGetTranslation("Element"), this, &zvr_keystone2::draw_element_page);
   element_control->update_from_selection();
+  if (notebook.pages.size() > 3) notebook.current_page = 3;
 }
 
 void zvr_keystone2::show_dmx_grabber_page() {
   notebook.set_context_page(wxGetTranslation("DMX"), this, &zvr_keystone2::draw_dmx_grabber_page);
   dmx_grabber_control->update_from_selection();
+  if (notebook.pages.size() > 3) notebook.current_page = 3;
 }
 
 void zvr_keystone2::show_network_grabber_page() {
   notebook.set_context_page(wxGetTranslation("Network"), this, &zvr_keystone2::draw_network_grabber_page);
   network_grabber_control->update_from_selection();
+  if (notebook.pages.size() > 3) notebook.current_page = 3;
 }
 
 void zvr_keystone2::follow_selection() {
@@ -28,6 +34,8 @@ void zvr_keystone2::follow_selection() {
     if (e) now.push_back(e.get());
   if (now == followed_selection) return;
   followed_selection = now;
+  // Pivots chosen alone keep their "Pivot" page.
+  if (now.empty() && !bitmask_mode && !zvr_selectablepivot<zvr_keystone2pivot>::get_selection().empty()) return;
   if (now.empty() || bitmask_mode) {
     if (notebook.current_page == 3) notebook.current_page = 0;
     notebook.remove_context_page();

@@ -5,7 +5,9 @@
 #include <tinyxml.h>
 #include <wx/intl.h>
 
+#include "controls/dropdown_choice.h"
 #include "controls/spline_control.h"
+#include "controls/text_buttons.h"
 #include "core/process_state.h"
 #include "keystone/keystone_update_guard.h"
 
@@ -13,6 +15,7 @@ namespace {
 
 constexpr int32_t track_receiver_code = 10002;
 constexpr int32_t layer_receiver_code = 10003;
+constexpr int32_t delete_button_code = 10000;
 constexpr int32_t curve_code = 10001;
 constexpr int32_t kind_dragged = 43;
 constexpr int32_t kind_moved = 44;
@@ -51,6 +54,8 @@ void zvr_keystone2element::construct(const rect& position, const rect& texture, 
   layer_receiver.set_parent(self, layer_receiver_code);
   set_box(0.0f, 0.0f, 0.08f, 0.04f);
   set_label(wxGetTranslation("Doubleclick to toggle geometry"));
+  delete_button = std::make_unique<zvr_deletebutton>();
+  delete_button->set_parent(self, delete_button_code);
 
   create_pivots(false);
   create_softedge_curves();
@@ -65,6 +70,8 @@ zvr_keystone2element::~zvr_keystone2element() {
   pivot_owners.clear();
   curves.clear();
   curve_owners.clear();
+  curve_choice.reset();
+  curve_anchor.reset();
 }
 
 wxString zvr_keystone2element::get_type_name(int32_t element_type) {
@@ -93,6 +100,15 @@ void zvr_keystone2element::child_changed(float child_index_value, float value, f
   const auto kind = static_cast<int32_t>(kind_value);
   if (code == curve_code) {
     if (kind == kind_curve_changed_a || kind == kind_curve_changed_b) update_softedge_texture();
+    return;
+  }
+  if (code == delete_button_code) {
+    if (kind == 1 && base.deletable) delete_from_editor();
+    return;
+  }
+  if (kind == 4 && (code == track_receiver_code || code == layer_receiver_code)) {
+    // The source changes; the mesh stays.
+    (code == track_receiver_code ? video_track_number : video_layer_number) = static_cast<int32_t>(value);
     return;
   }
   if (kind == kind_dragged || kind == kind_moved) {

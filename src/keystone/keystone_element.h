@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 #include "controls/selectable_pivot.h"
@@ -16,6 +17,8 @@
 #include "widgets/ioreceiver_widget.h"
 
 class TiXmlElement;
+class zvr_choice2;
+class zvr_deletebutton;
 class zvr_splinecontrol;
 
 // Element kinds; their names address elements ("element", "bitmask", ...).
@@ -108,6 +111,8 @@ class zvr_keystone2element : public zvr_selectablepivot<zvr_keystone2element> {
 
   // ---- rendering (keystone_element_render.cpp); GL context current ----
   virtual void draw_output();
+  // The output mesh at the present model-view, textured with what is bound.
+  void draw_mesh();
   virtual uint32_t get_source_texture();
   void bind_source_texture();
   virtual void bind_output_texture() { bind_source_texture(); }
@@ -119,6 +124,37 @@ class zvr_keystone2element : public zvr_selectablepivot<zvr_keystone2element> {
   virtual void build_evaluator_maps(bool use_opacity);
   virtual std::pair<double, double> get_texture_scale() const { return {1.0, 1.0}; }
   bool uses_helper_texture() const { return !helper_texture.IsEmpty() && helper_texture != "Video"; }
+
+  // ---- the editor's drawing and input (keystone_element_editor.cpp) ----
+  // The picture through the evaluator maps and, with the construction
+  // shown, the grid, the outline, the pivots, the handle and "x".
+  void draw() override;
+  // Hovering names the element; a press selects it and shows its page; a
+  // double click toggles the construction; with it shown, a drag moves it.
+  void on_mouse(const t_widget_mouse_event& event) override;
+  // The editor's page for the element.
+  virtual void show_control_page();
+  // The editor's "Pivot" page (a pivot of the element was pressed).
+  void show_pivot_page();
+  // The handle and the delete button, 20 pixels left of and above the element's position.
+  virtual void draw_pivots();
+  // Softedge elements: the curve that curve_choice selects, at curve_anchor.
+  void draw_curve_editor();
+  // The Bezier curve over count points taken every stride floats, in iprecision steps.
+  void draw_curve(const float* points, int32_t count, int32_t stride);
+  virtual void toggle_geometry_display();
+  void append_pivots(std::vector<zvr_wptr<zvr_keystone2pivot>>& list) const;
+  // The editor takes the element out of its list as one undo step.
+  void delete_from_editor();
+  // The element the mouse last moved over, and the alpha of its name label.
+  static zvr_wptr<zvr_keystone2element> hovered_element;
+  static double hover_label_alpha;
+  std::unique_ptr<zvr_deletebutton> delete_button;  // "x", child code 10000
+  // Softedge elements: where the editor shows the curve that curve_choice
+  // selects (a standalone handle), and that choice, child code 10004.
+  std::unique_ptr<zvr_pivot> curve_anchor;
+  wxArrayString curve_names;
+  std::unique_ptr<zvr_choice2> curve_choice;
 
   // ---- kinds ----
   virtual bool can_duplicate() const { return type != keystone_bitmask; }

@@ -169,6 +169,13 @@ void zvr_keystone2element::draw_output() {
   if (mesh_index_data.empty()) return;
   const modelview_scope scope;
   matrix_translate(transX, transY, 0.0f);
+  draw_mesh();
+}
+
+void zvr_keystone2element::draw_mesh() {
+  rebuild_mesh_if_dirty();
+  if (!mesh_uploaded) upload_mesh();
+  if (mesh_index_data.empty()) return;
   const bool texturing_was = gl_set_enabled(GL_TEXTURE_2D, true);
   // The vertex colours tint the texture.
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

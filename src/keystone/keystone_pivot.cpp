@@ -56,6 +56,15 @@ void zvr_keystone2pivot::draw() {
   draw_pivot(true, 9.0f, 9.0f);
 }
 
+void zvr_keystone2pivot::on_mouse(const t_widget_mouse_event& event) {
+  if (event.kind == 0 || event.kind == 1) {
+    select();
+    if (owner) owner->show_pivot_page();
+  }
+  zvr_pivot::on_mouse(event);
+  if (event.kind == -1) notify_changed();
+}
+
 void zvr_keystone2pivot::notify_changed() {
   if (keystone_update_guard > 0) return;
   if (zvr_widget* p = parent.get()) p->child_changed(static_cast<float>(child_index), getValue(), 0.0f, position_kind);

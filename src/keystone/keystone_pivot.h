@@ -34,6 +34,9 @@ class zvr_keystone2pivot : public zvr_selectablepivot<zvr_keystone2pivot> {
   ~zvr_keystone2pivot() override;
 
   int32_t get_type_id() const override { return 30; }
+  // A press or release selects the pivot and shows the editor's "Pivot"
+  // page; then the drag of every selected pivot.
+  void on_mouse(const t_widget_mouse_event& event) override;
   void draw() override;
   void save_xml(TiXmlElement* parent) override;
   void load_xml(const TiXmlElement* element, int32_t offset) override;

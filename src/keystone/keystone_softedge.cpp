@@ -3,13 +3,16 @@
 #include <vector>
 
 #include <wx/gdicmn.h>
+#include <wx/intl.h>
 
+#include "controls/dropdown_choice.h"
 #include "controls/spline_control.h"
 #include "keystone/keystone_element.h"
 
 namespace {
 
 constexpr int32_t curve_code = 10001;
+constexpr int32_t curve_choice_code = 10004;
 constexpr int32_t ramp_size = 256;
 
 }  // namespace
@@ -19,6 +22,15 @@ void zvr_keystone2element::create_softedge_curves() {
   const std::vector<wxRealPoint> gamma{{0.0, 0.0}, {0.5, 0.5}, {1.0, 1.0}};
   const std::vector<wxRealPoint> flat{{0.0, 0.5}, {0.5, 0.5}, {1.0, 0.5}};
   const zvr_wptr<zvr_widget> self(this);
+  curve_anchor = std::make_unique<zvr_pivot>(true);
+  curve_anchor->sizing_cursor = true;
+  curve_anchor->set_box(0.0f, 0.0f, 1.0f, 1.0f);
+  curve_names.Clear();
+  for (const char* name : {"Gamma", "Red", "Green", "Blue"}) curve_names.Add(wxGetTranslation(name));
+  curve_choice = std::make_unique<zvr_choice2>();
+  curve_choice->set_parent(self, curve_choice_code);
+  curve_choice->set_elements(&curve_names);
+  curve_choice->set_visible_rows(4);
   for (int k = 0; k < 4; ++k) {
     auto curve = std::make_unique<zvr_splinecontrol>(k == 0 ? gamma : flat);
     curve->set_parent(self, curve_code);

@@ -287,6 +287,24 @@ TEST_F(KeystoneEditorProgram, OscReachesTheEditorsReceiversAndTheElementsPivots)
   ASSERT_TRUE(frames_until([&] { return std::abs(corner.get_absolute_x() - x_before) > 0.05; }));
 }
 
+TEST_F(KeystoneEditorProgram, AnOscCornerMoveShowsOnTheOutputInTheNextFrame) {
+  show_white();
+  ASSERT_TRUE(frames_until_lit());
+  const auto corner_dark = [] {
+    const std::vector<uint8_t> out = read_texture(g_render->keystone_texture);
+    return channel(out, k_w / 10, 2, 0) < 40;
+  };
+  ASSERT_FALSE(corner_dark());
+  // The bottom left corner of the one element, from (0, 0) to (0.25, 0):
+  // the output's bottom left goes black beside the moved edge.
+  zvr_keystone2pivot& corner = *editor->elements()[0]->base.pivots[0];
+  ASSERT_TRUE(send_osc("/zvr/keystone/element/1/pivot/col/1/row/1/xposition f 0.25"));
+  ASSERT_TRUE(frames_until([&] { return std::abs(corner.get_absolute_x() - 0.25) < 1e-6; }));
+  ASSERT_TRUE(frame());
+  make_current();
+  EXPECT_TRUE(corner_dark()) << "the output did not follow the moved corner";
+}
+
 class KeystoneEditorMultisampled : public KeystoneEditorProgram {
  protected:
   std::vector<zvr_test::setting> extra_settings() const override {

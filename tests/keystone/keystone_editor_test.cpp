@@ -12,6 +12,8 @@
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element_list.h"
 #include "keystone_fixture.h"
+#include "core/process_state.h"
+#include "widgets/text_renderer.h"
 #include "widgets/undo_group.h"
 #include "widgets/widget_registry.h"
 
@@ -320,6 +322,34 @@ TEST_F(Bitmask, TheBrushsCheckpointHoldsTheStrokesLastDab) {
   EXPECT_EQ(mask().pixels, std::vector<unsigned char>(stroked.size(), 255));
   mask().redo();
   EXPECT_EQ(mask().pixels, stroked);
+}
+
+TEST_F(Bitmask, TheCrosshairWithCommentStampsTheCommentTextIntoTheMask) {
+  zvr_glfont font(wxString::FromUTF8((zvr_test::resources_directory() + "skin/font/monda/Monda-Bold.ttf").c_str()));
+  ASSERT_TRUE(font.bake_size(18));
+  g_glfont = &font;
+  const int canvas_was = canvas_width.exchange(1000);
+  (**settings).set_string("/keystone/", "crosshair_comment", "WWW");
+  ASSERT_TRUE(mask().set_size(160, 64));
+  mask().tool = 2;
+  mask().paint_value = 0;
+  mask().pen_size = 5;
+  // A release a quarter of the way in: the crosshair's centre at mask pixel
+  // (39, 15), the comment from 4 pixels above mask pixel (40, 16) to the right.
+  t_widget_mouse_event e{100, 100, 25, 25, 0.0f, 0.0f, 100.0f, 100.0f, 1, 0};
+  mask().on_mouse(e);
+  g_glfont = nullptr;
+  canvas_width.store(canvas_was);
+  EXPECT_EQ(grey(39, 15), 0) << "no crosshair";
+  int text = 0;
+  for (int y = 19; y < 40; ++y)
+    for (int x = 41; x < 100; ++x) text += grey(x, y) < 128 ? 1 : 0;
+  EXPECT_GT(text, 20) << "no comment text beside the crosshair";
+  EXPECT_EQ(grey(150, 60), 255);
+  EXPECT_EQ(grey(5, 5), 255);
+  EXPECT_EQ(grey(20, 16), 255) << "the copy of the mask moved it";
+  mask().undo();
+  EXPECT_EQ(grey(60, 26), 255);
 }
 
 TEST_F(Bitmask, XmlKeepsANoisyMaskAndRefusesSizesAFileCannotMean) {

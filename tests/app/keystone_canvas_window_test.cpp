@@ -1,0 +1,117 @@
+// Editing on the keystone canvas as a new user does: a rubber band drawn
+// with the real pointer around a corner selects it and opens "Pivot", the
+// Right key moves it by one output pixel, and Control+Z brings it back.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "app/gl_canvas.h"
+#include "app/keystone_editor_setup.h"
+#include "controls/dropdown_choice.h"
+#include "controls/spline_control.h"
+#include "keystone/keystone_editor.h"
+#include "keystone/keystone_element.h"
+#include "real_main_window.h"
+#include "test_environment.h"
+#include "widgets/undo_group.h"
+#include "widgets/widget_registry.h"
+
+namespace {
+
+constexpr int k_render_w = 320;
+
+class RealKeystoneCanvas : public zvr_test::real_main_window_test {
+ protected:
+  void SetUp() override {
+    open_main_window({1000, 300, 1000, 560}, {{"/windows/out/", "use_different_rendersize", "1"},
+                                              {"/windows/out/", "rendersizeX", std::to_string(k_render_w)},
+                                              {"/windows/out/", "rendersizeY", "180"}});
+    if (IsSkipped() || HasFatalFailure()) return;
+    editor_ = zvr_keystone_editor();
+    ASSERT_NE(editor_, nullptr);
+    canvas_->SetFocus();
+    zvr_test::pump_events(50);
+  }
+  void TearDown() override {
+    clear_undo_groups();
+    real_main_window_test::TearDown();
+  }
+
+  zvr_keystone2* editor_ = nullptr;
+};
+
+TEST_F(RealKeystoneCanvas, ABandAroundACornerSelectsItRightMovesItOnePixelAndUndoRestoresIt) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  ASSERT_EQ(editor_->elements().size(), 1u);
+  zvr_keystone2element& element = *editor_->elements().front();
+  ASSERT_TRUE(element.base.bshowconstruction);
+  zvr_keystone2pivot& corner = *element.base.pivots[0];  // bottom left
+  const t_rect4f r = corner.screen_rect;
+  ASSERT_GT(r.x2 - r.x1, 4.0f) << "the corner's handle is not drawn";
+
+  // From the canvas above and right of the corner to just below and left of it.
+  ASSERT_TRUE(move_to(screen_point(static_cast<int>(r.x2) + 12, static_cast<int>(r.y2) + 12)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"mousedown", "1"}, [this] { return g_widgetregistry->active_widget.get() == editor_; }));
+  ASSERT_TRUE(move_to(screen_point(std::max(0, static_cast<int>(r.x1) - 3), static_cast<int>(r.y1) - 3)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"mouseup", "1"}, [&] { return corner.is_selected(); }));
+  EXPECT_EQ(zvr_selectablepivot<zvr_keystone2pivot>::get_selection().size(), 1u);
+  ASSERT_EQ(editor_->notebook.pages.size(), 4u);
+  EXPECT_EQ(editor_->notebook.pages[3].name, "Pivot");
+  EXPECT_EQ(editor_->notebook.current_page, 3);
+
+  const float x_before = corner.transX;
+  const int32_t pixel_before = editor_->pivot_control.pixel_x.value;
+  ASSERT_TRUE(keys({{"Right", true}, {"Right", false}}, [&] { return corner.transX != x_before; }));
+  EXPECT_NEAR(corner.transX - x_before, 1.0 / k_render_w, 1e-6);
+  EXPECT_EQ(editor_->pivot_control.pixel_x.value, pixel_before + 1);
+
+  // Other keys store nothing, so undo takes back the move itself.
+  const std::size_t steps = corner.history.size();
+  ASSERT_TRUE(keys({{"a", true}, {"a", false}}, [] { return true; }));
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(corner.history.size(), steps) << "a key other than an arrow stored an undo step";
+  ASSERT_TRUE(chord({"Control_L", "z"}, [&] { return corner.transX == x_before; }));
+  ASSERT_TRUE(frame());
+  EXPECT_FLOAT_EQ(corner.transX, x_before);
+  EXPECT_EQ(editor_->pivot_control.pixel_x.value, pixel_before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RealKeystoneCanvas, ADoubleClickedSoftedgeShowsItsCurveEditor) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  editor_->beamer_count.value = 2;
+  editor_->softedge_toggle.setValue(1.0f);
+  editor_->child_changed(1.0f, 0.0f, 0.0f, 1.0f);  // "Build"
+  ASSERT_EQ(editor_->elements().size(), 4u);
+  zvr_keystone2element& ramp = *editor_->elements()[2];
+  ASSERT_EQ(ramp.type, keystone_softedge_rising);
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  ASSERT_GT(ramp.screen_rect.x2 - ramp.screen_rect.x1, 4.0f) << "the softedge's handle is not drawn";
+  ASSERT_FALSE(ramp.base.bshowconstruction);
+  // A double click on its handle (a bit inside it, off its "x").
+  const wxPoint handle = screen_point(static_cast<int>(ramp.screen_rect.x2) - 3, static_cast<int>(ramp.screen_rect.y2) - 3);
+  ASSERT_TRUE(move_to(handle));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"click", "--repeat", "2", "--delay", "60", "1"}, [&] { return ramp.base.bshowconstruction; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  ASSERT_NE(ramp.curve_choice, nullptr);
+  const zvr_splinecontrol& curve = *ramp.curves[0];
+  EXPECT_NEAR(curve.screen_rect.x2 - curve.screen_rect.x1, 100.0f, 2.0f);
+  EXPECT_NEAR(ramp.curve_choice->screen_rect.y2 - ramp.curve_choice->screen_rect.y1, 20.0f, 2.0f);
+  EXPECT_EQ(editor_->notebook.pages[3].name, "Element");
+}
+
+}  // namespace
