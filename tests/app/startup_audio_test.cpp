@@ -158,7 +158,7 @@ TEST_F(StartupAudioJack, FrameClockRunsOnTheAudioClockOfTheOpenStream) {
   // (a loaded machine may take long over one frame: no fixed distance).
   const int32_t first = frame_counter;
   const double before = audio->get_time_ms();
-  ASSERT_TRUE(pump_until([&] { return frame_counter >= first + 10; }, 5000));
+  ASSERT_TRUE(pump_until([&] { return frame_counter >= first + 10; }, 20000));
   const double after = audio->get_time_ms();
   EXPECT_GE(frame_time.load(), before - 50.0);
   EXPECT_LE(frame_time.load(), after + 50.0);

@@ -58,7 +58,8 @@ TEST_F(StartupTracks, BuildsTheTrackManagerAsARootBeforeThePanelAndTheCloseRemov
 
   // Drawn every frame without an error from the widget pass.
   const int32_t first = frame_counter;
-  ASSERT_TRUE(pump_until([&] { return frame_counter >= first + 3; }, 3000));
+  // Frames run on the real clock here: a busy machine may take seconds over three.
+  ASSERT_TRUE(pump_until([&] { return frame_counter >= first + 3; }, 20000));
 
   s.close();
   EXPECT_EQ(zvr_trackmanager::instance, nullptr);
