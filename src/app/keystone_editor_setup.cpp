@@ -6,12 +6,15 @@
 
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/translation.h>
 
 #include "app/menu_ids.h"
 #include "app/render.h"
 #include "core/undoable.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element.h"
+#include "mapping3d/keystone_element_3d.h"
+#include "core/logging.h"
 #include "ui/editor.h"
 #include "widgets/undo_group.h"
 #include "widgets/widget_registry.h"
@@ -75,6 +78,11 @@ void install_keystone_editor(wxWindow* frame) {
   links.preview_texture = [] {
     if (!g_render) return 0u;
     return g_render->keystone_texture ? g_render->keystone_texture : g_render->output_texture;
+  };
+  links.make_element = [](const wxString& kind) -> std::shared_ptr<zvr_keystone2element> {
+    if (kind == wxGetTranslation("Keystone 3D")) return zvr_keystone2element_3D::create_with_dialog();
+    log_info_text(wxString("K035: Elements of the kind \"") + kind + "\" cannot be made in this program yet");
+    return nullptr;
   };
   g_keystone_editor = new zvr_keystone2(g_render->keystone_elements, std::move(links));
   g_keystone_editor->set_box(0.0f, 0.0f, 0.0f, 0.0f);

@@ -272,7 +272,10 @@ void zvr_keystone2element_3D::run_menu_command(int id) {
       store_undo_checkpoint(ignore_lock);
       break;
     case menu_delete:
-      if (auto& remove = mapping3d_links().remove_keystone_element) remove(this);
+      // After the menu has let go of this element as its handler.
+      CallAfter([this] {
+        if (auto& remove = mapping3d_links().remove_keystone_element) remove(this);
+      });
       return;
     case menu_deselect_vertex: mapped_object.toggle_hovered_vertex(); break;
     case menu_clear_vertices: mapped_object.clear_selected_vertices(); break;

@@ -54,10 +54,6 @@ namespace {
 // its provider is built. Every other entry is filled by the start-up.
 const std::set<std::string>& providers_to_come() {
   static const std::set<std::string> names = {
-      // The 3D objects' paths relative to the show, and the track dialog.
-      "mapping3d_links.make_path_relative",
-      "mapping3d_links.resolve_path",
-      "mapping3d_links.track_dialog",
       // The keystone file.
       "osc_links.load_keystone_file",
       "cue_links.load_keystone",
