@@ -14,10 +14,12 @@ class zvr_dialog_3Dtransformation_camera;
 class zvr_widget3D_camera : public zvr_3D_selectable_group, public virtual zvr_3D_selectable_object {
  public:
   static constexpr float default_fov = 30.0f;
-  // What the camera accepts as a field of view (the dialog's range); a
-  // value beyond is clamped, one that is no number or 0 gives the default.
+  // What the camera accepts as a field of view; a value beyond is clamped,
+  // one that is no number or 0 gives the default. Short of 180 degrees,
+  // where the projection collapses (tan 90 degrees), so the field shows the
+  // value the camera draws with.
   static constexpr float min_fov = 5.0f;
-  static constexpr float max_fov = 180.0f;
+  static constexpr float max_fov = 179.0f;
 
   zvr_widget3D_camera();
   ~zvr_widget3D_camera() override;
