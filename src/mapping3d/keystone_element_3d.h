@@ -152,6 +152,8 @@ class zvr_keystone2element_3D : public wxEvtHandler,
   float view_aspect() const;
   void draw_floor_grid(float eye_height);
   void draw_overlay();
+  // Each track or layer slot's picture at the render size, for the output pass.
+  void render_slot_previews();
   void draw_pass_output();
   void draw_pass_pick_object();
   void draw_pass_pick(int32_t kind);

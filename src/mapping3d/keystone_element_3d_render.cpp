@@ -208,6 +208,8 @@ void zvr_keystone2element_3D::before_draw_and_render() {
     render_pass(pass_shadow);
     render_pass(pass_view);
   }
+  // The previews set viewports and targets of their own: before the pass.
+  render_slot_previews();
   render_pass(pass_output);
   render_request = 0;
 }
@@ -518,7 +520,7 @@ uint32_t zvr_keystone2element_3D::slot_texture(uint32_t n) {
   return layer ? usable_preview(*layer) : 0;
 }
 
-void zvr_keystone2element_3D::draw_pass_output() {
+void zvr_keystone2element_3D::render_slot_previews() {
   int rw = 1, rh = 1;
   zvr_get_render_size(rw, rh);
   for (uint32_t n = 0; n < 4; ++n) {
@@ -528,6 +530,9 @@ void zvr_keystone2element_3D::draw_pass_output() {
     if (c.slot_render_track_layer == 1) track->update_preview(rw, rh, true);
     else if (zvr_layer* layer = layer_at(*track, c.slot_layer_index)) layer->update_preview(rw, rh, true);
   }
+}
+
+void zvr_keystone2element_3D::draw_pass_output() {
   zvr_glslproxy& p = programs().output;
   glUseProgram(p.program());
   for (uint32_t j = 0; j < 4; ++j) {
