@@ -8,7 +8,7 @@ out vec4 shadow_coord;
 out vec2 content_uv;
 out float diffuse;
 void main() {
-  vec4 world = view_matrix_inverse * gl_ModelViewMatrix * gl_Vertex;
+  vec4 world = view_matrix_inverse * (gl_ModelViewMatrix * gl_Vertex);
   shadow_coord = bias_depth_matrix * world;
   vec4 p = proj_matrix * world;
   content_uv = use_texture_projector > 0.5 ? p.xy + vec2(0.5) : gl_MultiTexCoord0.xy;

@@ -4,7 +4,7 @@ uniform mat4 bias_depth_matrix;
 uniform mat4 view_matrix_inverse;
 out vec4 shadow_coord;
 void main() {
-  vec4 world = view_matrix_inverse * gl_ModelViewMatrix * gl_Vertex;
+  vec4 world = view_matrix_inverse * (gl_ModelViewMatrix * gl_Vertex);
   shadow_coord = bias_depth_matrix * world;
   gl_TexCoord[0] = gl_MultiTexCoord0;
   gl_Position = ftransform();

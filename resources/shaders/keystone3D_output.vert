@@ -6,8 +6,11 @@ uniform mat4 proj_matrix;
 uniform float use_texture_projector;
 out vec2 content_uv;
 void main() {
-  vec4 world = view_matrix_inverse * gl_ModelViewMatrix * gl_Vertex;
-  vec4 p = proj_matrix * world;
-  content_uv = use_texture_projector > 0.5 ? p.xy + vec2(0.5) : gl_MultiTexCoord0.xy;
+  if (use_texture_projector > 0.5) {
+    vec4 world = view_matrix_inverse * (gl_ModelViewMatrix * gl_Vertex);
+    content_uv = (proj_matrix * world).xy + vec2(0.5);
+  } else {
+    content_uv = gl_MultiTexCoord0.xy;
+  }
   gl_Position = ftransform();
 }

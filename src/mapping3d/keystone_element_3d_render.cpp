@@ -151,6 +151,11 @@ void zvr_keystone2element_3D::set_render_size(int x, int y, int width, int heigh
     *t = zvr_gl_texture();
     colour_texture(t->get(), width, height);
   }
+  // The output is drawn every frame and warped into the output at about its
+  // own size: a mipmap chain at render size would cost as much as the draw.
+  glBindTexture(GL_TEXTURE_2D, output_texture.get());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   facet_lookup_texture = zvr_gl_texture();
   glBindTexture(GL_TEXTURE_2D, facet_lookup_texture.get());
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, lookup_edge, lookup_edge, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -279,8 +284,8 @@ void zvr_keystone2element_3D::render_pass(uint32_t pass) {
     glReadBuffer(GL_COLOR_ATTACHMENT0);
   }
   target.unbind();
-  if (pass == pass_view || pass == pass_output) {
-    glBindTexture(GL_TEXTURE_2D, pass == pass_view ? view_texture.get() : output_texture.get());
+  if (pass == pass_view) {
+    glBindTexture(GL_TEXTURE_2D, view_texture.get());
     glGenerateMipmap(GL_TEXTURE_2D);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
