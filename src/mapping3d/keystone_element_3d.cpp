@@ -5,6 +5,8 @@
 #include "mapping3d/keystone_element_3d.h"
 
 #include <algorithm>
+
+#include <wx/toplevel.h>
 #include <stdexcept>
 
 #include "app/gl/render_output.h"
@@ -89,7 +91,13 @@ void zvr_keystone2element_3D::set_up(const int monitor[4], const int render[4], 
   int rw = 1, rh = 1;
   zvr_get_render_size(rw, rh);
   const double W = rw, H = rh;
-  const double x = monitor[0], y = monitor[1], w = monitor[2], h = monitor[3];
+  double x = monitor[0];
+  const double y = monitor[1], w = monitor[2], h = monitor[3];
+  // Displays right of the output window's left edge count from that edge; y stays.
+  if (const wxTopLevelWindow* window = zvr_output_window()) {
+    const int left = window->GetPosition().x;
+    if (x - left >= 0.0) x -= left;
+  }
   double r[4] = {x / W, 1.0 - (y + h) / H, (x + w) / W, 1.0 - y / H};  // left, bottom, right, top
   bool bad = !(w > 0.0) || !(h > 0.0);
   for (double v : r) bad = bad || v < 0.0 || v > 1.0;

@@ -1,6 +1,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 #include <tinyxml.h>
+#include <wx/frame.h>
 
 #include <cmath>
 #include <memory>
@@ -361,6 +362,24 @@ TEST_F(Element3D, TheCreationDialogOffersTheDisplaysAndFallsBackToTheFirst) {
   EXPECT_EQ(monitor[2], 640);
   EXPECT_EQ(monitor[3], 360);
   EXPECT_EQ(render[2], 640);
+}
+
+// Displays right of the output window's left edge count from it; y never moves.
+TEST_F(Element3D, ADisplayRightOfTheOutputWindowIsTakenFromItsLeftEdge) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "output", wxPoint(100, 0), wxSize(64, 36));
+  frame->Move(100, 0);
+  zvr_set_output_window(frame);
+  const int render[4] = {0, 0, 64, 36};
+  element3d right, left;
+  const int beside[4] = {420, 0, 320, 180}, before[4] = {50, 0, 320, 180};
+  right.set_up(beside, render, "");
+  left.set_up(before, render, "");
+  zvr_set_output_window(nullptr);
+  frame->Destroy();
+  EXPECT_FLOAT_EQ(right.box.x1, 0.5f) << "(420 - 100) / 640";
+  EXPECT_FLOAT_EQ(left.box.x1, 50.0f / 640.0f);
+  EXPECT_FLOAT_EQ(right.box.y2, 1.0f);
+  EXPECT_FLOAT_EQ(right.box.y1, 0.5f);
 }
 
 TEST_F(Element3D, AMonitorOutsideTheOutputIsReportedAndTheElementCoversItAll) {
