@@ -13,6 +13,7 @@
 #include "core/undoable.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element.h"
+#include "keystone/keystone_element_tags.h"
 #include "mapping3d/keystone_element_3d.h"
 #include "core/logging.h"
 #include "ui/editor.h"
@@ -84,6 +85,7 @@ void install_keystone_editor(wxWindow* frame) {
     log_info_text(wxString("K035: Elements of the kind \"") + kind + "\" cannot be made in this program yet");
     return nullptr;
   };
+  register_keystone_element_tag("Keystone2Element3D", [] { return std::make_shared<zvr_keystone2element_3D>(); });
   g_keystone_editor = new zvr_keystone2(g_render->keystone_elements, std::move(links));
   g_keystone_editor->set_box(0.0f, 0.0f, 0.0f, 0.0f);
   // The state undo goes back to; building is no undoable action of its own.
@@ -136,6 +138,7 @@ void remove_keystone_editor() {
     k.draw_tool_overlay = nullptr;
     k.bitmap_page_active = false;
   }
+  register_keystone_element_tag("Keystone2Element3D", nullptr);
   if (g_widgetregistry) g_widgetregistry->remove_root(g_keystone_editor);
   delete g_keystone_editor;
   g_keystone_editor = nullptr;

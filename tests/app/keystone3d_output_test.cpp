@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <tinyxml.h>
 #include <wx/translation.h>
 
 #include "app/gl_canvas.h"
@@ -23,6 +24,7 @@
 #include "core/modal_answers.h"
 #include "core/singleton.h"
 #include "keystone/keystone_editor.h"
+#include "keystone/keystone_element_tags.h"
 #include "app/view_unset_handler.h"
 #include "mapping3d/keystone_element_3d.h"
 #include "mapping3d/translation_handle.h"
@@ -188,6 +190,37 @@ TEST_F(Keystone3DOutput, ItsViewResetAndDeleteReachTheProgram) {
   raw->ProcessEvent(remove);
   wxTheApp->ProcessPendingEvents();
   for (const auto& e : g_render->keystone_elements.elements()) EXPECT_NE(e.get(), raw);
+  g_render->keystone_elements.clear();
+}
+
+// What a keystone file holds of the elements: each element's XML, and an
+// element of the kind its tag names made again from it.
+TEST_F(Keystone3DOutput, AKeystoneFileOfA3DElementIsReadBackByItsTag) {
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  auto element = std::make_shared<zvr_keystone2element_3D>();
+  element->facet_assignments[2] = {1, 2, 40};
+  element->facet_content[2] = {2, 1, 3};
+  g_render->keystone_elements.add(element);
+  TiXmlElement file("Keystone2");
+  for (const auto& e : g_render->keystone_elements.elements()) e->save_xml(&file);
+  const TiXmlElement* saved = file.FirstChildElement("Keystone2Element3D");
+  ASSERT_NE(saved, nullptr);
+  const std::shared_ptr<zvr_keystone2element> made = make_keystone_element_for_tag(saved->Value());
+  auto* again = dynamic_cast<zvr_keystone2element_3D*>(made.get());
+  ASSERT_NE(again, nullptr);
+  again->load_xml(saved, 0);
+  EXPECT_EQ(again->facet_assignments[2], (std::set<uint32_t>{1, 2, 40}));
+  EXPECT_EQ(again->facet_content[2].slot_layer_index, 3);
+  TiXmlElement second("Keystone2");
+  again->save_xml(&second);
+  const auto data = [](const TiXmlElement& root) {
+    return std::string(root.FirstChildElement("Keystone2Element3D")
+                           ->FirstChildElement("facet_assignments")
+                           ->FirstChildElement("facet_assignment_slot")
+                           ->Attribute("data"));
+  };
+  EXPECT_EQ(data(second), data(*file.FirstChildElement("Keystone2Element3D")->Parent()->ToElement()));
+  EXPECT_EQ(make_keystone_element_for_tag("Keystone2ElementUnknown"), nullptr);
   g_render->keystone_elements.clear();
 }
 
