@@ -13,6 +13,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <tinyxml.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/translation.h>
 
 #include "app/gl_canvas.h"
@@ -63,6 +65,24 @@ std::string cube_file() {
   return path;
 }
 
+// Presses the OK button of the modal dialog of that title as soon as the
+// dialog's loop runs (tried again until the dialog is there).
+void press_ok_when_shown(const wxString& title, int tries = 200) {
+  wxTheApp->CallAfter([title, tries] {
+    for (wxWindow* w : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<wxDialog*>(w);
+      if (!dialog || !dialog->IsModal() || dialog->GetTitle() != title) continue;
+      auto* ok = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_OK));
+      if (!ok) continue;
+      wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+      click.SetEventObject(ok);
+      ok->ProcessWindowEvent(click);
+      return;
+    }
+    if (tries > 0) press_ok_when_shown(title, tries - 1);
+  });
+}
+
 class Keystone3DOutput : public zvr_test::real_output_window_test {
  protected:
   void SetUp() override {
@@ -107,7 +127,8 @@ TEST_F(Keystone3DOutput, ATriangleAssignedToTrackOneShowsItsClipOnTheOutputWindo
   canvas_->SetCurrent(*session_->app().get_glcontext());
   const std::size_t before = g_render->keystone_elements.size();
   editor->element_kind_choice.shown_text.text = wxGetTranslation("Keystone 3D");
-  zvr_modal_answers::queue_result(wxID_OK);
+  // The dialog shows for real; its OK button is pressed once it is up.
+  press_ok_when_shown("Enter values");
   editor->child_changed(2.0f, 0.0f, 0.0f, 1.0f);
   ASSERT_EQ(g_render->keystone_elements.size(), before + 1);
   auto* e = dynamic_cast<zvr_keystone2element_3D*>(g_render->keystone_elements.elements().back().get());
