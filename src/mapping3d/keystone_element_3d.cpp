@@ -19,6 +19,7 @@
 #include "core/textured_quad.h"
 #include "mapping3d/element3d_creation_dialog.h"
 #include "mapping3d/filebased_object.h"
+#include "mapping3d/mapping3d_links.h"
 
 zvr_keystone2element_3D::zvr_keystone2element_3D()
     : zvr_keystone2element(rect{{-0.5f, -0.5f, 0.5f, 0.5f}}, rect{{0.0f, 0.0f, 1.0f, 1.0f}}, 0.1f, 8, 20, keystone_warp) {
@@ -37,6 +38,8 @@ zvr_keystone2element_3D::zvr_keystone2element_3D()
 }
 
 zvr_keystone2element_3D::~zvr_keystone2element_3D() {
+  // "Reset View" must not reach an element that is gone.
+  if (auto& install = mapping3d_links().set_view_reset) install(nullptr);
   mutual_receiver_unregister();
   set_render_size(0, 0, 0, 0);
   if (zvr_instancecounted<zvr_keystone2element_3D>::alive_count() == 1) release_shared_programs();

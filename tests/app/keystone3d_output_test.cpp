@@ -205,6 +205,7 @@ TEST_F(Keystone3DOutput, ItsViewResetAndDeleteReachTheProgram) {
   current_3D_view_unset_handler()();
   EXPECT_EQ(element->eye, glm::vec3(3, 3, 3)) << "left: its handler is gone";
 
+  element->on_mouse(move);  // over it again when it goes
   zvr_keystone2element_3D* raw = element.get();
   element.reset();
   wxCommandEvent remove(wxEVT_MENU, 6101);
@@ -212,6 +213,7 @@ TEST_F(Keystone3DOutput, ItsViewResetAndDeleteReachTheProgram) {
   wxTheApp->ProcessPendingEvents();
   for (const auto& e : g_render->keystone_elements.elements()) EXPECT_NE(e.get(), raw);
   g_render->keystone_elements.clear();
+  current_3D_view_unset_handler()();  // the element may be gone (undo keeps it): either way no harm
 }
 
 // What a keystone file holds of the elements: each element's XML, and an
