@@ -16,7 +16,8 @@ void main() {
     int id = gl_PrimitiveID + primitive_offset;
     int texel = id / 4;
     vec4 bytes = texelFetch(lookup_texture, ivec2(texel % lookup_texture_edge_size, texel / lookup_texture_edge_size), 0);
-    slot = int(bytes[id % 4] * 255.0 + 0.5);
+    vec4 pick = vec4(equal(ivec4(id - texel * 4), ivec4(0, 1, 2, 3)));
+    slot = int(dot(bytes, pick) * 255.0 + 0.5);
   }
   if (slot == 1) gl_FragColor = texture(result_texture_1, content_uv);
   else if (slot == 2) gl_FragColor = texture(result_texture_2, content_uv);

@@ -36,7 +36,7 @@ namespace {
 // The programs and the floor's checker, one set for all 3D elements: made
 // with the first element, gone with the last. Main thread.
 struct t_shared_3d {
-  zvr_glslproxy interactive, interactive_base, interactive_shadow, output;
+  zvr_glslproxy interactive, interactive_base, interactive_shadow, output, output_plain;
   zvr_gl_texture checker;
   t_shared_3d() {
     interactive.load_program_files("zvr_keystone2element_3D shader_interactive", "shaders/keystone3D_interactive.vert",
@@ -48,6 +48,8 @@ struct t_shared_3d {
                                           "shaders/keystone3D_interactive_shadow.frag");
     output.load_program_files("zvr_keystone2element_3D shader_output", "shaders/keystone3D_output.vert",
                               "shaders/keystone3D_output.frag");
+    output_plain.load_program_files("zvr_keystone2element_3D shader_output_plain", "shaders/keystone3D_output.vert",
+                                    "shaders/keystone3D_output_plain.frag");
     uint8_t texels[2 * 2 * 4] = {200, 200, 200, 255, 90, 90, 90, 255, 90, 90, 90, 255, 200, 200, 200, 255};
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
@@ -538,7 +540,7 @@ void zvr_keystone2element_3D::render_slot_previews() {
 }
 
 void zvr_keystone2element_3D::draw_pass_output() {
-  zvr_glslproxy& p = programs().output;
+  zvr_glslproxy& p = element_mode == mode_facets ? programs().output : programs().output_plain;
   glUseProgram(p.program());
   for (uint32_t j = 0; j < 4; ++j) {
     glActiveTexture(GL_TEXTURE0 + j);
