@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the meshes of the 3D views into resources/skin/objects/: the seven
 parts of the transform handle (arrows along the local x, y and z axes,
-rings about each axis, the scale knob apart from the arrows) and the content projector's plane.
+rings about each axis, the scale knob apart from the arrows), the content projector's plane
+and the 3D element's default sphere.
 Idempotent: existing files are kept."""
 import math
 import os
@@ -78,4 +79,25 @@ if not os.path.exists(plane):
         f.write("vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n")
         f.write("f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n")
     os.replace(plane + ".tmp", plane)
+
+
+# The 3D element's default object: a sphere of radius 1 with texture
+# coordinates and normals.
+sphere = os.path.join(root, "examples", "sphere.obj")
+if not os.path.exists(sphere):
+    os.makedirs(os.path.dirname(sphere), exist_ok=True)
+    rings, segments = 24, 48
+    with open(sphere + ".tmp", "w") as f:
+        for r in range(rings + 1):
+            for s in range(segments + 1):
+                theta, phi = math.pi * r / rings, 2 * math.pi * s / segments
+                x, y, z = math.sin(theta) * math.cos(phi), math.cos(theta), math.sin(theta) * math.sin(phi)
+                f.write("v %.6f %.6f %.6f\nvt %.6f %.6f\nvn %.6f %.6f %.6f\n" % (x, y, z, s / segments, 1 - r / rings, x, y, z))
+        for r in range(rings):
+            for s in range(segments):
+                a, b = r * (segments + 1) + s + 1, (r + 1) * (segments + 1) + s + 1
+                c, d = b + 1, a + 1
+                f.write("f %d/%d/%d %d/%d/%d %d/%d/%d\n" % (a, a, a, d, d, d, c, c, c))
+                f.write("f %d/%d/%d %d/%d/%d %d/%d/%d\n" % (a, a, a, c, c, c, b, b, b))
+    os.replace(sphere + ".tmp", sphere)
 sys.exit(0)

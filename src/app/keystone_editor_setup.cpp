@@ -6,13 +6,17 @@
 
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/translation.h>
 
 #include "app/menu_ids.h"
 #include "app/render.h"
+#include "core/logging.h"
 #include "core/undoable.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element.h"
+#include "keystone/keystone_element_tags.h"
 #include "keystone/keystone_file.h"
+#include "mapping3d/keystone_element_3d.h"
 #include "net/osc_links.h"
 #include "playlist/cue_kinds_links.h"
 #include "ui/editor.h"
@@ -105,6 +109,12 @@ void install_keystone_editor(wxWindow* frame) {
     if (!g_render) return 0u;
     return g_render->keystone_texture ? g_render->keystone_texture : g_render->output_texture;
   };
+  links.make_element = [](const wxString& kind) -> std::shared_ptr<zvr_keystone2element> {
+    if (kind == wxGetTranslation("Keystone 3D")) return zvr_keystone2element_3D::create_with_dialog();
+    log_info_text(wxString("K035: Elements of the kind \"") + kind + "\" cannot be made in this program yet");
+    return nullptr;
+  };
+  register_keystone_element_tag("Keystone2Element3D", [] { return std::make_shared<zvr_keystone2element_3D>(); });
   g_keystone_editor = new zvr_keystone2(g_render->keystone_elements, std::move(links));
   g_keystone_editor->set_box(0.0f, 0.0f, 0.0f, 0.0f);
   g_keystone_file = new zvr_keystone_file(*g_keystone_editor);
@@ -174,6 +184,7 @@ void remove_keystone_editor() {
   }
   delete g_keystone_file;
   g_keystone_file = nullptr;
+  register_keystone_element_tag("Keystone2Element3D", nullptr);
   if (g_widgetregistry) g_widgetregistry->remove_root(g_keystone_editor);
   delete g_keystone_editor;
   g_keystone_editor = nullptr;

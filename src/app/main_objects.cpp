@@ -101,6 +101,7 @@
 #include "widgets/widget_registry.h"
 #include "widgets/widget_resolver_links.h"
 #include "ui/periphery_commands.h"
+#include "keystone/keystone_editor.h"
 
 namespace {
 zvr_osc* g_osc = nullptr;  // main thread: made by InitGL, deleted by the close
@@ -118,6 +119,30 @@ void startup_debug_record(const wxString& text) {
   if (!wxLog::IsLevelEnabled(wxLOG_Debug, component)) return;
   const wxLogRecordInfo info("zvr_glcanvas", 1149, "InitGL", component);
   wxLog::OnLog(wxLOG_Debug, text, info);
+}
+
+// What the 3D objects and elements reach of the show editor, the keystone
+// editor and the current 3D view; each answers as empty while its provider is gone.
+void install_mapping3d_links() {
+  t_mapping3d_links& links = mapping3d_links();
+  links.reset_view = [] { current_3D_view_unset_handler()(); };
+  links.set_view_reset = [](std::function<void()> handler) {
+    if (handler) current_3D_view_unset_handler() = std::move(handler);
+    else reset_current_3D_view_unset_handler();
+  };
+  links.make_path_relative = [](const wxString& path) {
+    return editor_instance ? editor_instance->make_path_relative(path) : path;
+  };
+  links.resolve_path = [](const wxString& path) { return editor_instance ? editor_instance->resolve_path(path) : path; };
+  links.track_dialog = [](wxDialog* dialog, bool add) {
+    if (editor_instance) editor_instance->track_dialog(dialog, add);
+  };
+  links.remove_keystone_element = [](zvr_keystone2element* element) {
+    zvr_keystone2* editor = zvr_keystone_editor();
+    if (!editor || !element) return;
+    editor->remove_element(element);
+    editor->store_full_undo_checkpoint(respect_lock);
+  };
 }
 }  // namespace
 
@@ -273,7 +298,7 @@ void zvrGLCanvas::InitGL() {
   // these; they read the objects afresh, so the later widgets are found too.
   install_widget_resolver_links();
   // "Reset View" of the 3D objects' menus reaches the current 3D view.
-  mapping3d_links().reset_view = [] { current_3D_view_unset_handler()(); };
+  install_mapping3d_links();
   // After the track manager, whose track count it reads; the first root.
   g_layermanager = new zvr_layermanager();
   g_layermanager->set_box(0.0f, 0.0f, 0.0f, 0.0f);
@@ -545,7 +570,7 @@ void zvr_destroy_widgets() {
   // owner: before the effect registry and the media cache. Clears g_render.
   clip_links().renderer_opacity = nullptr;
   clip_links().send_reply = nullptr;
-  mapping3d_links().reset_view = nullptr;
+  mapping3d_links() = t_mapping3d_links();
   track_links().raise_renderer_rebuild = nullptr;
   track_links().app_ready = nullptr;
   remove_keystone_editor();

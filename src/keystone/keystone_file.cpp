@@ -21,6 +21,7 @@
 #include "keystone/grabber_ip.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element.h"
+#include "keystone/keystone_element_tags.h"
 #include "keystone/keystone_element_list.h"
 #include "keystone/led_scaler.h"
 
@@ -141,9 +142,9 @@ bool zvr_keystone_file::load_file(wxFileName file) {
   // One offset for the whole file: ids saved with the elements resolve the
   // companions' references to them.
   const int32_t offset = frame_time_ms.load();
-  const t_keystone_kind_factory make = [this](const std::string& tag) {
+  const t_keystone_kind_factory make = [](const std::string& tag) {
     std::shared_ptr<zvr_keystone2element> e = zvr_make_keystone_element(tag);
-    if (!e && make_other_kind) e = make_other_kind(tag);
+    if (!e) e = make_keystone_element_for_tag(wxString::FromUTF8(tag.c_str()));  // kinds built above
     return e;
   };
   {

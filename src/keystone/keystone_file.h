@@ -63,8 +63,6 @@ class zvr_keystone_file : public zvr_filesaveable {
   // reported (K040); on success it becomes the current file.
   bool load_existing(const wxString& path);
 
-  // Kinds built above this library (network grabber, 3D element); empty: none.
-  t_keystone_kind_factory make_other_kind;
 
  private:
   zvr_keystone2& editor_;

@@ -112,6 +112,8 @@ bool zvr_3D_selectable_object::shared_resources_exist() { return static_cast<boo
 
 int zvr_3D_selectable_object::facet_offset_location() { return current_facet_offset_location(); }
 
+void zvr_3D_selectable_object::set_facet_offset_location(int location) { current_facet_offset_location() = location; }
+
 void zvr_3D_selectable_object::draw_outlined(float line_width, float r, float g, float b, float a) {
   gl_set_color(r, g, b, a);
   glPolygonOffset(-4.0f, -4.0f);

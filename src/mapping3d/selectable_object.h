@@ -79,6 +79,8 @@ class zvr_3D_selectable_object : public zvr_instancecounted<zvr_3D_selectable_ob
   // For facet drawing of several draw calls: the current program's uniform
   // that offsets gl_PrimitiveID (-1 when none). Set by the facet passes.
   static int facet_offset_location();
+  // Programs of other passes that tell facets apart name their uniform here (-1 after).
+  static void set_facet_offset_location(int location);
 
  protected:
 

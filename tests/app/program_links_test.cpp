@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -33,7 +34,12 @@
 #include "core/modal_answers.h"
 #include "io/script_host.h"
 #include "log_capture.h"
+#include "mapping3d/filebased_object.h"
+#include "mapping3d/object_with_handle.h"
+#include "mapping3d/projector_camera.h"
+#include "mapping3d/camera_dialog.h"
 #include "mapping3d/translation_handle.h"
+#include "ui/editor.h"
 #include "media/globalmediacache.h"
 #include "media/movie_decoder.h"
 #include "playlist/playlist.h"
@@ -53,12 +59,7 @@ namespace {
 // Entries whose provider is not part of the program yet; each goes when
 // its provider is built. Every other entry is filled by the start-up.
 const std::set<std::string>& providers_to_come() {
-  static const std::set<std::string> names = {
-      // The 3D objects' paths relative to the show, and the track dialog.
-      "mapping3d_links.make_path_relative",
-      "mapping3d_links.resolve_path",
-      "mapping3d_links.track_dialog",
-  };
+  static const std::set<std::string> names = {};
   return names;
 }
 
@@ -376,6 +377,67 @@ TEST_F(ProgramLinks, AHandlesResetViewCallsTheCurrent3DViewsHandler) {
   }
   EXPECT_EQ(calls, 1);
   reset_current_3D_view_unset_handler();
+}
+
+// A 3D object's file is stored relative to the show's folder and found
+// there again, however the folder is reached.
+TEST_F(ProgramLinks, A3DObjectsFileIsKeptRelativeToTheShowFolder) {
+  start();
+  make_current();
+  ASSERT_NE(editor_instance, nullptr);
+  const std::string show = scratch_folder("show3d");
+  wxFileName::Mkdir(show + "/objects", 0777, wxPATH_MKDIR_FULL);
+  const std::string obj = show + "/objects/tri.obj";
+  FILE* f = std::fopen(obj.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", f);
+  std::fclose(f);
+  const wxFileName before = editor_instance->show_folder;
+  editor_instance->show_folder = wxFileName::DirName(wxString::FromUTF8(show.c_str()));
+  TiXmlElement root("root");
+  {
+    zvr_filebased_3D_object_with_handle object;
+    ASSERT_TRUE(object.load_object_file(wxString::FromUTF8(obj.c_str())));
+    object.save(&root);
+  }
+  std::string stored;
+  const std::function<void(const TiXmlElement*)> find = [&](const TiXmlElement* e) {
+    for (; e && stored.empty(); e = e->NextSiblingElement()) {
+      if (const char* name = e->Attribute("filename")) stored = name;
+      find(e->FirstChildElement());
+    }
+  };
+  find(root.FirstChildElement());
+  EXPECT_EQ(stored, "objects/tri.obj");
+  zvr_filebased_3D_object_with_handle again;
+  again.load(root.FirstChildElement());
+  ASSERT_NE(again.mesh(), nullptr);
+  EXPECT_EQ(again.mesh()->get_file_name(), wxString::FromUTF8(obj.c_str()));
+  editor_instance->show_folder = before;
+}
+
+// The projector camera's dialog is one of the Keystone page's dialogs while
+// it lives: it hides when the page is left and leaves the registry with the camera.
+TEST_F(ProgramLinks, TheCameraDialogIsOneOfTheKeystonePagesDialogs) {
+  start();
+  make_current();
+  ASSERT_NE(editor_instance, nullptr);
+  wxDialog* dialog = nullptr;
+  {
+    zvr_widget3D_camera camera;
+    camera.show_dialog(true);
+    dialog = camera.dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(editor_instance->tab_dialogs[zvr_editor::keystone_page].count(dialog));
+    editor_instance->switch_tab(zvr_editor::keystone_page);
+    editor_instance->switch_tab(zvr_editor::live_editor_page);
+    EXPECT_FALSE(dialog->IsShown()) << "hidden with its page";
+    editor_instance->switch_tab(zvr_editor::keystone_page);
+    EXPECT_TRUE(dialog->IsShown()) << "back with it";
+    editor_instance->switch_tab(zvr_editor::live_editor_page);
+  }
+  wxTheApp->ProcessIdle();  // the deferred destruction
+  EXPECT_FALSE(editor_instance->tab_dialogs[zvr_editor::keystone_page].count(dialog));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "mesh_fixtures.h"
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include "test_environment.h"
@@ -27,6 +29,28 @@ std::string cube_obj_text() {
     for (int k = 1; k <= 4; ++k) text += " " + std::to_string(4 * f + k);
     text += "\n";
   }
+  return text;
+}
+
+std::string sphere_obj_text(int rings, int segments) {
+  std::string text = "o sphere\n";
+  char line[256];
+  for (int r = 0; r <= rings; ++r)
+    for (int s = 0; s <= segments; ++s) {
+      const double theta = 3.141592653589793 * r / rings, phi = 2 * 3.141592653589793 * s / segments;
+      const double x = std::sin(theta) * std::cos(phi), y = std::cos(theta), z = std::sin(theta) * std::sin(phi);
+      std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\nvt %.6f %.6f\nvn %.6f %.6f %.6f\n", x, y, z,
+                    static_cast<double>(s) / segments, 1.0 - static_cast<double>(r) / rings, x, y, z);
+      text += line;
+    }
+  const auto index = [segments](int r, int s) { return r * (segments + 1) + s + 1; };
+  for (int r = 0; r < rings; ++r)
+    for (int s = 0; s < segments; ++s) {
+      const int a = index(r, s), b = index(r + 1, s), c = index(r + 1, s + 1), d = index(r, s + 1);
+      std::snprintf(line, sizeof line, "f %d/%d/%d %d/%d/%d %d/%d/%d\nf %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, d, d, d,
+                    c, c, c, a, a, a, c, c, c, b, b, b);
+      text += line;
+    }
   return text;
 }
 

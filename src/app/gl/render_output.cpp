@@ -25,6 +25,8 @@ void zvr_render_size_for(const wxWindow* output_window, int& width, int& height)
 
 void zvr_set_output_window(const wxTopLevelWindow* window) { output_window = window; }
 
+const wxTopLevelWindow* zvr_output_window() { return output_window; }
+
 void zvr_get_render_size(int& width, int& height) {
   const bool shown = output_window && output_window->IsShown() && !output_window->IsIconized();
   zvr_render_size_for(shown ? output_window : nullptr, width, height);

@@ -28,6 +28,7 @@ void zvr_render_size_for(const wxWindow* output_window, int& width, int& height)
 // The output window the application shows its result in, or null: set when
 // the window is made and cleared before it goes. Main thread only.
 void zvr_set_output_window(const wxTopLevelWindow* output_window);
+const wxTopLevelWindow* zvr_output_window();
 // zvr_render_size_for the output window while it is shown and not iconised;
 // without one (tools, tests, a hidden window) the settings alone.
 void zvr_get_render_size(int& width, int& height);

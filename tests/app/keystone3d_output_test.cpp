@@ -1,0 +1,250 @@
+// A new user's road to a 3D element in the running program: "Create
+// Element" with the kind "Keystone 3D", the creation dialog confirmed with a
+// cube, facet assignment mode from the element's menu, one triangle of the
+// cube's front painted into the slot of track 1: that triangle shows track
+// 1's clip on the output window, its neighbour slot 0's empty content.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <tinyxml.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/translation.h>
+
+#include "app/gl_canvas.h"
+#include "app/keystone_editor_setup.h"
+#include "app/render.h"
+#include "app/zvr_app.h"
+#include "clips/clip.h"
+#include "core/config.h"
+#include "core/modal_answers.h"
+#include "core/singleton.h"
+#include "keystone/keystone_editor.h"
+#include "keystone/keystone_element_tags.h"
+#include "app/view_unset_handler.h"
+#include "mapping3d/keystone_element_3d.h"
+#include "mapping3d/translation_handle.h"
+#include "output_pictures.h"
+#include "real_output_window.h"
+#include "show/track_manager.h"
+#include "test_environment.h"
+
+namespace {
+
+using zvr_test::t_rgb;
+
+const t_rgb k_red{220, 30, 40};
+
+std::string cube_file() {
+  const int faces[6][4][3] = {
+      {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},     {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}},
+      {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}}, {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}},
+      {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},     {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}}};
+  const int uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  std::string text = "o cube\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+  for (const auto& face : faces)
+    for (const auto& v : face)
+      text += "v " + std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]) + "\n";
+  for (int f = 0; f < 6; ++f) {
+    text += "f";
+    for (int k = 0; k < 4; ++k) text += " " + std::to_string(4 * f + k + 1) + "/" + std::to_string(k + 1);
+    text += "\n";
+    (void)uv;
+  }
+  const std::string path = zvr_test::scratch_directory() + "/new-user-cube.obj";
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return {};
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  return path;
+}
+
+// Presses the OK button of the modal dialog of that title as soon as the
+// dialog's loop runs (tried again until the dialog is there).
+void press_ok_when_shown(const wxString& title, int tries = 200) {
+  wxTheApp->CallAfter([title, tries] {
+    for (wxWindow* w : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<wxDialog*>(w);
+      if (!dialog || !dialog->IsModal() || dialog->GetTitle() != title) continue;
+      auto* ok = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_OK));
+      if (!ok) continue;
+      wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+      click.SetEventObject(ok);
+      ok->ProcessWindowEvent(click);
+      return;
+    }
+    if (tries > 0) press_ok_when_shown(title, tries - 1);
+  });
+}
+
+class Keystone3DOutput : public zvr_test::real_output_window_test {
+ protected:
+  void SetUp() override {
+    open_main_and_output_windows();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_NE(g_render, nullptr);
+    ASSERT_NE(zvr_trackmanager::instance, nullptr);
+    ASSERT_NE(zvr_keystone_editor(), nullptr);
+  }
+  void TearDown() override {
+    zvr_modal_answers::clear();
+    if (g_render && canvas_) {
+      canvas_->SetCurrent(*session_->app().get_glcontext());
+      g_render->keystone_elements.clear();
+    }
+    clips_.clear();
+    real_output_window_test::TearDown();
+  }
+  void show(const char* name, const t_rgb& colour, int track) {
+    canvas_->SetCurrent(*session_->app().get_glcontext());
+    clips_.push_back(zvr_test::still_clip(zvr_test::write_still(name, colour, 640, 360)));
+    ASSERT_NE(clips_.back(), nullptr);
+    ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clips_.back().get()), track, 0));
+  }
+  std::vector<std::unique_ptr<zvr_clip>> clips_;
+};
+
+TEST_F(Keystone3DOutput, ATriangleAssignedToTrackOneShowsItsClipOnTheOutputWindow) {
+  show("k3d-red", k_red, 0);
+  // The keystone editor's start element goes: nothing lies under the 3D element.
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  g_render->keystone_elements.clear();
+  const std::string cube = cube_file();
+  ASSERT_FALSE(cube.empty());
+  {
+    SingletonAccessor<zvr_config> cfg;
+    cfg->set_string("/keystone/", "widget3D_obj_default", wxString::FromUTF8(cube.c_str()));
+    cfg->set_int("/keystone/", "widget3D_monitordefault", 0);
+  }
+  // "Create Element" of the kind "Keystone 3D"; the dialog's OK.
+  zvr_keystone2* editor = zvr_keystone_editor();
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  const std::size_t before = g_render->keystone_elements.size();
+  editor->element_kind_choice.shown_text.text = wxGetTranslation("Keystone 3D");
+  // The dialog shows for real; its OK button is pressed once it is up.
+  press_ok_when_shown("Enter values");
+  editor->child_changed(2.0f, 0.0f, 0.0f, 1.0f);
+  ASSERT_EQ(g_render->keystone_elements.size(), before + 1);
+  auto* e = dynamic_cast<zvr_keystone2element_3D*>(g_render->keystone_elements.elements().back().get());
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->mapped_object.mesh(), nullptr) << "the cube was loaded";
+  EXPECT_EQ(e->viewport()[2], 640);
+
+  // Its menu: facet mode; slot 0 shows layer 10 of track 2, which it has not; slot 1 (track 1) active.
+  for (int id : {6002, 6199, 6109, 6300, 6399 + 9, 6200}) {
+    wxCommandEvent command(wxEVT_MENU, id);
+    e->ProcessEvent(command);
+  }
+  ASSERT_EQ(e->element_mode, zvr_keystone2element_3D::mode_facets);
+  EXPECT_EQ(e->describe_slot_content(1), " (Track 1)");
+  // A click on the front's first triangle as the facet pick found it.
+  zvr_3D_selectable_object::set_pick_result(zvr_3D_selectable_object::pick_facet, 1);
+  t_widget_mouse_event click{};
+  click.kind = 1;
+  e->on_mouse(click);
+  zvr_3D_selectable_object::set_pick_result(zvr_3D_selectable_object::pick_facet, 0);
+  ASSERT_EQ(e->facet_assignments[1], (std::set<uint32_t>{0}));
+
+  // Where the projector shows the two triangles of the front.
+  glm::mat4 p, v;
+  e->projector_camera.get_projection_and_view(p, v);
+  const auto window_point = [&](const glm::vec3& at) {
+    const glm::vec4 c = p * v * e->mapped_object.object_matrix() * glm::vec4(at, 1.0f);
+    return wxPoint(static_cast<int>((c.x / c.w + 1.0f) / 2.0f * 640.0f), static_cast<int>((1.0f - (c.y / c.w + 1.0f) / 2.0f) * 360.0f));
+  };
+  // Off both diagonals, so on either side of the one the quad was split along.
+  const wxPoint first = window_point({-0.5f, -0.5f, 1.0f}), second = window_point({0.5f, 0.5f, 1.0f});
+  wxImage shown;
+  // One triangle shows the clip, its neighbour (slot 0: a layer no track has) nothing.
+  const t_rgb k_black{0, 0, 0};
+  bool one_lit = false;
+  for (int i = 0; i < 40 && !one_lit; ++i) {
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(capture(shown));
+    one_lit = zvr_test::near(zvr_test::pixel(shown, first.x, first.y), k_red, 3) !=
+              zvr_test::near(zvr_test::pixel(shown, second.x, second.y), k_red, 3);
+    if (!one_lit) zvr_test::pump_events(20);
+  }
+  ASSERT_TRUE(one_lit) << first.x << "," << first.y << " and " << second.x << "," << second.y;
+  const wxPoint lit = zvr_test::near(zvr_test::pixel(shown, first.x, first.y), k_red, 3) ? first : second;
+  const wxPoint dark = lit == first ? second : first;
+  EXPECT_TRUE(zvr_test::near(zvr_test::pixel(shown, dark.x, dark.y), k_black, 3));
+
+  // Out of facet mode the whole mesh shows slot 0.
+  wxCommandEvent mode(wxEVT_MENU, 6001);
+  e->ProcessEvent(mode);
+  ASSERT_TRUE(frames_until_pixel(lit.x, lit.y, k_black, shown));
+}
+
+// Over a 3D element the objects' "Reset View" resets that element's view,
+// and its "Delete Element" takes it out of the keystone editor's list.
+TEST_F(Keystone3DOutput, ItsViewResetAndDeleteReachTheProgram) {
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  auto element = std::make_shared<zvr_keystone2element_3D>();
+  g_render->keystone_elements.add(element);
+  element->eye = glm::vec3(3, 3, 3);
+  t_widget_mouse_event move{};
+  move.kind = -2;
+  element->on_mouse(move);
+  {
+    zvr_widget3D_translation_handle handle;
+    wxCommandEvent reset(wxEVT_MENU, 6004);
+    handle.on_menu_command(reset);
+  }
+  EXPECT_EQ(element->eye, glm::vec3(10, 10, 10));
+  t_widget_mouse_event leave{};
+  leave.kind = 3;
+  element->on_mouse(leave);
+  element->eye = glm::vec3(3, 3, 3);
+  current_3D_view_unset_handler()();
+  EXPECT_EQ(element->eye, glm::vec3(3, 3, 3)) << "left: its handler is gone";
+
+  element->on_mouse(move);  // over it again when it goes
+  zvr_keystone2element_3D* raw = element.get();
+  element.reset();
+  wxCommandEvent remove(wxEVT_MENU, 6101);
+  raw->ProcessEvent(remove);
+  wxTheApp->ProcessPendingEvents();
+  for (const auto& e : g_render->keystone_elements.elements()) EXPECT_NE(e.get(), raw);
+  g_render->keystone_elements.clear();
+  current_3D_view_unset_handler()();  // the element may be gone (undo keeps it): either way no harm
+}
+
+// What a keystone file holds of the elements: each element's XML, and an
+// element of the kind its tag names made again from it.
+TEST_F(Keystone3DOutput, AKeystoneFileOfA3DElementIsReadBackByItsTag) {
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  auto element = std::make_shared<zvr_keystone2element_3D>();
+  element->facet_assignments[2] = {1, 2, 40};
+  element->facet_content[2] = {2, 1, 3};
+  g_render->keystone_elements.add(element);
+  TiXmlElement file("Keystone2");
+  for (const auto& e : g_render->keystone_elements.elements()) e->save_xml(&file);
+  const TiXmlElement* saved = file.FirstChildElement("Keystone2Element3D");
+  ASSERT_NE(saved, nullptr);
+  const std::shared_ptr<zvr_keystone2element> made = make_keystone_element_for_tag(saved->Value());
+  auto* again = dynamic_cast<zvr_keystone2element_3D*>(made.get());
+  ASSERT_NE(again, nullptr);
+  again->load_xml(saved, 0);
+  EXPECT_EQ(again->facet_assignments[2], (std::set<uint32_t>{1, 2, 40}));
+  EXPECT_EQ(again->facet_content[2].slot_layer_index, 3);
+  TiXmlElement second("Keystone2");
+  again->save_xml(&second);
+  const auto data = [](const TiXmlElement& root) {
+    return std::string(root.FirstChildElement("Keystone2Element3D")
+                           ->FirstChildElement("facet_assignments")
+                           ->FirstChildElement("facet_assignment_slot")
+                           ->Attribute("data"));
+  };
+  EXPECT_EQ(data(second), data(*file.FirstChildElement("Keystone2Element3D")->Parent()->ToElement()));
+  EXPECT_EQ(make_keystone_element_for_tag("Keystone2ElementUnknown"), nullptr);
+  g_render->keystone_elements.clear();
+}
+
+}  // namespace
