@@ -14,18 +14,24 @@
 //          the main window's roots take. Goal: 60 fps, jitter under 2 ms.
 //   roots  where the main window's frame goes: each root's draw, glFinish
 //          between them (not run without the argument).
+//   movies the frame cycle at "framerate" 60 with 4 tracks of 4 movies
+//          (480x270 at 30 pictures a second, opaque BGRA frames, every
+//          picture new) at 1280x720, first with every clip drawing its own
+//          footage pass, then with the clips handing their movies' textures
+//          straight to the tracks (not run without the argument).
 //
 // Pass and cycle run twice in the same program: with the unchanged stills'
 // pictures kept, and with every still touched before each frame (its effect
 // list one empty slot longer or shorter), which draws every clip, track and
 // the composite anew, as before pictures were kept.
 //
-// Usage: output_pass_bench [pass|cycle|roots] (pass and cycle without an argument).
+// Usage: output_pass_bench [pass|cycle|roots|movies] (pass and cycle without an argument).
 #include <GL/glew.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -209,9 +215,20 @@ wxString still(int i, int w, int h) {
   return file;
 }
 
-// The program with 4 tracks of `layers` stills of the render size each.
+// A looping movie of opaque BGRA frames in the scratch folder, its picture
+// changing every frame; empty when ffmpeg failed.
+wxString movie(int i) {
+  const std::string file = zvr_test::scratch_directory() + "/movie_" + static_cast<char>('a' + i) + ".nut";
+  const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=480x270:rate=30 -t 4 "
+                              "-c:v rawvideo -pix_fmt bgr0 '" + file + "'";
+  if (std::system(command.c_str()) != 0) return wxString();
+  return wxString::FromUTF8(file);
+}
+
+// The program with 4 tracks of `layers` stills of the render size each (or
+// movies).
 struct running_program {
-  running_program(int w, int h, int layers, int framerate, bool frozen) {
+  running_program(int w, int h, int layers, int framerate, bool frozen, bool movies = false) {
     zvr_test::remove_config_files();
     if (frozen) zvr_clock::set_ms(10000.0);
     zvr_test::write_settings({{"/windows/out/", "use_different_rendersize", "1"},
@@ -228,7 +245,8 @@ struct running_program {
     if (!manager || manager->tracks.size() != 4 || !g_render) return;
     for (int t = 0; t < 4; ++t) {
       for (int l = 0; l < layers; ++l) {
-        zvr_cached_media* medium = g_globalmediacache->get_media(still(4 * t + l, w, h));
+        zvr_cached_media* medium = g_globalmediacache->get_media(movies ? movie((4 * t + l) % 4)
+                                                                        : still(4 * t + l, w, h));
         if (!medium) return;
         clips.push_back(std::make_unique<zvr_clip>());
         clips.back()->set_media(medium, true);
@@ -376,7 +394,7 @@ void measure_cycle(running_program& program, cycle_probe& probe, bool redrawn, c
     const double period = std::chrono::duration<double, std::milli>(probe.drawn_at[i] - probe.drawn_at[i - 1]).count();
     jitter.push_back(std::abs(period - 1000.0 / 60.0));
   }
-  std::printf("frame cycle at 1280x720, 4 tracks x 4 stills, framerate 60, %s, %.1f s\n", title, seconds);
+  std::printf("frame cycle at 1280x720, 4 tracks x 4 layers, framerate 60, %s, %.1f s\n", title, seconds);
   std::printf("  %.2f frames per second (%d frames)\n", frames / seconds, frames);
   std::printf("  period jitter between drawn frames: p50 %.3f ms, p99 %.3f ms (goal < 2)\n", percentile(jitter, 0.5),
               percentile(jitter, 0.99));
@@ -449,12 +467,41 @@ int run_roots() {
 
 }  // namespace
 
+// The cycle with movies: each clip's own passes against the movies'
+// textures handed straight to the tracks, in the same program.
+int run_movies() {
+  running_program program(1280, 720, 4, 60, false, true);
+  if (!program.ok) {
+    std::fprintf(stderr, "movies: the program did not start with its tracks\n");
+    return 1;
+  }
+  auto* probe = new cycle_probe;  // owned by the registry
+  probe->set_box(0.0f, 0.0f, 0.0f, 0.0f);
+  probe->register_root();
+  auto* start = new cycle_probe::first_root;
+  start->set_box(0.0f, 0.0f, 0.0f, 0.0f);
+  start->register_root();
+  const std::vector<zvr_wptr<zvr_widget>> roots = g_widgetregistry->root_list();
+  for (const zvr_wptr<zvr_widget>& r : roots)
+    if (r.get() != start) g_widgetregistry->raise_root(r);
+  probe->start = start;
+  for (const std::unique_ptr<zvr_clip>& c : program.clips) c->direct_picture_allowed = false;
+  measure_cycle(program, *probe, false, "movies, every clip drawing its own footage pass");
+  for (const std::unique_ptr<zvr_clip>& c : program.clips) c->direct_picture_allowed = true;
+  measure_cycle(program, *probe, false, "movies, the movies' textures straight to the tracks");
+  int direct = 0;
+  for (const std::unique_ptr<zvr_clip>& c : program.clips) direct += c->direct_picture;
+  std::printf("  %d of %zu clips handed their movie's texture on\n", direct, program.clips.size());
+  return 0;
+}
+
 int main(int argc, char** argv) {
   return zvr_bench::run_program_bench(argc, argv, "output_pass_bench", [](const std::string& mode) {
     int status = 0;
     if (mode.empty() || mode == "pass") status |= run_pass();
     if (mode.empty() || mode == "cycle") status |= run_cycle();
     if (mode == "roots") status |= run_roots();
+    if (mode == "movies") status |= run_movies();
     return status;
   });
 }

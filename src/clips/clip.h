@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <set>
@@ -255,6 +256,19 @@ class zvr_clip : public zvr_pivot,
   t_kept_picture kept_picture;
   // The footage pass's effect of the last drawing; empty before the first.
   wxString footage_effect;
+  // Set by the render step when this frame's picture is the medium's own
+  // texture (no effect in any slot, a neutral finaliser, a medium that
+  // needs no display pass): output_texture is then sampled through
+  // output_texture_matrix (column-major, picture to texture coordinates),
+  // which is the identity whenever the clip drew passes of its own.
+  bool direct_picture = false;
+  std::array<float, 16> output_texture_matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  // False: the clip always draws its footage pass, also where the medium's
+  // texture would do (the read-back tests and benchmarks compare both).
+  bool direct_picture_allowed = true;
+  // The inputs of the last direct picture of a still, so that an unchanged
+  // one keeps the track's composite.
+  t_picture_key direct_key;
   // The effects the render step found by name, found again only when the
   // names or the effect registry changed, not every frame. Main thread.
   struct t_found_effects {

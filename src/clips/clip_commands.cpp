@@ -135,7 +135,8 @@ bool zvr_clip::request_loadahead(std::vector<int32_t>& chunks, int32_t seconds) 
 
 void zvr_clip::update_preview(int32_t width, int32_t height, bool use_program) {
   render_frame();
-  zvr_previewable::render_preview(output_texture, *this, width, height, use_program);
+  zvr_previewable::render_preview(output_texture, *this, width, height, use_program,
+                                  direct_picture ? output_texture_matrix.data() : nullptr);
 }
 
 void zvr_clip::open_file(const wxString& path) {

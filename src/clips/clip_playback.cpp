@@ -1,6 +1,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -324,6 +325,76 @@ void still_picture_key(zvr_clip& c, t_picture_key& key) {
   if (!steady) key.clear();
 }
 
+// Every slider of the finaliser at its default, where the finaliser leaves
+// the picture as it is (gains of 1, no blur).
+bool finalizer_is_neutral(zvr_clip& c, zvr_effectbase* finalizer) {
+  if (!finalizer || !g_effectmanager->load_effect(finalizer, finalizer_name())) return false;
+  const zvr_wptr<zvr_widget> owner(&c);
+  for (std::size_t i = 0; i < finalizer->parameter_count(); ++i) {
+    const zvr_wptr<zvr_widget> widget = finalizer->get_parameter_widget(owner, static_cast<int32_t>(i));
+    const zvr_widget* w = widget.get();
+    if (!w || w->get_type_id() != 2) return false;
+    if (w->getValue() != static_cast<float>(finalizer->parameters[i].values[2])) return false;
+  }
+  return true;
+}
+
+// This frame's picture taken as the medium's own texture where the clip's
+// passes would only copy it: no effect in any slot, a neutral or disabled
+// finaliser, no slow motion, a medium whose display pass is a plain copy
+// at its own size. The track then samples the medium directly. False
+// (nothing changed) when the passes must be drawn.
+bool take_direct_picture(zvr_clip& c) {
+  zvr_cached_media* const medium = c.media;
+  std::array<float, 16> matrix{};
+  if (!c.direct_picture_allowed || !g_effectmanager || !medium || c.get_type_id() != 58 ||
+      !medium->direct_texture_matrix(matrix))
+    return false;
+  const double w = medium->width, h = medium->height;
+  if (w < 1.0 || h < 1.0 || bounded_pass_size(w) != w || bounded_pass_size(h) != h) return false;
+  const float s = c.speed();
+  if (medium->supports_slow_motion() && s != 0.0f && std::fabs(s) < 1.0f) return false;
+  const zvr_clip::t_found_effects& fx = found_effects(c);
+  for (const char empty : fx.empty_slot)
+    if (!empty) return false;
+  if (c.finalizer_enabled && !finalizer_is_neutral(c, fx.finalizer)) return false;
+  // Without its footage effect the pass would show black.
+  const wxString footage = medium->get_display_shader();
+  zvr_effectbase* const footage_effect = found_footage(c, footage);
+  if (!footage_effect || !g_effectmanager->load_effect(footage_effect, footage)) return false;
+
+  // The frame the footage pass would sample.
+  const int64_t count = medium->frame_count;
+  int64_t frame = static_cast<int64_t>(std::floor(0.0 + c.effect_frame_position()));
+  if (count > 0) {
+    frame %= count;
+    if (frame < 0) frame += count;
+  } else {
+    frame = 0;
+  }
+  uint32_t texture = static_cast<uint32_t>(frame);
+  medium->get_texture(texture, zvr_wptr<zvr_widget>(&c), 0);
+  const bool drawn = texture != 0 && texture != zvr_globalmediacache::default_texture;
+  const bool was_direct = c.direct_picture;
+  c.footage_effect = footage;
+  c.direct_picture = drawn;
+  c.output_texture = drawn ? texture : zvr_globalmediacache::default_texture;
+  if (drawn) c.output_texture_matrix = matrix;
+  // A still's unchanged texture is an unchanged picture; anything else may
+  // hold a new one, and whoever draws from the clip must know.
+  t_picture_key key;
+  if (drawn && medium->get_type() == media_kind::still_picture) {
+    key.add(static_cast<const void*>(medium));
+    key.add(medium->instance_serial);
+    key.add(texture);
+    key.add(w);
+    key.add(h);
+  }
+  if (key.empty() || key != c.direct_key || !was_direct) c.kept_picture.forget();
+  c.direct_key = key;
+  return true;
+}
+
 // False when a pass fell back to the default texture.
 bool render_passes(zvr_clip& c) {
   if (!g_effectmanager) {
@@ -389,6 +460,11 @@ void zvr_clip::render_frame() {
       p = advance(*this);
     commit(*this, p);
   }
+
+  if (take_direct_picture(*this)) return;
+  direct_picture = false;
+  direct_key.clear();
+  output_texture_matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
   // A still whose inputs are those of the kept picture shows that picture again.
   t_picture_key key;

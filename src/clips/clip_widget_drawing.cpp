@@ -93,8 +93,21 @@ void zvr_clip::draw_preview() {
   if (!media) return;
   z_offset_scope z;
   z.step(0.01f);
+  // A medium's own texture is drawn through its matrix; the caller's texture
+  // matrix is back afterwards.
+  matrix_mode(GL_TEXTURE);
+  matrix_push();
+  matrix_mode(GL_MODELVIEW);
   draw_texture_fitted(static_cast<int>(media->width), output_texture, static_cast<int>(media->height),
-                      image_rect(screen_rect, 0.1f), [] {});
+                      image_rect(screen_rect, 0.1f), [this] {
+                        if (!direct_picture) return;
+                        matrix_mode(GL_TEXTURE);
+                        matrix_load_array(output_texture_matrix.data());
+                        matrix_mode(GL_MODELVIEW);
+                      });
+  matrix_mode(GL_TEXTURE);
+  matrix_pop();
+  matrix_mode(GL_MODELVIEW);
 }
 
 void zvr_clip::draw_image(bool use_preview) {

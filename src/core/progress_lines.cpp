@@ -20,3 +20,7 @@ void set_progress_line1(const wxString& text) {
 void set_progress_line2(const wxString& text) {
   if (zvr_load_progress_lines* window = load_progress_lines()) window->set_progress_status_line(2, text);
 }
+
+void set_progress_fraction(double fraction) {
+  if (zvr_load_progress_lines* window = load_progress_lines()) window->set_progress_gauge_fraction(fraction);
+}

@@ -81,6 +81,7 @@ bool zvr_cached_media::is_yuv420() const { return false; }
 bool zvr_cached_media::requires_display_shader() const { return false; }
 wxString zvr_cached_media::get_display_shader() const { return "0-No-Effect"; }
 wxString zvr_cached_media::get_slow_motion_shader() const { return "sys_SlowMotion"; }
+bool zvr_cached_media::direct_texture_matrix(std::array<float, 16>&) const { return false; }
 
 zvr_cachedmediaframe* zvr_cached_media::get_frame(int32_t frame) { return find_or_create_frame(frame); }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -78,6 +79,11 @@ class zvr_cached_media {
   virtual bool requires_display_shader() const;
   virtual wxString get_display_shader() const;
   virtual wxString get_slow_motion_shader() const;
+  // True when the texture get_texture gives is this medium's picture as it
+  // is, so that a clip without effects may show it without a footage pass;
+  // matrix (column-major) then takes picture coordinates to the texture's.
+  // False by default: the kind's display shader does more than a copy.
+  virtual bool direct_texture_matrix(std::array<float, 16>& matrix) const;
   // The slot of that frame, the last slot for an index past the end or below
   // 0; none for a medium without frames. Creates the slots on first use.
   virtual zvr_cachedmediaframe* get_frame(int32_t frame);

@@ -87,6 +87,11 @@ zvr_cached_pic::~zvr_cached_pic() {
 
 int32_t zvr_cached_pic::get_type() const { return media_kind::still_picture; }
 
+bool zvr_cached_pic::direct_texture_matrix(std::array<float, 16>& matrix) const {
+  matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  return true;
+}
+
 bool zvr_cached_pic::is_reloadable() const { return true; }
 
 int32_t zvr_cached_pic::load_slot_count() { return std::max(1, wxThread::GetCPUCount()); }

@@ -33,6 +33,8 @@ class zvr_cached_pic : public zvr_cached_media,
   ~zvr_cached_pic() override;
 
   int32_t get_type() const override;  // 3
+  // The uploaded picture as it is: identity.
+  bool direct_texture_matrix(std::array<float, 16>& matrix) const override;
   // Checks the "open" setting and the file, sets the 1 x 1 placeholder size
   // and starts the loader. Main thread.
   bool openVerifyInit(const wxString& name) override;

@@ -42,8 +42,10 @@ void ask_compression_settings(zvr_cached_media* medium, bool& ok, int32_t mode) 
   const bool main_thread = wxThread::IsMain();
   for (int64_t first = 0; first < static_cast<int64_t>(medium->frame_count); first += k_chunk_frames) {
     if (!chunk_is_current(*medium, static_cast<int32_t>(first))) missing.push_back(static_cast<int32_t>(first));
-    // Every eighth chunk the open load-progress window names the one checked.
+    // Every eighth chunk the open load-progress window shows how far the
+    // check is and names the chunk checked.
     if (main_thread && first % 400 == 0) {
+      set_progress_fraction(static_cast<double>(first + 400) / static_cast<double>(medium->frame_count));
       wxFileName chunk = medium->cache_folder;
       make_cache_chunk_name(chunk, static_cast<int32_t>(first));
       set_progress_line2(_("Check Cache: ") + chunk.GetFullName());

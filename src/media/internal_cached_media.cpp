@@ -14,6 +14,11 @@ int32_t zvr_internal_cached_media::get_type() const { return media_kind::interna
 
 bool zvr_internal_cached_media::supports_slow_motion() const { return true; }
 
+bool zvr_internal_cached_media::direct_texture_matrix(std::array<float, 16>& matrix) const {
+  matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  return true;
+}
+
 bool zvr_internal_cached_media::openVerifyInit(const wxString& name) {
   set_filename(wxFileName(name));
 

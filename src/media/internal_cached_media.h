@@ -21,6 +21,8 @@ class zvr_internal_cached_media : public zvr_pooledmedia {
   // The pooled upload of the frame; nothing is decoded here. Main thread, GL current.
   void get_texture(uint32_t& frame_texture, const zvr_wptr<zvr_widget>& clip, int32_t speed) override;
   bool supports_slow_motion() const override;  // true
+  // The cached frame is the picture: identity.
+  bool direct_texture_matrix(std::array<float, 16>& matrix) const override;
 };
 
 // Makes movies from their frame cache part of the program: fills

@@ -570,10 +570,13 @@ void t_decoder::upload_picture(const AVFrame& picture) {
   } else {
     const std::size_t row = uw * 4;
     if (static_cast<int64_t>(row) * h > capacity) return;
+    // Bottom row first, as every other texture of the program: a clip may
+    // then show the frame as it is, without a pass that turns it upright.
+    uint8_t* const last_row = memory + static_cast<std::size_t>(h - 1) * row;
     if (picture.format == AV_PIX_FMT_BGRA) {
       for (int32_t y = 0; y < h; ++y)
-        std::memcpy(memory + static_cast<std::size_t>(y) * row, picture.data[0] + y * picture.linesize[0], row);
-    } else if (!converter_.to_bgra(picture, memory, static_cast<int32_t>(row))) {
+        std::memcpy(last_row - static_cast<std::size_t>(y) * row, picture.data[0] + y * picture.linesize[0], row);
+    } else if (!converter_.to_bgra(picture, last_row, -static_cast<int32_t>(row))) {
       return;  // unconverted bytes are no picture
     }
   }

@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/pixdesc.h>
 #include <libavutil/pixfmt.h>
 }
 
@@ -102,6 +103,8 @@ bool zvr_ffmpegmedia::openVerifyInit(const wxString& name) {
     video_bit_rate = static_cast<uint32_t>(v.bit_rate);
     pixel_format_label = ::pixel_format_label(v.pix_fmt);
     yuv420 = v.pix_fmt == AV_PIX_FMT_YUV420P;
+    const AVPixFmtDescriptor* const format = av_pix_fmt_desc_get(v.pix_fmt);
+    opaque_source = format && !(format->flags & AV_PIX_FMT_FLAG_ALPHA);
   }
   if (reader->audio_decoder) {
     const AVCodecContext& a = *reader->audio_decoder;
@@ -222,6 +225,12 @@ bool zvr_ffmpegmedia::supports_slow_motion() const { return true; }
 bool zvr_ffmpegmedia::is_yuv420() const { return yuv420; }
 bool zvr_ffmpegmedia::requires_display_shader() const { return true; }
 wxString zvr_ffmpegmedia::get_display_shader() const { return is_yuv420() ? "sys_yuv420bgra" : "sys_FFMpegBGRA"; }
+
+bool zvr_ffmpegmedia::direct_texture_matrix(std::array<float, 16>& matrix) const {
+  if (yuv420 || !opaque_source) return false;
+  matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  return true;
+}
 
 wxString zvr_ffmpegmedia::get_slow_motion_shader() const {
   return yuv420 ? "sys_yuv420bgra_slomo" : "sys_FFMpegBGRASlowMotion";

@@ -37,6 +37,9 @@ class zvr_ffmpegmedia : public zvr_cached_media {
   bool requires_display_shader() const override;
   wxString get_display_shader() const override;
   wxString get_slow_motion_shader() const override;
+  // BGRA frames without alpha only (identity). YUV planes and frames whose
+  // alpha the display shader drops need that pass.
+  bool direct_texture_matrix(std::array<float, 16>& matrix) const override;
   void attach_widget(const zvr_wptr<zvr_widget>& widget) override;
   void detach_widget(const zvr_wptr<zvr_widget>& widget) override;
   // Fills the pool up to "preloaded_decoders".
@@ -65,6 +68,7 @@ class zvr_ffmpegmedia : public zvr_cached_media {
   // The decoder of each widget showing the medium, by the widget's address.
   std::map<const zvr_widget*, t_decoder*> clip_decoders;
   bool yuv420 = false;  // pictures go as YUV 4:2:0 planes, else BGRA
+  bool opaque_source = false;  // the stream's pixel format has no alpha
 
  private:
   std::unique_ptr<zvr_moviereader> new_reader() const;

@@ -10,7 +10,8 @@
 // One decoder thread uses it.
 class t_picture_converter {
  public:
-  // The picture as w x h BGRA rows `row_bytes` apart at `out`; false when
+  // The picture as w x h BGRA rows `row_bytes` apart at `out` (negative:
+  // the rows run upwards from `out`, the last one); false when
   // no conversion exists for its format.
   bool to_bgra(const AVFrame& picture, uint8_t* out, int32_t row_bytes);
   // The picture as YUV 4:2:0 planes: the picture itself when it is one,

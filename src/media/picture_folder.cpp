@@ -155,6 +155,11 @@ int32_t zvr_cachedpicturefolder::get_type() const { return media_kind::picture_f
 
 bool zvr_cachedpicturefolder::supports_slow_motion() const { return true; }
 
+bool zvr_cachedpicturefolder::direct_texture_matrix(std::array<float, 16>& matrix) const {
+  matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  return true;
+}
+
 bool zvr_cachedpicturefolder::openVerifyInit(const wxString& name) {
   set_filename(wxFileName(name));
   files.Clear();

@@ -71,6 +71,8 @@ class zvr_cachedpicturefolder : public zvr_pooledmedia {
   // passed on. Main thread, GL current.
   void get_texture(uint32_t& frame_texture, const zvr_wptr<zvr_widget>& clip, int32_t speed) override;
   bool supports_slow_motion() const override;
+  // Every picture is uploaded as it is: identity.
+  bool direct_texture_matrix(std::array<float, 16>& matrix) const override;
   // Seconds since the epoch of the newest file of the frame's chunk of 50, 0 when none is known.
   int64_t get_chunk_time(int32_t first_frame) override;
 

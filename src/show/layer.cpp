@@ -410,7 +410,19 @@ void zvr_layer::get_texture_matrix(float matrix[16]) {
     set_position_clamped(size_x, t.preset_position->width);
     set_position_clamped(size_y, t.preset_position->height);
   }
-  std::copy(t.matrix.begin(), t.matrix.end(), matrix);
+  if (!c->direct_picture) {
+    std::copy(t.matrix.begin(), t.matrix.end(), matrix);
+    return;
+  }
+  // The clip shows its medium's texture: from the layer's picture
+  // coordinates on into that texture's.
+  const std::array<float, 16>& d = c->output_texture_matrix;
+  for (int col = 0; col < 4; ++col)
+    for (int row = 0; row < 4; ++row) {
+      float sum = 0.0f;
+      for (int k = 0; k < 4; ++k) sum += d[k * 4 + row] * t.matrix[col * 4 + k];
+      matrix[col * 4 + row] = sum;
+    }
 }
 
 std::array<float, 16> zvr_layer::get_texture_matrix() {
@@ -556,7 +568,8 @@ void zvr_layer::use_preview_program(bool on) {
 void zvr_layer::update_preview(int32_t width, int32_t height, bool use_program) {
   const zvr_clip* c = clip.get();
   if (!c) return;
-  render_preview(c->output_texture, *this, width, height, use_program);
+  render_preview(c->output_texture, *this, width, height, use_program,
+                 c->direct_picture ? c->output_texture_matrix.data() : nullptr);
 }
 
 void zvr_layer::raise_clip_in_editor() {

@@ -133,4 +133,5 @@ class zvr_track : public zvr_widget, public zvr_previewable, public zvr_glslprox
 
   int64_t program_generations_ = 0;
   t_composite_slots slots_;  // kept to reuse its storage frame after frame
+  t_wrap_samplers wrap_samplers_;
 };

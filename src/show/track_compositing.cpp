@@ -64,6 +64,39 @@ void set_composite_uniforms(zvr_glslproxy& program, const t_composite_slots& slo
   glActiveTexture(GL_TEXTURE0);
 }
 
+t_wrap_samplers::~t_wrap_samplers() {
+  for (const t_made& m : made_) {
+    const GLuint name = m.name;
+    glDeleteSamplers(1, &name);
+  }
+}
+
+uint32_t t_wrap_samplers::sampler(uint32_t wrap_s, uint32_t wrap_t) {
+  for (const t_made& m : made_)
+    if (m.wrap_s == wrap_s && m.wrap_t == wrap_t) return m.name;
+  GLuint name = 0;
+  glGenSamplers(1, &name);
+  // As the pooled textures the clips draw into filter.
+  glSamplerParameteri(name, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glSamplerParameteri(name, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glSamplerParameteri(name, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrap_s));
+  glSamplerParameteri(name, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrap_t));
+  made_.push_back({wrap_s, wrap_t, name});
+  return name;
+}
+
+void t_wrap_samplers::bind(const t_composite_slots& slots) {
+  for (uint32_t i = 0; i < slots.size(); ++i) {
+    const auto& slot = slots[i];
+    if (slot && slot->wrap_s != 0 && slot->wrap_t != 0) glBindSampler(i, sampler(slot->wrap_s, slot->wrap_t));
+  }
+}
+
+void t_wrap_samplers::unbind(const t_composite_slots& slots) const {
+  for (uint32_t i = 0; i < slots.size(); ++i)
+    if (slots[i]) glBindSampler(i, 0);
+}
+
 t_composite_pass::t_composite_pass() {
   push_identity_matrices();
   const t_viewport4f& v = canvas_viewport();
@@ -139,7 +172,9 @@ void zvr_track::compile_shader() {
   glUseProgram(program());
   gather_slots(slots_);
   set_composite_uniforms(*this, slots_);
+  wrap_samplers_.bind(slots_);
   draw_composite(framebuffer, composite_texture, w, h);
+  wrap_samplers_.unbind(slots_);
   kept_composite.keep(composite_texture, key);
 }
 
@@ -168,6 +203,7 @@ void zvr_track::composite_key(t_picture_key& key) const {
     key.add(static_cast<const void*>(clip));
     key.add(clip->kept_picture.serial());
     key.add(clip->output_texture);
+    key.add(clip->direct_picture);
     key.add(layer->blend_index());
     key.add(layer->opacity());
     const t_layer_transform t = layer_texture_transform(layer->transform_input());
@@ -188,6 +224,11 @@ void zvr_track::gather_slots(t_composite_slots& slots) {
     slot.blend_mode = layer.blend_index();
     slot.opacity = layer.opacity();
     slot.matrix = layer.get_texture_matrix();
+    if (layer.clip && layer.clip->media) {
+      const t_layer_transform t = layer_texture_transform(layer.transform_input());
+      slot.wrap_s = t.wrap_s;
+      slot.wrap_t = t.wrap_t;
+    }
     slots[i] = slot;
   }
   glActiveTexture(GL_TEXTURE0);

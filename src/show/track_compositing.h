@@ -19,10 +19,38 @@ struct t_composite_slot {
   // own texture already (or shows nothing).
   uint32_t texture = 0;
   std::array<float, 16> matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // column-major
+  // The tiling's GL wrap modes; 0 leaves the texture's own.
+  uint32_t wrap_s = 0;
+  uint32_t wrap_t = 0;
 };
+
 
 // The slots bottom first; an empty optional for an empty slot.
 using t_composite_slots = std::vector<std::optional<t_composite_slot>>;
+
+// Sampler objects for the slots' wrap modes, bound on the slots' units for
+// one composite: two slots showing one texture (a medium two clips show as
+// it is) keep a tiling each, which the texture's own state could not. Made
+// on first use and deleted with the owner (GL context current then).
+class t_wrap_samplers {
+ public:
+  t_wrap_samplers() = default;
+  ~t_wrap_samplers();
+  t_wrap_samplers(const t_wrap_samplers&) = delete;
+  t_wrap_samplers& operator=(const t_wrap_samplers&) = delete;
+
+  // Binds, on unit i, the sampler of slot i's wrap modes (none for a slot
+  // without modes); unbind takes them all off again.
+  void bind(const t_composite_slots& slots);
+  void unbind(const t_composite_slots& slots) const;
+
+ private:
+  uint32_t sampler(uint32_t wrap_s, uint32_t wrap_t);
+  struct t_made {
+    uint32_t wrap_s, wrap_t, name;
+  };
+  std::vector<t_made> made_;
+};
 
 // The blend-mode indexes of the occupied slots, as the program text needs them.
 t_layer_slot_modes composite_slot_modes(const t_composite_slots& slots);

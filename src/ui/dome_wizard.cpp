@@ -39,11 +39,21 @@ class folder_page : public wxWizardPageSimple {
     Centre();
     pick->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { choose(); });
     Bind(wxEVT_WIZARD_PAGE_CHANGING, [this](wxWizardEvent& e) {
-      if (e.GetDirection() && !dome_wizard_leave_folder_page(this, state_)) e.Veto();
+      if (!e.GetDirection()) return;
+      // A folder typed into the field counts as much as one chosen with "...".
+      take_field();
+      if (!dome_wizard_leave_folder_page(this, state_)) e.Veto();
     });
   }
 
  private:
+  void take_field() {
+    const wxString typed = field_->GetValue();
+    if (typed.empty() || typed == state_.folder) return;
+    state_.folder = typed;
+    SingletonAccessor<zvr_config> cfg;
+    cfg->set_string(folder_section, "lastdirname", typed);
+  }
   void choose() {
     wxString path;
     if (!zvr_modal_answers::take_file(path, "Select a new directory")) {

@@ -22,21 +22,29 @@
 #include <GL/glew.h>
 #include <wx/arrstr.h>
 #include <wx/frame.h>
+#include <wx/button.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
 
 #include "../net/udp_listener.h"
 #include "app/gl/render_output.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
+#include "app/menu_ids.h"
 #include "app/render.h"
 #include "app/zvr_app.h"
+#include "core/config.h"
 #include "core/logwindow.h"
+#include "core/singleton.h"
 #include "app_session.h"
 #include "clips/clip.h"
 #include "core/process_state.h"
 #include "core/zvr_clock.h"
+#include "io/io_settings_dialog.h"
 #include "media/frame_slot.h"
 #include "output_pictures.h"
+#include "show/layer.h"
 #include "show/track.h"
 #include "show/track_manager.h"
 #include "test_environment.h"
@@ -322,4 +330,60 @@ TEST_F(OscProgram, AFloodOfUnknownAddressesKeepsTheLogWindowBounded) {
       EXPECT_TRUE(line.Contains("(repeated ")) << line;
     }
   EXPECT_EQ(same_lines, 1u);
+}
+
+// The send filter typed into the External IO dialog holds from its OK on:
+// the values the program mirrors to its sending port, as oscdump hears them,
+// leave out what the filter excludes from the very next frame.
+TEST_F(OscProgram, TheExternalIoDialogsSendFilterReachesTheSentValuesAtOnce) {
+  int send_port = 0;
+  {
+    const zvr_test::udp_listener free_port;
+    send_port = free_port.port();
+  }
+  ASSERT_GT(send_port, 0);
+  zvr_test::write_settings({{"/osc/", "send", "1"}, {"/osc/sending/", "port", std::to_string(send_port)}});
+  const std::string file = zvr_test::scratch_directory() + "/oscdump-filter.txt";
+  oscdump_listener dump(send_port, file);
+  start();
+  session_->app().main_frame()->canvas->SetCurrent(*session_->app().get_glcontext());
+  std::unique_ptr<zvr_clip> clip = zvr_test::still_clip(zvr_test::write_still("grey", {200, 200, 200}, 64, 36));
+  ASSERT_NE(clip, nullptr);
+  ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clip.get()), 0, 0));
+  zvr_layer* layer = zvr_trackmanager::instance->tracks[0]->layers[0].get();
+  ASSERT_NE(layer, nullptr);
+  const auto heard = [&dump](const std::string& text) { return dump.text().find(text) != std::string::npos; };
+  // Unfiltered: a changed opacity goes out.
+  layer->opacity_slider.setValue(0.25f);
+  ASSERT_TRUE(frames_until([&] { return heard("/zvr/track/1/layer/1/opacity f 0.25"); })) << dump.text();
+
+  // The dialog, opened from its menu command, answered by the operator's OK.
+  bool shown = false;
+  wxTimer operator_hand;
+  operator_hand.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    zvr_IOdialog* d = nullptr;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* io = dynamic_cast<zvr_IOdialog*>(w); io && io->IsModal()) d = io;
+    if (!d) return;
+    operator_hand.Stop();
+    shown = true;
+    d->filter_field->SetValue("-,*opacity*,no opacity");
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    ok.SetEventObject(d->button_ok);
+    d->button_ok->GetEventHandler()->ProcessEvent(ok);
+  });
+  operator_hand.Start(20);
+  wxCommandEvent command(wxEVT_MENU, zvr_menu_id::settings_io);
+  session_->app().main_frame()->ProcessWindowEvent(command);
+  ASSERT_TRUE(shown);
+
+  layer->opacity_slider.setValue(0.75f);
+  layer->translation_x_slider.setValue(0.625f);
+  // Both changed in one frame: the bundle with the one would hold the other.
+  ASSERT_TRUE(frames_until([&] { return heard("/zvr/track/1/layer/1/translationx f 0.625"); })) << dump.text();
+  ASSERT_TRUE(frame());
+  zvr_test::pump_events(100);
+  EXPECT_FALSE(heard("opacity f 0.75")) << dump.text();
+  SingletonAccessor<zvr_config> cfg;
+  EXPECT_EQ(cfg->get_string("/osc/sending/", "filter_out", ""), "-,*opacity*,no opacity");
 }

@@ -86,8 +86,11 @@ class StillSkipTest : public clip_test {
     if (pic) pic->wait_for_loader();
     return pic;
   }
+  // Its own footage pass every frame: the medium's texture as it is would
+  // keep no picture of the clip's.
   zvr_clip& make_clip(zvr_cached_media* medium) {
     clip_ = std::make_unique<zvr_clip>();
+    clip_->direct_picture_allowed = false;
     clip_->set_media(medium, true);
     return *clip_;
   }

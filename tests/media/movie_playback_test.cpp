@@ -163,10 +163,11 @@ TEST_F(MoviePlaybackTest, APixelFormatChangeMidStreamKeepsThePictureWhole) {
     m.attach_widget(zvr_wptr<zvr_widget>(&viewer));
 
     // Whether picture row `row` (from the top) is red (true) or blue, read
-    // from the texture's bytes: BGRA rows, or 4:2:0 planes Y, V, U.
+    // from the texture's bytes: BGRA rows bottom first, or 4:2:0 planes Y,
+    // V, U top first.
     const auto red_at = [&](const std::vector<uint8_t>& bytes, int row) {
       if (!planes) {
-        const uint8_t* p = &bytes[(static_cast<std::size_t>(row) * 64 + 32) * 4];
+        const uint8_t* p = &bytes[(static_cast<std::size_t>(47 - row) * 64 + 32) * 4];
         return p[2] > 150 && p[0] < 100;
       }
       const std::size_t luma = 64 * (48 - 48 % 16 + 16);

@@ -3,6 +3,8 @@
 // lossless and size checks, stores the choices and lets the chunks queue.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <wx/radiobox.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
@@ -134,7 +136,9 @@ class recorded_lines : public zvr_load_progress_lines {
   void set_progress_status_line(int line, const wxString& text) override {
     if (line == 2) seen.Add(text);
   }
+  void set_progress_gauge_fraction(double fraction) override { fractions.push_back(fraction); }
   wxArrayString seen;
+  std::vector<double> fractions;
 };
 
 TEST_F(CompressionDialog, TheQuietCheckAsksNothingAndNamesEveryEighthChunkChecked) {
@@ -152,6 +156,10 @@ TEST_F(CompressionDialog, TheQuietCheckAsksNothingAndNamesEveryEighthChunkChecke
   ASSERT_EQ(window.seen.size(), 2u);
   EXPECT_EQ(window.seen[0], "Check Cache: __0.zvc");
   EXPECT_EQ(window.seen[1], "Check Cache: __400.zvc");
+  // The gauge at (n + 400) / frames, pinned to the range by the window.
+  ASSERT_EQ(window.fractions.size(), 2u);
+  EXPECT_DOUBLE_EQ(window.fractions[0], 400.0 / 450.0);
+  EXPECT_DOUBLE_EQ(window.fractions[1], 800.0 / 450.0);
 }
 
 }  // namespace

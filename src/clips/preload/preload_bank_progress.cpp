@@ -66,6 +66,10 @@ void zvr_preloadloadprogress::set_progress_status_line(int line, const wxString&
   set_progress_status(*(line == 1 ? line1_ : line2_), shown);
 }
 
+void zvr_preloadloadprogress::set_progress_gauge_fraction(double fraction) {
+  set_progress_gauge(*gauge1_, fraction);
+}
+
 void zvr_preloadloadprogress_closer::operator()(zvr_preloadloadprogress* window) const {
   if (!window) return;
   if (load_progress_lines() == window) set_load_progress_lines(nullptr);

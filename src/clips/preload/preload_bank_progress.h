@@ -28,6 +28,8 @@ class zvr_preloadloadprogress : public wxDialog, public zvr_load_progress_lines 
   void update(double fraction, int place_number);
   // Padded to 40 characters, or its last 40 kept; a 50 ms pause, then repainted.
   void set_progress_status_line(int line, const wxString& text) override;
+  // The first gauge, as update sets it (a 50 ms pause, then repainted).
+  void set_progress_gauge_fraction(double fraction) override;
 
  private:
   wxStopWatch watch_;

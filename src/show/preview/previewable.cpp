@@ -120,7 +120,7 @@ void zvr_previewable::bind_preview_texture() {
 }
 
 void zvr_previewable::render_preview(uint32_t source, zvr_previewable& p, int32_t width, int32_t height,
-                                     bool use_program) {
+                                     bool use_program, const float* texture_matrix) {
   if (source == 0 || source == zvr_globalmediacache::default_texture) return;
   // Callers pass positive sizes; anything else would draw into the shared
   // default texture, so it is refused like a missing source.
@@ -158,8 +158,19 @@ void zvr_previewable::render_preview(uint32_t source, zvr_previewable& p, int32_
   matrix_ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
 
   if (use_program) p.use_preview_program(true);
+  if (texture_matrix) {
+    matrix_mode(GL_TEXTURE);
+    matrix_push();
+    matrix_load_array(texture_matrix);
+    matrix_mode(GL_PROJECTION);
+  }
   draw_textured_rect(t_rect4f{0.0f, 0.0f, 1.0f, 1.0f}, t_rect4f{0.0f, 0.0f, 1.0f, 1.0f}, source, false,
                      white_color, white_color);
+  if (texture_matrix) {
+    matrix_mode(GL_TEXTURE);
+    matrix_pop();
+    matrix_mode(GL_PROJECTION);
+  }
   if (use_program) p.use_preview_program(false);
 
   matrix_pop();  // projection

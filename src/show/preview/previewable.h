@@ -42,9 +42,10 @@ class zvr_previewable {
 
   // Renders the source texture into p's preview texture at width x height. A
   // source of 0 or the default texture, or a size that is not positive, does
-  // nothing: the preview keeps what it had.
+  // nothing: the preview keeps what it had. A texture matrix (column-major,
+  // null for none) takes the picture's coordinates to the source's.
   static void render_preview(uint32_t source, zvr_previewable& p, int32_t width, int32_t height,
-                             bool use_program);
+                             bool use_program, const float* texture_matrix = nullptr);
   // Reads p's preview back and encodes it as JPEG (quality 25). The bytes stay
   // valid until p's next encode_jpeg, the end of send_preview or p's
   // destruction. Nothing (null, 0) while p has no preview size.

@@ -104,6 +104,15 @@ TEST(LoadProgressWindow, ItsLinesKeepTheEndAndItShowsOnceDue) {
   cfg->set_int("/performance/", "millis_before_progress_dialog_showing_up", -1);
   window->update(0.5, 3);
   EXPECT_TRUE(window->IsShown());
+  // A check reporting through the open window moves its first gauge.
+  const wxGauge* gauge = nullptr;
+  for (wxWindow* child : window->GetChildren())
+    if (auto* g = dynamic_cast<wxGauge*>(child); g && !gauge) gauge = g;
+  ASSERT_NE(gauge, nullptr);
+  set_progress_fraction(0.25);
+  EXPECT_EQ(gauge->GetValue(), 25);
+  set_progress_fraction(800.0 / 450.0);
+  EXPECT_EQ(gauge->GetValue(), 100);
   window.reset();
   EXPECT_EQ(load_progress_dialog(), nullptr);
 }
