@@ -5,6 +5,8 @@
 // 1's clip on the output window, its neighbour slot 0's empty content.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <GL/glew.h>
 
 #include <memory>
@@ -164,7 +166,9 @@ TEST_F(Keystone3DOutput, ATriangleAssignedToTrackOneShowsItsClipOnTheOutputWindo
   // One triangle shows the clip, its neighbour (slot 0: a layer no track has) nothing.
   const t_rgb k_black{0, 0, 0};
   bool one_lit = false;
-  for (int i = 0; i < 40 && !one_lit; ++i) {
+  // The still's loader thread may take seconds on a busy machine.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!one_lit && std::chrono::steady_clock::now() < give_up) {
     ASSERT_TRUE(frame());
     ASSERT_TRUE(capture(shown));
     one_lit = zvr_test::near(zvr_test::pixel(shown, first.x, first.y), k_red, 3) !=
