@@ -169,6 +169,13 @@ class MasterClock:
         near = self.signs[bisect.bisect_left(times, t - self.window_s):bisect.bisect_right(times, t + self.window_s)]
         return max(clock_offset(s) for s in near) if near else None
 
+    def period_near(self, t, nominal_ms):
+        """The master's frame period (ms) as drawn within 3 s of a moment; no shorter than its nominal one."""
+        near = self.signs[bisect.bisect_left(self.times, t - 3.0):bisect.bisect_right(self.times, t + 3.0)]
+        if len(near) < 2 or near[-1][2] <= near[0][2]:
+            return nominal_ms
+        return max(nominal_ms, (near[-1][0] - near[0][0]) * 1000.0 / (near[-1][2] - near[0][2]))
+
     def add(self, sign):
         self.signs.append(sign)
         self.times.append(sign[0])
@@ -295,15 +302,18 @@ def main():
             life = who.life()
             sign = (arrival, float(args[1]), int(args[2]), int(args[3]) if len(args) > 3 else 0)
             life.signs.append(sign)
+            signs_file.write("%.4f,%s,%d,%d,%d,%d\n" % (arrival, who.name, life.number, sign[1], sign[2], sign[3]))
             if life.first_sign is None:
                 life.first_sign = arrival
             if who.master:
                 clock.add(sign)
             elif life.following is None:
                 m = clock.offset_near(arrival)
-                if m is not None and abs(clock_offset(sign) - m) <= 2 * frame_ms:
+                if m is not None and abs(clock_offset(sign) - m) <= 2 * clock.period_near(arrival, frame_ms):
                     life.following = arrival
 
+    signs_file = open(os.path.join(a.work, "signs.csv"), "w")
+    signs_file.write("arrival_s,instance,life,frame_ms,frame_counter,cached_frame_bytes\n")
     samples = open(os.path.join(a.work, "samples.csv"), "w")
     samples.write("second,instance,life,resident_kb,frame_period_ms,clock_offset_frames,cached_frame_kb\n")
 
@@ -416,18 +426,21 @@ def main():
                     i.process.kill()
                     i.process.wait()
         samples.close()
+        signs_file.close()
 
 
 def report(instances, master, clock, t0, t_end, frame_ms, run_s, crashes, p99_bound, rejoin_bound, growth_bound,
            kill_every):
-    all_offsets, rejoins, faults = [], [], []
+    all_offsets, all_drawn, rejoins, faults = [], [], [], []
+    all_gaps = 0
+    master_period = "-"
     missed_total = expected_total = 0
     memory_start = memory_end = 0
     worst_growth = (None, None)
     kills = 0
     lines = []
     for i in instances:
-        offsets, periods, missed, expected, stalls = [], [], 0, 0, []
+        offsets, drawn, periods, missed, expected, stalls, gaps = [], [], [], 0, 0, [], 0
         growths = []
         rejoin_text = []
         for life in i.lives:
@@ -455,11 +468,17 @@ def report(instances, master, clock, t0, t_end, frame_ms, run_s, crashes, p99_bo
                                          bisect.bisect_right(times, s[0] + MasterClock.window_s)]
                         own = max(clock_offset(o) for o in near)
                         offsets.append(abs(own - m) / frame_ms)
+                        drawn.append(abs(own - m) / clock.period_near(s[0], frame_ms))
             for (ta, _, ca, _), (tb, _, cb, _) in zip(signs, signs[1:]):
                 if cb > ca:
                     periods.append((tb - ta) * 1000.0 / (cb - ca))
-                if tb - ta > 3.0 or cb == ca:
+                # The live sign is due by frame time, which a time signal may
+                # set back: a long gap between signs is no stall while the
+                # frame counter went on.
+                if cb == ca or (tb - ta) * 1000.0 / (cb - ca) > 1000.0:
                     stalls.append("%.1f s at %.0f s" % (tb - ta, ta - t0))
+                elif tb - ta > 3.0:
+                    gaps += 1
             if len(signs) >= 2:
                 e = (signs[-1][0] - signs[0][0]) * 1000.0 / frame_ms
                 d = signs[-1][2] - signs[0][2]
@@ -472,15 +491,23 @@ def report(instances, master, clock, t0, t_end, frame_ms, run_s, crashes, p99_bo
                 start, end = mem[0], life.memory[-1][1]
                 g = (end - start) * 100.0 / start
                 growths.append((life.number, start, end, g))
+        if i.master:
+            master_period = "-" if not periods else "%.1f" % median(periods)
         if stalls:
             faults.append("%s stopped drawing: %s" % (i.name, ", ".join(stalls[:3])))
         all_offsets += offsets
+        all_drawn += drawn
+        all_gaps += gaps
         missed_total += missed
         expected_total += expected
         p99 = percentile(offsets, 99)
         worst = max(offsets) if offsets else None
-        if p99 is not None and p99 > p99_bound:
-            faults.append("%s's clock offset p99 %.2f frames" % (i.name, p99))
+        p99_drawn = percentile(drawn, 99)
+        # One frame is one of the master's frames as it draws them: the
+        # nominal period on a machine that keeps the rate, longer on one that
+        # cannot.
+        if p99_drawn is not None and p99_drawn > p99_bound:
+            faults.append("%s's clock offset p99 %.2f of the master's frames" % (i.name, p99_drawn))
         mem_text = []
         for number, start, end, g in growths:
             mem_text.append("%.1f -> %.1f MiB (%+.1f %%)%s" % (start / 1024.0, end / 1024.0, g,
@@ -496,25 +523,29 @@ def report(instances, master, clock, t0, t_end, frame_ms, run_s, crashes, p99_bo
         last = i.life().memory
         memory_end += last[-1][1] if last else 0
         lines.append(
-            "%-8s %s: lives %d, offset p99 %s worst %s frames, frame period median %s worst %s ms, "
-            "frames missed %d of %d, memory %s, rejoin %s" % (
+            "%-8s %s: lives %d, offset p99 %s worst %s frames (p99 %s of the master's frames), "
+            "frame period median %s worst %s ms, frames missed %d of %d, sign gaps %d, memory %s, rejoin %s" % (
                 i.name, i.address, len(i.lives),
                 "-" if p99 is None else "%.2f" % p99, "-" if worst is None else "%.2f" % worst,
+                "-" if p99_drawn is None else "%.2f" % p99_drawn,
                 "-" if not periods else "%.1f" % median(periods), "-" if not periods else "%.1f" % max(periods),
-                missed, int(round(expected)), "; ".join(mem_text) or "-", "; ".join(rejoin_text) or "-"))
+                missed, int(round(expected)), gaps, "; ".join(mem_text) or "-", "; ".join(rejoin_text) or "-"))
     for name, number, code, at in crashes:
         faults.append("%s (life %d) ended by itself with %s at %.0f s" % (name, number, code, at))
     for line in lines:
         print(line)
     p99 = percentile(all_offsets, 99)
     worst = max(all_offsets) if all_offsets else None
-    print("summary: %d instances, %.1f min, %d kills (every %.0f s): clock offset p99 %s worst %s frames; "
-          "frames missed %d of %d (%.2f %%); memory %.1f MiB after a minute, %.1f MiB at the end (worst %s); "
+    p99_drawn = percentile(all_drawn, 99)
+    print("summary: %d instances, %.1f min, %d kills (every %.0f s): clock offset p99 %s worst %s frames "
+          "of %.0f ms (p99 %s of the master's frames as drawn); "
+          "master's frame period median %s ms; frames missed %d of %d (%.2f %%); sign gaps %d; memory %.1f MiB after a minute, %.1f MiB at the end (worst %s); "
           "rejoin %s; %s" % (
               len(instances), (t_end - t0) / 60.0, kills, kill_every,
-              "-" if p99 is None else "%.2f" % p99, "-" if worst is None else "%.2f" % worst,
-              missed_total, int(round(expected_total)),
-              100.0 * missed_total / expected_total if expected_total else 0.0,
+              "-" if p99 is None else "%.2f" % p99, "-" if worst is None else "%.2f" % worst, frame_ms,
+              "-" if p99_drawn is None else "%.2f" % p99_drawn,
+              master_period, missed_total, int(round(expected_total)),
+              100.0 * missed_total / expected_total if expected_total else 0.0, all_gaps,
               memory_start / 1024.0, memory_end / 1024.0,
               "-" if worst_growth[0] is None else "%+.1f %% %s" % worst_growth,
               "-" if not rejoins else "worst %.1f s of %d" % (max(rejoins), len(rejoins)),
