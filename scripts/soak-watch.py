@@ -439,6 +439,8 @@ def report(instances, master, clock, t0, t_end, frame_ms, run_s, crashes, p99_bo
     worst_growth = (None, None)
     kills = 0
     lines = []
+    kill_times = [life.ended for i in instances for life in i.lives if life.killed and life.ended < t_end]
+    around_kills = []
     for i in instances:
         offsets, drawn, periods, missed, expected, stalls, gaps = [], [], [], 0, 0, [], 0
         growths = []
@@ -493,6 +495,12 @@ def report(instances, master, clock, t0, t_end, frame_ms, run_s, crashes, p99_bo
                 growths.append((life.number, start, end, g))
         if i.master:
             master_period = "-" if not periods else "%.1f" % median(periods)
+            # Does the master stall when a slave vanishes? Its frames in the
+            # 5 s after each kill.
+            for k in kill_times:
+                for (ta, _, ca, _), (tb, _, cb, _) in zip(signs, signs[1:]):
+                    if tb >= k and ta <= k + 5 and cb > ca:
+                        around_kills.append((tb - ta) * 1000.0 / (cb - ca))
         if stalls:
             faults.append("%s stopped drawing: %s" % (i.name, ", ".join(stalls[:3])))
         all_offsets += offsets
@@ -539,12 +547,12 @@ def report(instances, master, clock, t0, t_end, frame_ms, run_s, crashes, p99_bo
     p99_drawn = percentile(all_drawn, 99)
     print("summary: %d instances, %.1f min, %d kills (every %.0f s): clock offset p99 %s worst %s frames "
           "of %.0f ms (p99 %s of the master's frames as drawn); "
-          "master's frame period median %s ms; frames missed %d of %d (%.2f %%); sign gaps %d; memory %.1f MiB after a minute, %.1f MiB at the end (worst %s); "
+          "master's frame period median %s ms (worst %s ms within 5 s of a kill); frames missed %d of %d (%.2f %%); sign gaps %d; memory %.1f MiB after a minute, %.1f MiB at the end (worst %s); "
           "rejoin %s; %s" % (
               len(instances), (t_end - t0) / 60.0, kills, kill_every,
               "-" if p99 is None else "%.2f" % p99, "-" if worst is None else "%.2f" % worst, frame_ms,
               "-" if p99_drawn is None else "%.2f" % p99_drawn,
-              master_period, missed_total, int(round(expected_total)),
+              master_period, "-" if not around_kills else "%.1f" % max(around_kills), missed_total, int(round(expected_total)),
               100.0 * missed_total / expected_total if expected_total else 0.0, all_gaps,
               memory_start / 1024.0, memory_end / 1024.0,
               "-" if worst_growth[0] is None else "%+.1f %% %s" % worst_growth,
