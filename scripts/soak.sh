@@ -44,7 +44,7 @@ if [ "$instances" -lt 2 ] || [ "$instances" -gt 200 ]; then
 fi
 
 if [ -z "${ZVR_SOAK_LAB:-}" ]; then
-  for tool in unshare nsenter ip python3 ffmpeg; do
+  for tool in unshare setpriv nsenter ip python3 ffmpeg; do
     command -v "$tool" >/dev/null 2>&1 || { echo "soak: $tool is missing" >&2; exit 77; }
   done
   [ -n "${DISPLAY:-}" ] || { echo "soak: no DISPLAY" >&2; exit 77; }
@@ -60,10 +60,19 @@ if [ -z "${ZVR_SOAK_LAB:-}" ]; then
   mkdir -p "$work"
   export ZVR_SOAK_PROGRAM=$(readlink -f "$program") ZVR_SOAK_RESOURCES=$(readlink -f "$resources") ZVR_SOAK_WORK=$work
   echo "soak: $instances instances for $minutes minutes; folders and samples in $work"
-  # --kill-child: should this process die (a test's timeout kills it), the
-  # lab's first process is killed, and with it every process of its PID
-  # namespace; the namespaces and the bridge vanish with their last process.
-  ZVR_SOAK_LAB=1 exec unshare -rnm --pid --fork --kill-child --mount-proc bash "$0" "$minutes" "$instances"
+  # The lab's first process is killed when unshare dies (--kill-child), and
+  # with it every process of its PID namespace; the namespaces and the bridge
+  # vanish with their last process. unshare itself dies with this shell
+  # (--pdeathsig), whatever kills it, and on TERM, INT or HUP, which unshare
+  # would ignore.
+  ZVR_SOAK_LAB=1 setpriv --pdeathsig KILL unshare -rnm --pid --fork --kill-child --mount-proc \
+    bash "$0" "$minutes" "$instances" &
+  lab=$!
+  trap 'kill -KILL "$lab" 2>/dev/null; exit 143' TERM
+  trap 'kill -KILL "$lab" 2>/dev/null; exit 130' INT
+  trap 'kill -KILL "$lab" 2>/dev/null; exit 129' HUP
+  wait "$lab"
+  exit $?
 fi
 
 # ---- inside the lab (PID 1 of its namespace)
