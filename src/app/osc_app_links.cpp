@@ -7,7 +7,6 @@
 #include <tinyxml.h>
 #include <wx/string.h>
 
-#include "app/frame_clock.h"
 #include "app/gl/render_output.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
@@ -15,7 +14,6 @@
 #include "app/zvr_app.h"
 #include "core/logwindow.h"
 #include "core/process_state.h"
-#include "core/show_framerate.h"
 #include "media/frame_slot.h"
 #include "net/osc_links.h"
 #include "net/osc_module.h"
@@ -31,13 +29,6 @@ void install_osc_links(zvrGLCanvas& canvas) {
     canvas.hold_counter = hold_frames;
   };
   links.time_hold = [&canvas] { return canvas.hold_counter.load(); };
-  links.ms_until_next_frame = [] {
-    // A tick already waiting starts the next frame as soon as this one ends.
-    if (zvr_pending_ticks.load() > 0) return 0;
-    const double period = 1000.0 / std::max(1, configured_framerate());
-    const double left = zvr_tick_stamp.load() + period - zvr_frame_clock_now_ms();
-    return static_cast<int32_t>(std::clamp(left, 0.0, period));
-  };
   links.stopwatch_ms = [&canvas] { return static_cast<int32_t>(canvas.stopwatch_ms()); };
   // The module hands on only paths of existing show files.
   links.load_showfile = [](const wxString& path) {
@@ -100,7 +91,6 @@ void remove_osc_links() {
   links.load_showfile = nullptr;
   links.impose_frame_time = nullptr;
   links.time_hold = nullptr;
-  links.ms_until_next_frame = nullptr;
   links.stopwatch_ms = nullptr;
   links.log_window_exists = nullptr;
   links.show_log_window = nullptr;

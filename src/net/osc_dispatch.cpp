@@ -19,13 +19,11 @@
 #include "core/config.h"
 #include "core/logging.h"
 #include "core/process_state.h"
-#include "core/show_framerate.h"
 #include "core/singleton.h"
 #include "core/text_codec.h"
 #include "core/xml_file_reading.h"
 #include "net/osc_links.h"
 #include "net/osc_module.h"
-#include "net/osc_packets.h"
 #include "widgets/osc_value.h"
 #include "widgets/widget.h"
 #include "widgets/widget_resolver.h"
@@ -429,19 +427,7 @@ void zvr_osc::handle_time_signal(const osc_arguments& arguments, const osc::Rece
   if (peer != 1 && !(peer != 0 && force)) return;
   // The low 32 bits, read signed.
   const int32_t ms = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(time)));
-  const t_osc_links& links = osc_links();
-  // The signal carries the sender's next frame time (its frame time and one
-  // step, at this instance's rate: a pool runs at one rate). Shown as it is
-  // it is right only when it reaches the screen one step after it was sent;
-  // it waits for the drain and then for the next frame, which together range
-  // from nothing to two frames and more on a busy machine. So the sender's
-  // frame time is taken forward by what those waits add instead: the slave's
-  // clock keeps within the sender's own delay of the master's.
-  const int32_t ahead = dispatched_packet_age_ms() + (links.ms_until_next_frame ? links.ms_until_next_frame() : 0);
-  const int32_t imposed = static_cast<int32_t>(static_cast<uint32_t>(ms) -
-                                               static_cast<uint32_t>(osc_time_signal_step(configured_framerate())) +
-                                               static_cast<uint32_t>(ahead));
-  if (links.impose_frame_time) links.impose_frame_time(imposed, k_hold_frames);
+  if (osc_links().impose_frame_time) osc_links().impose_frame_time(ms, k_hold_frames);
 }
 
 void zvr_osc::handle_midi(const osc::ReceivedMessage& message) {

@@ -37,9 +37,6 @@ struct t_osc_links {
   // The main canvas: the frame time that an external clock imposes, held
   // for hold_frames frames (clock_stamp and hold_counter). Dropped while empty.
   std::function<void(int32_t frame_ms, int32_t hold_frames)> impose_frame_time;
-  // Milliseconds until the canvas's next frame begins (0 while empty): a
-  // time signal taken now is that much older when that frame shows it.
-  std::function<int32_t()> ms_until_next_frame;
   // Frames the imposed time still holds; 0 while empty.
   std::function<int32_t()> time_hold;
   // The canvas's stopwatch in milliseconds; while empty the module's own

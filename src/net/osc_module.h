@@ -154,12 +154,7 @@ class zvr_osc {
   struct t_oscpacket {
     std::vector<char> data;
     osc_endpoint sender;  // host order; -1, -1 for simulated messages
-    // When the receive thread took it; none for simulated messages.
-    std::chrono::steady_clock::time_point arrived{};
   };
-  // How long the packet being dispatched waited in the queue (ms); 0 for
-  // one without an arrival (simulated, or handed to dispatch_packet).
-  int32_t dispatched_packet_age_ms() const;
   // Notes a dropped datagram: counted always, logged at most once a second.
   void note_dropped(const char* why, std::size_t size, const osc_endpoint& sender);
   // The handlers of the fixed addresses (osc_dispatch.cpp).
@@ -186,8 +181,6 @@ class zvr_osc {
   // The packets of the running drain, and whether one runs. Main thread only.
   std::deque<t_oscpacket> drain;
   bool draining = false;
-  // The arrival of the packet process_frame dispatches now. Main thread only.
-  std::chrono::steady_clock::time_point dispatching_arrived{};
 
   // Dropped datagrams: the count any thread; the note's timing under note_mutex.
   std::atomic<uint64_t> dropped_total{0};

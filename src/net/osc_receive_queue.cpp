@@ -1,6 +1,5 @@
 // The receive side of the OSC module: the packet queue the receive thread
 // fills, its drain on the main thread and the per-frame sends after it.
-#include <algorithm>
 #include <cinttypes>
 #include <new>
 #include <string>
@@ -15,7 +14,7 @@
 void zvr_osc::enqueue_packet(const char* data, std::size_t size, const osc_endpoint& sender) {
   if (!data || size == 0) return;
   try {
-    t_oscpacket packet{std::vector<char>(data, data + size), sender, std::chrono::steady_clock::now()};
+    t_oscpacket packet{std::vector<char>(data, data + size), sender};
     std::unique_lock<std::mutex> lock(mutex);
     if (queued_bytes + size > queue_byte_limit) {
       lock.unlock();
@@ -55,13 +54,6 @@ void zvr_osc::note_dropped(const char* why, std::size_t size, const osc_endpoint
                              size, wxString(osc_endpoint_text(sender)), why, total));
 }
 
-int32_t zvr_osc::dispatched_packet_age_ms() const {
-  if (dispatching_arrived == std::chrono::steady_clock::time_point{}) return 0;
-  const auto waited = std::chrono::steady_clock::now() - dispatching_arrived;
-  const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(waited).count();
-  return static_cast<int32_t>(std::clamp<int64_t>(ms, 0, 10000));
-}
-
 int32_t zvr_osc::stopwatch_ms() const {
   const t_osc_links& links = osc_links();
   if (links.stopwatch_ms) return links.stopwatch_ms();
@@ -87,13 +79,10 @@ void zvr_osc::process_frame() {
     while (!drain.empty()) {
       const t_oscpacket packet = std::move(drain.front());
       drain.pop_front();
-      dispatching_arrived = packet.arrived;
       dispatch_packet(packet.data.data(), packet.data.size(), packet.sender);
-      dispatching_arrived = {};
     }
   } catch (...) {
     drain.clear();
-    dispatching_arrived = {};
   }
 
   try {

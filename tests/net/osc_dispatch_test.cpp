@@ -5,12 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <limits>
-#include <thread>
 
 #include "log_capture.h"
 #include "net/osc_dispatch.h"
@@ -126,8 +124,7 @@ TEST_F(OscDispatch, TimeSignalIsTakenFromTheMasterOnly) {
     deliver(signal, c.sender);
     if (c.taken) {
       ASSERT_EQ(calls.imposed.size(), 1u) << c.sender << " " << c.force;
-      // The low 32 bits, less the step to the sender's next frame: nothing waited.
-      EXPECT_EQ(calls.imposed[0], std::make_pair(10000 - 40, 250));
+      EXPECT_EQ(calls.imposed[0], std::make_pair(10000, 250));  // the low 32 bits
     } else {
       EXPECT_TRUE(calls.imposed.empty()) << c.sender << " " << c.force;
     }
@@ -136,44 +133,6 @@ TEST_F(OscDispatch, TimeSignalIsTakenFromTheMasterOnly) {
   calls.imposed.clear();
   deliver(signal, loopback(0));
   EXPECT_TRUE(calls.imposed.empty());
-}
-
-// A slave shows the master's time at its own next frame: the signal (the
-// master's next frame time) is taken back to the master's frame and forward
-// by its wait in the queue and until this instance's next frame, which on a
-// busy machine reach a frame or two. Shown as it came, the slave kept a
-// frame behind the master and strayed two either way.
-TEST_F(OscDispatch, TimeSignalIsTakenForwardByItsWaitInTheQueueAndUntilTheNextFrame) {
-  config().set_bool("/osc/broadcast/", "timesync", true);
-  hold = 1;  // held already: this instance sends no time of its own
-  osc_links().ms_until_next_frame = [] { return 7; };
-  const auto signal = packet_of([](osc::OutboundPacketStream& p) {
-    p << osc::BeginMessage("/zvr/broadcast") << "time_signal" << osc::int64(10000) << osc::EndMessage;
-  });
-  struct {
-    int framerate;
-    int32_t step;
-  } cases[] = {{25, 40}, {50, 20}};
-  for (const auto& c : cases) {
-    config().set_int("/performance/", "framerate", c.framerate);
-    calls.imposed.clear();
-    module().enqueue_packet(signal.data(), signal.size(), {loopback(0), 50000});
-    const auto queued = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    module().process_frame();
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - queued);
-    ASSERT_EQ(calls.imposed.size(), 1u) << c.framerate;
-    EXPECT_GE(calls.imposed[0].first, 10000 - c.step + 60 + 7) << c.framerate;
-    EXPECT_LE(calls.imposed[0].first, 10000 - c.step + static_cast<int32_t>(waited.count()) + 7) << c.framerate;
-    EXPECT_EQ(calls.imposed[0].second, 250);
-  }
-  // Handed straight to the dispatch, with no next frame known: no wait.
-  osc_links().ms_until_next_frame = nullptr;
-  config().set_int("/performance/", "framerate", 25);
-  calls.imposed.clear();
-  deliver(signal, loopback(0));
-  ASSERT_EQ(calls.imposed.size(), 1u);
-  EXPECT_EQ(calls.imposed[0].first, 10000 - 40);
 }
 
 TEST_F(OscDispatch, SimulatedMessageIsHandledInTheSameDrain) {
