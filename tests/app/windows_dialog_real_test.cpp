@@ -119,7 +119,7 @@ std::vector<std::pair<std::string, bool>> typing(const std::string& text) {
   return steps;
 }
 
-class WindowsDialogReal : public zvr_test::real_main_window_test {
+class RealWindowsDialog : public zvr_test::real_main_window_test {
  protected:
   void open() {
     open_main_window({40, 40, 480, 320}, {});
@@ -148,7 +148,7 @@ class WindowsDialogReal : public zvr_test::real_main_window_test {
   }
 };
 
-TEST_F(WindowsDialogReal, AFormulaTypedIntoWidthIsStoredAsItsValue) {
+TEST_F(RealWindowsDialog, AFormulaTypedIntoWidthIsStoredAsItsValue) {
   open();
   if (IsSkipped() || HasFatalFailure()) return;
   zvr_dialogwindows* dialog = nullptr;
@@ -183,7 +183,7 @@ TEST_F(WindowsDialogReal, AFormulaTypedIntoWidthIsStoredAsItsValue) {
   EXPECT_EQ(cfg->get_int("/windows/main/", "sizeX", 0), 1024);
 }
 
-TEST_F(WindowsDialogReal, TheDomeWizardClickedOpenAndFinishedByHandWritesTheMontagedMaps) {
+TEST_F(RealWindowsDialog, TheDomeWizardClickedOpenAndFinishedByHandWritesTheMontagedMaps) {
   if (run("command -v montage").empty()) GTEST_SKIP() << "ImageMagick is needed";
   open();
   if (IsSkipped() || HasFatalFailure()) return;
