@@ -15,7 +15,7 @@
 
 void zvr_clip::publish_sync_values() {
   t_clip_sync_values& v = sync_values;
-  const uint32_t n = media ? media->frame_count : 0;
+  const uint32_t n = media ? media->frame_count.load() : 0;
   const double d = media ? static_cast<double>(media->frame_time.load()) : 0.0;
   v.frame_count.store(n);
   v.ms_per_frame.store(d);

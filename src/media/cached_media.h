@@ -159,9 +159,13 @@ class zvr_cached_media {
   // from this medium's frame is drawn again when the object is another.
   uint64_t instance_serial = next_instance_serial();
 
-  uint32_t width = 0;
-  uint32_t height = 0;
-  uint32_t frame_count = 0;
+  // Written by setDimensions on the opening thread and again on a still's
+  // loader thread (under frame_mutex); read without a lock by the main thread
+  // (layers, clips) and the cache threads: atomics. Read all three under
+  // frame_mutex where they must agree with each other.
+  std::atomic<uint32_t> width{0};
+  std::atomic<uint32_t> height{0};
+  std::atomic<uint32_t> frame_count{0};
   // Also written by the cache reader (a chunk's frame duration): atomics.
   std::atomic<float> frame_time{0.0f};     // milliseconds per frame
   std::atomic<int64_t> dxt_frame_size{0};  // bytes of one frame as DXT blocks

@@ -20,10 +20,11 @@
 // The loader thread runs once. The picture waits for it before it goes, so a
 // picture may be deleted (or rebuilt in place) at any time on the main
 // thread; a loader that is still queued for a slot gives up instead. The
-// loader sets the real size and appends a failure's reason to error_text
-// under frame_mutex: read them under that mutex while the picture loads, or
-// freely once it hands out its own texture or wait_for_loader returned. A
-// failed load is also reported (ME015), as its open had already succeeded.
+// loader sets the real size (atomics, each readable at any time) and appends
+// a failure's reason to error_text under frame_mutex: read the text, or the
+// size as one whole, under that mutex while the picture loads, or freely once
+// it hands out its own texture or wait_for_loader returned. A failed load is
+// also reported (ME015), as its open had already succeeded.
 class zvr_cached_pic : public zvr_cached_media,
                        private wxThread,
                        public zvr_instancecounted<zvr_cached_pic> {

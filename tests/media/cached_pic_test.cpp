@@ -355,6 +355,27 @@ TEST_F(CachedPicTest, PlaceholderUntilTheLoaderHasRun) {
   }
 }
 
+// Layers and clips read a still's size every frame without a lock while its
+// loader sets it: each read is the placeholder's or the picture's.
+TEST_F(CachedPicTest, SizeIsReadWhileTheLoaderSetsIt) {
+  const std::string file = path("read_while_loading.png");
+  write_picture(file, 640, 480, [](int x, int y) { return t_rgba{x & 255, y & 255, 90, 255}; });
+  auto* pic = dynamic_cast<zvr_cached_pic*>(cache_->get_media(wxString::FromUTF8(file)));
+  ASSERT_NE(pic, nullptr);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  do {
+    const uint32_t w = pic->width;
+    const uint32_t h = pic->height;
+    const uint32_t n = pic->frame_count;
+    ASSERT_TRUE(w == 1u || w == 640u) << w;
+    ASSERT_TRUE(h == 1u || h == 480u) << h;
+    ASSERT_EQ(n, 1u);
+  } while (!pic->holds_pixels() && std::chrono::steady_clock::now() < until);
+  pic->wait_for_loader();
+  EXPECT_EQ(pic->width, 640u);
+  EXPECT_EQ(pic->height, 480u);
+}
+
 TEST_F(CachedPicTest, DeletedPictureWaitsForItsLoader) {
   cfg().set_int("/media/images/", "image_maxbytes_for_static_texture", 1000);  // the loads go as far as DXT5
   const std::string file = path("big.png");
