@@ -14,17 +14,14 @@
 #include <memory>
 #include <vector>
 
-#include "core/config.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
-#include "core/singleton.h"
 #include "gl_bench_main.h"
 #include "gl_bench_textures.h"
-#include "gl_test_window.h"
+#include "keystone_bench_world.h"
 #include "keystone/keystone_element.h"
 #include "keystone/keystone_element_list.h"
 #include "widgets/pick_list.h"
-#include "widgets/widget_registry.h"
 
 namespace {
 
@@ -36,36 +33,23 @@ struct target {
   uint32_t texture = 0, fbo = 0;
 };
 
-struct bench_world {
-  bench_world() {
-    window = std::make_unique<zvr_test::gl_test_window>(64, 64);
-    if (!window->ok()) return;
-    settings = std::make_unique<SingletonAccessor<zvr_config>>();
-    (*settings)->set_bool("/windows/out/", "use_different_rendersize", true);
-    (*settings)->set_int("/windows/out/", "rendersizeX", k_width);
-    (*settings)->set_int("/windows/out/", "rendersizeY", k_height);
-    g_widgetregistry = new zvr_widgetregistry;
-    gl_state_cache_reset();
-    matrix_stacks_reset();
+struct bench_world : zvr_bench::keystone_bench_base {
+  bench_world() : keystone_bench_base(k_width, k_height) {
+    if (!ok()) return;
     zvr_bench::make_render_target(k_width, k_height, output.texture, output.fbo);
     zvr_bench::make_render_target(k_canvas_width, k_canvas_height, canvas.texture, canvas.fbo);
     source = zvr_bench::make_pattern_texture(k_width, k_height);
   }
   ~bench_world() {
-    if (!window || !window->ok()) return;
+    if (!ok()) return;
     window->make_current();
     for (target* t : {&output, &canvas}) {
       glDeleteFramebuffers(1, &t->fbo);
       glDeleteTextures(1, &t->texture);
     }
     glDeleteTextures(1, &source);
-    delete g_widgetregistry;
-    g_widgetregistry = nullptr;
   }
-  bool ok() const { return window && window->ok(); }
 
-  std::unique_ptr<zvr_test::gl_test_window> window;
-  std::unique_ptr<SingletonAccessor<zvr_config>> settings;
   target output, canvas;
   uint32_t source = 0;
 };

@@ -18,46 +18,33 @@
 #include <memory>
 #include <vector>
 
-#include "core/config.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
-#include "core/singleton.h"
 #include "gl_bench_main.h"
 #include "gl_bench_textures.h"
-#include "gl_test_window.h"
+#include "keystone_bench_world.h"
 #include "keystone/keystone_element.h"
 #include "keystone/keystone_element_list.h"
-#include "widgets/widget_registry.h"
 
 namespace {
 
 constexpr int k_width = 1920, k_height = 1080;
 using rect = zvr_keystone2element::rect;
 
-struct bench_world {
+struct bench_world : zvr_bench::keystone_bench_base {
   bench_world() {
-    window = std::make_unique<zvr_test::gl_test_window>(64, 64);
-    if (!window->ok()) return;
-    settings = std::make_unique<SingletonAccessor<zvr_config>>();
-    g_widgetregistry = new zvr_widgetregistry;
-    gl_state_cache_reset();
-    matrix_stacks_reset();
+    if (!ok()) return;
     zvr_bench::make_render_target(k_width, k_height, target, fbo);
     source = zvr_bench::make_pattern_texture(k_width, k_height);
   }
   ~bench_world() {
-    if (!window || !window->ok()) return;
+    if (!ok()) return;
     window->make_current();
     glDeleteFramebuffers(1, &fbo);
     glDeleteTextures(1, &target);
     glDeleteTextures(1, &source);
-    delete g_widgetregistry;
-    g_widgetregistry = nullptr;
   }
-  bool ok() const { return window && window->ok(); }
 
-  std::unique_ptr<zvr_test::gl_test_window> window;
-  std::unique_ptr<SingletonAccessor<zvr_config>> settings;
   uint32_t target = 0, source = 0, fbo = 0;
 };
 
