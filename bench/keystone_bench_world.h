@@ -1,5 +1,8 @@
 // What the keystone benchmarks' worlds start from.
 #pragma once
+#include <GL/glew.h>
+
+#include <chrono>
 #include <memory>
 
 #include "core/config.h"
@@ -43,5 +46,27 @@ class keystone_bench_base {
   std::unique_ptr<zvr_test::gl_test_window> window;
   std::unique_ptr<SingletonAccessor<zvr_config>> settings;
 };
+
+// Starts a pass into a framebuffer of w x h: cleared, the unit square over it
+// (depths within +-depth) and `source` bound as the 2D texture.
+inline void begin_unit_square_pass(GLuint framebuffer, int w, int h, float depth, GLuint source) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, w, h);
+  glClear(GL_COLOR_BUFFER_BIT);
+  matrix_mode(GL_PROJECTION);
+  matrix_load_identity();
+  matrix_ortho(0.0f, 1.0f, 0.0f, 1.0f, -depth, depth);
+  matrix_mode(GL_MODELVIEW);
+  matrix_load_identity();
+  gl_set_enabled(GL_TEXTURE_2D, true);
+  glBindTexture(GL_TEXTURE_2D, source);
+}
+
+// Seconds since `start` once the GL has finished, back on the window's framebuffer.
+inline double finish_pass(std::chrono::steady_clock::time_point start) {
+  glFinish();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 }  // namespace zvr_bench

@@ -79,24 +79,7 @@ rect place_of(int k, int count) {
   return {{x, y, x + w, y + h}};
 }
 
-void begin(const target& t, int w, int h) {
-  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-  glViewport(0, 0, w, h);
-  glClear(GL_COLOR_BUFFER_BIT);
-  matrix_mode(GL_PROJECTION);
-  matrix_load_identity();
-  matrix_ortho(0.0f, 1.0f, 0.0f, 1.0f, -10.0f, 10.0f);
-  matrix_mode(GL_MODELVIEW);
-  matrix_load_identity();
-  gl_set_enabled(GL_TEXTURE_2D, true);
-  glBindTexture(GL_TEXTURE_2D, world->source);
-}
-
-double finish(std::chrono::steady_clock::time_point start) {
-  glFinish();
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+void begin(const target& t, int w, int h) { zvr_bench::begin_unit_square_pass(t.fbo, w, h, 10.0f, world->source); }
 
 void canvas(benchmark::State& state) {
   if (!world) return state.SkipWithError("no GL");
@@ -121,7 +104,7 @@ void canvas(benchmark::State& state) {
     float z = 0.0f;
     list.render_elements(z);
     matrix_translate(0.0f, 0.0f, -z);
-    output_seconds += finish(o0);
+    output_seconds += zvr_bench::finish_pass(o0);
     state.ResumeTiming();
 
     auto e0 = std::chrono::steady_clock::now();
@@ -138,7 +121,7 @@ void canvas(benchmark::State& state) {
     }
     matrix_translate(0.0f, 0.0f, -lifted);
     gl_set_enabled(GL_BLEND, blend_was);
-    editor_seconds += finish(e0);
+    editor_seconds += zvr_bench::finish_pass(e0);
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters["output_pass_ms"] = output_seconds * 1000.0 / n;

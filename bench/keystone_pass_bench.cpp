@@ -51,24 +51,7 @@ struct bench_world : zvr_bench::keystone_bench_base {
 bench_world* world = nullptr;
 
 // The output pass's set-up: the unit square over the 1920x1080 target.
-void begin_pass() {
-  glBindFramebuffer(GL_FRAMEBUFFER, world->fbo);
-  glViewport(0, 0, k_width, k_height);
-  glClear(GL_COLOR_BUFFER_BIT);
-  matrix_mode(GL_PROJECTION);
-  matrix_load_identity();
-  matrix_ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
-  matrix_mode(GL_MODELVIEW);
-  matrix_load_identity();
-  gl_set_enabled(GL_TEXTURE_2D, true);
-  glBindTexture(GL_TEXTURE_2D, world->source);
-}
-
-double finish(std::chrono::steady_clock::time_point start) {
-  glFinish();
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+void begin_pass() { zvr_bench::begin_unit_square_pass(world->fbo, k_width, k_height, 1.0f, world->source); }
 
 // An element drawing the bound texture, as one showing the composed output does.
 class bound_texture_element : public zvr_keystone2element {
@@ -121,14 +104,14 @@ void elements(benchmark::State& state) {
       glVertex2f(r[0], r[3]);
       glEnd();
     }
-    bare_seconds += finish(b0);
+    bare_seconds += zvr_bench::finish_pass(b0);
     state.ResumeTiming();
     auto e0 = std::chrono::steady_clock::now();
     begin_pass();
     float z = 0.0f;
     list.render_elements(z);
     matrix_translate(0.0f, 0.0f, -z);
-    element_seconds += finish(e0);
+    element_seconds += zvr_bench::finish_pass(e0);
   }
   state.counters["ratio_to_bare_quads"] = bare_seconds > 0.0 ? element_seconds / bare_seconds : 0.0;
   state.counters["bare_ms"] = bare_seconds * 1000.0 / static_cast<double>(state.iterations());
