@@ -16,35 +16,26 @@
 #include <vector>
 
 #include "app/gl/render_output.h"
-#include "core/config.h"
-#include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
 #include "core/process_state.h"
-#include "core/singleton.h"
 #include "gl_bench_main.h"
 #include "gl_bench_textures.h"
-#include "gl_test_window.h"
+#include "keystone_bench_world.h"
 #include "io/io_dmx.h"
 #include "keystone/grabber_artnet.h"
 #include "keystone/grabber_dmx.h"
 #include "media/globalmediacache.h"
-#include "widgets/widget_registry.h"
 
 namespace {
 
 constexpr int k_width = 1920, k_height = 1080;
 
-struct bench_world {
+struct bench_world : zvr_bench::keystone_bench_base {
   bench_world() {
-    window = std::make_unique<zvr_test::gl_test_window>(64, 64);
-    if (!window->ok()) return;
-    settings = std::make_unique<SingletonAccessor<zvr_config>>();
+    if (!ok()) return;
     (**settings).set_bool("/io/dmx/artnet/", "open_artnet", true);
     (**settings).set_string("/io/dmx/artnet/", "networkinterface", "127.0.0.1");
     (**settings).set_string("/io/dmx/artnet/", "output_address", "127.0.0.1");
-    g_widgetregistry = new zvr_widgetregistry;
-    gl_state_cache_reset();
-    matrix_stacks_reset();
     source = zvr_bench::make_pattern_texture(k_width, k_height);
     output.output_texture = source;
     zvr_set_render_output(&output);
@@ -52,20 +43,15 @@ struct bench_world {
     zvr_set_iodmx_instance(device.get());
   }
   ~bench_world() {
-    if (!window || !window->ok()) return;
+    if (!ok()) return;
     window->make_current();
     zvr_set_iodmx_instance(nullptr);
     device.reset();
     zvr_set_render_output(nullptr);
     zvr_globalmediacache::clear_texture_pool();
     glDeleteTextures(1, &source);
-    delete g_widgetregistry;
-    g_widgetregistry = nullptr;
   }
-  bool ok() const { return window && window->ok(); }
 
-  std::unique_ptr<zvr_test::gl_test_window> window;
-  std::unique_ptr<SingletonAccessor<zvr_config>> settings;
   std::unique_ptr<zvr_iodmx> device;
   t_render_output output;
   uint32_t source = 0;

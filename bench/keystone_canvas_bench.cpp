@@ -14,17 +14,14 @@
 #include <memory>
 #include <vector>
 
-#include "core/config.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
-#include "core/singleton.h"
 #include "gl_bench_main.h"
 #include "gl_bench_textures.h"
-#include "gl_test_window.h"
+#include "keystone_bench_world.h"
 #include "keystone/keystone_element.h"
 #include "keystone/keystone_element_list.h"
 #include "widgets/pick_list.h"
-#include "widgets/widget_registry.h"
 
 namespace {
 
@@ -36,36 +33,23 @@ struct target {
   uint32_t texture = 0, fbo = 0;
 };
 
-struct bench_world {
-  bench_world() {
-    window = std::make_unique<zvr_test::gl_test_window>(64, 64);
-    if (!window->ok()) return;
-    settings = std::make_unique<SingletonAccessor<zvr_config>>();
-    (*settings)->set_bool("/windows/out/", "use_different_rendersize", true);
-    (*settings)->set_int("/windows/out/", "rendersizeX", k_width);
-    (*settings)->set_int("/windows/out/", "rendersizeY", k_height);
-    g_widgetregistry = new zvr_widgetregistry;
-    gl_state_cache_reset();
-    matrix_stacks_reset();
+struct bench_world : zvr_bench::keystone_bench_base {
+  bench_world() : keystone_bench_base(k_width, k_height) {
+    if (!ok()) return;
     zvr_bench::make_render_target(k_width, k_height, output.texture, output.fbo);
     zvr_bench::make_render_target(k_canvas_width, k_canvas_height, canvas.texture, canvas.fbo);
     source = zvr_bench::make_pattern_texture(k_width, k_height);
   }
   ~bench_world() {
-    if (!window || !window->ok()) return;
+    if (!ok()) return;
     window->make_current();
     for (target* t : {&output, &canvas}) {
       glDeleteFramebuffers(1, &t->fbo);
       glDeleteTextures(1, &t->texture);
     }
     glDeleteTextures(1, &source);
-    delete g_widgetregistry;
-    g_widgetregistry = nullptr;
   }
-  bool ok() const { return window && window->ok(); }
 
-  std::unique_ptr<zvr_test::gl_test_window> window;
-  std::unique_ptr<SingletonAccessor<zvr_config>> settings;
   target output, canvas;
   uint32_t source = 0;
 };
@@ -95,24 +79,7 @@ rect place_of(int k, int count) {
   return {{x, y, x + w, y + h}};
 }
 
-void begin(const target& t, int w, int h) {
-  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-  glViewport(0, 0, w, h);
-  glClear(GL_COLOR_BUFFER_BIT);
-  matrix_mode(GL_PROJECTION);
-  matrix_load_identity();
-  matrix_ortho(0.0f, 1.0f, 0.0f, 1.0f, -10.0f, 10.0f);
-  matrix_mode(GL_MODELVIEW);
-  matrix_load_identity();
-  gl_set_enabled(GL_TEXTURE_2D, true);
-  glBindTexture(GL_TEXTURE_2D, world->source);
-}
-
-double finish(std::chrono::steady_clock::time_point start) {
-  glFinish();
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+void begin(const target& t, int w, int h) { zvr_bench::begin_unit_square_pass(t.fbo, w, h, 10.0f, world->source); }
 
 void canvas(benchmark::State& state) {
   if (!world) return state.SkipWithError("no GL");
@@ -137,7 +104,7 @@ void canvas(benchmark::State& state) {
     float z = 0.0f;
     list.render_elements(z);
     matrix_translate(0.0f, 0.0f, -z);
-    output_seconds += finish(o0);
+    output_seconds += zvr_bench::finish_pass(o0);
     state.ResumeTiming();
 
     auto e0 = std::chrono::steady_clock::now();
@@ -154,7 +121,7 @@ void canvas(benchmark::State& state) {
     }
     matrix_translate(0.0f, 0.0f, -lifted);
     gl_set_enabled(GL_BLEND, blend_was);
-    editor_seconds += finish(e0);
+    editor_seconds += zvr_bench::finish_pass(e0);
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters["output_pass_ms"] = output_seconds * 1000.0 / n;

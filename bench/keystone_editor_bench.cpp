@@ -18,47 +18,29 @@
 #include <memory>
 #include <vector>
 
-#include "core/config.h"
-#include "core/gl_state_cache.h"
-#include "core/matrix_stack.h"
-#include "core/singleton.h"
 #include "gl_bench_main.h"
-#include "gl_test_window.h"
+#include "keystone_bench_world.h"
 #include "test_picture.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element_list.h"
 #include "widgets/undo_group.h"
-#include "widgets/widget_registry.h"
 
 namespace {
 
-struct bench_world {
-  bench_world() {
-    window = std::make_unique<zvr_test::gl_test_window>(64, 64);
-    if (!window->ok()) return;
-    settings = std::make_unique<SingletonAccessor<zvr_config>>();
-    (*settings)->set_bool("/windows/out/", "use_different_rendersize", true);
-    (*settings)->set_int("/windows/out/", "rendersizeX", 1920);
-    (*settings)->set_int("/windows/out/", "rendersizeY", 1080);
-    g_widgetregistry = new zvr_widgetregistry;
-    gl_state_cache_reset();
-    matrix_stacks_reset();
+struct bench_world : zvr_bench::keystone_bench_base {
+  bench_world() : keystone_bench_base(1920, 1080) {
+    if (!ok()) return;
     editor = std::make_unique<zvr_keystone2>(list, t_keystone_editor_links());
   }
   ~bench_world() {
-    if (!window || !window->ok()) return;
+    if (!ok()) return;
     window->make_current();
     editor.reset();
     list.clear();
     clear_undo_groups();
     current_undo_group().widgets.clear();
-    delete g_widgetregistry;
-    g_widgetregistry = nullptr;
   }
-  bool ok() const { return window && window->ok(); }
 
-  std::unique_ptr<zvr_test::gl_test_window> window;
-  std::unique_ptr<SingletonAccessor<zvr_config>> settings;
   zvr_keystone_element_list list;
   std::unique_ptr<zvr_keystone2> editor;
 };

@@ -18,70 +18,40 @@
 #include <memory>
 #include <vector>
 
-#include "core/config.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
-#include "core/singleton.h"
 #include "gl_bench_main.h"
 #include "gl_bench_textures.h"
-#include "gl_test_window.h"
+#include "keystone_bench_world.h"
 #include "keystone/keystone_element.h"
 #include "keystone/keystone_element_list.h"
-#include "widgets/widget_registry.h"
 
 namespace {
 
 constexpr int k_width = 1920, k_height = 1080;
 using rect = zvr_keystone2element::rect;
 
-struct bench_world {
+struct bench_world : zvr_bench::keystone_bench_base {
   bench_world() {
-    window = std::make_unique<zvr_test::gl_test_window>(64, 64);
-    if (!window->ok()) return;
-    settings = std::make_unique<SingletonAccessor<zvr_config>>();
-    g_widgetregistry = new zvr_widgetregistry;
-    gl_state_cache_reset();
-    matrix_stacks_reset();
+    if (!ok()) return;
     zvr_bench::make_render_target(k_width, k_height, target, fbo);
     source = zvr_bench::make_pattern_texture(k_width, k_height);
   }
   ~bench_world() {
-    if (!window || !window->ok()) return;
+    if (!ok()) return;
     window->make_current();
     glDeleteFramebuffers(1, &fbo);
     glDeleteTextures(1, &target);
     glDeleteTextures(1, &source);
-    delete g_widgetregistry;
-    g_widgetregistry = nullptr;
   }
-  bool ok() const { return window && window->ok(); }
 
-  std::unique_ptr<zvr_test::gl_test_window> window;
-  std::unique_ptr<SingletonAccessor<zvr_config>> settings;
   uint32_t target = 0, source = 0, fbo = 0;
 };
 
 bench_world* world = nullptr;
 
 // The output pass's set-up: the unit square over the 1920x1080 target.
-void begin_pass() {
-  glBindFramebuffer(GL_FRAMEBUFFER, world->fbo);
-  glViewport(0, 0, k_width, k_height);
-  glClear(GL_COLOR_BUFFER_BIT);
-  matrix_mode(GL_PROJECTION);
-  matrix_load_identity();
-  matrix_ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
-  matrix_mode(GL_MODELVIEW);
-  matrix_load_identity();
-  gl_set_enabled(GL_TEXTURE_2D, true);
-  glBindTexture(GL_TEXTURE_2D, world->source);
-}
-
-double finish(std::chrono::steady_clock::time_point start) {
-  glFinish();
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+void begin_pass() { zvr_bench::begin_unit_square_pass(world->fbo, k_width, k_height, 1.0f, world->source); }
 
 // An element drawing the bound texture, as one showing the composed output does.
 class bound_texture_element : public zvr_keystone2element {
@@ -134,14 +104,14 @@ void elements(benchmark::State& state) {
       glVertex2f(r[0], r[3]);
       glEnd();
     }
-    bare_seconds += finish(b0);
+    bare_seconds += zvr_bench::finish_pass(b0);
     state.ResumeTiming();
     auto e0 = std::chrono::steady_clock::now();
     begin_pass();
     float z = 0.0f;
     list.render_elements(z);
     matrix_translate(0.0f, 0.0f, -z);
-    element_seconds += finish(e0);
+    element_seconds += zvr_bench::finish_pass(e0);
   }
   state.counters["ratio_to_bare_quads"] = bare_seconds > 0.0 ? element_seconds / bare_seconds : 0.0;
   state.counters["bare_ms"] = bare_seconds * 1000.0 / static_cast<double>(state.iterations());

@@ -265,29 +265,15 @@ void zvrGLCanvas::composite_output() {
   } restore{this, context, saved};
   if (!out_canvas->SetCurrent(*context)) return;
 
-  const bool depth = gl_set_enabled(GL_DEPTH_TEST, false);
-  matrix_mode(GL_MODELVIEW);
-  matrix_push();
-  matrix_load_identity();
-  matrix_mode(GL_PROJECTION);
-  matrix_push();
-  matrix_load_identity();
-  struct pop_matrices {
+  struct restore_depth {
     bool depth;
-    ~pop_matrices() {
-      matrix_mode(GL_PROJECTION);
-      matrix_pop();
-      matrix_mode(GL_MODELVIEW);
-      matrix_pop();
-      gl_set_enabled(GL_DEPTH_TEST, depth);
-    }
-  } pop{depth};
+    ~restore_depth() { gl_set_enabled(GL_DEPTH_TEST, depth); }
+  } depth_back{gl_set_enabled(GL_DEPTH_TEST, false)};
+  const unit_square_matrices unit_square;
 
   const wxSize size = out_canvas->GetClientSize();
   glViewport(0, 0, size.x, size.y);
   set_canvas_viewport(0.0f, 0.0f, static_cast<float>(size.x), static_cast<float>(size.y));
-  matrix_ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
-  matrix_mode(GL_MODELVIEW);
   glClear(GL_COLOR_BUFFER_BIT);
   // The final output, keystone mapping included; the plain composite while
   // the keystone pass has made nothing. No renderer: the window stays black.

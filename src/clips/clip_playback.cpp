@@ -364,15 +364,7 @@ bool take_direct_picture(zvr_clip& c) {
   if (!footage_effect || !g_effectmanager->load_effect(footage_effect, footage)) return false;
 
   // The frame the footage pass would sample.
-  const int64_t count = medium->frame_count;
-  int64_t frame = static_cast<int64_t>(std::floor(0.0 + c.effect_frame_position()));
-  if (count > 0) {
-    frame %= count;
-    if (frame < 0) frame += count;
-  } else {
-    frame = 0;
-  }
-  uint32_t texture = static_cast<uint32_t>(frame);
+  uint32_t texture = static_cast<uint32_t>(sampled_frame(c.effect_frame_position(), medium->frame_count));
   medium->get_texture(texture, zvr_wptr<zvr_widget>(&c), 0);
   const bool drawn = texture != 0 && texture != zvr_globalmediacache::default_texture;
   const bool was_direct = c.direct_picture;

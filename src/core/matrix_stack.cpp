@@ -131,3 +131,21 @@ void matrix_stacks_reset() {
   s.mode = GL_MODELVIEW;
   for (auto& stack : s.stacks) stack.clear();
 }
+
+unit_square_matrices::unit_square_matrices() {
+  matrix_mode(GL_MODELVIEW);
+  matrix_push();
+  matrix_load_identity();
+  matrix_mode(GL_PROJECTION);
+  matrix_push();
+  matrix_load_identity();
+  matrix_ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
+  matrix_mode(GL_MODELVIEW);
+}
+
+unit_square_matrices::~unit_square_matrices() {
+  matrix_mode(GL_PROJECTION);
+  matrix_pop();
+  matrix_mode(GL_MODELVIEW);
+  matrix_pop();
+}

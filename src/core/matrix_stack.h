@@ -37,3 +37,14 @@ int matrix_stack_depth(int mode);
 
 // Forgets the stacks and the mode, for a fresh GL context.
 void matrix_stacks_reset();
+
+// For drawing over the unit square (0..1 both ways) of the viewport: pushes an
+// identity model-view and a projection onto the unit square, pops both when it
+// ends. GL_MODELVIEW is the current mode after either.
+class unit_square_matrices {
+ public:
+  unit_square_matrices();
+  ~unit_square_matrices();
+  unit_square_matrices(const unit_square_matrices&) = delete;
+  unit_square_matrices& operator=(const unit_square_matrices&) = delete;
+};

@@ -104,17 +104,8 @@ void draw_multitexture_quad(int units, float s_range, float t_range, float low, 
 }
 
 void draw_texture_over_viewport(unsigned int texture, const t_color4f& fill) {
-  matrix_mode(GL_MODELVIEW);
-  matrix_push();
-  matrix_load_identity();
-  matrix_mode(GL_PROJECTION);
-  matrix_push();
-  matrix_load_identity();
-  matrix_ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
+  const unit_square_matrices unit_square;
   draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, texture, false, fill, fill);
-  matrix_pop();
-  matrix_mode(GL_MODELVIEW);
-  matrix_pop();
 }
 
 namespace {

@@ -147,16 +147,8 @@ bool zvr_effectbase::apply(zvr_cached_media* medium, uint32_t input_texture,
       last_bound = texture;
     } else if (medium) {
       if (is_clip_owner(owner)) {
-        const int64_t count = medium->frame_count;
-        int64_t frame = static_cast<int64_t>(
-            std::floor(static_cast<double>(sampler.value) + clip_frame_position(owner)));
-        if (count > 0) {
-          frame %= count;
-          if (frame < 0) frame += count;
-        } else {
-          frame = 0;
-        }
-        uint32_t texture = static_cast<uint32_t>(frame);
+        uint32_t texture = static_cast<uint32_t>(sampled_frame(
+            static_cast<double>(sampler.value) + clip_frame_position(owner), medium->frame_count));
         medium->get_texture(texture, owner_ptr, sampler.value);
         if (texture == 0 || texture == zvr_globalmediacache::default_texture) {
           refuse_pass();

@@ -2,6 +2,8 @@
 
 #include "effects/effect_base.h"
 
+#include <cmath>
+
 #include <wx/filename.h>
 
 #include "controls/colour_picker.h"
@@ -26,6 +28,13 @@ void delete_widgets(std::vector<zvr_wptr<zvr_widget>>& widgets) {
 }
 
 }  // namespace
+
+int64_t sampled_frame(double position, int64_t count) {
+  if (count <= 0) return 0;
+  int64_t frame = static_cast<int64_t>(std::floor(position)) % count;
+  if (frame < 0) frame += count;
+  return frame;
+}
 
 int32_t max_draw_buffers() {
   static const int32_t count = [] {

@@ -83,6 +83,10 @@ class zvr_effectbase : public zvr_glslproxy {
 // GL_MAX_DRAW_BUFFERS, asked once per process.
 int32_t max_draw_buffers();
 
+// The frame a pass sampling a medium of `count` frames at `position` (in
+// frames) reads: wrapped into the medium both ways, 0 when it has no frames.
+int64_t sampled_frame(double position, int64_t count);
+
 // A pass size the GL can make: not-a-number and anything below 1 give 1,
 // nothing is larger than 16384 pixels.
 inline double bounded_pass_size(double size) {

@@ -41,23 +41,12 @@ class mask_space_scope {
  public:
   mask_space_scope(int32_t w, int32_t h) : canvas_(canvas_viewport()) {
     glGetIntegerv(GL_VIEWPORT, viewport_);
-    matrix_mode(GL_PROJECTION);
-    matrix_push();
-    matrix_load_identity();
-    matrix_ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
-    matrix_mode(GL_MODELVIEW);
-    matrix_push();
-    matrix_load_identity();
     glViewport(0, 0, w, h);
     set_canvas_viewport(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h));
   }
   ~mask_space_scope() {
     set_canvas_viewport(canvas_.x, canvas_.y, canvas_.width, canvas_.height);
     glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
-    matrix_mode(GL_PROJECTION);
-    matrix_pop();
-    matrix_mode(GL_MODELVIEW);
-    matrix_pop();
   }
   mask_space_scope(const mask_space_scope&) = delete;
   mask_space_scope& operator=(const mask_space_scope&) = delete;
@@ -65,6 +54,8 @@ class mask_space_scope {
  private:
   t_viewport4f canvas_;
   GLint viewport_[4] = {0, 0, 0, 0};
+  // Popped after the viewports are put back, as the body of the destructor runs first.
+  const unit_square_matrices matrices_;
 };
 
 }  // namespace

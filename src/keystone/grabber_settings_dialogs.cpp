@@ -17,6 +17,24 @@
 #include "keystone/grabber_artnet.h"
 #include "keystone/grabber_ip.h"
 
+namespace {
+
+// Lays the content out over OK and Cancel and shows the dialog modally;
+// true when the user pressed OK.
+bool show_with_ok_cancel(wxDialog& dialog, wxSizer* content) {
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(content, 1, wxALL | wxEXPAND, 10);
+  top->Add(dialog.CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_CENTER, 5);
+  dialog.SetSizerAndFit(top);
+  dialog.Centre();
+  zvr_modal_ui_open = true;
+  const int result = dialog.ShowModal();
+  zvr_modal_ui_open = false;
+  return result == wxID_OK;
+}
+
+}  // namespace
+
 bool zvr_run_artnet_grabber_dialog(t_artnet_grabber_settings& s) {
   int answer = wxID_CANCEL;
   if (zvr_modal_answers::take_result(answer, wxID_CANCEL, "Art-Net Grab Size")) return answer == wxID_OK;
@@ -44,15 +62,7 @@ bool zvr_run_artnet_grabber_dialog(t_artnet_grabber_settings& s) {
   auto* type = new wxChoice(&dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize, types);
   type->SetSelection(0);
   grid->Add(type, 1, wxEXPAND);
-  auto* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(grid, 1, wxALL | wxEXPAND, 10);
-  top->Add(dialog.CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_CENTER, 5);
-  dialog.SetSizerAndFit(top);
-  dialog.Centre();
-  zvr_modal_ui_open = true;
-  const int result = dialog.ShowModal();
-  zvr_modal_ui_open = false;
-  if (result != wxID_OK) return false;
+  if (!show_with_ok_cancel(dialog, grid)) return false;
   s.width = width->GetValue();
   s.height = height->GetValue();
   s.universe = universe->GetValue();
@@ -91,15 +101,7 @@ bool zvr_run_network_grabber_dialog(t_network_grabber_settings& s) {
   wxTextCtrl* rect_width = field("Grabber Width", s.rect_width);
   wxTextCtrl* rect_height = field("Grabber Height", s.rect_height);
   box->Add(grid, 1, wxALL | wxEXPAND, 5);
-  auto* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(box, 1, wxALL | wxEXPAND, 10);
-  top->Add(dialog.CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_CENTER, 5);
-  dialog.SetSizerAndFit(top);
-  dialog.Centre();
-  zvr_modal_ui_open = true;
-  const int result = dialog.ShowModal();
-  zvr_modal_ui_open = false;
-  if (result != wxID_OK) return false;
+  if (!show_with_ok_cancel(dialog, box)) return false;
   const auto number = [](const wxTextCtrl* c) {
     double v = 0.0;
     return c->GetValue().ToCDouble(&v) ? v : 0.0;

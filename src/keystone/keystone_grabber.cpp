@@ -76,28 +76,20 @@ void zvr_keystone2grabber::grab() {
   glViewport(0, 0, w, h);
 
   const int saved_mode = matrix_current_mode();
-  matrix_mode(GL_MODELVIEW);
-  matrix_push();
-  matrix_load_identity();
-  matrix_mode(GL_PROJECTION);
-  matrix_push();
-  matrix_load_identity();
-  matrix_ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  // A new pooled texture is left bound: draw from the caller's.
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(source));
-  const bool blend = gl_set_enabled(GL_BLEND, false);
-  const t_rect4f tex{static_cast<float>(grab_rect[0]), static_cast<float>(grab_rect[1]),
-                     static_cast<float>(grab_rect[2]), static_cast<float>(grab_rect[3])};
-  const bool vertex_array = glIsEnabled(GL_VERTEX_ARRAY) == GL_TRUE;
-  glEnableClientState(GL_VERTEX_ARRAY);
-  draw_textured_rect(tex, t_rect4f{0.0f, 0.0f, 1.0f, 1.0f}, 0, false, white_color, white_color);
-  if (!vertex_array) glDisableClientState(GL_VERTEX_ARRAY);
-  gl_set_enabled(GL_BLEND, blend);
-  matrix_mode(GL_PROJECTION);
-  matrix_pop();
-  matrix_mode(GL_MODELVIEW);
-  matrix_pop();
+  {
+    const unit_square_matrices unit_square;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // A new pooled texture is left bound: draw from the caller's.
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(source));
+    const bool blend = gl_set_enabled(GL_BLEND, false);
+    const t_rect4f tex{static_cast<float>(grab_rect[0]), static_cast<float>(grab_rect[1]),
+                       static_cast<float>(grab_rect[2]), static_cast<float>(grab_rect[3])};
+    const bool vertex_array = glIsEnabled(GL_VERTEX_ARRAY) == GL_TRUE;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    draw_textured_rect(tex, t_rect4f{0.0f, 0.0f, 1.0f, 1.0f}, 0, false, white_color, white_color);
+    if (!vertex_array) glDisableClientState(GL_VERTEX_ARRAY);
+    gl_set_enabled(GL_BLEND, blend);
+  }
   matrix_mode(saved_mode);
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 

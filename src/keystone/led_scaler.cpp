@@ -163,30 +163,22 @@ void zvr_keystone2element_LEDscaler::before_draw_and_render() {
   glDrawBuffer(GL_COLOR_ATTACHMENT0);
   glViewport(0, 0, texture_size_.first, texture_size_.second);
   const int saved_mode = matrix_current_mode();
-  matrix_mode(GL_MODELVIEW);
-  matrix_push();
-  matrix_load_identity();
-  matrix_mode(GL_PROJECTION);
-  matrix_push();
-  matrix_load_identity();
-  matrix_ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  const bool blend = gl_set_enabled(GL_BLEND, false);
-  const bool depth = gl_set_enabled(GL_DEPTH_TEST, false);
-  const bool textured = gl_set_enabled(GL_TEXTURE_2D, true);
   {
-    const vertex_array_scope arrays;
-    draw_textured_rect(t_rect4f{cut[0], cut[1], cut[2], cut[3]}, t_rect4f{0.0f, 0.0f, 1.0f, 1.0f}, source, false,
-                       white_color, white_color);
+    const unit_square_matrices unit_square;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const bool blend = gl_set_enabled(GL_BLEND, false);
+    const bool depth = gl_set_enabled(GL_DEPTH_TEST, false);
+    const bool textured = gl_set_enabled(GL_TEXTURE_2D, true);
+    {
+      const vertex_array_scope arrays;
+      draw_textured_rect(t_rect4f{cut[0], cut[1], cut[2], cut[3]}, t_rect4f{0.0f, 0.0f, 1.0f, 1.0f}, source, false,
+                         white_color, white_color);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    gl_set_enabled(GL_TEXTURE_2D, textured);
+    gl_set_enabled(GL_DEPTH_TEST, depth);
+    gl_set_enabled(GL_BLEND, blend);
   }
-  glBindTexture(GL_TEXTURE_2D, 0);
-  gl_set_enabled(GL_TEXTURE_2D, textured);
-  gl_set_enabled(GL_DEPTH_TEST, depth);
-  gl_set_enabled(GL_BLEND, blend);
-  matrix_mode(GL_PROJECTION);
-  matrix_pop();
-  matrix_mode(GL_MODELVIEW);
-  matrix_pop();
   matrix_mode(saved_mode);
   framebuffer_->attach_texture(GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0, 0);
   framebuffer_->unbind();

@@ -39,15 +39,7 @@ namespace fs = std::filesystem;
 constexpr int k_w = 256;
 constexpr int k_h = 32;
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-  }
-  return out;
-}
+using zvr_test::run_output;
 
 // The four bands of the picture, left to right.
 const std::array<std::array<int, 3>, 4> k_bands{{{250, 0, 0}, {0, 250, 0}, {0, 0, 250}, {250, 250, 0}}};
@@ -119,10 +111,10 @@ TEST_F(DomeImportProgram, FourTilesGiveOneWarpMapThatTheNextStartWarpsBy) {
     const double x = (3 - k) * 0.25 + 0.125;
     const int red = static_cast<int>((x + 0.5) * 127.5 + 0.5);
     const std::string n = std::to_string(k);
-    run("convert -size 64x32 'xc:rgb(" + std::to_string(red) + ",0,128)' '" + export_ + "/warpmap_" + n + ".png'");
-    run("convert -size 64x32 xc:white '" + export_ + "/blending_" + n + ".png'");
-    run("convert -size 64x32 xc:black '" + export_ + "/blackLevelAdjust_" + n + ".png'");
-    ASSERT_TRUE(fs::exists(export_ + "/warpmap_" + n + ".png")) << run("convert -version");
+    run_output("convert -size 64x32 'xc:rgb(" + std::to_string(red) + ",0,128)' '" + export_ + "/warpmap_" + n + ".png'");
+    run_output("convert -size 64x32 xc:white '" + export_ + "/blending_" + n + ".png'");
+    run_output("convert -size 64x32 xc:black '" + export_ + "/blackLevelAdjust_" + n + ".png'");
+    ASSERT_TRUE(fs::exists(export_ + "/warpmap_" + n + ".png")) << run_output("convert -version");
   }
 
   start_program(k_w, k_h);
@@ -145,10 +137,10 @@ TEST_F(DomeImportProgram, FourTilesGiveOneWarpMapThatTheNextStartWarpsBy) {
 
   const std::string warp = maps_ + "/warpmap.png";
   ASSERT_TRUE(fs::exists(warp));
-  EXPECT_EQ(run("identify -format '%w %h %[channels] %z' '" + warp + "'"), "256 32 srgba 8");
-  run("convert '" + export_ + "/warpmap_0.png' '" + export_ + "/warpmap_1.png' '" + export_ + "/warpmap_2.png' '" +
+  EXPECT_EQ(run_output("identify -format '%w %h %[channels] %z' '" + warp + "'"), "256 32 srgba 8");
+  run_output("convert '" + export_ + "/warpmap_0.png' '" + export_ + "/warpmap_1.png' '" + export_ + "/warpmap_2.png' '" +
       export_ + "/warpmap_3.png' +append '" + export_ + "/appended.png'");
-  EXPECT_EQ(run("compare -metric AE '" + warp + "' '" + export_ + "/appended.png' null:"), "0");
+  EXPECT_EQ(run_output("compare -metric AE '" + warp + "' '" + export_ + "/appended.png' null:"), "0");
   EXPECT_TRUE(fs::exists(maps_ + "/blendmap.png"));
   EXPECT_TRUE(fs::exists(maps_ + "/blackadjustmap.png"));
 

@@ -17,6 +17,7 @@
 #include "core/process_state.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_file.h"
+#include "keystone_program_test.h"
 #include "log_capture.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_container.h"
@@ -27,34 +28,14 @@
 
 namespace {
 
-class KeystoneCueProgram : public zvr_test::program_test {
+class KeystoneCueProgram : public zvr_test::keystone_program_test {
  protected:
-  void SetUp() override {
-    program_test::SetUp();
-    if (!zvr_test::have_display()) GTEST_SKIP() << "no X display";
-    if (!have_tool("oscsend")) GTEST_SKIP() << "liblo-tools missing";
-    log_ = std::make_unique<zvr_test::log_capture>();
-    start_program_with_osc(64, 36);
-    if (HasFatalFailure()) return;
-    editor = zvr_keystone_editor();
-    ASSERT_NE(editor, nullptr);
-    folder = zvr_test::scratch_directory() + "/kscue-" + std::to_string(::getpid());
-    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
-  }
-  void TearDown() override {
-    program_test::TearDown();
-    log_.reset();
-    std::system(("rm -rf '" + folder + "'").c_str());
-  }
+  KeystoneCueProgram() : keystone_program_test(64, 36, "kscue") {}
   void reset_keystone() {
     make_current();
     wxCommandEvent c(wxEVT_MENU, zvr_menu_id::reset_keystone);
     session_->app().main_frame()->ProcessWindowEvent(c);
   }
-
-  zvr_keystone2* editor = nullptr;
-  std::string folder;
-  std::unique_ptr<zvr_test::log_capture> log_;  // made before the session
 };
 
 TEST_F(KeystoneCueProgram, GoLoadsTheCuesKeystoneFileAndSkipsAMissingOne) {

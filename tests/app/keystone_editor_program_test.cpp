@@ -42,19 +42,8 @@ namespace {
 constexpr int k_w = 160;
 constexpr int k_h = 90;
 
-// RGBA rows of a 2D texture, bottom row first.
-std::vector<uint8_t> read_texture(uint32_t texture) {
-  std::vector<uint8_t> rgba(static_cast<std::size_t>(k_w) * k_h * 4);
-  GLuint fbo = 0;
-  glGenFramebuffers(1, &fbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, k_w, k_h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &fbo);
-  return rgba;
-}
+// RGBA rows of a 2D texture of the render size, bottom row first.
+std::vector<uint8_t> read_texture(uint32_t texture) { return zvr_test::read_texture_rgba(texture, k_w, k_h); }
 
 int channel(const std::vector<uint8_t>& rgba, int x, int y, int c) {
   return rgba[(static_cast<std::size_t>(y) * k_w + x) * 4 + c];

@@ -32,6 +32,7 @@
 #include "keystone/led_scaler.h"
 #include "log_capture.h"
 #include "output_pictures.h"
+#include "keystone_program_test.h"
 #include "program_test.h"
 #include "show/track_manager.h"
 #include "test_environment.h"
@@ -43,38 +44,11 @@ constexpr int k_w = 160;
 constexpr int k_h = 90;
 
 // RGBA rows of a 2D texture of the render size, bottom row first.
-std::vector<uint8_t> read_texture(uint32_t texture) {
-  std::vector<uint8_t> rgba(static_cast<std::size_t>(k_w) * k_h * 4);
-  GLuint fbo = 0;
-  glGenFramebuffers(1, &fbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, k_w, k_h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &fbo);
-  return rgba;
-}
+std::vector<uint8_t> read_texture(uint32_t texture) { return zvr_test::read_texture_rgba(texture, k_w, k_h); }
 
-class KeystoneFileProgram : public zvr_test::program_test {
+class KeystoneFileProgram : public zvr_test::keystone_program_test {
  protected:
-  void SetUp() override {
-    program_test::SetUp();
-    if (!zvr_test::have_display()) GTEST_SKIP() << "no X display";
-    if (!have_tool("oscsend")) GTEST_SKIP() << "liblo-tools missing";
-    log_ = std::make_unique<zvr_test::log_capture>();
-    start_program_with_osc(k_w, k_h);
-    if (HasFatalFailure()) return;
-    editor = zvr_keystone_editor();
-    ASSERT_NE(editor, nullptr);
-    folder = zvr_test::scratch_directory() + "/ksfile-" + std::to_string(::getpid());
-    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
-  }
-  void TearDown() override {
-    program_test::TearDown();
-    log_.reset();
-    std::system(("rm -rf '" + folder + "'").c_str());
-  }
+  KeystoneFileProgram() : keystone_program_test(k_w, k_h, "ksfile") {}
   void drop_test_objects() override { clips_.clear(); }
   void command(int id) {
     make_current();
@@ -102,10 +76,7 @@ class KeystoneFileProgram : public zvr_test::program_test {
   }
   zvr_test::log_capture& log() { return *log_; }
 
-  zvr_keystone2* editor = nullptr;
-  std::string folder;
   std::vector<std::unique_ptr<zvr_clip>> clips_;
-  std::unique_ptr<zvr_test::log_capture> log_;  // made before the session
 };
 
 TEST_F(KeystoneFileProgram, TheMenuSavesAndLoadsTheSetupWithItsKindsInOrder) {

@@ -1,5 +1,6 @@
 #include "output_pictures.h"
 
+#include <GL/glew.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,19 @@
 #include "test_environment.h"
 
 namespace zvr_test {
+
+std::vector<uint8_t> read_texture_rgba(uint32_t texture, int w, int h) {
+  std::vector<uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+  GLuint fbo = 0;
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &fbo);
+  return rgba;
+}
 
 wxString write_still(const std::string& name, const t_rgb& colour, int w, int h) {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);

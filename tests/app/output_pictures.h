@@ -3,8 +3,10 @@
 #include <wx/string.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class zvr_clip;
 struct t_rect4f;
@@ -18,6 +20,10 @@ wxString write_still(const std::string& name, const t_rgb& colour, int w, int h)
 // A clip of that file through the program's media cache; null when the
 // cache cannot open it. The shared context must be current.
 std::unique_ptr<zvr_clip> still_clip(const wxString& file);
+
+// The RGBA rows of the w x h pixels of a 2D texture, bottom row first, read
+// through a framebuffer of its own. A GL context must be current.
+std::vector<uint8_t> read_texture_rgba(uint32_t texture, int w, int h);
 
 // The X window as the server shows it, through ImageMagick's import; false
 // (with the reason in `why`) when import is missing or fails.

@@ -38,15 +38,7 @@ namespace {
 
 using zvr_test::xdotool;
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-  }
-  return out;
-}
+using zvr_test::run_output;
 
 unsigned long x_window_titled(const std::string& title) {
   for (const zvr_test::x_window& w : zvr_test::top_level_windows())
@@ -184,7 +176,7 @@ TEST_F(RealWindowsDialog, AFormulaTypedIntoWidthIsStoredAsItsValue) {
 }
 
 TEST_F(RealWindowsDialog, TheDomeWizardClickedOpenAndFinishedByHandWritesTheMontagedMaps) {
-  if (run("command -v montage").empty()) GTEST_SKIP() << "ImageMagick is needed";
+  if (run_output("command -v montage").empty()) GTEST_SKIP() << "ImageMagick is needed";
   open();
   if (IsSkipped() || HasFatalFailure()) return;
   // Typed by hand: lower-case letters, digits and slashes only.
@@ -206,7 +198,7 @@ TEST_F(RealWindowsDialog, TheDomeWizardClickedOpenAndFinishedByHandWritesTheMont
     for (int i = 0; i < 4; ++i) {
       const std::string file = folder + "/" + stems[s] + std::to_string(i) + ".png";
       const std::string mark = std::to_string(5 + 10 * s) + "," + std::to_string(3 + 6 * i);
-      run("convert -size 64x36 xc:" + std::string(colours[i]) + " -fill white -draw 'rectangle 0,0 " + mark +
+      run_output("convert -size 64x36 xc:" + std::string(colours[i]) + " -fill white -draw 'rectangle 0,0 " + mark +
           "' '" + file + "'");
       ASSERT_TRUE(wxFileExists(file)) << file;
     }
@@ -289,12 +281,12 @@ TEST_F(RealWindowsDialog, TheDomeWizardClickedOpenAndFinishedByHandWritesTheMont
     SCOPED_TRACE(written[s]);
     const std::string map = std::string(maps.utf8_str()) + written[s];
     ASSERT_TRUE(wxFileExists(wxString::FromUTF8(map)));
-    EXPECT_EQ(run("identify -format '%wx%h' '" + map + "'"), "128x72");
+    EXPECT_EQ(run_output("identify -format '%wx%h' '" + map + "'"), "128x72");
     const std::string tiles = folder + "/" + stems[s];
     const std::string expected = folder + "/expected.png";
-    run("montage '" + tiles + "0.png' '" + tiles + "1.png' '" + tiles + "2.png' '" + tiles +
+    run_output("montage '" + tiles + "0.png' '" + tiles + "1.png' '" + tiles + "2.png' '" + tiles +
         "3.png' -tile 2x2 -geometry +0+0 '" + expected + "'");
-    EXPECT_EQ(run("compare -metric AE '" + map + "' '" + expected + "' null:"), "0");
+    EXPECT_EQ(run_output("compare -metric AE '" + map + "' '" + expected + "' null:"), "0");
   }
 }
 

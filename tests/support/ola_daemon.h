@@ -3,10 +3,10 @@
 #include <string>
 #include <sys/types.h>
 
+#include "test_environment.h"
+
 namespace zvr_test {
 
-// A shell command's standard output and error together.
-std::string run_output(const std::string& command);
 // Whether the shell finds the tool.
 bool on_path(const char* tool);
 

@@ -140,4 +140,14 @@ void remove_config_files() {
   fs::remove_all(fs::path(g_resources) / "config", ec);
 }
 
+std::string run_output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+  }
+  return out;
+}
+
 }  // namespace zvr_test

@@ -53,6 +53,9 @@ void pump_events(int ms = 20);
 // Removes config.xml and its copies from the scratch resources folder.
 void remove_config_files();
 
+// A shell command's standard output and error together.
+std::string run_output(const std::string& command);
+
 }  // namespace zvr_test
 
 #define ZVR_REQUIRE_DISPLAY()                                    \

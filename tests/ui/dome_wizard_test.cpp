@@ -19,6 +19,7 @@
 #include "log_capture.h"
 #include "ui/dome_projection_maps.h"
 #include "ui/dome_projector_layout.h"
+#include "test_environment.h"
 #include "ui/dome_wizard.h"
 #include "ui/windows_settings_dialog.h"
 #include "ui_test_support.h"
@@ -71,21 +72,13 @@ TEST(DomeProjectorLayout, NumbersByClicksAndChecksOnFinish) {
   EXPECT_TRUE(lshape.finish().message.StartsWith("S082"));
 }
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-  }
-  return out;
-}
+using zvr_test::run_output;
 
 class DomeWizard : public settings_test {
  protected:
   void SetUp() override {
     start({"/windows/", "/filesaving/"});
-    if (run("command -v montage").empty()) GTEST_SKIP() << "ImageMagick is needed";
+    if (run_output("command -v montage").empty()) GTEST_SKIP() << "ImageMagick is needed";
     folder_ = std::string(wxFileName::CreateTempFileName("zvr-dome").utf8_str());
     wxRemoveFile(folder_);
     wxFileName::Mkdir(folder_, 0700, wxPATH_MKDIR_FULL);
@@ -110,7 +103,7 @@ TEST_F(DomeWizard, FourTilesLaidOutTwoByTwoGiveThreeMapsEqualToAMontage) {
       // Each tile its colour with a mark whose place tells the kind.
       const std::string file = folder_ + "/" + stems[s] + std::to_string(i) + ".png";
       const std::string mark = std::to_string(100 + 200 * s) + "," + std::to_string(50 + 100 * i);
-      run("convert -size 1920x1080 xc:" + std::string(colours[i]) + " -fill white -draw 'rectangle 0,0 " + mark +
+      run_output("convert -size 1920x1080 xc:" + std::string(colours[i]) + " -fill white -draw 'rectangle 0,0 " + mark +
           "' '" + file + "'");
       ASSERT_TRUE(wxFileExists(file)) << file;
     }
@@ -135,12 +128,12 @@ TEST_F(DomeWizard, FourTilesLaidOutTwoByTwoGiveThreeMapsEqualToAMontage) {
   for (int s = 0; s < 3; ++s) {
     const std::string map = maps_ + written[s];
     ASSERT_TRUE(wxFileExists(map)) << map;
-    EXPECT_EQ(run("identify -format '%wx%h' '" + map + "'"), "3840x2160");
+    EXPECT_EQ(run_output("identify -format '%wx%h' '" + map + "'"), "3840x2160");
     const std::string tiles = folder_ + "/" + stems[s];
     const std::string expected = folder_ + "/expected.png";
-    run("montage '" + tiles + "0.png' '" + tiles + "1.png' '" + tiles + "2.png' '" + tiles +
+    run_output("montage '" + tiles + "0.png' '" + tiles + "1.png' '" + tiles + "2.png' '" + tiles +
         "3.png' -tile 2x2 -geometry +0+0 '" + expected + "'");
-    EXPECT_EQ(run("compare -metric AE '" + map + "' '" + expected + "' null:"), "0") << written[s];
+    EXPECT_EQ(run_output("compare -metric AE '" + map + "' '" + expected + "' null:"), "0") << written[s];
   }
 }
 
@@ -159,7 +152,7 @@ TEST_F(DomeWizard, AMapThatCannotBeComposedIsReportedAndLeavesNoStaleFile) {
     for (const char* stem : {"warpmap_", "blackLevelAdjust_"}) {
       const std::string file = folder_ + "/" + stem + std::to_string(i) + ".png";
       // A warp map's alpha carries data; a black-level map is opaque.
-      run(std::string("convert -size 8x4 ") + (stem[0] == 'w' ? "'xc:rgba(10,20,30,0.5)'" : "xc:gray") + " '" + file + "'");
+      run_output(std::string("convert -size 8x4 ") + (stem[0] == 'w' ? "'xc:rgba(10,20,30,0.5)'" : "xc:gray") + " '" + file + "'");
       ASSERT_TRUE(wxFileExists(file)) << file;
     }
   const mode_t old_mask = umask(022);
@@ -174,7 +167,7 @@ TEST_F(DomeWizard, AMapThatCannotBeComposedIsReportedAndLeavesNoStaleFile) {
   ASSERT_EQ(stat(maps_.c_str(), &made), 0);
   EXPECT_EQ(made.st_mode & 0777, 0755u);
   umask(old_mask);
-  for (const char* name : written) run("convert -size 5x5 xc:black '" + maps_ + name + "'");
+  for (const char* name : written) run_output("convert -size 5x5 xc:black '" + maps_ + name + "'");
   ASSERT_TRUE(wxFileExists(maps_ + "blendmap.png"));
 
   const zvr_test::log_capture log;
@@ -182,10 +175,10 @@ TEST_F(DomeWizard, AMapThatCannotBeComposedIsReportedAndLeavesNoStaleFile) {
   EXPECT_TRUE(wxFileExists(maps_ + "warpmap.png"));
   EXPECT_TRUE(wxFileExists(maps_ + "blackadjustmap.png"));
   EXPECT_FALSE(wxFileExists(maps_ + "blendmap.png")) << "the older blend map would be used at the next start";
-  EXPECT_EQ(run("identify -format '%wx%h' '" + maps_ + "warpmap.png'"), "16x4") << "the new warp map, not the older one";
+  EXPECT_EQ(run_output("identify -format '%wx%h' '" + maps_ + "warpmap.png'"), "16x4") << "the new warp map, not the older one";
   // Both 32-bit, whether their alpha holds anything or not.
-  EXPECT_EQ(run("identify -format '%[channels] %[fx:int(255*maxima.a+0.5)] %[fx:int(255*minima.a+0.5)]' '" + maps_ + "warpmap.png'"), "srgba 128 128");
-  EXPECT_EQ(run("identify -format '%[channels]' '" + maps_ + "blackadjustmap.png'"), "srgba");
+  EXPECT_EQ(run_output("identify -format '%[channels] %[fx:int(255*maxima.a+0.5)] %[fx:int(255*minima.a+0.5)]' '" + maps_ + "warpmap.png'"), "srgba 128 128");
+  EXPECT_EQ(run_output("identify -format '%[channels]' '" + maps_ + "blackadjustmap.png'"), "srgba");
   int reports = 0;
   for (const std::string& t : log.texts(wxLOG_Error))
     reports += t.find("K080") != std::string::npos && t.find("blendmap.png") != std::string::npos &&

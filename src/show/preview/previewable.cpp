@@ -149,33 +149,24 @@ void zvr_previewable::render_preview(uint32_t source, zvr_previewable& p, int32_
   set_canvas_viewport(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  matrix_mode(GL_MODELVIEW);
-  matrix_push();
-  matrix_load_identity();
-  matrix_mode(GL_PROJECTION);
-  matrix_push();
-  matrix_load_identity();
-  matrix_ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
-
-  if (use_program) p.use_preview_program(true);
-  if (texture_matrix) {
-    matrix_mode(GL_TEXTURE);
-    matrix_push();
-    matrix_load_array(texture_matrix);
-    matrix_mode(GL_PROJECTION);
+  {
+    const unit_square_matrices unit_square;
+    if (use_program) p.use_preview_program(true);
+    if (texture_matrix) {
+      matrix_mode(GL_TEXTURE);
+      matrix_push();
+      matrix_load_array(texture_matrix);
+      matrix_mode(GL_MODELVIEW);
+    }
+    draw_textured_rect(t_rect4f{0.0f, 0.0f, 1.0f, 1.0f}, t_rect4f{0.0f, 0.0f, 1.0f, 1.0f}, source, false,
+                       white_color, white_color);
+    if (texture_matrix) {
+      matrix_mode(GL_TEXTURE);
+      matrix_pop();
+      matrix_mode(GL_MODELVIEW);
+    }
+    if (use_program) p.use_preview_program(false);
   }
-  draw_textured_rect(t_rect4f{0.0f, 0.0f, 1.0f, 1.0f}, t_rect4f{0.0f, 0.0f, 1.0f, 1.0f}, source, false,
-                     white_color, white_color);
-  if (texture_matrix) {
-    matrix_mode(GL_TEXTURE);
-    matrix_pop();
-    matrix_mode(GL_PROJECTION);
-  }
-  if (use_program) p.use_preview_program(false);
-
-  matrix_pop();  // projection
-  matrix_mode(GL_MODELVIEW);
-  matrix_pop();
 
   framebuffer->unbind();
 
