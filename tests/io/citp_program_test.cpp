@@ -61,7 +61,17 @@ TEST_F(CitpProgram, ConsoleStreamsOneFrameOfTheOutputForARequestWithoutTimeout) 
   ASSERT_TRUE(console.send(pnam("Desk")));
   for (const t_bytes& m : console.receive(pump, 2)) got.push_back(m);
   ASSERT_TRUE(console.send(rqst(0, 160, 120, 0)));
-  for (const t_bytes& m : console.receive(pump, 0, 2000)) got.push_back(m);
+  // Until the frame came (a busy machine may take seconds over the frames
+  // it needs), then a second more in which no other may come.
+  const auto has_frame = [&got] {
+    for (const t_bytes& m : got)
+      if (type_of(m) == "StFr") return true;
+    return false;
+  };
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!has_frame() && std::chrono::steady_clock::now() < give_up)
+    for (const t_bytes& m : console.receive(pump, 0, 500)) got.push_back(m);
+  for (const t_bytes& m : console.receive(pump, 0, 1000)) got.push_back(m);
 
   std::vector<t_bytes> frames;
   bool answered = false;
