@@ -4,6 +4,7 @@
 // CitpInit.RunsInNetworkNamespacesOfItsOwn (citp_init_test.cpp).
 #include "citp_test_support.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
