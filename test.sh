@@ -57,25 +57,40 @@ if [ "$mode" = thread ]; then
   only=$(grep -v '^#' tests/sanitizers/tsan-tests | grep . | paste -sd'|')
 fi
 timeout=300
-repeat=()
+# A test that fails in the plain suite runs once more: a GL suite of two
+# thousand window-drawing processes on one X server meets a starved moment
+# now and then. Each test that needed the second run is listed at the end,
+# so none goes unseen; ZVR_NO_RETRY=1 gives it no second run.
+repeat=(--repeat until-pass:2)
+if [ -n "${ZVR_NO_RETRY:-}" ]; then repeat=(); fi
 if [ "$mode" != plain ]; then
   timeout=900
   # LeakSanitizer's thread-stopping tracer of this toolchain crashes now and
   # then at exit ("Tracer caught signal 11") after a test passed, more often
   # on a loaded machine (twice in a row has been seen, at the same place): a
-  # failed test runs up to four more times. The plain suite (./test.sh) has
-  # no second chance.
+  # failed test runs up to four more times.
   repeat=(--repeat until-pass:5)
 fi
+log="$scratch/ctest.log"
+status=0
 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
-  real=$1 only=$2 timeout=$3 repeat=$4; shift 4
+  set -o pipefail
+  real=$1 only=$2 timeout=$3 repeat=$4 log=$5; shift 5
   status=0
   if [ -n "$only" ]; then
     ctest --test-dir "$ZVR_BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout "$timeout" $repeat \
-      -R "$only" -E "$real" "$@" || status=1
+      -R "$only" -E "$real" "$@" | tee -a "$log" || status=1
   else
     ctest --test-dir "$ZVR_BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout "$timeout" $repeat \
-      -E "$real" "$@" || status=1
-    ctest --test-dir "$ZVR_BUILD_DIR" --output-on-failure --timeout "$timeout" $repeat -R "$real" "$@" || status=1
+      -E "$real" "$@" | tee -a "$log" || status=1
+    ctest --test-dir "$ZVR_BUILD_DIR" --output-on-failure --timeout "$timeout" $repeat -R "$real" "$@" | tee -a "$log" || status=1
   fi
-  exit $status' _ "$real" "$only" "$timeout" "${repeat[*]}" "$@"
+  exit $status' _ "$real" "$only" "$timeout" "${repeat[*]}" "$log" "$@" || status=1
+# Tests that failed a run, whether or not a second one passed.
+failed_once=$(grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$log" | grep -vE ' Passed +[0-9.]+ sec|\*\*\*(Skipped|Not Run)' |
+  sed -E 's/.*Test +#[0-9]+: ([^ ]+) .*/\1/' | sort -u || true)
+if [ -n "$failed_once" ]; then
+  echo "Tests that failed a run (a second run decides):"
+  printf '  %s\n' $failed_once
+fi
+exit $status

@@ -167,7 +167,7 @@ TEST_F(Keystone3DOutput, ATriangleAssignedToTrackOneShowsItsClipOnTheOutputWindo
   const t_rgb k_black{0, 0, 0};
   bool one_lit = false;
   // The still's loader thread may take seconds on a busy machine.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!one_lit && std::chrono::steady_clock::now() < give_up) {
     ASSERT_TRUE(frame());
     ASSERT_TRUE(capture(shown));

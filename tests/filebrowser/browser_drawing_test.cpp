@@ -122,7 +122,9 @@ TEST_F(BrowserDrawing, RowsAtThreeLevelsAndAMoviesLineAndThumbnail) {
   EXPECT_GT(inside[0], 90) << "red under a 0.45 tint";
   EXPECT_LT(inside[1], 40);
   const auto beside = window->read_pixel(static_cast<int>(r.x1 + row_w * 0.3f), static_cast<int>(r.y1 + row_h / 2.0f));
-  EXPECT_LT(beside[0], 90) << "the row's own grey left of it";
+  // Grey, not red (the X pointer, which other tests move, may light the row up).
+  EXPECT_LT(beside[0], 130) << "the row's own grey left of it";
+  EXPECT_NEAR(beside[0], beside[1], 12) << "the row's own grey left of it";
   zvr_filebrowseritem* sub = row_named("sub");
   ASSERT_NE(sub, nullptr);
   EXPECT_TRUE(sub->media_line.empty() && sub->fileinfo.valid == 0) << "folders ask for no information";
