@@ -28,6 +28,7 @@
 #include "show/track.h"
 #include "show/track_shader_source.h"
 #include "test_environment.h"
+#include "texture_picture.h"
 
 namespace zvr_stest {
 namespace {
@@ -35,24 +36,6 @@ namespace {
 // 16:9 output, 4:3 media: every aspect mode places them differently.
 constexpr int k_w = 96, k_h = 54;
 constexpr int k_mw = 40, k_mh = 30;
-
-struct t_picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgba;
-  bool operator==(const t_picture& o) const { return width == o.width && height == o.height && rgba == o.rgba; }
-};
-
-t_picture read_back(uint32_t texture) {
-  t_picture p;
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &p.width);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &p.height);
-  p.rgba.resize(static_cast<std::size_t>(p.width) * p.height * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
-  glBindTexture(GL_TEXTURE_2D, 0);
-  return p;
-}
 
 wxArrayString names(std::initializer_list<const char*> list) {
   wxArrayString out;

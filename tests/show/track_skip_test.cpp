@@ -13,30 +13,13 @@
 #include "layer_fixture.h"
 #include "media/globalmediacache.h"
 #include "show/track.h"
+#include "texture_picture.h"
 
 namespace zvr_stest {
 namespace {
 
 // Larger than the clips' 64 x 48 media, which show 1:1 in the middle.
 constexpr int k_w = 128, k_h = 96;
-
-struct t_picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgba;
-  bool operator==(const t_picture& o) const { return width == o.width && height == o.height && rgba == o.rgba; }
-};
-
-t_picture read_back(uint32_t texture) {
-  t_picture p;
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &p.width);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &p.height);
-  p.rgba.resize(static_cast<std::size_t>(p.width) * p.height * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
-  glBindTexture(GL_TEXTURE_2D, 0);
-  return p;
-}
 
 class track_skip_test : public layer_fixture {
  protected:
