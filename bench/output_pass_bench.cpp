@@ -407,23 +407,29 @@ void measure_cycle(running_program& program, cycle_probe& probe, bool redrawn, c
   std::fflush(stdout);
 }
 
-int run_cycle() {
-  running_program program(1280, 720, 4, 60, false);
-  if (!program.ok) {
-    std::fprintf(stderr, "cycle: the program did not start with its tracks\n");
-    return 1;
-  }
+// The probe's roots in the registry, which owns them: its first root goes to
+// the front, every other root is raised after it, the probe last.
+cycle_probe* install_cycle_probe() {
   auto* probe = new cycle_probe;  // owned by the registry
   probe->set_box(0.0f, 0.0f, 0.0f, 0.0f);
   probe->register_root();
   auto* start = new cycle_probe::first_root;
   start->set_box(0.0f, 0.0f, 0.0f, 0.0f);
   start->register_root();
-  // The first root goes to the front: every other root is raised after it, the probe last.
   const std::vector<zvr_wptr<zvr_widget>> roots = g_widgetregistry->root_list();
   for (const zvr_wptr<zvr_widget>& r : roots)
     if (r.get() != start) g_widgetregistry->raise_root(r);
   probe->start = start;
+  return probe;
+}
+
+int run_cycle() {
+  running_program program(1280, 720, 4, 60, false);
+  if (!program.ok) {
+    std::fprintf(stderr, "cycle: the program did not start with its tracks\n");
+    return 1;
+  }
+  cycle_probe* const probe = install_cycle_probe();
   measure_cycle(program, *probe, false, "unchanged stills (kept pictures)");
   measure_cycle(program, *probe, true, "every still drawn anew each frame");
   return 0;
@@ -475,16 +481,7 @@ int run_movies() {
     std::fprintf(stderr, "movies: the program did not start with its tracks\n");
     return 1;
   }
-  auto* probe = new cycle_probe;  // owned by the registry
-  probe->set_box(0.0f, 0.0f, 0.0f, 0.0f);
-  probe->register_root();
-  auto* start = new cycle_probe::first_root;
-  start->set_box(0.0f, 0.0f, 0.0f, 0.0f);
-  start->register_root();
-  const std::vector<zvr_wptr<zvr_widget>> roots = g_widgetregistry->root_list();
-  for (const zvr_wptr<zvr_widget>& r : roots)
-    if (r.get() != start) g_widgetregistry->raise_root(r);
-  probe->start = start;
+  cycle_probe* const probe = install_cycle_probe();
   for (const std::unique_ptr<zvr_clip>& c : program.clips) c->direct_picture_allowed = false;
   measure_cycle(program, *probe, false, "movies, every clip drawing its own footage pass");
   for (const std::unique_ptr<zvr_clip>& c : program.clips) c->direct_picture_allowed = true;
