@@ -7,26 +7,18 @@
 
 #include <GL/glew.h>
 
-#include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "../net/udp_listener.h"
-#include "app/gl_canvas.h"
-#include "app/main_frame.h"
 #include "show/track.h"
 #include "app/render.h"
-#include "app/zvr_app.h"
 #include "clips/clip.h"
 #include "io/io_dmx.h"
 #include "keystone/grabber_artnet.h"
 #include "keystone/grabber_dmx.h"
 #include "output_pictures.h"
-#include "app_session.h"
-#include "core/process_state.h"
-#include "core/zvr_clock.h"
+#include "program_test.h"
 #include "show/track_manager.h"
 #include "test_environment.h"
 
@@ -34,79 +26,36 @@ namespace {
 
 const zvr_test::t_rgb k_red{220, 30, 40};
 
-class GrabberProgram : public zvr_test::app_session_test {
+class GrabberProgram : public zvr_test::program_test {
  protected:
   void SetUp() override {
-    app_session_test::SetUp();
+    program_test::SetUp();
     if (!zvr_test::have_display()) GTEST_SKIP() << "no X display";
-    if (std::system("command -v oscsend >/dev/null 2>&1") != 0) GTEST_SKIP() << "liblo-tools missing";
-    {
-      const zvr_test::udp_listener receive;
-      port_ = receive.port();
-    }
-    zvr_test::write_settings({{"/windows/out/", "use_different_rendersize", "1"},
-                                             {"/windows/out/", "rendersizeX", "320"},
-                                             {"/windows/out/", "rendersizeY", "240"},
-                                             {"/io/dmx/artnet/", "open_artnet", "0"},
-                                             {"/osc/", "receive", "1"},
-                                             {"/osc/receiving/", "port", std::to_string(port_)},
-                                             {"/osc/sending/", "address", "127.0.0.1"},
-                                             {"/osc/sending/", "port", "9"},
-                                             {"/osc/broadcast/", "address", "127.0.0.1"}});
-    zvr_clock::set_ms(30000.0);
-    session_ = std::make_unique<zvr_test::app_session>();
-    ASSERT_TRUE(session_->start());
-    ASSERT_TRUE(zvr_test::pump_until([] { return canvas_width > 0; }));
+    if (!have_tool("oscsend")) GTEST_SKIP() << "liblo-tools missing";
+    start_program_with_osc(320, 240, {{"/io/dmx/artnet/", "open_artnet", "0"}});
+    if (HasFatalFailure()) return;
     ASSERT_NE(g_render, nullptr);
     ASSERT_NE(zvr_iodmx_instance(), nullptr);
   }
-  void TearDown() override {
+  void drop_test_objects() override {
     if (g_render && session_) {
-      current();
+      make_current();
       g_render->keystone_elements.clear();
     }
-    if (session_ && zvr_trackmanager::instance) {
-      for (const zvr_wptr<zvr_track>& t : zvr_trackmanager::instance->tracks) {
-        t->remove_all_layers();
-        t->delete_removed_layers(true);
-      }
-    }
     clips_.clear();
-    session_.reset();
-    zvr_clock::release();
-    app_session_test::TearDown();
   }
-  void current() { session_->app().main_frame()->canvas->SetCurrent(*session_->app().get_glcontext()); }
-  bool frame(double ms = 40.0) {
-    const int32_t before = frame_counter;
-    zvr_clock::step_ms(ms);
-    return zvr_test::pump_until([&] { return frame_counter > before; });
-  }
-  bool send(const std::string& arguments) const {
-    return std::system(("oscsend 127.0.0.1 " + std::to_string(port_) + " " + arguments).c_str()) == 0;
-  }
-  bool frames_until(const std::function<bool()>& done) {
-    for (int i = 0; i < 100; ++i) {
-      if (done()) return true;
-      if (!frame()) return false;
-      zvr_test::pump_events(10);
-    }
-    return done();
-  }
-  std::unique_ptr<zvr_test::app_session> session_;
-  int port_ = 0;
   std::vector<std::unique_ptr<zvr_clip>> clips_;
 };
 
 TEST_F(GrabberProgram, OscMakesGrabbersAndTheDmxGrabberDrivesUniverseZero) {
-  current();
+  make_current();
   clips_.push_back(zvr_test::still_clip(zvr_test::write_still("grabber-red", k_red, 320, 240)));
   ASSERT_NE(clips_.back(), nullptr);
   ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clips_.back().get()), 0, 0));
 
   // The start-up's one beamer element comes first.
   const std::size_t before = g_render->keystone_elements.size();
-  ASSERT_TRUE(send("/zvr/render/keystone_add_grabber f 8"));
+  ASSERT_TRUE(send_osc("/zvr/render/keystone_add_grabber f 8"));
   ASSERT_TRUE(frames_until([&] { return g_render->keystone_elements.size() == before + 1; }));
   auto* dmx = dynamic_cast<zvr_keystone2grabber_dmx*>(g_render->keystone_elements.elements()[before].get());
   ASSERT_NE(dmx, nullptr);
@@ -130,14 +79,14 @@ TEST_F(GrabberProgram, OscMakesGrabbersAndTheDmxGrabberDrivesUniverseZero) {
       << int(device->output_channel(0, 3));
   EXPECT_EQ(device->output_channel(0, 0), 0);
 
-  ASSERT_TRUE(send("/zvr/render/keystone_add_grabber f 10"));
+  ASSERT_TRUE(send_osc("/zvr/render/keystone_add_grabber f 10"));
   ASSERT_TRUE(frames_until([&] { return g_render->keystone_elements.size() == before + 2; }));
   auto* artnet = dynamic_cast<zvr_keystone2grabber_artnet*>(g_render->keystone_elements.elements()[before + 1].get());
   ASSERT_NE(artnet, nullptr);
   EXPECT_EQ(artnet->get_grab_size(), std::make_pair(16, 16)) << "a remote command takes the dialog's defaults";
   EXPECT_TRUE(frames_until([&] { return artnet->last_output().size() == 16u * 16u * 3u; }));
 
-  ASSERT_TRUE(send("/zvr/render/keystone_add_grabber f 3"));
+  ASSERT_TRUE(send_osc("/zvr/render/keystone_add_grabber f 3"));
   for (int i = 0; i < 5; ++i) frame();
   EXPECT_EQ(g_render->keystone_elements.size(), before + 2);
 }

@@ -16,23 +16,16 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/gl_canvas.h"
 #include "app/keystone_editor_setup.h"
-#include "app/main_frame.h"
 #include "app/render.h"
-#include "app/zvr_app.h"
-#include "app_session.h"
 #include "clips/clip.h"
 #include "core/modal_answers.h"
-#include "core/process_state.h"
-#include "core/zvr_clock.h"
 #include "io/io_mapline.h"
 #include "io/script_engine.h"
 #include "keystone/grabber_dmx.h"
@@ -41,6 +34,7 @@
 #include "multicast_namespace.h"
 #include "ola_daemon.h"
 #include "output_pictures.h"
+#include "program_test.h"
 #include "show/track.h"
 #include "show/track_manager.h"
 #include "test_environment.h"
@@ -50,59 +44,30 @@ namespace {
 constexpr const char* inside_variable = "ZVR_NETWORK_GRABBER_PROGRAM_NAMESPACE";
 const zvr_test::t_rgb k_red{220, 30, 40};
 
-class NetworkGrabberProgram : public zvr_test::app_session_test {
+class NetworkGrabberProgram : public zvr_test::program_test {
  protected:
   void SetUp() override {
-    app_session_test::SetUp();
+    program_test::SetUp();
     if (!zvr_test::have_display()) GTEST_SKIP() << "no X display";
-    zvr_test::write_settings({{"/windows/out/", "use_different_rendersize", "1"},
-                              {"/windows/out/", "rendersizeX", "320"},
-                              {"/windows/out/", "rendersizeY", "240"},
-                              {"/io/dmx/artnet/", "open_artnet", "0"},
-                              {"/io/rtp", "base_port", "8888"},
-                              {"/io/rtp", "rtsp_address", "127.0.0.1"},
-                              {"/osc/", "receive", "0"},
-                              {"/osc/sending/", "address", "127.0.0.1"},
-                              {"/osc/broadcast/", "address", "127.0.0.1"}});
-    zvr_clock::set_ms(30000.0);
   }
   bool start() {
-    session_ = std::make_unique<zvr_test::app_session>();
-    if (!session_->start()) return false;
-    return zvr_test::pump_until([] { return canvas_width > 0; }) && g_render && zvr_keystone_editor();
+    start_program(320, 240,
+                  {{"/io/dmx/artnet/", "open_artnet", "0"},
+                   {"/io/rtp", "base_port", "8888"},
+                   {"/io/rtp", "rtsp_address", "127.0.0.1"},
+                   {"/osc/", "receive", "0"},
+                   {"/osc/sending/", "address", "127.0.0.1"},
+                   {"/osc/broadcast/", "address", "127.0.0.1"}});
+    return !HasFatalFailure() && g_render && zvr_keystone_editor();
   }
-  void TearDown() override {
-    zvr_modal_answers::clear();
+  void drop_test_objects() override {
     for (zvr_script_context* c : contexts_) script_destroy_context(c);
     if (g_render && session_) {
-      current();
+      make_current();
       zvr_selectablepivot<zvr_keystone2element>::set_selection({});
       g_render->keystone_elements.clear();
     }
-    if (session_ && zvr_trackmanager::instance) {
-      for (const zvr_wptr<zvr_track>& t : zvr_trackmanager::instance->tracks) {
-        t->remove_all_layers();
-        t->delete_removed_layers(true);
-      }
-    }
     clips_.clear();
-    session_.reset();
-    zvr_clock::release();
-    app_session_test::TearDown();
-  }
-  void current() { session_->app().main_frame()->canvas->SetCurrent(*session_->app().get_glcontext()); }
-  bool frame() {
-    const int32_t before = frame_counter;
-    zvr_clock::step_ms(40.0);
-    return zvr_test::pump_until([&] { return frame_counter > before; });
-  }
-  bool frames_until(const std::function<bool()>& done, int frames = 100) {
-    for (int i = 0; i < frames; ++i) {
-      if (done()) return true;
-      if (!frame()) return false;
-      zvr_test::pump_events(10);
-    }
-    return done();
   }
   // What a map-line script prints for the expression.
   std::string script(const std::string& expression) {
@@ -120,14 +85,13 @@ class NetworkGrabberProgram : public zvr_test::app_session_test {
   zvr_keystone2element* last_element() const {
     return g_render->keystone_elements.empty() ? nullptr : g_render->keystone_elements.elements().back().get();
   }
-  std::unique_ptr<zvr_test::app_session> session_;
   std::vector<std::unique_ptr<zvr_clip>> clips_;
   std::vector<zvr_script_context*> contexts_;
 };
 
 TEST_F(NetworkGrabberProgram, CreateElementMakesADmxGrabberThatScriptsRead) {
   ASSERT_TRUE(start());
-  current();
+  make_current();
   clips_.push_back(zvr_test::still_clip(zvr_test::write_still("script-grab-red", k_red, 320, 240)));
   ASSERT_NE(clips_.back(), nullptr);
   ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clips_.back().get()), 0, 0));
@@ -163,7 +127,7 @@ TEST_F(NetworkGrabberProgram, ANetworkGrabberMadeInTheEditorAnnouncesItsStream) 
   }
   if (!zvr_test::on_path("ffprobe")) GTEST_SKIP() << "ffprobe missing";
   ASSERT_TRUE(start());
-  current();
+  make_current();
   zvr_keystone2* editor = zvr_keystone_editor();
   editor->element_kind_choice.select_string("Network Grabber");
   zvr_modal_answers::queue_result(wxID_OK);  // the settings dialog's defaults: 640 x 480 of the whole output
