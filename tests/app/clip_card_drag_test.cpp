@@ -97,11 +97,8 @@ class RealClipCard : public zvr_test::real_main_window_test {
 
   // An editor clip of a small red picture.
   zvr_wptr<zvr_clip> new_card() {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-    const wxString file = wxString::FromUTF8(zvr_test::scratch_directory()) + "/card.png";
-    wxImage picture(16, 12);
-    picture.SetRGB(wxRect(0, 0, 16, 12), 220, 30, 30);
-    EXPECT_TRUE(picture.SaveFile(file, wxBITMAP_TYPE_PNG));
+    const wxString file = zvr_test::write_still("card", {220, 30, 30}, 16, 12);
+    EXPECT_FALSE(file.empty());
     canvas_->SetCurrent(*session_->app().get_glcontext());
     zvr_cached_media* medium = g_globalmediacache->get_media(file);
     EXPECT_NE(medium, nullptr);
@@ -110,19 +107,10 @@ class RealClipCard : public zvr_test::real_main_window_test {
     return clip;
   }
   // A point of the widget where none of its children lies (the widget itself is hit).
-  bool bare_point_of(const zvr_widget& w, wxPoint& at) {
-    const t_rect4f& r = w.screen_rect;
-    for (float fy : {0.5f, 0.3f, 0.7f, 0.1f, 0.9f, 0.2f, 0.8f})
-      for (float fx : {0.5f, 0.25f, 0.75f, 0.1f, 0.9f, 0.4f, 0.6f}) {
-        const int x = static_cast<int>(r.x1 + fx * (r.x2 - r.x1));
-        const int y = static_cast<int>(r.y1 + fy * (r.y2 - r.y1));
-        const auto hits = zvr_widget::pick_at(x, y);
-        if (!hits.empty() && hits.front() == w.id) {
-          at = screen_point(x, y);
-          return true;
-        }
-      }
-    return false;
+  bool bare_point_of(const zvr_widget& w, wxPoint& at) const {
+    static const std::vector<float> across{0.5f, 0.25f, 0.75f, 0.1f, 0.9f, 0.4f, 0.6f};
+    static const std::vector<float> up{0.5f, 0.3f, 0.7f, 0.1f, 0.9f, 0.2f, 0.8f};
+    return real_main_window_test::bare_point_of(w, across, up, at);
   }
   // Pressed at the card's centre, carried to `to` through a point on the way, let go.
   bool carry(zvr_clip& clip, const wxPoint& to, bool release) {

@@ -128,21 +128,6 @@ class RealFileBrowser : public zvr_test::real_main_window_test {
     }
     return pred();
   }
-  // A point of the widget where it is the first hit.
-  bool bare_point_of(const zvr_widget& w, wxPoint& at) {
-    const t_rect4f& r = w.screen_rect;
-    for (float fy : {0.5f, 0.3f, 0.7f, 0.1f, 0.9f})
-      for (float fx : {0.9f, 0.8f, 0.95f, 0.7f, 0.6f}) {
-        const int x = static_cast<int>(r.x1 + fx * (r.x2 - r.x1));
-        const int y = static_cast<int>(r.y1 + fy * (r.y2 - r.y1));
-        const auto hits = zvr_widget::pick_at(x, y);
-        if (!hits.empty() && hits.front() == w.id) {
-          at = screen_point(x, y);
-          return true;
-        }
-      }
-    return false;
-  }
   zvr_trackmanager* manager_ = nullptr;
 };
 
@@ -203,7 +188,7 @@ TEST_F(RealFileBrowser, ThumbnailsShowAndADragOfTwoFilesOntoTheLayersPlacesTwoCl
 
   // Pressed on a row, carried over the layer panel, let go there.
   wxPoint target;
-  ASSERT_TRUE(bare_point_of(*g_layermanager, target));
+  ASSERT_TRUE(bare_point_of(*g_layermanager, {0.9f, 0.8f, 0.95f, 0.7f, 0.6f}, {0.5f, 0.3f, 0.7f, 0.1f, 0.9f}, target));
   zvr_track& track = *manager_->tracks.at(static_cast<size_t>(manager_->active_track));
   ASSERT_FALSE(track.layers[0]);
   const wxPoint from = screen_point_of(red_row, 0.3f);

@@ -67,6 +67,22 @@ wxPoint real_main_window_test::screen_point_of(const zvr_widget& w, float fx, fl
   return screen_point(static_cast<int>(x), static_cast<int>(y));
 }
 
+bool real_main_window_test::bare_point_of(const zvr_widget& w, const std::vector<float>& fxs,
+                                          const std::vector<float>& fys, wxPoint& at) const {
+  const t_rect4f& r = w.screen_rect;
+  for (float fy : fys)
+    for (float fx : fxs) {
+      const int x = static_cast<int>(r.x1 + fx * (r.x2 - r.x1));
+      const int y = static_cast<int>(r.y1 + fy * (r.y2 - r.y1));
+      const auto hits = zvr_widget::pick_at(x, y);
+      if (!hits.empty() && hits.front() == w.id) {
+        at = screen_point(x, y);
+        return true;
+      }
+    }
+  return false;
+}
+
 bool real_main_window_test::real(const std::vector<std::string>& args, const std::function<bool()>& delivered) {
   ++frame_counter;
   if (!xdotool(args)) return false;

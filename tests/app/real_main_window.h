@@ -42,6 +42,11 @@ class real_main_window_test : public ::testing::Test {
   wxPoint screen_point(int x, int y_up) const;
   // A widget's box at fraction fx of its width and fy of its height, on the screen.
   wxPoint screen_point_of(const zvr_widget& w, float fx, float fy = 0.5f) const;
+  // The first point of the widget's box, at each fraction of fxs of its width
+  // along each of fys of its height in turn, where the widget itself is the
+  // first hit (none of its children lies there), on the screen.
+  bool bare_point_of(const zvr_widget& w, const std::vector<float>& fxs, const std::vector<float>& fys,
+                     wxPoint& at) const;
   // Real input, then the toolkit's delivery of what it made. The pointer is
   // read at most once per frame counter value, hence a new value first.
   bool real(const std::vector<std::string>& args, const std::function<bool()>& delivered);

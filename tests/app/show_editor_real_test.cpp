@@ -3,8 +3,6 @@
 // on a layer, jumps back, and the output shows the picture.
 #include <gtest/gtest.h>
 
-#include <wx/image.h>
-
 #include <string>
 
 #include "app/gl_canvas.h"
@@ -27,31 +25,13 @@ class RealShowEditor : public zvr_test::real_main_window_test {
     open_main_window({1000, 400, 900, 600}, {{"/windows/misc/editor", "last_active_tab", "2"},
                                              {"/windows/misc/", "layer_default_fadein", "0"}});
   }
-  // A point of the widget where none of its children lies (the widget itself is hit).
-  bool bare_point_of(const zvr_widget& w, wxPoint& at) {
-    const t_rect4f& r = w.screen_rect;
-    for (float fy : {0.5f, 0.3f, 0.7f, 0.1f, 0.9f})
-      for (float fx : {0.5f, 0.25f, 0.75f, 0.1f, 0.9f}) {
-        const int x = static_cast<int>(r.x1 + fx * (r.x2 - r.x1));
-        const int y = static_cast<int>(r.y1 + fy * (r.y2 - r.y1));
-        const auto hits = zvr_widget::pick_at(x, y);
-        if (!hits.empty() && hits.front() == w.id) {
-          at = screen_point(x, y);
-          return true;
-        }
-      }
-    return false;
-  }
 };
 
 TEST_F(RealShowEditor, APictureCardCarriedOntoTheLayersIsPlacedThere) {
   ASSERT_NE(editor_instance, nullptr);
   ASSERT_EQ(editor_instance->current_page(), zvr_editor::live_editor_page);
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  const wxString file = wxString::FromUTF8(zvr_test::scratch_directory()) + "/card.png";
-  wxImage picture(16, 12);
-  picture.SetRGB(wxRect(0, 0, 16, 12), 20, 200, 40);
-  ASSERT_TRUE(picture.SaveFile(file, wxBITMAP_TYPE_PNG));
+  const wxString file = zvr_test::write_still("card", {20, 200, 40}, 16, 12);
+  ASSERT_FALSE(file.empty());
   canvas_->SetCurrent(*session_->app().get_glcontext());
   zvr_cached_media* medium = g_globalmediacache->get_media(file);
   ASSERT_NE(medium, nullptr);
@@ -62,7 +42,7 @@ TEST_F(RealShowEditor, APictureCardCarriedOntoTheLayersIsPlacedThere) {
   ASSERT_GT(clip.screen_rect.x2, clip.screen_rect.x1) << "the card is on the page";
 
   wxPoint target;
-  ASSERT_TRUE(bare_point_of(*g_layermanager, target));
+  ASSERT_TRUE(bare_point_of(*g_layermanager, {0.5f, 0.25f, 0.75f, 0.1f, 0.9f}, {0.5f, 0.3f, 0.7f, 0.1f, 0.9f}, target));
   const wxPoint from = screen_point_of(clip, 0.5f, 0.5f);
   ASSERT_TRUE(move_to(from));
   ASSERT_TRUE(real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
