@@ -35,6 +35,7 @@
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lab-network.sh"
 minutes=${1:-2}
 instances=${2:-4}
 case "$minutes$instances" in *[!0-9.]*) echo "usage: $0 [MINUTES] [INSTANCES]" >&2; exit 2 ;; esac
@@ -44,15 +45,14 @@ if [ "$instances" -lt 2 ] || [ "$instances" -gt 200 ]; then
 fi
 
 if [ -z "${ZVR_SOAK_LAB:-}" ]; then
-  for tool in unshare setpriv nsenter ip python3 ffmpeg; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "soak: $tool is missing" >&2; exit 77; }
-  done
+  missing=$(lab_missing_tool unshare setpriv nsenter ip python3 ffmpeg)
+  [ -z "$missing" ] || { echo "soak: $missing is missing" >&2; exit 77; }
   [ -n "${DISPLAY:-}" ] || { echo "soak: no DISPLAY" >&2; exit 77; }
   program=${ZVR_SOAK_PROGRAM:-$here/../build/bin/zorvander}
   resources=${ZVR_SOAK_RESOURCES:-$here/../build/resources}
   [ -x "$program" ] || { echo "soak: no program at $program (build first, or set ZVR_SOAK_PROGRAM)" >&2; exit 77; }
   [ -d "$resources" ] || { echo "soak: no resources at $resources" >&2; exit 77; }
-  if ! probe=$(unshare -rnm --fork sh -c 'ip link add zvrprobe0 type bridge' 2>&1); then
+  if ! probe=$(lab_can_bridge); then
     echo "soak: cannot make a network namespace with a bridge: $probe" >&2
     exit 77
   fi
@@ -96,27 +96,7 @@ trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-ip link set lo up
-ip link add br0 type bridge || { echo "soak: no bridge" >&2; exit 77; }
-ip addr add "$lab_ip/24" broadcast "$broadcast_ip" dev br0
-ip link set br0 up
-
-# A namespace lives as long as the process that holds it.
-make_member() {  # index address
-  unshare -n sleep infinity &
-  local holder=$!
-  holders+=("$holder")
-  for _ in $(seq 100); do
-    [ "$(readlink /proc/$holder/ns/net)" != "$(readlink /proc/$$/ns/net)" ] && break
-    sleep 0.02
-  done
-  ip link add "v$1" type veth peer name "p$1" || return 1
-  ip link set "p$1" netns "$holder" || return 1
-  ip link set "v$1" master br0 && ip link set "v$1" up || return 1
-  nsenter -t "$holder" -n sh -c "ip link set lo up && ip link set p$1 name eth0 && ip link set eth0 up &&
-    ip addr add $2/24 broadcast $broadcast_ip dev eth0" || return 1
-  member_holder=$holder
-}
+lab_bridge "$lab_ip" "$broadcast_ip" || { echo "soak: no bridge" >&2; exit 77; }
 
 # One folder per instance: its resources (the build's, but its own
 # settings), its home and its output.
@@ -130,11 +110,8 @@ write_folder() {  # name address is_master window_x window_y
     listen=$2
   fi
   rm -rf "$folder"
-  mkdir -p "$folder/resources/config" "$folder/home"
-  for entry in "$ZVR_SOAK_RESOURCES"/*; do
-    [ "$(basename "$entry")" = config ] && continue
-    ln -s "$entry" "$folder/resources/$(basename "$entry")"
-  done
+  mkdir -p "$folder/home"
+  lab_resources "$ZVR_SOAK_RESOURCES" "$folder"
   cat >"$folder/resources/config/config.xml" <<EOF
 <?xml version="1.0" encoding="UTF-8" standalone="no" ?>
 <ZorvanderConfiguration20>
@@ -169,7 +146,7 @@ list=$work/instances.txt
 : >"$list"
 for i in $(seq 1 "$instances"); do
   address=$subnet.$i
-  make_member "$i" "$address" || { echo "soak: instance $i's namespace cannot be set up" >&2; exit 77; }
+  lab_member "$i" "$address" "$broadcast_ip" || { echo "soak: instance $i's namespace cannot be set up" >&2; exit 77; }
   name=slave$i
   [ "$i" = 1 ] && name=master
   # Spread over the screen; a window under another still draws.

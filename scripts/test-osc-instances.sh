@@ -42,12 +42,13 @@ if [ $# -lt 3 ]; then
   exit 2
 fi
 
+. "$(dirname "$0")/lab-network.sh"
+
 if [ -z "${ZVR_OSC_LAB:-}" ]; then
-  for tool in unshare ip nsenter oscsend oscdump xdotool import convert; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "lab: $tool is missing" >&2; exit 77; }
-  done
+  missing=$(lab_missing_tool unshare ip nsenter oscsend oscdump xdotool import convert)
+  [ -z "$missing" ] || { echo "lab: $missing is missing" >&2; exit 77; }
   [ -n "${DISPLAY:-}" ] || { echo "lab: no DISPLAY" >&2; exit 77; }
-  if ! probe=$(unshare -rnm --fork sh -c 'ip link add zvrprobe0 type bridge' 2>&1); then
+  if ! probe=$(lab_can_bridge); then
     echo "lab: cannot make a network namespace with a bridge: $probe" >&2
     exit 77
   fi
@@ -101,31 +102,11 @@ fail() {
 }
 
 # ---- the lab: a bridge here, one namespace per instance on it
-ip link set lo up
-ip link add br0 type bridge
-ip addr add "$lab_ip/24" broadcast "$broadcast_ip" dev br0
-ip link set br0 up
-
-# A namespace lives as long as the process that holds it.
-make_member() {  # name address
-  unshare -n sleep 100000 &
-  local holder=$!
-  holders+=("$holder")
-  # The holder must have entered its namespace before a link is moved there.
-  for _ in $(seq 50); do
-    [ "$(readlink /proc/$holder/ns/net)" != "$(readlink /proc/$$/ns/net)" ] && break
-    sleep 0.02
-  done
-  ip link add "v$1" type veth peer name "p$1"
-  ip link set "p$1" netns "$holder"
-  ip link set "v$1" master br0
-  ip link set "v$1" up
-  nsenter -t "$holder" -n sh -c "ip link set lo up && ip link set p$1 name eth0 && ip link set eth0 up &&
-    ip addr add $2/24 broadcast $broadcast_ip dev eth0" || return 1
-  eval "holder_$1=$holder"
-}
-make_member master "$master_ip" || { echo "lab: the master's namespace cannot be set up" >&2; exit 77; }
-make_member slave "$slave_ip" || { echo "lab: the slave's namespace cannot be set up" >&2; exit 77; }
+lab_bridge "$lab_ip" "$broadcast_ip" || { echo "lab: no bridge" >&2; exit 77; }
+lab_member master "$master_ip" "$broadcast_ip" || { echo "lab: the master's namespace cannot be set up" >&2; exit 77; }
+holder_master=$member_holder
+lab_member slave "$slave_ip" "$broadcast_ip" || { echo "lab: the slave's namespace cannot be set up" >&2; exit 77; }
+holder_slave=$member_holder
 
 # ---- the observers, each line stamped with its arrival (seconds, wall clock)
 observe() {  # port file
@@ -141,11 +122,8 @@ observe "$osc_port" "$work/broadcasts.txt"
 # ---- the instances
 write_folder() {  # name send target_ip target_port reply_port broadcast_ip output_y
   local folder="$work/$1"
-  mkdir -p "$folder/resources/config" "$folder/home"
-  for entry in "$build_resources"/*; do
-    [ "$(basename "$entry")" = config ] && continue
-    ln -s "$(readlink -f "$entry")" "$folder/resources/$(basename "$entry")"
-  done
+  mkdir -p "$folder/home"
+  lab_resources "$build_resources" "$folder"
   cat >"$folder/resources/config/config.xml" <<EOF
 <?xml version="1.0" encoding="UTF-8" standalone="no" ?>
 <ZorvanderConfiguration20>
