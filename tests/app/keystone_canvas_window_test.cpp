@@ -15,33 +15,19 @@
 #include "controls/spline_control.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element.h"
-#include "real_main_window.h"
+#include "real_keystone_editor.h"
 #include "test_environment.h"
-#include "widgets/undo_group.h"
 #include "widgets/widget_registry.h"
 
 namespace {
 
-constexpr int k_render_w = 320;
-
-class RealKeystoneCanvas : public zvr_test::real_main_window_test {
+class RealKeystoneCanvas : public zvr_test::real_keystone_editor_test {
  protected:
   void SetUp() override {
-    open_main_window({1000, 300, 1000, 560}, {{"/windows/out/", "use_different_rendersize", "1"},
-                                              {"/windows/out/", "rendersizeX", std::to_string(k_render_w)},
-                                              {"/windows/out/", "rendersizeY", "180"}});
+    open_keystone_editor();
     if (IsSkipped() || HasFatalFailure()) return;
-    editor_ = zvr_keystone_editor();
-    ASSERT_NE(editor_, nullptr);
-    canvas_->SetFocus();
-    zvr_test::pump_events(50);
+    focus_canvas();
   }
-  void TearDown() override {
-    clear_undo_groups();
-    real_main_window_test::TearDown();
-  }
-
-  zvr_keystone2* editor_ = nullptr;
 };
 
 TEST_F(RealKeystoneCanvas, ABandAroundACornerSelectsItRightMovesItOnePixelAndUndoRestoresIt) {
@@ -70,7 +56,7 @@ TEST_F(RealKeystoneCanvas, ABandAroundACornerSelectsItRightMovesItOnePixelAndUnd
   const float x_before = corner.transX;
   const int32_t pixel_before = editor_->pivot_control.pixel_x.value;
   ASSERT_TRUE(keys({{"Right", true}, {"Right", false}}, [&] { return corner.transX != x_before; }));
-  EXPECT_NEAR(corner.transX - x_before, 1.0 / k_render_w, 1e-6);
+  EXPECT_NEAR(corner.transX - x_before, 1.0 / render_width, 1e-6);
   EXPECT_EQ(editor_->pivot_control.pixel_x.value, pixel_before + 1);
 
   // Other keys store nothing, so undo takes back the move itself.

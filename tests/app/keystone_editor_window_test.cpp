@@ -18,48 +18,32 @@
 #include "app/output_window.h"
 #include "app/render.h"
 #include "app/zvr_app.h"
-#include "clips/clip.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element.h"
 #include "output_pictures.h"
-#include "real_main_window.h"
-#include "show/track_manager.h"
+#include "real_keystone_editor.h"
 #include "test_environment.h"
-#include "widgets/undo_group.h"
 #include "widgets/widget_registry.h"
 
 namespace {
 
 using zvr_test::t_rgb;
 
-class RealKeystoneEditor : public zvr_test::real_main_window_test {
+class RealKeystoneEditor : public zvr_test::real_keystone_editor_test {
  protected:
   void SetUp() override {
-    open_main_window({1000, 300, 1000, 560}, {{"/windows/out/", "use_different_rendersize", "1"},
-                                              {"/windows/out/", "rendersizeX", "320"},
-                                              {"/windows/out/", "rendersizeY", "180"},
-                                              {"/windows/out/", "posX", "50"},
-                                              {"/windows/out/", "posY", "50"},
-                                              {"/windows/out/", "sizeX", "320"},
-                                              {"/windows/out/", "sizeY", "180"}});
+    open_keystone_editor({{"/windows/out/", "posX", "50"},
+                          {"/windows/out/", "posY", "50"},
+                          {"/windows/out/", "sizeX", "320"},
+                          {"/windows/out/", "sizeY", "180"}});
     if (IsSkipped() || HasFatalFailure()) return;
     output_ = session_->app().output_frame();
     ASSERT_NE(output_, nullptr);
     ASSERT_TRUE(zvr_test::pump_until(
         [this] { return output_->canvas && output_->canvas->GetClientSize() == wxSize(320, 180); }));
-    editor_ = zvr_keystone_editor();
-    ASSERT_NE(editor_, nullptr);
-    canvas_->SetCurrent(*session_->app().get_glcontext());
-    clips_.push_back(zvr_test::still_clip(zvr_test::write_still("keystone-editor-white", {255, 255, 255}, 320, 180)));
-    ASSERT_NE(clips_.back(), nullptr);
-    ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clips_.back().get()), 0, 0));
-    canvas_->SetFocus();
-    zvr_test::pump_events(50);
-  }
-  void TearDown() override {
-    clips_.clear();
-    clear_undo_groups();
-    real_main_window_test::TearDown();
+    show_still(zvr_test::write_still("keystone-editor-white", {255, 255, 255}, 320, 180));
+    if (HasFatalFailure()) return;
+    focus_canvas();
   }
   bool capture(unsigned long window, wxImage& picture) {
     std::string why;
@@ -90,8 +74,6 @@ class RealKeystoneEditor : public zvr_test::real_main_window_test {
   }
 
   zvrSlaveframe* output_ = nullptr;
-  zvr_keystone2* editor_ = nullptr;
-  std::vector<std::unique_ptr<zvr_clip>> clips_;
 };
 
 TEST_F(RealKeystoneEditor, OpenSetTwoBeamersBuildAndSeeTheSoftEdgedPair) {

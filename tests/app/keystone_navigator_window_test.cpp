@@ -15,31 +15,22 @@
 
 #include "app/gl_canvas.h"
 #include "app/keystone_editor_setup.h"
-#include "app/zvr_app.h"
-#include "clips/clip.h"
 #include "keystone/keystone_editor.h"
 #include "output_pictures.h"
-#include "real_main_window.h"
-#include "show/track_manager.h"
+#include "real_keystone_editor.h"
 #include "test_environment.h"
-#include "widgets/undo_group.h"
 
 namespace {
 
 using zvr_test::t_rgb;
 
-class RealKeystoneNavigator : public zvr_test::real_main_window_test {
+class RealKeystoneNavigator : public zvr_test::real_keystone_editor_test {
  protected:
   void SetUp() override {
-    open_main_window({1000, 300, 1000, 560}, {{"/windows/out/", "use_different_rendersize", "1"},
-                                              {"/windows/out/", "rendersizeX", "320"},
-                                              {"/windows/out/", "rendersizeY", "180"}});
+    open_keystone_editor();
     if (IsSkipped() || HasFatalFailure()) return;
-    editor_ = zvr_keystone_editor();
-    ASSERT_NE(editor_, nullptr);
     // The settings area open, as its grip drags it: the pages and the navigator show.
     editor_->settings_panel.box.y1 = -zvr_keystone2::settings_open_depth;
-    canvas_->SetCurrent(*session_->app().get_glcontext());
     // Red on the left half of the picture, blue on the right.
     wxImage picture(320, 180);
     for (int y = 0; y < 180; ++y)
@@ -47,16 +38,9 @@ class RealKeystoneNavigator : public zvr_test::real_main_window_test {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     const std::string file = zvr_test::scratch_directory() + "/navigator-halves.png";
     ASSERT_TRUE(picture.SaveFile(file, wxBITMAP_TYPE_PNG));
-    clips_.push_back(zvr_test::still_clip(wxString::FromUTF8(file.c_str())));
-    ASSERT_NE(clips_.back(), nullptr);
-    ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clips_.back().get()), 0, 0));
-    canvas_->SetFocus();
-    zvr_test::pump_events(50);
-  }
-  void TearDown() override {
-    clips_.clear();
-    clear_undo_groups();
-    real_main_window_test::TearDown();
+    show_still(wxString::FromUTF8(file.c_str()));
+    if (HasFatalFailure()) return;
+    focus_canvas();
   }
   // The canvas pixel at fraction fx across the editor's output canvas, half way up.
   t_rgb canvas_at(float fx) {
@@ -77,9 +61,6 @@ class RealKeystoneNavigator : public zvr_test::real_main_window_test {
       if (!frame()) return false;
     return true;
   }
-
-  zvr_keystone2* editor_ = nullptr;
-  std::vector<std::unique_ptr<zvr_clip>> clips_;
 };
 
 TEST_F(RealKeystoneNavigator, DragWheelPlusAndDoubleClickZoomAndPanTheElementView) {
