@@ -68,6 +68,12 @@ struct bench_world : zvr_bench::keystone_bench_base {
     clear_undo_groups();
   }
   std::string path(bool noisy) const { return (folder / (noisy ? "noisy.zvrkeystone2" : "flat.zvrkeystone2")).string(); }
+  // Built and saved once: the file's path, empty when it was not saved.
+  std::string saved(bool noisy) {
+    build(noisy);
+    const std::string at = path(noisy);
+    return file->save_file(wxFileName(at)) ? at : std::string();
+  }
 
   std::unique_ptr<zvr_test::gl_test_window> window;
   std::unique_ptr<SingletonAccessor<zvr_config>> settings;
@@ -92,10 +98,8 @@ void save(benchmark::State& state) {
 
 void load(benchmark::State& state) {
   if (!world) return state.SkipWithError("no GL window");
-  const bool noisy = state.range(0) != 0;
-  world->build(noisy);
-  const std::string path = world->path(noisy);
-  if (!world->file->save_file(wxFileName(path))) return state.SkipWithError("not saved");
+  const std::string path = world->saved(state.range(0) != 0);
+  if (path.empty()) return state.SkipWithError("not saved");
   for (auto _ : state) {
     if (!world->file->load_file(wxFileName(path))) return state.SkipWithError("not loaded");
     glFinish();
@@ -107,10 +111,8 @@ void load(benchmark::State& state) {
 
 void parse(benchmark::State& state) {
   if (!world) return state.SkipWithError("no GL window");
-  const bool noisy = state.range(0) != 0;
-  world->build(noisy);
-  const std::string path = world->path(noisy);
-  if (!world->file->save_file(wxFileName(path))) return state.SkipWithError("not saved");
+  const std::string path = world->saved(state.range(0) != 0);
+  if (path.empty()) return state.SkipWithError("not saved");
   for (auto _ : state) {
     TiXmlDocument doc;
     if (!doc.LoadFile(path.c_str(), TIXML_ENCODING_UNKNOWN)) return state.SkipWithError("not parsed");
