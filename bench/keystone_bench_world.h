@@ -2,6 +2,7 @@
 #pragma once
 #include <GL/glew.h>
 
+#include <array>
 #include <chrono>
 #include <memory>
 
@@ -60,6 +61,17 @@ inline void begin_unit_square_pass(GLuint framebuffer, int w, int h, float depth
   matrix_load_identity();
   gl_set_enabled(GL_TEXTURE_2D, true);
   glBindTexture(GL_TEXTURE_2D, source);
+}
+
+// Tile k of count in a near-square grid over the unit square (projectors
+// side by side), as x1, y1, x2, y2.
+inline std::array<float, 4> grid_tile(int k, int count) {
+  int columns = 1;
+  while (columns * columns < count) ++columns;
+  const int rows = (count + columns - 1) / columns;
+  const float w = 1.0f / static_cast<float>(columns), h = 1.0f / static_cast<float>(rows);
+  const float x = static_cast<float>(k % columns) * w, y = static_cast<float>(k / columns) * h;
+  return {{x, y, x + w, y + h}};
 }
 
 // Seconds since `start` once the GL has finished, back on the window's framebuffer.

@@ -70,15 +70,6 @@ class bound_texture_element : public zvr_keystone2element {
   void bind_editor_texture() override {}
 };
 
-rect place_of(int k, int count) {
-  int columns = 1;
-  while (columns * columns < count) ++columns;
-  const int rows = (count + columns - 1) / columns;
-  const float w = 1.0f / static_cast<float>(columns), h = 1.0f / static_cast<float>(rows);
-  const float x = static_cast<float>(k % columns) * w, y = static_cast<float>(k / columns) * h;
-  return {{x, y, x + w, y + h}};
-}
-
 void begin(const target& t, int w, int h) { zvr_bench::begin_unit_square_pass(t.fbo, w, h, 10.0f, world->source); }
 
 void canvas(benchmark::State& state) {
@@ -87,7 +78,7 @@ void canvas(benchmark::State& state) {
   const bool construction = state.range(1) != 0;
   zvr_keystone_element_list list;
   for (int i = 0; i < count; ++i) {
-    auto e = std::make_shared<bound_texture_element>(place_of(i, count), keystone_max_pivots, keystone_max_precision);
+    auto e = std::make_shared<bound_texture_element>(zvr_bench::grid_tile(i, count), keystone_max_pivots, keystone_max_precision);
     e->base.bshowconstruction = construction;
     list.add(e);
   }

@@ -64,13 +64,7 @@ class bound_texture_element : public zvr_keystone2element {
 // Element k of count: the whole output when stacked, else its tile of a
 // near-square grid (projectors side by side).
 rect place_of(int k, int count, bool stacked) {
-  if (stacked) return {{0, 0, 1, 1}};
-  int columns = 1;
-  while (columns * columns < count) ++columns;
-  const int rows = (count + columns - 1) / columns;
-  const float w = 1.0f / static_cast<float>(columns), h = 1.0f / static_cast<float>(rows);
-  const float x = static_cast<float>(k % columns) * w, y = static_cast<float>(k / columns) * h;
-  return {{x, y, x + w, y + h}};
+  return stacked ? rect{{0, 0, 1, 1}} : zvr_bench::grid_tile(k, count);
 }
 
 void elements(benchmark::State& state) {
