@@ -8,11 +8,9 @@
 
 namespace zvr_bench {
 
-// An RGBA8 texture of a fixed byte ramp, linearly filtered: a source that
-// is neither flat nor random. The caller deletes it.
-inline GLuint make_pattern_texture(int width, int height) {
-  std::vector<uint8_t> px(static_cast<std::size_t>(width) * height * 4);
-  for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 7 / 3);
+// An RGBA8 texture of these width x height texels (rows bottom first),
+// linearly filtered. The caller deletes it.
+inline GLuint make_rgba_texture(int width, int height, const std::vector<uint8_t>& px) {
   GLuint texture = 0;
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -21,6 +19,14 @@ inline GLuint make_pattern_texture(int width, int height) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glBindTexture(GL_TEXTURE_2D, 0);
   return texture;
+}
+
+// An RGBA8 texture of a fixed byte ramp, linearly filtered: a source that
+// is neither flat nor random. The caller deletes it.
+inline GLuint make_pattern_texture(int width, int height) {
+  std::vector<uint8_t> px(static_cast<std::size_t>(width) * height * 4);
+  for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 7 / 3);
+  return make_rgba_texture(width, height, px);
 }
 
 // An empty RGBA8 texture as the one colour attachment of a new framebuffer,

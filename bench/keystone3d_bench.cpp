@@ -21,6 +21,7 @@
 #include "core/matrix_stack.h"
 #include "core/singleton.h"
 #include "gl_bench_main.h"
+#include "gl_bench_textures.h"
 #include "gl_test_window.h"
 #include "mapping3d/keystone_element_3d.h"
 #include "mapping3d/projector_calibration.h"
@@ -60,14 +61,7 @@ GLuint gradient_texture(int w, int h) {
       uint8_t* t = &texels[(static_cast<std::size_t>(y) * w + x) * 4];
       t[0] = static_cast<uint8_t>(x), t[1] = static_cast<uint8_t>(y), t[2] = 128, t[3] = 255;
     }
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  return name;
+  return zvr_bench::make_rgba_texture(w, h, texels);
 }
 
 struct t_world {
@@ -98,16 +92,11 @@ struct t_world {
     element->rebuild_facet_lookup();
     element->before_draw_and_render();  // the first frame's view passes
 
-    glGenTextures(1, &bare_target);
-    glBindTexture(GL_TEXTURE_2D, bare_target);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, k_width, k_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    zvr_bench::make_render_target(k_width, k_height, bare_target, bare_fbo);
     glGenRenderbuffers(1, &bare_depth);
     glBindRenderbuffer(GL_RENDERBUFFER, bare_depth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, k_width, k_height);
-    glGenFramebuffers(1, &bare_fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, bare_fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, bare_target, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, bare_depth);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     ok_ = true;
