@@ -50,11 +50,11 @@ lab_member() {  # name address broadcast
   member_holder=$holder
 }
 
-# An instance's resources folder, folder/resources: a link to each entry of
-# the build's resources but config, and an empty config folder for the
-# instance's own settings.
-lab_resources() {  # build_resources folder
-  mkdir -p "$2/resources/config" || return 1
+# An instance's folder: its home, and its resources with a link to each
+# entry of the build's resources but config, and an empty config folder for
+# the instance's own settings.
+lab_instance_folder() {  # build_resources folder
+  mkdir -p "$2/home" "$2/resources/config" || return 1
   local entry
   for entry in "$1"/*; do
     [ "$(basename "$entry")" = config ] && continue

@@ -110,8 +110,7 @@ write_folder() {  # name address is_master window_x window_y
     listen=$2
   fi
   rm -rf "$folder"
-  mkdir -p "$folder/home"
-  lab_resources "$ZVR_SOAK_RESOURCES" "$folder"
+  lab_instance_folder "$ZVR_SOAK_RESOURCES" "$folder"
   cat >"$folder/resources/config/config.xml" <<EOF
 <?xml version="1.0" encoding="UTF-8" standalone="no" ?>
 <ZorvanderConfiguration20>

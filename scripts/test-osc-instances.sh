@@ -122,8 +122,7 @@ observe "$osc_port" "$work/broadcasts.txt"
 # ---- the instances
 write_folder() {  # name send target_ip target_port reply_port broadcast_ip output_y
   local folder="$work/$1"
-  mkdir -p "$folder/home"
-  lab_resources "$build_resources" "$folder"
+  lab_instance_folder "$build_resources" "$folder"
   cat >"$folder/resources/config/config.xml" <<EOF
 <?xml version="1.0" encoding="UTF-8" standalone="no" ?>
 <ZorvanderConfiguration20>
