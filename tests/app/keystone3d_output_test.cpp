@@ -9,9 +9,7 @@
 
 #include <GL/glew.h>
 
-#include <memory>
 #include <string>
-#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <tinyxml.h>
@@ -23,7 +21,6 @@
 #include "app/keystone_editor_setup.h"
 #include "app/render.h"
 #include "app/zvr_app.h"
-#include "clips/clip.h"
 #include "core/config.h"
 #include "core/modal_answers.h"
 #include "core/singleton.h"
@@ -34,7 +31,6 @@
 #include "mapping3d/translation_handle.h"
 #include "output_pictures.h"
 #include "real_output_window.h"
-#include "show/track_manager.h"
 #include "test_environment.h"
 
 namespace {
@@ -85,35 +81,21 @@ void press_ok_when_shown(const wxString& title, int tries = 200) {
   });
 }
 
-class Keystone3DOutput : public zvr_test::real_output_window_test {
+class Keystone3DOutput : public zvr_test::real_keystone_output_test {
  protected:
   void SetUp() override {
-    open_main_and_output_windows();
+    real_keystone_output_test::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_NE(g_render, nullptr);
-    ASSERT_NE(zvr_trackmanager::instance, nullptr);
     ASSERT_NE(zvr_keystone_editor(), nullptr);
   }
   void TearDown() override {
     zvr_modal_answers::clear();
-    if (g_render && canvas_) {
-      canvas_->SetCurrent(*session_->app().get_glcontext());
-      g_render->keystone_elements.clear();
-    }
-    clips_.clear();
-    real_output_window_test::TearDown();
+    real_keystone_output_test::TearDown();
   }
-  void show(const char* name, const t_rgb& colour, int track) {
-    canvas_->SetCurrent(*session_->app().get_glcontext());
-    clips_.push_back(zvr_test::still_clip(zvr_test::write_still(name, colour, 640, 360)));
-    ASSERT_NE(clips_.back(), nullptr);
-    ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clips_.back().get()), track, 0));
-  }
-  std::vector<std::unique_ptr<zvr_clip>> clips_;
 };
 
 TEST_F(Keystone3DOutput, ATriangleAssignedToTrackOneShowsItsClipOnTheOutputWindow) {
-  show("k3d-red", k_red, 0);
+  show_still("k3d-red", k_red, 0);
   // The keystone editor's start element goes: nothing lies under the 3D element.
   canvas_->SetCurrent(*session_->app().get_glcontext());
   g_render->keystone_elements.clear();

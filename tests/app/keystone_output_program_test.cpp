@@ -7,19 +7,15 @@
 
 #include <GL/glew.h>
 
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "app/gl_canvas.h"
 #include "app/output_window.h"
 #include "app/render.h"
 #include "app/zvr_app.h"
-#include "clips/clip.h"
 #include "keystone/keystone_element.h"
 #include "output_pictures.h"
 #include "real_output_window.h"
-#include "show/track_manager.h"
 #include "test_environment.h"
 
 namespace {
@@ -29,33 +25,12 @@ using zvr_test::t_rgb;
 const t_rgb k_red{220, 30, 40};
 const t_rgb k_black{0, 0, 0};
 
-class RealKeystoneOutput : public zvr_test::real_output_window_test {
- protected:
-  void SetUp() override {
-    open_main_and_output_windows();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_NE(g_render, nullptr);
-    ASSERT_NE(zvr_trackmanager::instance, nullptr);
-  }
-  void TearDown() override {
-    if (g_render && canvas_) {
-      canvas_->SetCurrent(*session_->app().get_glcontext());
-      g_render->keystone_elements.clear();  // their GL names go with the context current
-    }
-    clips_.clear();
-    real_output_window_test::TearDown();
-  }
-
-  std::vector<std::unique_ptr<zvr_clip>> clips_;
-};
+class RealKeystoneOutput : public zvr_test::real_keystone_output_test {};
 
 TEST_F(RealKeystoneOutput, OneElementWarpsTheOutputAndWithoutElementsItPassesThrough) {
   // The keystone editor's start: one element over the whole output.
   ASSERT_EQ(g_render->keystone_elements.size(), 1u);
-  canvas_->SetCurrent(*session_->app().get_glcontext());
-  clips_.push_back(zvr_test::still_clip(zvr_test::write_still("keystone-red", k_red, 640, 360)));
-  ASSERT_NE(clips_.back(), nullptr);
-  ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clips_.back().get()), 0, 0));
+  show_still("keystone-red", k_red, 0);
 
   wxImage shown;
   ASSERT_TRUE(frames_until_pixel(480, 180, k_red, shown));

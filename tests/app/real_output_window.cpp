@@ -4,8 +4,11 @@
 
 #include "app/gl_canvas.h"
 #include "app/output_window.h"
+#include "app/render.h"
 #include "app/zvr_app.h"
+#include "clips/clip.h"
 #include "output_pictures.h"
+#include "show/track_manager.h"
 #include "test_environment.h"
 
 namespace zvr_test {
@@ -38,6 +41,32 @@ bool real_output_window_test::frames_until_pixel(int x, int y, const t_rgb& expe
     pump_events(20);
   }
   return false;
+}
+
+real_keystone_output_test::real_keystone_output_test() = default;
+real_keystone_output_test::~real_keystone_output_test() = default;
+
+void real_keystone_output_test::SetUp() {
+  open_main_and_output_windows();
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_NE(g_render, nullptr);
+  ASSERT_NE(zvr_trackmanager::instance, nullptr);
+}
+
+void real_keystone_output_test::TearDown() {
+  if (g_render && canvas_) {
+    canvas_->SetCurrent(*session_->app().get_glcontext());
+    g_render->keystone_elements.clear();
+  }
+  clips_.clear();
+  real_output_window_test::TearDown();
+}
+
+void real_keystone_output_test::show_still(const char* name, const t_rgb& colour, int track) {
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  clips_.push_back(still_clip(write_still(name, colour, 640, 360)));
+  ASSERT_NE(clips_.back(), nullptr);
+  ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clips_.back().get()), track, 0));
 }
 
 }  // namespace zvr_test

@@ -1,9 +1,13 @@
 #pragma once
 #include <wx/image.h>
 
+#include <memory>
+#include <vector>
+
 #include "output_pictures.h"
 #include "real_main_window.h"
 
+class zvr_clip;
 class zvrSlaveframe;
 
 namespace zvr_test {
@@ -23,6 +27,22 @@ class real_output_window_test : public real_main_window_test {
   bool frames_until_pixel(int x, int y, const t_rgb& expected, wxImage& picture);
 
   zvrSlaveframe* output_ = nullptr;
+};
+
+// The same for tests of the keystone pass: the program's render and track
+// manager there, and the keystone elements and the test's stills gone (with
+// the context current, for their GL names) before the program.
+class real_keystone_output_test : public real_output_window_test {
+ protected:
+  real_keystone_output_test();
+  ~real_keystone_output_test() override;
+
+  void SetUp() override;
+  void TearDown() override;
+  // A 640 x 360 still of one colour on the first layer of the track.
+  void show_still(const char* name, const t_rgb& colour, int track);
+
+  std::vector<std::unique_ptr<zvr_clip>> clips_;
 };
 
 }  // namespace zvr_test
