@@ -18,32 +18,25 @@
 #include "keystone/grabber_ip.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element_list.h"
-#include "keystone_fixture.h"
+#include "keystone_editor_fixture.h"
 #include "test_environment.h"
 #include "widgets/undo_group.h"
 
 namespace {
 
-using zvr_ktest::keystone_gl_test;
+using zvr_ktest::keystone_editor_gl_test;
 
-class KeystonePanels : public keystone_gl_test {
+class KeystonePanels : public keystone_editor_gl_test {
  protected:
   void SetUp() override {
-    keystone_gl_test::SetUp();
+    keystone_editor_gl_test::SetUp();
     if (IsSkipped()) return;
-    set_render_size(48, 32);
-    editor = std::make_unique<zvr_keystone2>(list, t_keystone_editor_links());
+    open_editor(48, 32);
     list.clear();
   }
   void TearDown() override {
     zvr_modal_answers::clear();
-    if (window) window->make_current();
-    select({});
-    editor.reset();
-    list.clear();
-    clear_undo_groups();
-    current_undo_group().widgets.clear();
-    keystone_gl_test::TearDown();
+    keystone_editor_gl_test::TearDown();
   }
   zvr_keystone2element& add_plain() {
     auto e = element();
@@ -60,8 +53,6 @@ class KeystonePanels : public keystone_gl_test {
     c.update_text(kind);
   }
   static std::string scratch(const std::string& name) { return zvr_test::scratch_directory() + "/" + name; }
-  zvr_keystone_element_list list;
-  std::unique_ptr<zvr_keystone2> editor;
 };
 
 TEST_F(KeystonePanels, ControlsStartAtTheirDefaultsAndWriteIntoEveryTarget) {

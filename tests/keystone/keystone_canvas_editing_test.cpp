@@ -13,12 +13,12 @@
 #include "keystone/keystone_element_list.h"
 #include "keystone/keystone_pivot_control.h"
 #include "controls/text_buttons.h"
-#include "keystone_fixture.h"
+#include "keystone_editor_fixture.h"
 #include "widgets/undo_group.h"
 
 namespace {
 
-using zvr_ktest::keystone_gl_test;
+using zvr_ktest::keystone_editor_gl_test;
 using zvr_ktest::rect;
 using pivot_selection = zvr_selectablepivot<zvr_keystone2pivot>;
 
@@ -30,23 +30,13 @@ zvr_wxkeyevent key(int code, bool shift = false, bool control = false, int32_t k
   return zvr_wxkeyevent(e, kind);
 }
 
-class KeystoneCanvas : public keystone_gl_test {
+class KeystoneCanvas : public keystone_editor_gl_test {
  protected:
   void SetUp() override {
-    keystone_gl_test::SetUp();
+    keystone_editor_gl_test::SetUp();
     if (IsSkipped()) return;
-    set_render_size(1920, 1080);
-    editor = std::make_unique<zvr_keystone2>(list, t_keystone_editor_links());
+    open_editor(1920, 1080);
     list.clear();
-  }
-  void TearDown() override {
-    if (window) window->make_current();
-    pivot_selection::set_selection({});
-    editor.reset();
-    list.clear();
-    clear_undo_groups();
-    current_undo_group().widgets.clear();
-    keystone_gl_test::TearDown();
   }
   zvr_keystone2element& add(int type, int pivots_per_side = 2) {
     auto e = std::make_shared<zvr_keystone2element>(rect{{-0.5f, -0.5f, 0.5f, 0.5f}}, rect{{0.0f, 0.0f, 1.0f, 1.0f}},
@@ -64,9 +54,6 @@ class KeystoneCanvas : public keystone_gl_test {
     for (zvr_keystone2pivot* p : pivots) l.emplace_back(p);
     pivot_selection::set_selection(l);
   }
-
-  zvr_keystone_element_list list;
-  std::unique_ptr<zvr_keystone2> editor;
 };
 
 TEST_F(KeystoneCanvas, ThePivotPanelShowsSharedValuesAndWritesOnlyTheFieldEdited) {

@@ -11,7 +11,7 @@
 #include "core/modal_answers.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element_list.h"
-#include "keystone_fixture.h"
+#include "keystone_editor_fixture.h"
 #include "core/process_state.h"
 #include "widgets/text_renderer.h"
 #include "widgets/undo_group.h"
@@ -19,23 +19,14 @@
 
 namespace {
 
-using zvr_ktest::keystone_gl_test;
+using zvr_ktest::keystone_editor_gl_test;
 
-class KeystoneEditor : public keystone_gl_test {
+class KeystoneEditor : public keystone_editor_gl_test {
  protected:
   void SetUp() override {
-    keystone_gl_test::SetUp();
+    keystone_editor_gl_test::SetUp();
     if (IsSkipped()) return;
-    set_render_size(48, 32);
-    editor = std::make_unique<zvr_keystone2>(list, t_keystone_editor_links());
-  }
-  void TearDown() override {
-    if (window) window->make_current();
-    editor.reset();
-    list.clear();
-    clear_undo_groups();
-    current_undo_group().widgets.clear();
-    keystone_gl_test::TearDown();
+    open_editor(48, 32);
   }
   void build(int beamers, bool softedges, float overlap_value = 0.5f) {
     editor->beamer_count.value = beamers;
@@ -48,9 +39,6 @@ class KeystoneEditor : public keystone_gl_test {
     for (const auto& e : list.elements()) t.push_back(e->type);
     return t;
   }
-
-  zvr_keystone_element_list list;
-  std::unique_ptr<zvr_keystone2> editor;
 };
 
 TEST_F(KeystoneEditor, TheLayoutBuilderGivesEachCasesElementsPivotsAndAWhiteMask) {

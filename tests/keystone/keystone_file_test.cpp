@@ -18,13 +18,13 @@
 #include "keystone/keystone_element_list.h"
 #include "keystone/keystone_file.h"
 #include "keystone/led_scaler.h"
-#include "keystone_fixture.h"
+#include "keystone_editor_fixture.h"
 #include "widgets/undo_group.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using zvr_ktest::keystone_gl_test;
+using zvr_ktest::keystone_editor_gl_test;
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -53,28 +53,23 @@ std::string ids_renumbered(const std::string& xml) {
   return out + xml.substr(last);
 }
 
-class KeystoneFile : public keystone_gl_test {
+class KeystoneFile : public keystone_editor_gl_test {
  protected:
   void SetUp() override {
-    keystone_gl_test::SetUp();
+    keystone_editor_gl_test::SetUp();
     if (IsSkipped()) return;
-    set_render_size(48, 32);
     folder = fs::temp_directory_path() / ("zvr-ksfile-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    editor = std::make_unique<zvr_keystone2>(list, t_keystone_editor_links());
+    open_editor(48, 32);
     file = std::make_unique<zvr_keystone_file>(*editor);
     editor->bitmask.set_size(48, 32);
   }
   void TearDown() override {
     if (window) window->make_current();
-    file.reset();
-    editor.reset();
-    list.clear();
-    clear_undo_groups();
-    current_undo_group().widgets.clear();
+    file.reset();  // before the editor it reads
     std::error_code ignored;
     fs::remove_all(folder, ignored);
-    keystone_gl_test::TearDown();
+    keystone_editor_gl_test::TearDown();
   }
   // Kinds interleaved, each changed from how it is made.
   void build_mixed_setup() {
@@ -113,8 +108,6 @@ class KeystoneFile : public keystone_gl_test {
   }
 
   fs::path folder;
-  zvr_keystone_element_list list;
-  std::unique_ptr<zvr_keystone2> editor;
   std::unique_ptr<zvr_keystone_file> file;
 };
 
