@@ -14,7 +14,7 @@
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
 #include "core/process_state.h"
-#include "gl_test_window.h"
+#include "gl_window_fixture.h"
 #include "log_capture.h"
 #include "mapping3d/object_with_handle.h"
 #include "mapping3d/obj_object.h"
@@ -41,20 +41,12 @@ wxMouseEvent mouse(wxEventType type, int x, int y_from_bottom, bool left_held) {
   return e;
 }
 
-class Handles : public ::testing::Test {
+class Handles : public zvr_test::gl_window_test {
  protected:
   void SetUp() override {
-    ZVR_REQUIRE_DISPLAY();
-    win = std::make_unique<zvr_test::gl_test_window>(64, 64);
-    ASSERT_TRUE(win->ok());
-    gl_state_cache_reset();
+    gl_window_test::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     set_canvas_size(600, k_canvas_height);
-  }
-  void TearDown() override {
-    if (win) win->make_current();
-    drop_shader_cache();  // its programs belong to this window's context
-    gl_state_cache_reset();
-    win.reset();
   }
   // A drag on a part of the handle from (x0, y0) to (x1, y1), pixels from the bottom.
   static void drag(zvr_widget3D_translation_handle& h, zvr_widget3D_translation_handle::t_member part, int x0, int y0,
@@ -66,7 +58,6 @@ class Handles : public ::testing::Test {
     EXPECT_FALSE(h.on_mouse(move)) << "the drag is taken";
   }
   std::string path(const std::string& name, const std::string& text) { return zvr_test::write_scratch_file(name, text); }
-  std::unique_ptr<zvr_test::gl_test_window> win;
 };
 
 TEST_F(Handles, DragsMoveTurnAndScaleFromThePressValues) {

@@ -9,7 +9,7 @@
 #include "app/gl/shader_cache.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
-#include "gl_test_window.h"
+#include "gl_window_fixture.h"
 #include "mapping3d/obj_object.h"
 #include "mapping3d/selectable_group.h"
 #include "mapping3d/svg_object.h"
@@ -60,13 +60,12 @@ class test_group : public zvr_3D_selectable_group {
   wxString get_name() const override { return "test"; }
 };
 
-class Picking : public ::testing::Test {
+class Picking : public zvr_test::gl_window_test {
  protected:
+  Picking() : gl_window_test(k_size) {}
   void SetUp() override {
-    ZVR_REQUIRE_DISPLAY();
-    win = std::make_unique<zvr_test::gl_test_window>(k_size, k_size);
-    ASSERT_TRUE(win->ok());
-    gl_state_cache_reset();
+    gl_window_test::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     target = std::make_unique<pick_target>();
     ASSERT_TRUE(target->ok());
     matrix_mode(GL_PROJECTION);
@@ -79,16 +78,13 @@ class Picking : public ::testing::Test {
   }
   void TearDown() override {
     if (win) win->make_current();
-    drop_shader_cache();  // its programs belong to this window's context
     target.reset();
-    gl_state_cache_reset();
-    win.reset();
+    gl_window_test::TearDown();
   }
   std::unique_ptr<zvr_3D_selectable_group_member_obj> mesh(const std::string& name, const std::string& text) {
     return std::make_unique<zvr_3D_selectable_group_member_obj>(
         nullptr, wxString::FromUTF8(zvr_test::write_scratch_file(name, text).c_str()));
   }
-  std::unique_ptr<zvr_test::gl_test_window> win;
   std::unique_ptr<pick_target> target;
 };
 

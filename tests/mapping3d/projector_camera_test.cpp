@@ -12,7 +12,7 @@
 #include "app/gl/shader_cache.h"
 #include "core/gl_state_cache.h"
 #include "core/modal_answers.h"
-#include "gl_test_window.h"
+#include "gl_window_fixture.h"
 #include "log_capture.h"
 #include "mapping3d/camera_dialog.h"
 #include "mapping3d/projector_calibration.h"
@@ -34,22 +34,12 @@ void expect_vec3(const glm::vec3& v, const glm::vec3& want, float tolerance) {
   EXPECT_NEAR(v.z, want.z, tolerance);
 }
 
-class Camera : public ::testing::Test {
+class Camera : public zvr_test::gl_window_test {
  protected:
-  void SetUp() override {
-    ZVR_REQUIRE_DISPLAY();
-    win = std::make_unique<zvr_test::gl_test_window>(64, 64);
-    ASSERT_TRUE(win->ok());
-    gl_state_cache_reset();
-  }
   void TearDown() override {
     zvr_modal_answers::clear();
-    if (win) win->make_current();
-    drop_shader_cache();
-    gl_state_cache_reset();
-    win.reset();
+    gl_window_test::TearDown();
   }
-  std::unique_ptr<zvr_test::gl_test_window> win;
 };
 
 TEST_F(Camera, ANewCamerasMatricesAreThoseOfItsStartPose) {
