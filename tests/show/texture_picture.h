@@ -1,8 +1,9 @@
 #pragma once
 // A texture's level 0 read back as tightly packed RGBA bytes, for tests that
-// compare one composite with another pixel for pixel.
+// compare composites pixel for pixel or with the pictures they should show.
 #include <GL/glew.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,6 +14,11 @@ struct t_picture {
   int width = 0, height = 0;
   std::vector<uint8_t> rgba;
   bool operator==(const t_picture& o) const { return width == o.width && height == o.height && rgba == o.rgba; }
+  // Red, green, blue and alpha of the texel, row 0 at the bottom.
+  std::array<int, 4> at(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+  }
 };
 
 inline t_picture read_back(uint32_t texture) {

@@ -25,6 +25,7 @@
 #include "show/track.h"
 #include "show/track_shader_source.h"
 #include "test_environment.h"
+#include "texture_picture.h"
 
 namespace zvr_stest {
 namespace {
@@ -37,7 +38,7 @@ using rgba = std::array<double, 4>;  // 0 .. 1
 rgba colour(int r, int g, int b) { return {r / 255.0, g / 255.0, b / 255.0, 1.0}; }
 
 // A picture as GL holds it: row 0 at the bottom.
-struct t_picture {
+struct t_golden_picture {
   int width = 0, height = 0;
   std::vector<rgba> texels;
   const rgba& at(int x, int y) const { return texels[static_cast<std::size_t>(y * width + x)]; }
@@ -49,8 +50,8 @@ const rgba k_bottom_left = colour(40, 40, 200), k_bottom_right = colour(220, 220
 // The second layer's picture: left half, right half.
 const rgba k_under_left = colour(100, 150, 200), k_under_right = colour(250, 100, 0);
 
-t_picture quadrants() {
-  t_picture p{k_pic_w, k_pic_h, {}};
+t_golden_picture quadrants() {
+  t_golden_picture p{k_pic_w, k_pic_h, {}};
   for (int y = 0; y < k_pic_h; ++y)
     for (int x = 0; x < k_pic_w; ++x) {
       const bool top = y >= k_pic_h / 2, right = x >= k_pic_w / 2;
@@ -58,8 +59,8 @@ t_picture quadrants() {
     }
   return p;
 }
-t_picture halves() {
-  t_picture p{k_pic_w, k_pic_h, {}};
+t_golden_picture halves() {
+  t_golden_picture p{k_pic_w, k_pic_h, {}};
   for (int y = 0; y < k_pic_h; ++y)
     for (int x = 0; x < k_pic_w; ++x) p.texels.push_back(x >= k_pic_w / 2 ? k_under_right : k_under_left);
   return p;
@@ -76,12 +77,12 @@ std::string rgb_text(const rgba& c) {
 // One texel with the wrap mode of one axis; outside a clamped axis the
 // border colour, GL's default of transparent black.
 struct t_sampler {
-  const t_picture* picture = nullptr;
+  const t_golden_picture* picture = nullptr;
   bool repeat_s = false, repeat_t = false;
   bool linear = true;
 
   rgba texel(int x, int y) const {
-    const t_picture& p = *picture;
+    const t_golden_picture& p = *picture;
     if (repeat_s) x = ((x % p.width) + p.width) % p.width;
     if (repeat_t) y = ((y % p.height) + p.height) % p.height;
     if (x < 0 || x >= p.width || y < 0 || y >= p.height) return {0, 0, 0, 0};
@@ -125,8 +126,8 @@ struct t_model_layer {
 };
 
 // The composite: opaque black, then each layer bottom first at every pixel centre.
-t_picture model_composite(const std::vector<t_model_layer>& layers) {
-  t_picture out{k_render_w, k_render_h, {}};
+t_golden_picture model_composite(const std::vector<t_model_layer>& layers) {
+  t_golden_picture out{k_render_w, k_render_h, {}};
   for (int y = 0; y < k_render_h; ++y)
     for (int x = 0; x < k_render_w; ++x) {
       const double u = (x + 0.5) / k_render_w, v = (y + 0.5) / k_render_h;
@@ -145,34 +146,13 @@ t_picture model_composite(const std::vector<t_model_layer>& layers) {
 
 // ---- the GL side ----
 
-struct t_readback {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgba8;
-  std::array<int, 4> at(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
-    return {rgba8[i], rgba8[i + 1], rgba8[i + 2], rgba8[i + 3]};
-  }
-};
-
-t_readback read_back(uint32_t texture) {
-  t_readback r;
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &r.width);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &r.height);
-  r.rgba8.resize(static_cast<std::size_t>(r.width) * r.height * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, r.rgba8.data());
-  glBindTexture(GL_TEXTURE_2D, 0);
-  return r;
-}
-
 // Allowed: 3 levels per channel for 8-bit rounding and the GPU's coarser
 // bilinear weights; a few pixels more where a filter footprint straddles a
 // texel or border edge (a sub-texel difference there swings a whole colour step).
 constexpr int k_level_tolerance = 3;
 constexpr int k_edge_mismatches = 4;
 
-void expect_matches(const t_readback& got, const t_picture& want, const std::string& what) {
+void expect_matches(const t_picture& got, const t_golden_picture& want, const std::string& what) {
   ASSERT_EQ(got.width, want.width) << what;
   ASSERT_EQ(got.height, want.height) << what;
   int mismatches = 0;
@@ -281,7 +261,7 @@ class track_goldens_test : public layer_fixture {
   }
 
   // The model's view of a layer: its matrix, its texture's filter, its tiling.
-  static t_model_layer model_of(zvr_layer& layer, const t_picture& picture, const t_blend& blend) {
+  static t_model_layer model_of(zvr_layer& layer, const t_golden_picture& picture, const t_blend& blend) {
     t_model_layer m;
     m.transform = layer_texture_transform(layer.transform_input());
     m.sampler.picture = &picture;
@@ -301,7 +281,7 @@ class track_goldens_test : public layer_fixture {
     track_ = std::make_unique<zvr_track>();
     return *track_;
   }
-  t_readback composite(zvr_track& track) {
+  t_picture composite(zvr_track& track) {
     zvr_globalmediacache::service_pools();
     track.compile_shader();
     return read_back(track.composite_texture);
@@ -318,9 +298,9 @@ TEST_F(track_goldens_test, one_layer_shows_the_picture_as_its_controls_place_it)
   ASSERT_NE(clip, nullptr);
   ASSERT_NE(clip->output_texture, 0u);
   // The clip's own picture first: upright, row 0 at the bottom.
-  const t_picture picture = quadrants();
+  const t_golden_picture picture = quadrants();
   {
-    const t_readback own = read_back(clip->output_texture);
+    const t_picture own = read_back(clip->output_texture);
     ASSERT_EQ(own.width, k_pic_w);
     ASSERT_EQ(own.height, k_pic_h);
     for (int y = 0; y < k_pic_h; ++y)
@@ -371,7 +351,7 @@ TEST_F(track_goldens_test, one_layer_shows_the_picture_as_its_controls_place_it)
     ASSERT_TRUE(layer) << c.name;
     layer->blend_mode.selected = mode_index("Normal");
     c.set(*layer);
-    const t_readback got = composite(track);
+    const t_picture got = composite(track);
     ASSERT_TRUE(track.valid()) << c.name;
     expect_matches(got, model_composite({model_of(*layer, picture, blend_normal)}), c.name);
     if (std::string(c.name) == "preset") {
@@ -384,7 +364,7 @@ TEST_F(track_goldens_test, two_blend_modes_over_a_second_layer) {
   zvr_clip* under = halves_clip();
   zvr_clip* over = quadrant_clip();
   ASSERT_TRUE(under && over);
-  const t_picture under_picture = halves(), over_picture = quadrants();
+  const t_golden_picture under_picture = halves(), over_picture = quadrants();
   const struct {
     const char* mode;
     t_blend blend;
@@ -402,7 +382,7 @@ TEST_F(track_goldens_test, two_blend_modes_over_a_second_layer) {
     top->aspect_mode.selected = 2;
     top->opacity_slider.setValue(0.75f);
     track.program_stale = true;
-    const t_readback got = composite(track);
+    const t_picture got = composite(track);
     ASSERT_TRUE(track.valid()) << c.mode;
     expect_matches(got,
                    model_composite({model_of(*bottom, under_picture, blend_normal),
