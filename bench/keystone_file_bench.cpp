@@ -75,8 +75,6 @@ struct bench_world : zvr_bench::keystone_bench_base {
     return file->save_file(wxFileName(at)) ? at : std::string();
   }
 
-  std::unique_ptr<zvr_test::gl_test_window> window;
-  std::unique_ptr<SingletonAccessor<zvr_config>> settings;
   zvr_keystone_element_list list;
   std::unique_ptr<zvr_keystone2> editor;
   std::unique_ptr<zvr_keystone_file> file;
