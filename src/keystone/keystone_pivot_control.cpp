@@ -49,6 +49,20 @@ void set_up_int(zvr_intcontrol& c, const char* label, const char* hover, int32_t
   c.set_parent(parent, code);
 }
 
+// A page's two pixel fields, the second under the first, each only where the
+// selection shares its value.
+void draw_pixel_fields(zvr_intcontrol& first, bool first_shown, zvr_intcontrol& second, bool second_shown) {
+  if (first_shown) {
+    gl_set_color(grey);
+    first.draw();
+    matrix_translate(0.0f, -0.1f - first.get_height(), 0.0f);
+  }
+  if (second_shown) {
+    gl_set_color(grey);
+    second.draw();
+  }
+}
+
 }  // namespace
 
 zvr_keystone2pivotcontrol::zvr_keystone2pivotcontrol() {
@@ -243,15 +257,7 @@ void zvr_keystone2pivotcontrol::draw() {
   if (page == page_names[0]) {
     matrix_push();
     matrix_translate(column, 0.0f, 0.0f);
-    if (!common_x.empty()) {
-      gl_set_color(grey);
-      pixel_x.draw();
-      matrix_translate(0.0f, -0.1f - pixel_y.get_height(), 0.0f);
-    }
-    if (!common_y.empty()) {
-      gl_set_color(grey);
-      pixel_y.draw();
-    }
+    draw_pixel_fields(pixel_x, !common_x.empty(), pixel_y, !common_y.empty());
     matrix_pop();
   } else if (page == page_names[1]) {
     matrix_push();
@@ -268,15 +274,7 @@ void zvr_keystone2pivotcontrol::draw() {
     v_button.draw();
     matrix_pop();
     matrix_translate(0.0f, -0.1f - u_button.get_height(), 0.0f);
-    if (!common_u.empty()) {
-      gl_set_color(grey);
-      pixel_u.draw();
-      matrix_translate(0.0f, -0.1f - pixel_u.get_height(), 0.0f);
-    }
-    if (!common_v.empty()) {
-      gl_set_color(grey);
-      pixel_v.draw();
-    }
+    draw_pixel_fields(pixel_u, !common_u.empty(), pixel_v, !common_v.empty());
     matrix_pop();
   } else if (page == page_names[2]) {
     colour_picker.set_x2(get_width() - 1.6f);
