@@ -127,7 +127,9 @@ void zvr_keystone2element_3D::load_xml(const TiXmlElement* element, int32_t offs
           continue;
         }
         std::vector<uint8_t> data(static_cast<std::size_t>(count) * 4, 0);
-        read_packed_blob_attribute(data.data(), data.size(), "data", s);
+        // Data missing, damaged or of another length than declared is
+        // reported there (LS005); the slot is left out rather than read as facet 0.
+        if (!read_packed_blob_attribute(data.data(), data.size(), "data", s)) continue;
         std::set<uint32_t>& ids = facet_assignments[static_cast<uint32_t>(slot_number)];
         for (std::size_t i = 0; i < data.size(); i += 4)
           ids.insert(uint32_t(data[i]) | uint32_t(data[i + 1]) << 8 | uint32_t(data[i + 2]) << 16 | uint32_t(data[i + 3]) << 24);

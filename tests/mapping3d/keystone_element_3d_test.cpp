@@ -17,6 +17,7 @@
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
 #include "core/modal_answers.h"
+#include "core/packed_blob.h"
 #include "log_capture.h"
 #include "mapping3d/element3d_creation_dialog.h"
 #include "mapping3d/filebased_object.h"
@@ -163,6 +164,54 @@ TEST_F(Element3D, FacetsAndSlotsSurviveSaveAndLoadWithTheSameData) {
   EXPECT_EQ(c.output_texture_name(), 0u);
   EXPECT_EQ(c.content_projector.translation, projector);
   EXPECT_FALSE(log.contains("LS002"));
+}
+
+TEST_F(Element3D, AFacetSlotWhoseDataDoesNotReadIsRefusedAndTheOthersLoad) {
+  // Packed ids as the element stores them.
+  const auto packed = [](const std::vector<uint32_t>& ids) {
+    std::vector<uint8_t> bytes;
+    for (const uint32_t id : ids)
+      for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<uint8_t>(id >> (8 * b)));
+    TiXmlElement holder("holder");
+    write_packed_blob_attribute(bytes.data(), bytes.size(), "data", &holder);
+    return std::string(holder.Attribute("data"));
+  };
+  const struct {
+    const char* what;
+    int count;
+    const char* data;  // null: no attribute
+    std::string packed;
+    const char* code;
+  } cases[] = {
+      {"no data", 2, nullptr, "", "LS005"},
+      {"not Base64", 1, "!!!!", "", "LS005"},
+      {"LZF that refers back before its start", 1, "4P8A", "", "LS005"},  // e0 ff 00
+      {"fewer ids than declared", 3, nullptr, packed({9}), "LS005"},
+      {"more ids than declared", 1, nullptr, packed({9, 10, 11}), "LS005"},
+      {"more facets than the lookup holds", 2000000, nullptr, packed({9}), "M034"},
+  };
+  for (const auto& c : cases) {
+    TiXmlElement xml("Keystone2Element3D");
+    TiXmlElement facets("facet_assignments");
+    TiXmlElement good("facet_assignment_slot");
+    good.SetAttribute("slot_index", 1);
+    good.SetAttribute("facet_count", 2);
+    good.SetAttribute("data", packed({4, 8}));
+    facets.InsertEndChild(good);
+    TiXmlElement bad("facet_assignment_slot");
+    bad.SetAttribute("slot_index", 2);
+    bad.SetAttribute("facet_count", c.count);
+    if (c.data) bad.SetAttribute("data", c.data);
+    if (!c.packed.empty()) bad.SetAttribute("data", c.packed);
+    facets.InsertEndChild(bad);
+    xml.InsertEndChild(facets);
+    element3d e;
+    log.clear();
+    e.load_xml(&xml, 0);
+    EXPECT_EQ(e.facet_assignments.count(2), 0u) << c.what << ": the slot is left out, not read as facet 0";
+    EXPECT_EQ(e.facet_assignments[1], (std::set<uint32_t>{4, 8})) << c.what;
+    EXPECT_TRUE(log.contains(c.code)) << c.what;
+  }
 }
 
 TEST_F(Element3D, AFacetBeyondTheLookupIsReportedAndLeftOut) {
