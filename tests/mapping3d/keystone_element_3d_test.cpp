@@ -214,6 +214,37 @@ TEST_F(Element3D, AFacetSlotWhoseDataDoesNotReadIsRefusedAndTheOthersLoad) {
   }
 }
 
+TEST_F(Element3D, ASelectedVertexWhoseIdIsNoIndexIsRefused) {
+  const std::string cube = zvr_test::write_scratch_file("ids.obj", zvr_test::cube_obj_text());
+  const char* const bad[] = {"1e10", "nan", "inf", "2.5", "-3", "-1e300"};
+  TiXmlElement selection("SelectableObject3D");
+  for (const char* id : bad) {
+    TiXmlElement v("SelectedVertex");
+    v.SetAttribute("id", id);
+    v.SetAttribute("is_positioned", 1);
+    selection.InsertEndChild(v);
+  }
+  TiXmlElement good("SelectedVertex");
+  good.SetAttribute("id", "7");
+  selection.InsertEndChild(good);
+  TiXmlElement file("OBJObject3D");
+  file.SetAttribute("filename", cube);
+  TiXmlElement member("SelectableGroupMemberOBJObject3D");
+  member.InsertEndChild(file);
+  member.InsertEndChild(selection);
+  TiXmlElement object("FilebasedObjectWithHandle3D");
+  object.InsertEndChild(member);
+  TiXmlElement xml("Keystone2Element3D");
+  xml.InsertEndChild(object);
+  element3d e;
+  e.load_xml(&xml, 0);
+  ASSERT_NE(e.mapped_object.mesh(), nullptr);
+  const auto selected = e.mapped_object.get_selected_vertices(true);
+  ASSERT_EQ(selected.size(), 1u) << "only the whole number within range is an index";
+  EXPECT_EQ(selected.begin()->first, 7u);
+  for (const char* id : bad) EXPECT_TRUE(log.contains(std::string("M970: Selected vertex id \"") + id)) << id;
+}
+
 TEST_F(Element3D, AFacetBeyondTheLookupIsReportedAndLeftOut) {
   std::map<uint32_t, std::set<uint32_t>> facets{{1, {0, 5}}, {3, {5, 1048575, 1048576}}};
   const std::vector<uint8_t> bytes = element3d::facet_lookup_bytes(facets);
