@@ -245,6 +245,24 @@ TEST_F(Element3D, ASelectedVertexWhoseIdIsNoIndexIsRefused) {
   for (const char* id : bad) EXPECT_TRUE(log.contains(std::string("M970: Selected vertex id \"") + id)) << id;
 }
 
+TEST_F(Element3D, ARenderSizeNoTargetsShouldHaveIsRefused) {
+  const struct {
+    int w, h;
+  } refused[] = {{-1, 10}, {10, -1}, {16385, 1}, {1, 16385}, {16384, 800}, {4096, 3073}};
+  for (const auto& c : refused) {
+    TiXmlElement xml("Keystone2Element3D");
+    xml.SetAttribute("render_res_x", c.w);
+    xml.SetAttribute("render_res_y", c.h);
+    element3d e;
+    log.clear();
+    e.load_xml(&xml, 0);
+    EXPECT_EQ(e.viewport()[2], 0) << c.w << " x " << c.h;
+    EXPECT_EQ(e.viewport()[3], 0) << c.w << " x " << c.h;
+    EXPECT_EQ(e.output_texture_name(), 0u) << c.w << " x " << c.h;
+    EXPECT_TRUE(log.contains("M032")) << c.w << " x " << c.h;
+  }
+}
+
 TEST_F(Element3D, AFacetBeyondTheLookupIsReportedAndLeftOut) {
   std::map<uint32_t, std::set<uint32_t>> facets{{1, {0, 5}}, {3, {5, 1048575, 1048576}}};
   const std::vector<uint8_t> bytes = element3d::facet_lookup_bytes(facets);
