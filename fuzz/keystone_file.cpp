@@ -19,12 +19,12 @@
 #include "keystone/keystone_element.h"
 #include "keystone/keystone_file.h"
 #include "keystone/led_scaler.h"
+#include "keystone_input.h"
 #include "widget_registry_scope.h"
-#include "xml_input.h"
 
 namespace {
 
-using elements = std::vector<std::shared_ptr<zvr_keystone2element>>;
+using elements = zvr_fuzz::keystone_elements;
 
 std::shared_ptr<zvr_keystone2element> make_without_gl(const std::string& tag) {
   if (tag == "Keystone2Element" || tag == zvr_keystone2element_LEDscaler::xml_tag) return zvr_make_keystone_element(tag);
@@ -56,24 +56,6 @@ std::vector<std::string> made_tags(const TiXmlElement& root) {
   return tags;
 }
 
-std::string saved(const elements& list) {
-  TiXmlElement root(keystone_file_root);
-  root.SetAttribute("Version", keystone_file_version);
-  for (const auto& e : list) e->save_xml(&root);
-  return zvr_fuzz::printed(root);
-}
-
-std::string reload(const std::string& text) {
-  TiXmlDocument doc;
-  doc.Parse(text.c_str());
-  wxString why;
-  const TiXmlElement* root = zvr_keystone_file_root(doc, why);
-  if (!root) zvr_fuzz::fail("a saved file has no root: " + text);
-  const elements list = zvr_read_keystone_elements(*root, 0, make_without_gl);
-  check(list);
-  return saved(list);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -82,9 +64,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const auto doc = zvr_fuzz::parse_xml(data, size);
-  wxString why;
-  const TiXmlElement* root = zvr_keystone_file_root(*doc, why);
+  TiXmlDocument doc;
+  const TiXmlElement* root = zvr_fuzz::parsed_keystone_root(doc, data, size);
   if (!root) return 0;
   const zvr_fuzz::widget_registry_scope registry;
   const elements list = zvr_read_keystone_elements(*root, 0, make_without_gl);
@@ -95,9 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const bool led = dynamic_cast<const zvr_keystone2element_LEDscaler*>(list[i].get()) != nullptr;
     ZVR_FUZZ_CHECK(led == (tags[i] == zvr_keystone2element_LEDscaler::xml_tag));
   }
-  const std::string once = reload(saved(list));
-  const std::string twice = reload(once);
-  if (zvr_fuzz::with_ids_renumbered(once) != zvr_fuzz::with_ids_renumbered(twice))
-    zvr_fuzz::fail("a saved keystone file saves differently: " + once + " against " + twice);
+  zvr_fuzz::check_keystone_round_trip(list, make_without_gl, check);
   return 0;
 }

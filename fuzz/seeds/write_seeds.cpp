@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/filename.h>
+
 #include "app/gl/glsl_proxy.h"
 #include "app/gl/shader_cache.h"
 #include "controls/button.h"
@@ -41,6 +43,11 @@
 #include "fuzz_environment.h"
 #include "gl_test_window.h"
 #include "keystone/keystone_element.h"
+#include "keystone/keystone_file.h"
+#include "mapping3d/filebased_object.h"
+#include "mapping3d/keystone_element_3d.h"
+#include "mapping3d/mapping3d_links.h"
+#include "mesh_fixtures.h"
 #include "swf_seeds.h"
 #include "widgets/route.h"
 #include "widgets/truetype_check.h"
@@ -468,6 +475,62 @@ void write_keystone(const corpus_writer& out) {
           with("helper_texture=\"Video\"", "helper_texture=\"../../../../etc/passwd\""));
 }
 
+// The 3D element as the keystone file holds it, written by its own writer:
+// a cube and a flat SVG mesh (by file name; the fuzz target finds them in
+// its scratch meshes/), facet slots, a positioned vertex and a camera.
+// Two pivots per side keep the seeds small.
+void write_keystone_3d(const corpus_writer& out) {
+  const zvr_test::gl_test_window window(64, 64);
+  if (!window.ok()) {
+    std::fprintf(stderr, "no GL: 3D keystone element seeds not written\n");
+    return;
+  }
+  const std::string folder = zvr_test::scratch_directory() + "meshes/";
+  fs::create_directories(folder);
+  zvr_test::write_scratch_file("meshes/cube.obj", zvr_test::cube_obj_text());
+  zvr_test::write_scratch_file("meshes/square.svg", zvr_test::svg_with_path("M 10 10 L 90 10 L 90 90 L 10 90 Z"));
+  mapping3d_links().make_path_relative = [](const wxString& path) { return wxFileName(path).GetFullName(); };
+  const auto in_file = [&folder](const char* mesh, int width, int height,
+                                 const std::function<void(zvr_keystone2element_3D&)>& edit) {
+    zvr_keystone2element_3D e;
+    const int monitor[4] = {0, 0, 64, 36}, render[4] = {0, 0, width, height};
+    e.set_up(monitor, render, wxString::FromUTF8((folder + mesh).c_str()));
+    e.base.inumpivots = 2;
+    e.create_pivots(true);
+    edit(e);
+    TiXmlElement file(keystone_file_root);
+    file.SetAttribute("Version", keystone_file_version);
+    e.save_xml(&file);
+    return zvr_fuzz::printed(file);
+  };
+  const std::string cube = in_file("cube.obj", 64, 36, [](zvr_keystone2element_3D& e) {
+    e.facet_assignments[1] = {0, 3, 11};
+    e.facet_assignments[3] = {5};
+    e.facet_content[3] = {2, 1, 5};
+    e.projector_camera.fov = 40.0f;
+    e.mapped_object.mesh()->position_vertex(2, 0.25, 0.75, 1.0f, 1.0f, 1.0f);
+  });
+  out.put("keystone_element_3d", "seed-cube", cube);
+  out.put("keystone_element_3d", "seed-square-svg", in_file("square.svg", 0, 0, [](zvr_keystone2element_3D& e) {
+            e.current_projector_mode = zvr_keystone2element_3D::placement_projector;
+            e.facet_assignments[2] = {1};
+          }));
+  mapping3d_links().make_path_relative = nullptr;
+  const auto with = [&cube](const std::string& from, const std::string& to) {
+    std::string text = cube;
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  // Read as facet 0 once, the vertex id cast beyond int, and targets of gigabytes allocated.
+  out.put("keystone_element_3d", "fault-facet-data-not-base64", with("data=\"AwUAAAA=\"", "data=\"!!!!\""));
+  out.put("keystone_element_3d", "fault-facet-count-beyond-data",
+          with("slot_index=\"3\" facet_count=\"1\"", "slot_index=\"3\" facet_count=\"4\""));
+  out.put("keystone_element_3d", "fault-vertex-id-beyond-int", with("SelectedVertex id=\"2\"", "SelectedVertex id=\"1e10\""));
+  out.put("keystone_element_3d", "fault-render-size-beyond-memory",
+          with("render_res_x=\"64\" render_res_y=\"36\"", "render_res_x=\"16000\" render_res_y=\"16000\""));
+}
+
 class plain_widget : public zvr_widget {
  public:
   int32_t get_type_id() const override { return 22; }
@@ -629,6 +692,7 @@ int main(int argc, char** argv) {
   write_controls(out);
   write_widgets(out);
   write_keystone(out);
+  write_keystone_3d(out);
   g_widgetregistry->clear();
   delete g_widgetregistry;
   g_widgetregistry = nullptr;

@@ -102,9 +102,13 @@ void zvr_keystone2element_3D::load_xml(const TiXmlElement* element, int32_t offs
     if (read_int_attribute(*element, "show_projector_with_target", v)) show_projector_with_target = v != 0;
     if (read_int_attribute(*element, "show_texture_projection_shape", v)) show_texture_projection_shape = v != 0;
     int32_t w = int_or_zero(*element, "render_res_x"), h = int_or_zero(*element, "render_res_y");
-    // A size no GL target can have is a broken file, not one to allocate.
+    // A size no GL target can have is a broken file, not one to allocate;
+    // so is one whose targets (three RGBA textures with their mipmaps and
+    // two depth buffers, some 22 bytes a pixel) would take more than about
+    // 270 MiB: 4096 x 3072 pixels, room for 4K UHD and DCI 4K.
     constexpr int32_t most = 16384;
-    if (w < 0 || h < 0 || w > most || h > most) {
+    constexpr int64_t most_pixels = int64_t{4096} * 3072;
+    if (w < 0 || h < 0 || w > most || h > most || int64_t{w} * h > most_pixels) {
       log_error(wxString::Format("M032: 3D element render size %d x %d refused", w, h));
       w = h = 0;
     }
@@ -127,7 +131,9 @@ void zvr_keystone2element_3D::load_xml(const TiXmlElement* element, int32_t offs
           continue;
         }
         std::vector<uint8_t> data(static_cast<std::size_t>(count) * 4, 0);
-        read_packed_blob_attribute(data.data(), data.size(), "data", s);
+        // Data missing, damaged or of another length than declared is
+        // reported there (LS005); the slot is left out rather than read as facet 0.
+        if (!read_packed_blob_attribute(data.data(), data.size(), "data", s)) continue;
         std::set<uint32_t>& ids = facet_assignments[static_cast<uint32_t>(slot_number)];
         for (std::size_t i = 0; i < data.size(); i += 4)
           ids.insert(uint32_t(data[i]) | uint32_t(data[i + 1]) << 8 | uint32_t(data[i + 2]) << 16 | uint32_t(data[i + 3]) << 24);

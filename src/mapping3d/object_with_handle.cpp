@@ -113,7 +113,9 @@ bool zvr_filebased_3D_object_with_handle::load_object_file(const wxString& path)
     place_pivot();
     return true;
   }
-  load_object_file("");
+  // Not through the virtual load: a kind that always loads its own file
+  // would come back here for ever when that file does not load.
+  mesh_.reset();
   return false;
 }
 

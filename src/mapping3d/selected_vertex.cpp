@@ -2,9 +2,14 @@
 
 #include <tinyxml.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 
+#include <wx/string.h>
+
 #include "core/c_locale_numbers.h"
+#include "core/logging.h"
 #include "core/xml_vectors.h"
 
 void t_selected_vertex::save(TiXmlElement* parent) const {
@@ -27,7 +32,14 @@ void t_selected_vertex::load(const TiXmlElement* element) {
     const char* text = element->Attribute(name);
     return text && parse_double_c(text, v) ? v : 0.0;
   };
-  id = static_cast<int>(number("id"));
+  // An index is a whole number an int holds; 1e10, nan, 2.5 or -3 is no vertex.
+  const double index = number("id");
+  if (index >= 0.0 && index <= INT_MAX && std::floor(index) == index) {
+    id = static_cast<int>(index);
+  } else {
+    id = -1;
+    log_error(wxString::Format("M970: Selected vertex id \"%s\" refused", element->Attribute("id")));
+  }
   is_positioned = number("is_positioned") > 0.0;
   p2D_x = number("p2D_x");
   p2D_y = number("p2D_y");

@@ -8,7 +8,8 @@ struct t_selected_vertex {
   virtual ~t_selected_vertex() = default;
   // Appends "SelectedVertex" with its "Vertex3D" child to the parent.
   virtual void save(TiXmlElement* parent) const;
-  // Reads one "SelectedVertex"; a missing attribute gives 0.
+  // Reads one "SelectedVertex"; a missing attribute gives 0. An id that is
+  // no whole number from 0 to INT_MAX is refused (M970) and read as -1.
   virtual void load(const TiXmlElement* element);
 
   int id = 0;                  // index in the mesh's vertex list, the map key

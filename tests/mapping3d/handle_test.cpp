@@ -5,6 +5,7 @@
 #include <wx/textctrl.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -198,6 +199,17 @@ TEST_F(Handles, ObjectFilesByExtensionAutoScaleCentreAndDoubleClick) {
   EXPECT_TRUE(object.handle_visible);
   EXPECT_FALSE(object.on_mouse(twice));
   EXPECT_FALSE(object.handle_visible);
+}
+
+TEST_F(Handles, AContentProjectorWhosePlaneFileDoesNotLoadIsEmpty) {
+  // The plane comes from the skin; without it the projector has no mesh.
+  const std::string skin = zvr_test::resources_directory() + "skin";
+  std::filesystem::rename(skin, skin + ".away");
+  zvr_test::log_capture log;
+  const auto projector = std::make_unique<zvr_widget3D_texture_projector_shape_planar>();
+  std::filesystem::rename(skin + ".away", skin);
+  EXPECT_EQ(projector->mesh(), nullptr);
+  EXPECT_TRUE(log.contains("ME005"));
 }
 
 TEST_F(Handles, ProjectorMatrixAndGridTables) {

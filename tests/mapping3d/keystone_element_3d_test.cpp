@@ -17,6 +17,7 @@
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
 #include "core/modal_answers.h"
+#include "core/packed_blob.h"
 #include "log_capture.h"
 #include "mapping3d/element3d_creation_dialog.h"
 #include "mapping3d/filebased_object.h"
@@ -163,6 +164,103 @@ TEST_F(Element3D, FacetsAndSlotsSurviveSaveAndLoadWithTheSameData) {
   EXPECT_EQ(c.output_texture_name(), 0u);
   EXPECT_EQ(c.content_projector.translation, projector);
   EXPECT_FALSE(log.contains("LS002"));
+}
+
+TEST_F(Element3D, AFacetSlotWhoseDataDoesNotReadIsRefusedAndTheOthersLoad) {
+  // Packed ids as the element stores them.
+  const auto packed = [](const std::vector<uint32_t>& ids) {
+    std::vector<uint8_t> bytes;
+    for (const uint32_t id : ids)
+      for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<uint8_t>(id >> (8 * b)));
+    TiXmlElement holder("holder");
+    write_packed_blob_attribute(bytes.data(), bytes.size(), "data", &holder);
+    return std::string(holder.Attribute("data"));
+  };
+  const struct {
+    const char* what;
+    int count;
+    const char* data;  // null: no attribute
+    std::string packed;
+    const char* code;
+  } cases[] = {
+      {"no data", 2, nullptr, "", "LS005"},
+      {"not Base64", 1, "!!!!", "", "LS005"},
+      {"LZF that refers back before its start", 1, "4P8A", "", "LS005"},  // e0 ff 00
+      {"fewer ids than declared", 3, nullptr, packed({9}), "LS005"},
+      {"more ids than declared", 1, nullptr, packed({9, 10, 11}), "LS005"},
+      {"more facets than the lookup holds", 2000000, nullptr, packed({9}), "M034"},
+  };
+  for (const auto& c : cases) {
+    TiXmlElement xml("Keystone2Element3D");
+    TiXmlElement facets("facet_assignments");
+    TiXmlElement good("facet_assignment_slot");
+    good.SetAttribute("slot_index", 1);
+    good.SetAttribute("facet_count", 2);
+    good.SetAttribute("data", packed({4, 8}));
+    facets.InsertEndChild(good);
+    TiXmlElement bad("facet_assignment_slot");
+    bad.SetAttribute("slot_index", 2);
+    bad.SetAttribute("facet_count", c.count);
+    if (c.data) bad.SetAttribute("data", c.data);
+    if (!c.packed.empty()) bad.SetAttribute("data", c.packed);
+    facets.InsertEndChild(bad);
+    xml.InsertEndChild(facets);
+    element3d e;
+    log.clear();
+    e.load_xml(&xml, 0);
+    EXPECT_EQ(e.facet_assignments.count(2), 0u) << c.what << ": the slot is left out, not read as facet 0";
+    EXPECT_EQ(e.facet_assignments[1], (std::set<uint32_t>{4, 8})) << c.what;
+    EXPECT_TRUE(log.contains(c.code)) << c.what;
+  }
+}
+
+TEST_F(Element3D, ASelectedVertexWhoseIdIsNoIndexIsRefused) {
+  const std::string cube = zvr_test::write_scratch_file("ids.obj", zvr_test::cube_obj_text());
+  const char* const bad[] = {"1e10", "nan", "inf", "2.5", "-3", "-1e300"};
+  TiXmlElement selection("SelectableObject3D");
+  for (const char* id : bad) {
+    TiXmlElement v("SelectedVertex");
+    v.SetAttribute("id", id);
+    v.SetAttribute("is_positioned", 1);
+    selection.InsertEndChild(v);
+  }
+  TiXmlElement good("SelectedVertex");
+  good.SetAttribute("id", "7");
+  selection.InsertEndChild(good);
+  TiXmlElement file("OBJObject3D");
+  file.SetAttribute("filename", cube);
+  TiXmlElement member("SelectableGroupMemberOBJObject3D");
+  member.InsertEndChild(file);
+  member.InsertEndChild(selection);
+  TiXmlElement object("FilebasedObjectWithHandle3D");
+  object.InsertEndChild(member);
+  TiXmlElement xml("Keystone2Element3D");
+  xml.InsertEndChild(object);
+  element3d e;
+  e.load_xml(&xml, 0);
+  ASSERT_NE(e.mapped_object.mesh(), nullptr);
+  const auto selected = e.mapped_object.get_selected_vertices(true);
+  ASSERT_EQ(selected.size(), 1u) << "only the whole number within range is an index";
+  EXPECT_EQ(selected.begin()->first, 7u);
+  for (const char* id : bad) EXPECT_TRUE(log.contains(std::string("M970: Selected vertex id \"") + id)) << id;
+}
+
+TEST_F(Element3D, ARenderSizeNoTargetsShouldHaveIsRefused) {
+  const struct {
+    int w, h;
+  } refused[] = {{-1, 10}, {10, -1}, {16385, 1}, {1, 16385}, {16384, 800}, {4096, 3073}};
+  for (const auto& c : refused) {
+    TiXmlElement xml("Keystone2Element3D");
+    xml.SetAttribute("render_res_x", c.w);
+    xml.SetAttribute("render_res_y", c.h);
+    element3d e;
+    log.clear();
+    e.load_xml(&xml, 0);
+    EXPECT_EQ(e.viewport()[2], 0) << c.w << " x " << c.h;
+    EXPECT_EQ(e.viewport()[3], 0) << c.w << " x " << c.h;
+    EXPECT_EQ(e.output_texture_name(), 0u) << c.w << " x " << c.h;
+    EXPECT_TRUE(log.contains("M032")) << c.w << " x " << c.h;
+  }
 }
 
 TEST_F(Element3D, AFacetBeyondTheLookupIsReportedAndLeftOut) {
