@@ -154,9 +154,11 @@ class script_engine {
       return;
     }
     JSContext* cx = cx_;
+    // The tick reaches this engine directly, not through instance(): at exit
+    // instance() is emptied before this engine's destructor joins the thread.
     watchdog_ = std::make_unique<zvr_script_watchdog>([cx] { JS_RequestInterruptCallback(cx); },
-                                                      [cx] {
-                                                        instance()->check_due = true;
+                                                      [this, cx] {
+                                                        check_due = true;
                                                         JS_RequestInterruptCallback(cx);
                                                       });
     JS_AddInterruptCallback(cx_, [](JSContext*) {
