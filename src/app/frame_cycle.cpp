@@ -34,6 +34,7 @@
 #include "media/globalmediacache.h"
 #include "net/osc_module.h"
 #include "widgets/pick_list.h"
+#include "widgets/text_renderer.h"
 #include "widgets/widget.h"
 #include "widgets/widget_registry.h"
 #include "ui/editor.h"
@@ -219,6 +220,8 @@ void zvrGLCanvas::run_frame(bool update_live) {
       if (history_framerate_ == 0) history_framerate_ = configured_framerate();
       zvr_frame_times().append(frame_time, history_framerate_);
     }
+    // The texts of this frame are drawn: those long unused go.
+    if (g_glfont) g_glfont->next_frame();
     pacing_sleep();
     SwapBuffers();
     composite_output();

@@ -41,6 +41,15 @@ class zvr_lru_map {
     }
     return order_.front().second;
   }
+  // Drops least recently used entries while the predicate holds for the
+  // oldest one's value; stops at the first for which it does not.
+  template <class Pred>
+  void drop_oldest_while(Pred pred) {
+    while (!order_.empty() && pred(static_cast<const Value&>(order_.back().second))) {
+      index_.erase(order_.back().first);
+      order_.pop_back();
+    }
+  }
   std::size_t size() const { return order_.size(); }
   std::size_t capacity() const { return capacity_; }
   void clear() {

@@ -43,14 +43,20 @@ struct baked_size {
 };
 
 struct geometry_entry {
+  uint64_t last_frame = 0;  // of the last draw
   int use_count = 0;
   int char_count = 0;
   zvr_gl_vertex_array vertex_array{nullptr};
   zvr_gl_buffer buffer{nullptr};
 };
 
+struct measure_entry {
+  uint64_t last_frame = 0;  // of the last measure
+  int width = 0, height = 0;
+};
+
 using geometry_cache = zvr_lru_map<std::string, geometry_entry>;
-using measure_cache = zvr_lru_map<wxString, std::pair<int, int>>;
+using measure_cache = zvr_lru_map<wxString, measure_entry>;
 
 // Reads the whole file; false with the reason when it cannot.
 bool read_whole_file(const wxString& path, std::vector<unsigned char>* data, std::string* problem) {
@@ -127,6 +133,7 @@ struct zvr_glfont::impl {
   wxString font_path;
   std::map<int, baked_size> sizes;
   bool fonts_ready = false;
+  uint64_t frame = 0;  // counted by next_frame
   std::map<int, geometry_cache> geometry;
   std::map<int, measure_cache> measures;
   std::map<int, std::unique_ptr<wxFont>> measure_fonts;
@@ -260,6 +267,7 @@ void zvr_glfont::draw_string(int pixel_size, const std::string& text, double x, 
   geometry_cache& cache = impl_->geometry_of(pixel_size);
   geometry_entry* entry = cache.find(text);
   if (!entry) entry = &cache.insert(text, geometry_entry());
+  entry->last_frame = impl_->frame;
 
   if (entry->use_count >= k_draws_before_vertex_array) {
     if (entry->char_count > 0) {
@@ -332,9 +340,10 @@ void zvr_glfont::set_measure_window(wxWindow* window) { impl_->measure_window = 
 void zvr_glfont::text_extent(const wxString& text, int pixel_size, int* width, int* height) {
   *width = *height = 0;
   measure_cache& cache = impl_->measures_of(pixel_size);
-  if (const std::pair<int, int>* known = cache.find(text)) {
-    *width = known->first;
-    *height = known->second;
+  if (measure_entry* known = cache.find(text)) {
+    known->last_frame = impl_->frame;
+    *width = known->width;
+    *height = known->height;
     return;
   }
   wxWindow* window = impl_->measure_window ? impl_->measure_window : zvr_main_window();
@@ -344,7 +353,14 @@ void zvr_glfont::text_extent(const wxString& text, int pixel_size, int* width, i
     font = std::make_unique<wxFont>(wxSize(0, pixel_size), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
                                     wxFONTWEIGHT_NORMAL);
   window->GetTextExtent(text, width, height, nullptr, nullptr, font.get());
-  cache.insert(text, std::make_pair(*width, *height));
+  cache.insert(text, measure_entry{impl_->frame, *width, *height});
+}
+
+void zvr_glfont::next_frame() {
+  const uint64_t frame = ++impl_->frame;
+  const auto unused = [frame](const auto& entry) { return frame - entry.last_frame > k_frames_unused_before_drop; };
+  for (auto& size : impl_->geometry) size.second.drop_oldest_while(unused);
+  for (auto& size : impl_->measures) size.second.drop_oldest_while(unused);
 }
 
 const t_baked_glyph* zvr_glfont::glyph(int pixel_size, int code) const {

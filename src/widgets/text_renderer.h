@@ -45,6 +45,9 @@ class zvr_glfont {
   static constexpr std::size_t k_geometry_entries_per_size = 1024;
   // Most measured texts kept per size, the least recently used going first.
   static constexpr std::size_t k_measure_entries_per_size = 4096;
+  // A string or measure not asked for in this many frames goes: a clock's
+  // texts of past seconds are not kept until the bounds above are reached.
+  static constexpr uint64_t k_frames_unused_before_drop = 250;
 
   // Bakes the four sizes from the program's font in the resources folder.
   zvr_glfont();
@@ -73,6 +76,9 @@ class zvr_glfont {
   // Width and height in pixels of the text in the toolkit font of that pixel
   // height; (0, 0) when no window can measure.
   void text_extent(const wxString& text, int pixel_size, int* width, int* height);
+  // Called once a frame: drops what was not drawn or measured in the last
+  // k_frames_unused_before_drop frames.
+  void next_frame();
 
   // Inspection.
   const t_baked_glyph* glyph(int pixel_size, int code) const;  // null when not baked

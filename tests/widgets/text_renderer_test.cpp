@@ -268,6 +268,35 @@ TEST_F(TextRendererTest, ChangingTextsDoNotGrowTheCachesForTheWholeShow) {
   EXPECT_EQ(font.measure_cache_size(18), zvr_glfont::k_measure_entries_per_size);
 }
 
+TEST_F(TextRendererTest, TextsNotAskedForOverManyFramesGoWithTheirVertexArrays) {
+  zvr_glfont font(font_path());
+  font.set_measure_window(win_->frame());
+  const uint64_t window = zvr_glfont::k_frames_unused_before_drop;
+  // A label each frame, and a clock whose text changes once a second (25 frames).
+  const auto draw_frame = [&](uint64_t frame, bool label) {
+    if (label) font.draw_text_in_box("Stable label", 18, t_rect4f{0, 0, 200, 30}, 0);
+    font.draw_text_in_box("00:00:" + std::to_string(frame / 25), 18, t_rect4f{0, 30, 200, 60}, 0);
+    font.next_frame();
+  };
+  const uint64_t frames = 8 * window;
+  for (uint64_t frame = 0; frame < frames; ++frame) draw_frame(frame, true);
+  // The label and the clock texts of the last window of frames, one either way.
+  const std::size_t most = 1 + window / 25 + 2;
+  EXPECT_LE(font.geometry_cache_size(18), most);
+  EXPECT_LE(font.measure_cache_size(18), most);
+  zvr_glfont::t_geometry_info info{};
+  ASSERT_TRUE(font.geometry_info(18, "Stable label", &info)) << "a text drawn every frame went";
+  const unsigned int label_array = info.vertex_array;
+  ASSERT_NE(label_array, 0u);
+
+  // Not drawn in the last frame of the loop above: gone once `window` frames passed without it.
+  for (uint64_t frame = frames; frame < frames + window - 1; ++frame) draw_frame(frame, false);
+  EXPECT_TRUE(font.geometry_info(18, "Stable label", &info)) << "gone before its window ended";
+  draw_frame(frames + window - 1, false);
+  EXPECT_FALSE(font.geometry_info(18, "Stable label", &info));
+  EXPECT_FALSE(glIsVertexArray(label_array));
+}
+
 TEST(TextBoxOrigin, AlignsInsideTheBoxWithTwoPixelMargins) {
   struct origin_case {
     double text_width;
