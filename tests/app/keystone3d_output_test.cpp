@@ -157,7 +157,12 @@ TEST_F(Keystone3DOutput, ATriangleAssignedToTrackOneShowsItsClipOnTheOutputWindo
               zvr_test::near(zvr_test::pixel(shown, second.x, second.y), k_red, 3);
     if (!one_lit) zvr_test::pump_events(20);
   }
-  ASSERT_TRUE(one_lit) << first.x << "," << first.y << " and " << second.x << "," << second.y;
+  const auto rgb = [&shown](const wxPoint& at) {
+    const t_rgb c = zvr_test::pixel(shown, at.x, at.y);
+    return std::to_string(c[0]) + "/" + std::to_string(c[1]) + "/" + std::to_string(c[2]);
+  };
+  ASSERT_TRUE(one_lit) << first.x << "," << first.y << " shows " << rgb(first) << " and " << second.x << ","
+                       << second.y << " shows " << rgb(second);
   const wxPoint lit = zvr_test::near(zvr_test::pixel(shown, first.x, first.y), k_red, 3) ? first : second;
   const wxPoint dark = lit == first ? second : first;
   EXPECT_TRUE(zvr_test::near(zvr_test::pixel(shown, dark.x, dark.y), k_black, 3));
