@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "core/config.h"
 #include "core/singleton.h"
@@ -67,7 +68,7 @@ void install_links() {
     ++g_handled;
     ZVR_FUZZ_CHECK(rate >= 0 && rate <= 3);
   };
-  l.impose_frame_time = [](int32_t, int32_t hold) {
+  l.impose_frame_time = [](int32_t, int32_t hold, std::optional<double>) {
     ++g_handled;
     ZVR_FUZZ_CHECK(hold == 250);
   };

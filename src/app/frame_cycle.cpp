@@ -3,6 +3,7 @@
 
 #include "app/gl_canvas.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -171,6 +172,22 @@ void pacing_sleep() {
 
 }  // namespace
 
+void zvrGLCanvas::impose_time(int32_t frame_ms, int32_t hold_frames, std::optional<double> since_ms) {
+  const double stamp = static_cast<double>(frame_ms);
+  imposed_.reset();
+  if (since_ms) {
+    // A frame reaches the screen its drawing time after it began: the
+    // sender's had when it sent, the next one here will have after its
+    // drawing. The frame that takes the signal shows how long that is; a
+    // frame longer than a period (a load) is no measure of the next.
+    const double drawing =
+        frame_began_ms_ ? std::clamp(zvr_frame_clock_now_ms() - *frame_began_ms_, 0.0, frame_period_ms()) : 0.0;
+    imposed_ = running_time{stamp, *since_ms - drawing};
+  }
+  clock_stamp = stamp;
+  hold_counter = hold_frames;
+}
+
 void zvrGLCanvas::OnFrameTick(wxCommandEvent& event) { run_frame(event.GetString() == "zvr_update_live"); }
 
 void zvrGLCanvas::OnUpdateLive(wxCommandEvent& event) {
@@ -191,10 +208,26 @@ void zvrGLCanvas::run_frame(bool update_live) {
     return;
   }
 
+  const double began = zvr_frame_clock_now_ms();
+  frame_began_ms_ = began;
+  struct frame_scope {
+    std::optional<double>& began;
+    ~frame_scope() { began.reset(); }
+  } in_frame{frame_began_ms_};
   zvrApp* app = zvr_app();
   wxMenu* capture = app ? app->capture_menu() : nullptr;
   wxMenuItem* fixed = capture ? capture->FindItem(zvr_menu_id::record_fixed_frame_times) : nullptr;
-  const double new_time = (fixed && !fixed->IsChecked()) ? clock_stamp.load() : frame_time + frame_period_ms();
+  double stamp = clock_stamp.load();
+  if (imposed_) {
+    // The imposed time ran on while it waited for this frame; it holds from
+    // here as the design holds any imposed time. A stamp the MIDI time code
+    // wrote meanwhile stands as written. Bounded: a clock that stepped or a
+    // pause of minutes is no time the sender's clock ran.
+    const double taken = imposed_->stamp + std::clamp(began - imposed_->since_ms, 0.0, 10000.0);
+    if (imposed_->stamp == stamp && clock_stamp.compare_exchange_strong(stamp, taken)) stamp = taken;
+    imposed_.reset();
+  }
+  const double new_time = (fixed && !fixed->IsChecked()) ? stamp : frame_time + frame_period_ms();
   set_frame_time(new_time);
 
   const int32_t hold = hold_counter;

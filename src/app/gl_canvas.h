@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <wx/glcanvas.h>
 #include <wx/stopwatch.h>
 
@@ -57,6 +58,11 @@ class zvrGLCanvas : public wxGLCanvas {
   // frame time follows clock_stamp while hold_counter counts down.
   std::atomic<int32_t> hold_counter{0};
   std::atomic<double> clock_stamp{0.0};
+  // Another instance's frame time (ms), held for hold_frames frames. With
+  // since_ms (a reading of zvr_clock), it was that instance's time then: the
+  // next frame takes it on by the time since, which its wait for that frame
+  // would otherwise lose. Main thread.
+  void impose_time(int32_t frame_ms, int32_t hold_frames, std::optional<double> since_ms);
 
   // Milliseconds since the frame clock started (the stopwatch InitGL starts).
   long stopwatch_ms() const { return startup_watch_.Time(); }
@@ -81,6 +87,14 @@ class zvrGLCanvas : public wxGLCanvas {
   std::unique_ptr<zvr_timer> timer_;
   wxStopWatch startup_watch_;
   // Frame handler state, main thread only.
+  // The time impose_time set to run on and the clock's reading it runs on
+  // from, until a frame takes it (unless the MIDI time code wrote over it).
+  struct running_time {
+    double stamp = 0.0;
+    double since_ms = 0.0;
+  };
+  std::optional<running_time> imposed_;
+  std::optional<double> frame_began_ms_;  // the clock's reading when the running frame began; none between frames
   double update_live_limit_ = 0.0;      // ordinary ticks whose frame time is below it are dropped
   int32_t last_memory_upkeep_ms_ = 0;   // frame time (ms) of the last once-a-second upkeep
   int history_framerate_ = 0;           // the frame rate kept at the first frame, 0 before

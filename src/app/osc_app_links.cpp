@@ -24,9 +24,8 @@
 
 void install_osc_links(zvrGLCanvas& canvas) {
   t_osc_links& links = osc_links();
-  links.impose_frame_time = [&canvas](int32_t frame_ms, int32_t hold_frames) {
-    canvas.clock_stamp = static_cast<double>(frame_ms);
-    canvas.hold_counter = hold_frames;
+  links.impose_frame_time = [&canvas](int32_t frame_ms, int32_t hold_frames, std::optional<double> since_ms) {
+    canvas.impose_time(frame_ms, hold_frames, since_ms);
   };
   links.time_hold = [&canvas] { return canvas.hold_counter.load(); };
   links.stopwatch_ms = [&canvas] { return static_cast<int32_t>(canvas.stopwatch_ms()); };

@@ -19,11 +19,13 @@
 #include "core/config.h"
 #include "core/logging.h"
 #include "core/process_state.h"
+#include "core/show_framerate.h"
 #include "core/singleton.h"
 #include "core/text_codec.h"
 #include "core/xml_file_reading.h"
 #include "net/osc_links.h"
 #include "net/osc_module.h"
+#include "net/osc_packets.h"
 #include "widgets/osc_value.h"
 #include "widgets/widget.h"
 #include "widgets/widget_resolver.h"
@@ -427,7 +429,19 @@ void zvr_osc::handle_time_signal(const osc_arguments& arguments, const osc::Rece
   if (peer != 1 && !(peer != 0 && force)) return;
   // The low 32 bits, read signed.
   const int32_t ms = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(time)));
-  if (osc_links().impose_frame_time) osc_links().impose_frame_time(ms, k_hold_frames);
+  // The signal is the sender's frame time and one step: its time when it
+  // sent, which is when it arrived here, and one frame on. Taken as it came
+  // by this instance's next frame, after its wait in the queue and for that
+  // frame, it left every slave up to a frame behind the master (more on a
+  // busy machine). So the sender's time at sending runs on from the arrival.
+  const int32_t sent = static_cast<int32_t>(static_cast<uint32_t>(ms) -
+                                            static_cast<uint32_t>(osc_time_signal_step(configured_framerate())));
+  if (osc_links().impose_frame_time) {
+    if (dispatching_arrived_ms)
+      osc_links().impose_frame_time(sent, k_hold_frames, dispatching_arrived_ms);
+    else
+      osc_links().impose_frame_time(ms, k_hold_frames, std::nullopt);  // handed to dispatch directly: as it is
+  }
 }
 
 void zvr_osc::handle_midi(const osc::ReceivedMessage& message) {
@@ -441,7 +455,7 @@ void zvr_osc::handle_sync(const osc_arguments& arguments, const osc::ReceivedMes
   const int32_t v = osc_sync_value(arguments, message);
   const int32_t local = stopwatch_ms();
   last_livesign_time = v;
-  if (osc_links().impose_frame_time) osc_links().impose_frame_time(v, k_hold_frames);
+  if (osc_links().impose_frame_time) osc_links().impose_frame_time(v, k_hold_frames, std::nullopt);
   const int32_t difference = static_cast<int32_t>(static_cast<uint32_t>(local) - static_cast<uint32_t>(v));
   const std::vector<char> reply = osc_sync_reply_packet(arguments.caller, message.AddressPattern(), difference);
   send_reply(reply.data(), reply.size());

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,11 @@ struct t_osc_links {
       decode_midi_timecode;
 
   // The main canvas: the frame time that an external clock imposes, held
-  // for hold_frames frames (clock_stamp and hold_counter). Dropped while empty.
-  std::function<void(int32_t frame_ms, int32_t hold_frames)> impose_frame_time;
+  // for hold_frames frames (clock_stamp and hold_counter). With since_ms
+  // (a reading of zvr_clock), frame_ms was the sender's time then, and the
+  // next frame takes it on by the time since; without, as it is. Dropped
+  // while empty.
+  std::function<void(int32_t frame_ms, int32_t hold_frames, std::optional<double> since_ms)> impose_frame_time;
   // Frames the imposed time still holds; 0 while empty.
   std::function<int32_t()> time_hold;
   // The canvas's stopwatch in milliseconds; while empty the module's own

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -154,6 +155,8 @@ class zvr_osc {
   struct t_oscpacket {
     std::vector<char> data;
     osc_endpoint sender;  // host order; -1, -1 for simulated messages
+    // zvr_clock's reading when it was queued; none for those a running drain adds.
+    std::optional<double> arrived_ms;
   };
   // Notes a dropped datagram: counted always, logged at most once a second.
   void note_dropped(const char* why, std::size_t size, const osc_endpoint& sender);
@@ -181,6 +184,8 @@ class zvr_osc {
   // The packets of the running drain, and whether one runs. Main thread only.
   std::deque<t_oscpacket> drain;
   bool draining = false;
+  // The arrival of the packet the drain dispatches now. Main thread only.
+  std::optional<double> dispatching_arrived_ms;
 
   // Dropped datagrams: the count any thread; the note's timing under note_mutex.
   std::atomic<uint64_t> dropped_total{0};

@@ -8,13 +8,14 @@
 #include "core/logging.h"
 #include "core/process_state.h"
 #include "core/singleton.h"
+#include "core/zvr_clock.h"
 #include "net/osc_links.h"
 #include "net/osc_module.h"
 
 void zvr_osc::enqueue_packet(const char* data, std::size_t size, const osc_endpoint& sender) {
   if (!data || size == 0) return;
   try {
-    t_oscpacket packet{std::vector<char>(data, data + size), sender};
+    t_oscpacket packet{std::vector<char>(data, data + size), sender, zvr_clock::now_ms()};
     std::unique_lock<std::mutex> lock(mutex);
     if (queued_bytes + size > queue_byte_limit) {
       lock.unlock();
@@ -31,7 +32,7 @@ void zvr_osc::enqueue_packet(const char* data, std::size_t size, const osc_endpo
 void zvr_osc::enqueue_simulated(std::vector<char> packet) {
   const osc_endpoint simulated;  // -1, -1
   if (draining) {
-    drain.push_back(t_oscpacket{std::move(packet), simulated});
+    drain.push_back(t_oscpacket{std::move(packet), simulated, std::nullopt});
     return;
   }
   enqueue_packet(packet.data(), packet.size(), simulated);
@@ -79,10 +80,13 @@ void zvr_osc::process_frame() {
     while (!drain.empty()) {
       const t_oscpacket packet = std::move(drain.front());
       drain.pop_front();
+      dispatching_arrived_ms = packet.arrived_ms;
       dispatch_packet(packet.data.data(), packet.data.size(), packet.sender);
+      dispatching_arrived_ms.reset();
     }
   } catch (...) {
     drain.clear();
+    dispatching_arrived_ms.reset();
   }
 
   try {

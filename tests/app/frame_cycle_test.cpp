@@ -47,6 +47,25 @@ class collapsible : public zvr_widget {
   int collapses = 0;
 };
 
+// Takes an imposed time while it draws, the clock stepping by draw_ms
+// first: a time signal dispatched after a frame's drawing of that length.
+class imposing_widget : public zvr_widget {
+ public:
+  imposing_widget(zvrGLCanvas* canvas, double draw_ms) : canvas_(canvas), draw_ms_(draw_ms) {}
+  int32_t get_type_id() const override { return 904; }
+  void draw() override {
+    if (done_) return;
+    done_ = true;
+    zvr_clock::step_ms(draw_ms_);
+    canvas_->impose_time(500000, 3, zvr_clock::now_ms() - 5.0);
+  }
+
+ private:
+  zvrGLCanvas* canvas_;
+  double draw_ms_;
+  bool done_ = false;
+};
+
 // Records the files dropped on it.
 class drop_box : public zvr_widget {
  public:
@@ -160,6 +179,46 @@ TEST_F(FrameCycle, ExternalTimeHoldsTheFrameTimeWhileItsCounterRuns) {
   ASSERT_TRUE(frame());
   EXPECT_LT(frame_time, 500000.0);  // the local clock again
   EXPECT_EQ(canvas_->hold_counter, 0);
+}
+
+TEST_F(FrameCycle, AnImposedTimeRunsOnUntilAFrameTakesItAndThenHolds) {
+  ASSERT_TRUE(frame());
+  // The sender's time 25 ms ago: the next frame, 40 ms on, takes it 65 ms on.
+  canvas_->impose_time(500000, 3, zvr_clock::now_ms() - 25.0);
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(frame());
+    EXPECT_DOUBLE_EQ(frame_time, 500065.0) << i;
+  }
+  ASSERT_TRUE(frame());
+  EXPECT_LT(frame_time, 500000.0);  // the local clock again
+  // Without a reading, as it is; a stamp the MIDI time code writes over a
+  // running one stands as written.
+  canvas_->impose_time(600000, 2, std::nullopt);
+  ASSERT_TRUE(frame());
+  EXPECT_DOUBLE_EQ(frame_time, 600000.0);
+  canvas_->impose_time(700000, 2, zvr_clock::now_ms());
+  canvas_->clock_stamp = 800000.0;
+  ASSERT_TRUE(frame());
+  EXPECT_DOUBLE_EQ(frame_time, 800000.0);
+}
+
+TEST_F(FrameCycle, AnImposedTimeTakenInAFrameRunsOnByThatFramesDrawingToo) {
+  // The next frame reaches the screen its drawing after it began, as the
+  // sender's frame had when it sent; a drawing longer than a period counts
+  // as one period.
+  struct {
+    double draw_ms, shown;
+  } cases[] = {{15.0, 500000.0 + 5.0 + 40.0 + 15.0}, {100.0, 500000.0 + 5.0 + 40.0 + 40.0}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(frame());
+    auto* w = new imposing_widget(canvas_, c.draw_ms);  // owned by the registry
+    w->set_box(0.1f, 0.1f, 0.2f, 0.2f);
+    w->register_root();
+    ASSERT_TRUE(frame());  // draws it: the time signal is taken
+    ASSERT_TRUE(frame());  // 40 ms after that
+    EXPECT_DOUBLE_EQ(frame_time, c.shown) << c.draw_ms;
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(frame());  // the hold runs out
+  }
 }
 
 TEST_F(FrameCycle, TouchedWidgetCollapsesAfterFourSecondsOfFrameTime) {

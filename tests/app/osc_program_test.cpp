@@ -18,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <GL/glew.h>
 #include <wx/arrstr.h>
@@ -43,6 +44,8 @@
 #include "core/zvr_clock.h"
 #include "io/io_settings_dialog.h"
 #include "media/frame_slot.h"
+#include "net/osc_module.h"
+#include "net/osc_packets.h"
 #include "output_pictures.h"
 #include "show/layer.h"
 #include "show/track.h"
@@ -220,6 +223,42 @@ TEST_F(OscProgram, LiveSignsComeOncePerSecondAndSyncRepliesWithTheMessageIdFirst
   // The reply's first argument is the message id, then the address asked about.
   EXPECT_NE(dump.text().find("/zvr/reply ss"), std::string::npos);
   EXPECT_NE(dump.text().find("\"MSGID7\" \"/zvr/sync\""), std::string::npos) << dump.text();
+}
+
+// Another instance's time signal, sent from 127.0.0.2 (a higher address:
+// taken with "force_listen_timesync_regardless_ip"), waits in the queue for
+// a frame's drain and then for the next frame. That frame shows the
+// sender's time at sending run on by the clock since it arrived; as it came
+// (700040 here) it left the slave up to a frame behind the sender.
+TEST_F(OscProgram, AnotherInstancesTimeSignalRunsOnFromItsArrivalIntoTheNextFrame) {
+  zvr_test::write_settings({{"/osc/broadcast/", "timesync", "1"},
+                            {"/osc/broadcast/", "force_listen_timesync_regardless_ip", "1"}});
+  start();
+  ASSERT_TRUE(frame());
+  ASSERT_NE(osc_module(), nullptr);
+  const std::vector<char> signal = osc_time_signal_packet(700000, 25);  // carries 700040
+  const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  from.sin_addr.s_addr = htonl(0x7f000002);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(static_cast<uint16_t>(receive_port_));
+  const bool sent = ::bind(s, reinterpret_cast<const sockaddr*>(&from), sizeof from) == 0 &&
+                    ::sendto(s, signal.data(), signal.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
+                        static_cast<ssize_t>(signal.size());
+  ::close(s);
+  ASSERT_TRUE(sent);
+  ASSERT_TRUE(pump_until([] { return osc_module()->queued_packets() > 0; }));  // arrived at this clock reading
+  zvrGLCanvas* canvas = session_->app().main_frame()->canvas;
+  ASSERT_TRUE(frame());  // drains it, 40 ms after it arrived
+  EXPECT_GT(canvas->hold_counter, 0);
+  ASSERT_TRUE(frame());  // 80 ms after it arrived
+  EXPECT_DOUBLE_EQ(frame_time, 700000.0 + 80.0);
+  ASSERT_TRUE(frame());
+  EXPECT_DOUBLE_EQ(frame_time, 700000.0 + 80.0);  // held until the next signal, as any imposed time
 }
 
 // A clip's "clipinfo" command reached by its layer's address is answered on

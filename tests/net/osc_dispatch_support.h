@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include <oscpack/osc/OscReceivedElements.h>
 #include <tinyxml.h>
 
+#include "core/zvr_clock.h"
 #include "net/osc_links.h"
 #include "net/osc_module.h"
 #include "osc_test_support.h"
@@ -44,6 +46,7 @@ struct link_calls {
   std::vector<std::string> tuio, io_events, showfiles, keystones;
   std::vector<std::vector<int>> midi;               // rate, frames, seconds, minutes, hours
   std::vector<std::pair<int32_t, int32_t>> imposed;  // frame ms, hold frames
+  std::vector<std::optional<double>> imposed_since;  // the clock reading each runs on from
   std::vector<std::string> tracks;                  // the loaded elements, printed
   int log_window_shown = 0;
 };
@@ -65,7 +68,10 @@ class osc_dispatch_fixture : public osc_settings_fixture {
     l.decode_midi_timecode = [this](int rate, uint8_t f, uint8_t s, uint8_t m, uint8_t h) {
       calls.midi.push_back({rate, f, s, m, h});
     };
-    l.impose_frame_time = [this](int32_t ms, int32_t hold) { calls.imposed.emplace_back(ms, hold); };
+    l.impose_frame_time = [this](int32_t ms, int32_t hold, std::optional<double> since) {
+      calls.imposed.emplace_back(ms, hold);
+      calls.imposed_since.push_back(since);
+    };
     l.time_hold = [this] { return hold; };
     l.stopwatch_ms = [this] { return stopwatch; };
     l.log_window_exists = [] { return true; };
@@ -83,6 +89,7 @@ class osc_dispatch_fixture : public osc_settings_fixture {
     module();
   }
   void TearDown() override {
+    zvr_clock::release();  // a test that froze it and failed
     osc.reset();
     widgets.clear();
     osc_links() = t_osc_links{};

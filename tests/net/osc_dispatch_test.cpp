@@ -85,6 +85,7 @@ TEST_F(OscDispatch, SyncImposesTheTimeAndRepliesWithTheDifference) {
     }));
     ASSERT_EQ(calls.imposed.size(), 1u);
     EXPECT_EQ(calls.imposed[0], std::make_pair(c.time, 250));
+    EXPECT_FALSE(calls.imposed_since[0]);  // the next frame takes it as it is
     EXPECT_EQ(module().last_livesign_time, c.time);
 
     const std::vector<char> reply = listener.receive(2000);
@@ -124,7 +125,9 @@ TEST_F(OscDispatch, TimeSignalIsTakenFromTheMasterOnly) {
     deliver(signal, c.sender);
     if (c.taken) {
       ASSERT_EQ(calls.imposed.size(), 1u) << c.sender << " " << c.force;
-      EXPECT_EQ(calls.imposed[0], std::make_pair(10000, 250));  // the low 32 bits
+      // The low 32 bits; handed straight to the dispatch, with no arrival: as it is.
+      EXPECT_EQ(calls.imposed[0], std::make_pair(10000, 250));
+      EXPECT_FALSE(calls.imposed_since[0]);
     } else {
       EXPECT_TRUE(calls.imposed.empty()) << c.sender << " " << c.force;
     }
@@ -133,6 +136,36 @@ TEST_F(OscDispatch, TimeSignalIsTakenFromTheMasterOnly) {
   calls.imposed.clear();
   deliver(signal, loopback(0));
   EXPECT_TRUE(calls.imposed.empty());
+}
+
+// The signal is the master's frame time and one step. Taken as it came by
+// the slave's next frame, after its wait in the queue and for that frame,
+// it kept every slave up to a frame behind the master. Queued, it is the
+// master's time at sending, running on from its arrival.
+TEST_F(OscDispatch, AQueuedTimeSignalIsTheSendersTimeRunningOnFromItsArrival) {
+  config().set_bool("/osc/broadcast/", "timesync", true);
+  hold = 1;  // held already: this instance sends no time of its own
+  const auto signal = packet_of([](osc::OutboundPacketStream& p) {
+    p << osc::BeginMessage("/zvr/broadcast") << "time_signal" << osc::int64(10000) << osc::EndMessage;
+  });
+  struct {
+    int framerate;
+    int32_t sent;
+  } cases[] = {{25, 10000 - 40}, {50, 10000 - 20}};
+  for (const auto& c : cases) {
+    config().set_int("/performance/", "framerate", c.framerate);
+    calls.imposed.clear();
+    calls.imposed_since.clear();
+    zvr_clock::set_ms(5000.0);
+    module().enqueue_packet(signal.data(), signal.size(), {loopback(0), 50000});
+    zvr_clock::step_ms(60.0);  // its wait for the drain
+    module().process_frame();
+    ASSERT_EQ(calls.imposed.size(), 1u) << c.framerate;
+    EXPECT_EQ(calls.imposed[0], std::make_pair(c.sent, 250)) << c.framerate;
+    ASSERT_TRUE(calls.imposed_since[0]);
+    EXPECT_DOUBLE_EQ(*calls.imposed_since[0], 5000.0) << c.framerate;
+  }
+  config().set_int("/performance/", "framerate", 25);
 }
 
 TEST_F(OscDispatch, SimulatedMessageIsHandledInTheSameDrain) {
