@@ -1,6 +1,7 @@
 // The per-frame cycle of the running program, paced through the frozen clock.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -54,16 +55,16 @@ class imposing_widget : public zvr_widget {
   imposing_widget(zvrGLCanvas* canvas, double draw_ms) : canvas_(canvas), draw_ms_(draw_ms) {}
   int32_t get_type_id() const override { return 904; }
   void draw() override {
-    if (done_) return;
-    done_ = true;
+    if (taken_at) return;
     zvr_clock::step_ms(draw_ms_);
-    canvas_->impose_time(500000, 3, zvr_clock::now_ms() - 5.0);
+    taken_at = zvr_clock::now_ms();
+    canvas_->impose_time(500000, 3, *taken_at - 5.0);
   }
+  std::optional<double> taken_at;  // the clock's reading when it imposed the time
 
  private:
   zvrGLCanvas* canvas_;
   double draw_ms_;
-  bool done_ = false;
 };
 
 // Records the files dropped on it.
@@ -205,19 +206,37 @@ TEST_F(FrameCycle, AnImposedTimeRunsOnUntilAFrameTakesItAndThenHolds) {
 TEST_F(FrameCycle, AnImposedTimeTakenInAFrameRunsOnByThatFramesDrawingToo) {
   // The next frame reaches the screen its drawing after it began, as the
   // sender's frame had when it sent; a drawing longer than a period counts
-  // as one period.
+  // as one period. The frame that takes the time runs at once when the
+  // drawing left a tick due, else a period later: both are allowed.
   struct {
-    double draw_ms, shown;
-  } cases[] = {{15.0, 500000.0 + 5.0 + 40.0 + 15.0}, {100.0, 500000.0 + 5.0 + 40.0 + 40.0}};
+    double draw_ms, counted_ms;
+  } cases[] = {{15.0, 15.0}, {100.0, 40.0}};
   for (const auto& c : cases) {
-    ASSERT_TRUE(frame());
     auto* w = new imposing_widget(canvas_, c.draw_ms);  // owned by the registry
     w->set_box(0.1f, 0.1f, 0.2f, 0.2f);
     w->register_root();
-    ASSERT_TRUE(frame());  // draws it: the time signal is taken
-    ASSERT_TRUE(frame());  // 40 ms after that
-    EXPECT_DOUBLE_EQ(frame_time, c.shown) << c.draw_ms;
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(frame());  // the hold runs out
+    for (int i = 0; i < 10 && !w->taken_at; ++i) {
+      zvr_clock::step_ms(40.0);
+      pump_until([&] { return w->taken_at.has_value(); }, 2000);
+    }
+    ASSERT_TRUE(w->taken_at) << c.draw_ms;
+    // Taken once the hold counts down.
+    for (int i = 0; i < 10 && canvas_->hold_counter == 3; ++i) {
+      zvr_test::pump_events(20);
+      if (canvas_->hold_counter != 3) break;
+      const int32_t before = frame_counter;
+      zvr_clock::step_ms(40.0);
+      pump_until([&] { return frame_counter > before; });
+    }
+    ASSERT_LT(canvas_->hold_counter, 3) << c.draw_ms;
+    const double ran_on = frame_time - 500000.0 - 5.0 - c.counted_ms;
+    EXPECT_TRUE(ran_on == 0.0 || ran_on == 40.0) << c.draw_ms << ": " << frame_time;
+    canvas_->hold_counter = 0;
+    for (int i = 0; i < 20 && frame_time >= 500000.0; ++i) {
+      zvr_clock::step_ms(40.0);
+      zvr_test::pump_events(20);
+    }
+    ASSERT_LT(frame_time, 500000.0);  // the local clock again
   }
 }
 

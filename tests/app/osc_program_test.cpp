@@ -229,13 +229,21 @@ TEST_F(OscProgram, LiveSignsComeOncePerSecondAndSyncRepliesWithTheMessageIdFirst
 // taken with "force_listen_timesync_regardless_ip"), waits in the queue for
 // a frame's drain and then for the next frame. That frame shows the
 // sender's time at sending run on by the clock since it arrived; as it came
-// (700040 here) it left the slave up to a frame behind the sender.
+// (700040 here) it left the slave up to a frame behind the sender. The
+// clock moves 7 ms past the arrival first, so that no count of whole
+// frames gives what the mend gives.
 TEST_F(OscProgram, AnotherInstancesTimeSignalRunsOnFromItsArrivalIntoTheNextFrame) {
   zvr_test::write_settings({{"/osc/broadcast/", "timesync", "1"},
                             {"/osc/broadcast/", "force_listen_timesync_regardless_ip", "1"}});
   start();
-  ASSERT_TRUE(frame());
   ASSERT_NE(osc_module(), nullptr);
+  // Held already, this instance sends no time signal of its own (which goes
+  // to its own port here); one frame drains what it sent before.
+  zvrGLCanvas* canvas = session_->app().main_frame()->canvas;
+  canvas->hold_counter = 1000;
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  ASSERT_EQ(osc_module()->queued_packets(), 0u);
   const std::vector<char> signal = osc_time_signal_packet(700000, 25);  // carries 700040
   const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
   ASSERT_GE(s, 0);
@@ -251,14 +259,21 @@ TEST_F(OscProgram, AnotherInstancesTimeSignalRunsOnFromItsArrivalIntoTheNextFram
                         static_cast<ssize_t>(signal.size());
   ::close(s);
   ASSERT_TRUE(sent);
-  ASSERT_TRUE(pump_until([] { return osc_module()->queued_packets() > 0; }));  // arrived at this clock reading
-  zvrGLCanvas* canvas = session_->app().main_frame()->canvas;
-  ASSERT_TRUE(frame());  // drains it, 40 ms after it arrived
-  EXPECT_GT(canvas->hold_counter, 0);
-  ASSERT_TRUE(frame());  // 80 ms after it arrived
-  EXPECT_DOUBLE_EQ(frame_time, 700000.0 + 80.0);
+  ASSERT_TRUE(pump_until([] { return osc_module()->queued_packets() > 0; }));
+  const double arrived = zvr_clock::now_ms();
+  zvr_clock::step_ms(7.0);
+  // Drained by a frame (the hold starts anew); taken by the frame after it (it counts down).
+  for (int i = 0; i < 10 && canvas->hold_counter != 250; ++i) ASSERT_TRUE(frame());
+  ASSERT_EQ(canvas->hold_counter, 250);
+  zvr_test::pump_events(20);  // a tick left waiting runs its frame now
+  if (canvas->hold_counter == 250) {
+    ASSERT_TRUE(frame());
+  }
+  ASSERT_LT(canvas->hold_counter, 250);
+  EXPECT_DOUBLE_EQ(frame_time, 700000.0 + (zvr_clock::now_ms() - arrived));
+  const double taken = frame_time;
   ASSERT_TRUE(frame());
-  EXPECT_DOUBLE_EQ(frame_time, 700000.0 + 80.0);  // held until the next signal, as any imposed time
+  EXPECT_DOUBLE_EQ(frame_time, taken);  // held until the next signal, as any imposed time
 }
 
 // A clip's "clipinfo" command reached by its layer's address is answered on
