@@ -275,14 +275,11 @@ std::string simulated_text(const std::vector<char>& packet) {
 TEST_F(IoBase, PostedEventsGoOutOverOscFromTheMainThreadOnly) {
   zvr_test::udp_listener instances;
   ASSERT_TRUE(instances.ok());
-  const wxString broadcast_before = cfg->get_string("/osc/broadcast/", "address", "192.168.0.255");
   const int32_t port_before = cfg->get_int("/osc/receiving/", "port", 7000);
-  // Every destination the module knows on loopback before it exists.
-  const wxString sending_before = cfg->get_string("/osc/sending/", "address", "10.0.0.2");
-  const wxString reply_before = cfg->get_string("/osc/sendingreply/", "address", "10.0.0.2");
-  cfg->set_string("/osc/sending/", "address", "127.0.0.1");
-  cfg->set_string("/osc/sendingreply/", "address", "127.0.0.1");
-  cfg->set_string("/osc/broadcast/", "address", "127.0.0.1");
+  // Every destination the module knows on loopback before it exists, and
+  // left there: no later module of this process reaches a default address.
+  for (const char* section : {"/osc/sending/", "/osc/sendingreply/", "/osc/broadcast/"})
+    cfg->set_string(section, "address", "127.0.0.1");
   cfg->set_int("/osc/receiving/", "port", instances.port());  // broadcasts go to the receive port
   cfg->set_bool("/osc/broadcast/", "distribute_io_events", true);
   auto osc = std::make_unique<zvr_osc>();
@@ -305,9 +302,6 @@ TEST_F(IoBase, PostedEventsGoOutOverOscFromTheMainThreadOnly) {
   set_osc_module(nullptr);
   osc.reset();
   cfg->set_bool("/osc/broadcast/", "distribute_io_events", false);
-  cfg->set_string("/osc/broadcast/", "address", broadcast_before);
-  cfg->set_string("/osc/sending/", "address", sending_before);
-  cfg->set_string("/osc/sendingreply/", "address", reply_before);
   cfg->set_int("/osc/receiving/", "port", port_before);
 }
 

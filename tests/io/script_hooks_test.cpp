@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "core/config.h"
+#include "core/singleton.h"
 #include "io/script_engine.h"
 #include "log_capture.h"
 #include "net/osc_module.h"
@@ -44,6 +46,14 @@ class ScriptHooks : public script_fixture {
   }
   std::string console() const { return jsconsole_text().utf8_str().data(); }
 };
+
+// The module's own destinations on loopback before it exists: a script's
+// sends name their own peers.
+void loopback_destinations() {
+  SingletonAccessor<zvr_config> cfg;
+  for (const char* section : {"/osc/sending/", "/osc/sendingreply/", "/osc/broadcast/"})
+    cfg->set_string(section, "address", "127.0.0.1");
+}
 
 TEST_F(ScriptHooks, OnTriggerSeesTheReceiverAfterTheAction) {
   load_line("/zvr/render/level", "function on_trigger(v) { zvr.print_console('t ' + v.toFixed(2)); }");
@@ -297,6 +307,7 @@ TEST_F(ScriptHooks, SendOscFromOnTriggerReachesAnOscPeer) {
   const int port = free_udp_port();
   oscdump_peer peer(port);
   ASSERT_TRUE(peer.running()) << "oscdump (liblo-tools) is needed";
+  loopback_destinations();
   zvr_osc osc;
   set_osc_module(&osc);
   load_line("[no receiver]",
@@ -320,6 +331,7 @@ TEST_F(ScriptHooks, SendOscFromOnTriggerReachesAnOscPeer) {
 }
 
 TEST_F(ScriptHooks, SendOscToAHostThatDoesNotResolveSaysSo) {
+  loopback_destinations();
   zvr_osc osc;
   set_osc_module(&osc);
   EXPECT_EQ(show("send_osc('no-such-host.invalid', 9, '/a', 'i', 1)"),

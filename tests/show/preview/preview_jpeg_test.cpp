@@ -94,7 +94,8 @@ class PreviewReply : public preview_fixture {
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(listener_.ok());
     // Before the module exists, as the start-up has them.
-    (**cfg_).set_string("/osc/sendingreply/", "address", "127.0.0.1");
+    for (const char* section : {"/osc/sending/", "/osc/sendingreply/", "/osc/broadcast/"})
+      (**cfg_).set_string(section, "address", "127.0.0.1");
     (**cfg_).set_int("/osc/sendingreply/", "port", listener_.port());
     (**cfg_).set_bool("/osc/", "sendingreply", true);
     osc_ = std::make_unique<zvr_osc>();
