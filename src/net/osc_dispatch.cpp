@@ -434,14 +434,14 @@ void zvr_osc::handle_time_signal(const osc_arguments& arguments, const osc::Rece
   // by this instance's next frame, after its wait in the queue and for that
   // frame, it left every slave up to a frame behind the master (more on a
   // busy machine). So the sender's time at sending runs on from the arrival.
-  const int32_t sent = static_cast<int32_t>(static_cast<uint32_t>(ms) -
-                                            static_cast<uint32_t>(osc_time_signal_step(configured_framerate())));
-  if (osc_links().impose_frame_time) {
-    if (dispatching_arrived_ms)
-      osc_links().impose_frame_time(sent, k_hold_frames, dispatching_arrived_ms);
-    else
-      osc_links().impose_frame_time(ms, k_hold_frames, std::nullopt);  // handed to dispatch directly: as it is
+  const t_osc_links& links = osc_links();
+  if (!links.impose_frame_time) return;
+  if (!dispatching_arrived_ms) {
+    links.impose_frame_time(ms, k_hold_frames, std::nullopt);  // handed to dispatch directly: as it is
+    return;
   }
+  const uint32_t step = static_cast<uint32_t>(osc_time_signal_step(configured_framerate()));
+  links.impose_frame_time(static_cast<int32_t>(static_cast<uint32_t>(ms) - step), k_hold_frames, dispatching_arrived_ms);
 }
 
 void zvr_osc::handle_midi(const osc::ReceivedMessage& message) {
