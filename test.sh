@@ -16,7 +16,7 @@ esac
 
 scripts/install-deps.sh
 # No library may include or link one above it in the written order.
-python3 scripts/check-layers.py
+python3 scripts/check-layers.py --self-test && python3 scripts/check-layers.py
 scripts/make-resources.sh
 
 supp=$PWD/tests/sanitizers

@@ -21,8 +21,8 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
-#include "app/gl/framebuffer_object.h"
-#include "app/gl/glsl_proxy.h"
+#include "gl/framebuffer_object.h"
+#include "gl/glsl_proxy.h"
 #include "core/config.h"
 #include "core/heapmanager.h"
 #include "core/singleton.h"

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/gl/framebuffer_object.h"
+#include "gl/framebuffer_object.h"
 #include "core/config.h"
 #include "core/heapmanager.h"
 #include "core/singleton.h"

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "core/matrix_stack.h"
 #include "core/process_state.h"
 #include "gl_bench_main.h"

@@ -14,8 +14,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "app/gl/render_output.h"
-#include "app/gl/shader_cache.h"
+#include "gl/render_output.h"
+#include "gl/shader_cache.h"
 #include "core/config.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gl/shader_cache.h"
+#include "gl/shader_cache.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
 #include "gl_bench_main.h"

@@ -45,7 +45,7 @@
 #include <wx/log.h>
 
 #include "app/frame_clock.h"
-#include "app/gl/framebuffer_object.h"
+#include "gl/framebuffer_object.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
 #include "app/render.h"

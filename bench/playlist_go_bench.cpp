@@ -26,15 +26,15 @@
 
 #include <wx/image.h>
 
-#include "app/gl/framebuffer_object.h"
-#include "app/gl/render_output.h"
+#include "gl/framebuffer_object.h"
+#include "gl/render_output.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
 #include "app/render.h"
 #include "app/zvr_app.h"
 #include "app_session.h"
-#include "clips/preload/preload_bank.h"
-#include "clips/preload/preload_clip.h"
+#include "preload/preload_bank.h"
+#include "preload/preload_clip.h"
 #include "controls/slider.h"
 #include "core/process_state.h"
 #include "core/zvr_clock.h"

@@ -31,14 +31,14 @@
 #include <wx/event.h>
 #include <wx/image.h>
 
-#include "app/gl/framebuffer_object.h"
-#include "app/gl/render_output.h"
+#include "gl/framebuffer_object.h"
+#include "gl/render_output.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
 #include "app/render.h"
 #include "app/zvr_app.h"
 #include "app_session.h"
-#include "clips/preload/preload_bank.h"
+#include "preload/preload_bank.h"
 #include "core/process_state.h"
 #include "core/zvr_clock.h"
 #include "io/io_keyboard.h"

@@ -18,8 +18,8 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
-#include "app/gl/framebuffer_object.h"
-#include "app/gl/render_output.h"
+#include "gl/framebuffer_object.h"
+#include "gl/render_output.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
 #include "app/render.h"

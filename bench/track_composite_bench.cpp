@@ -21,9 +21,9 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
-#include "app/gl/framebuffer_object.h"
-#include "app/gl/glsl_proxy.h"
-#include "app/gl/shader_cache.h"
+#include "gl/framebuffer_object.h"
+#include "gl/glsl_proxy.h"
+#include "gl/shader_cache.h"
 #include "clips/clip.h"
 #include "core/config.h"
 #include "core/heapmanager.h"

@@ -14,7 +14,7 @@
 
 #include <wx/filename.h>
 
-#include "clips/preload/preload_bank.h"
+#include "preload/preload_bank.h"
 #include "core/config.h"
 #include "core/singleton.h"
 #include "fuzz_check.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <wx/filename.h>
 
-#include "app/gl/shader_cache.h"
+#include "gl/shader_cache.h"
 #include "core/text_codec.h"
 #include "fuzz_check.h"
 #include "fuzz_environment.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gl/glsl_proxy.h"
+#include "gl/glsl_proxy.h"
 #include "fuzz_check.h"
 #include "fuzz_environment.h"
 

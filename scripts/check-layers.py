@@ -2,17 +2,23 @@
 """Fails when a library of src/ includes or links a library above it.
 
 The order is the line `set(ZVR_LIBRARY_ORDER ...)` of the top CMakeLists.txt,
-lowest first; each entry is `library:folder` (the folder below src/). A file
-belongs to the library of the longest folder that holds it.
+lowest first; each entry is `library:folder`. Every library is a folder of its
+own directly below src/, so the tree shows the order: a folder with a slash,
+a library folder inside another's, or a folder of src/ that is no library
+fails too.
+
+  check-layers.py [ROOT]     checks the tree at ROOT (the project by default)
+  check-layers.py --self-test checks the checker on small trees it makes
 """
 import os
 import re
+import shutil
+import subprocess
 import sys
+import tempfile
 
-root = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 
-
-def read_order():
+def read_order(root):
     text = open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8").read()
     m = re.search(r"set\(ZVR_LIBRARY_ORDER\s+([^)]*)\)", text)
     if not m:
@@ -24,8 +30,8 @@ def read_order():
     return order
 
 
-def main():
-    order = read_order()
+def main(root):
+    order = read_order(root)
     rank = {library: i for i, (library, _) in enumerate(order)}
     folders = sorted(((folder, library) for library, folder in order), key=lambda f: -len(f[0]))
 
@@ -37,6 +43,13 @@ def main():
 
     problems = []
     src = os.path.join(root, "src")
+    known = {folder for folder, _ in folders}
+    for folder, library in folders:
+        if "/" in folder or not folder:
+            problems.append(f"src/{folder}: {library} is not a folder directly below src/")
+    for entry in sorted(os.listdir(src)):
+        if os.path.isdir(os.path.join(src, entry)) and entry not in known:
+            problems.append(f"src/{entry}: a folder of src/ that is no library of ZVR_LIBRARY_ORDER")
     for dirpath, _, files in os.walk(src):
         for name in sorted(files):
             full = os.path.join(dirpath, name)
@@ -71,5 +84,36 @@ def main():
     return 0
 
 
+def self_test():
+    """A sound tree passes; a nested library folder and an upward include fail."""
+    cases = [
+        ("sound", "a:a b:b", {"src/a/x.h": "", "src/b/y.cpp": '#include "a/x.h"\n'}, 0),
+        ("nested", "a:a b:a/b", {"src/a/x.h": "", "src/a/b/y.cpp": '#include "a/x.h"\n'}, 1),
+        ("stray folder", "a:a", {"src/a/x.h": "", "src/c/z.h": ""}, 1),
+        ("upward include", "a:a b:b", {"src/a/x.cpp": '#include "b/y.h"\n', "src/b/y.h": ""}, 1),
+    ]
+    failed = 0
+    for name, order, files, want in cases:
+        tree = tempfile.mkdtemp(prefix="check-layers-")
+        try:
+            with open(os.path.join(tree, "CMakeLists.txt"), "w") as f:
+                f.write(f"set(ZVR_LIBRARY_ORDER {order})\n")
+            for rel, text in files.items():
+                os.makedirs(os.path.dirname(os.path.join(tree, rel)), exist_ok=True)
+                with open(os.path.join(tree, rel), "w") as f:
+                    f.write(text)
+            got = subprocess.run([sys.executable, os.path.abspath(__file__), tree],
+                                 stdout=subprocess.DEVNULL).returncode
+        finally:
+            shutil.rmtree(tree)
+        if got != want:
+            print(f"check-layers self-test: {name}: exit {got}, expected {want}")
+            failed += 1
+    return 1 if failed else 0
+
+
 if __name__ == "__main__":
-    sys.exit(main())
+    if sys.argv[1:] == ["--self-test"]:
+        sys.exit(self_test())
+    here = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+    sys.exit(main(os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else here))

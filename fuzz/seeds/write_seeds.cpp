@@ -24,8 +24,8 @@
 
 #include <wx/filename.h>
 
-#include "app/gl/glsl_proxy.h"
-#include "app/gl/shader_cache.h"
+#include "gl/glsl_proxy.h"
+#include "gl/shader_cache.h"
 #include "controls/button.h"
 #include "controls/colour_picker.h"
 #include "controls/dropdown_choice.h"

@@ -2,7 +2,7 @@
 #include <wx/file.h>
 #include <wx/filename.h>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "app/main_frame.h"
 #include "app/output_window.h"
 #include "app/zvr_app.h"

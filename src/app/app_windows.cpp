@@ -4,7 +4,7 @@
 #include <wx/log.h>
 
 #include "app/drop_target.h"
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
 #include "app/output_window.h"

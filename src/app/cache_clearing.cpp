@@ -6,7 +6,7 @@
 
 #include <wx/stdpaths.h>
 
-#include "app/gl/shader_cache.h"
+#include "gl/shader_cache.h"
 #include "core/config.h"
 #include "core/singleton.h"
 #include "core/text_codec.h"

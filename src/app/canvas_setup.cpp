@@ -14,7 +14,7 @@
 #include "app/output_window.h"
 #include "app/render.h"
 #include "app/zvr_app.h"
-#include "clips/preload/preload_bank.h"
+#include "preload/preload_bank.h"
 #include "controls/lower_left_panel.h"
 #include "core/config.h"
 #include "filebrowser/file_browser_panel.h"

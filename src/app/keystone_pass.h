@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/gl/framebuffer_object.h"
-#include "app/gl/glsl_proxy.h"
+#include "gl/framebuffer_object.h"
+#include "gl/glsl_proxy.h"
 
 // What the keystone pass of the renderer works with: the keystone editor's
 // output framebuffer, rectangle texture, multisampled buffers and the dome

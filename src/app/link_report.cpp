@@ -3,7 +3,7 @@
 #include <wx/log.h>
 
 #include "clips/clip_links.h"
-#include "clips/preload/preload_clip_links.h"
+#include "preload/preload_clip_links.h"
 #include "filebrowser/filebrowser_links.h"
 #include "io/io_map_widget.h"
 #include "mapping3d/mapping3d_links.h"

@@ -7,7 +7,7 @@
 #include <tinyxml.h>
 #include <wx/string.h>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
 #include "app/main_objects.h"

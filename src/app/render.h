@@ -8,9 +8,9 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
-#include "app/gl/framebuffer_object.h"
-#include "app/gl/glsl_proxy.h"
-#include "app/gl/render_output.h"
+#include "gl/framebuffer_object.h"
+#include "gl/glsl_proxy.h"
+#include "gl/render_output.h"
 #include "app/keystone_pass.h"
 #include "controls/dropdown_choice.h"
 #include "controls/extended_slider.h"
@@ -21,7 +21,7 @@
 #include "core/weak_pointer.h"
 #include "keystone/keystone_element_list.h"
 #include "media/kept_picture.h"
-#include "show/preview/previewable.h"
+#include "preview/previewable.h"
 #include "widgets/ioreceiver_widget.h"
 #include "widgets/widget.h"
 

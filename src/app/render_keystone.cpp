@@ -3,7 +3,7 @@
 #include <array>
 
 #include "app/dome_shader_source.h"
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "app/keystone_pass.h"
 #include "app/render.h"
 #include "core/config.h"

@@ -6,7 +6,7 @@
 
 #include <wx/filefn.h>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "app/render.h"
 #include "core/config.h"
 #include "core/freeimage_bitmap.h"

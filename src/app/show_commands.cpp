@@ -13,7 +13,7 @@
 #include "app/main_frame.h"
 #include "app/menu_ids.h"
 #include "app/zvr_app.h"
-#include "clips/preload/preload_bank.h"
+#include "preload/preload_bank.h"
 #include "core/config.h"
 #include "core/desktop_tools.h"
 #include "core/logging.h"

@@ -13,7 +13,7 @@
 #include <wx/utils.h>
 
 #include "app/drop_target.h"
-#include "app/gl/opengl_extensions.h"
+#include "gl/opengl_extensions.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
 #include "ui/editor.h"

@@ -20,7 +20,7 @@
 #include "effects/effect_owner.h"
 #include "media/kept_picture.h"
 #include "media/sync_master.h"
-#include "show/preview/previewable.h"
+#include "preview/previewable.h"
 #include "widgets/ioreceiver_widget.h"
 
 class zvr_cached_media;

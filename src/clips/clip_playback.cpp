@@ -8,8 +8,8 @@
 
 #include <wx/log.h>
 
-#include "app/gl/framebuffer_object.h"
-#include "app/gl/render_output.h"
+#include "gl/framebuffer_object.h"
+#include "gl/render_output.h"
 #include "clips/clip.h"
 #include "controls/colour_picker.h"
 #include "core/float_compare.h"

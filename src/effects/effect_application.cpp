@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "controls/colour_picker.h"
 #include "core/config.h"
 #include "core/logging.h"

@@ -5,7 +5,7 @@
 
 #include <wx/string.h>
 
-#include "app/gl/glsl_proxy.h"
+#include "gl/glsl_proxy.h"
 #include "core/weak_pointer.h"
 #include "effects/effect_records.h"
 

@@ -11,8 +11,8 @@
 #include <wx/dir.h>
 #include <wx/log.h>
 
-#include "app/gl/framebuffer_object.h"
-#include "app/gl/render_output.h"
+#include "gl/framebuffer_object.h"
+#include "gl/render_output.h"
 #include "core/gl_viewport_state.h"
 #include "core/logging.h"
 #include "core/matrix_stack.h"

@@ -1,4 +1,4 @@
-#include "app/gl/framebuffer_grabber.h"
+#include "gl/framebuffer_grabber.h"
 
 #include <GL/glew.h>
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/gl/framebuffer_object.h"
+#include "gl/framebuffer_object.h"
 
 // What a keystone grabber needs to read its area of the output back to main
 // memory: a framebuffer of its own to draw the area into and a read-back

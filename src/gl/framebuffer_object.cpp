@@ -1,4 +1,4 @@
-#include "app/gl/framebuffer_object.h"
+#include "gl/framebuffer_object.h"
 
 #include <GL/glew.h>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "app/gl/glsl_proxy.h"
+#include "gl/glsl_proxy.h"
 
 #include <GL/glew.h>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include <wx/log.h>
 #include <wx/textfile.h>
 
-#include "app/gl/shader_cache.h"
+#include "gl/shader_cache.h"
 #include "core/logging.h"
 #include "core/resource_paths.h"
 #include "core/text_codec.h"

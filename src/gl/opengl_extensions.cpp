@@ -1,4 +1,4 @@
-#include "app/gl/opengl_extensions.h"
+#include "gl/opengl_extensions.h"
 
 #include <sstream>
 #include <unordered_set>

@@ -1,4 +1,4 @@
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 
 #include "core/render_size_setting.h"
 

@@ -1,4 +1,4 @@
-#include "app/gl/shader_cache.h"
+#include "gl/shader_cache.h"
 
 #include <GL/glew.h>
 #include <algorithm>

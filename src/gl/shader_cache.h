@@ -5,7 +5,7 @@
 #include <vector>
 #include <wx/string.h>
 
-#include "app/gl/glsl_proxy.h"
+#include "gl/glsl_proxy.h"
 
 // One program of the process-wide program cache. The sources are the UTF-8
 // texts handed to GL; the binary is what the driver gave back after linking

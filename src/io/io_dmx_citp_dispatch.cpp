@@ -14,7 +14,7 @@
 #include "io/io_dmx_citp.h"
 #include "io/io_dmx_citp_jpeg.h"
 #include "io/io_dmx_citp_mediaserver.h"
-#include "show/preview/previewable.h"
+#include "preview/previewable.h"
 #include "widgets/widget.h"
 #include "widgets/widget_resolver.h"
 

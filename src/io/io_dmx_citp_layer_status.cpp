@@ -3,8 +3,8 @@
 #include <cmath>
 #include <exception>
 
-#include "clips/preload/preload_bank.h"
-#include "clips/preload/preload_clip.h"
+#include "preload/preload_bank.h"
+#include "preload/preload_clip.h"
 #include "core/config.h"
 #include "core/singleton.h"
 #include "io/io_dmx_citp_mediaserver.h"

@@ -13,7 +13,7 @@
 #include "core/gl_state_cache.h"
 #include "core/logging.h"
 #include "core/matrix_stack.h"
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "keystone/keystone_element.h"
 #include "keystone/keystone_mesh.h"
 

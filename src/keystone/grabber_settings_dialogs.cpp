@@ -11,7 +11,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "core/modal_answers.h"
 #include "core/process_state.h"
 #include "keystone/grabber_artnet.h"

@@ -10,7 +10,7 @@
 #include <wx/filedlg.h>
 #include <wx/intl.h>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "core/config.h"
 #include "core/gl_state_cache.h"
 #include "core/logging.h"

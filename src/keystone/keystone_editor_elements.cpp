@@ -8,7 +8,7 @@
 
 #include <wx/intl.h>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "core/logging.h"
 #include "keystone/grabber_creation.h"
 #include "keystone/keystone_element.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
 #include "keystone/keystone_element.h"

@@ -7,7 +7,7 @@
 
 #include <wx/intl.h>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
 #include "core/textured_quad.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "app/gl/framebuffer_grabber.h"
+#include "gl/framebuffer_grabber.h"
 #include "keystone/keystone_element.h"
 
 // A keystone element that draws nothing into the output: once per frame it

@@ -9,7 +9,7 @@
 
 #include <wx/intl.h>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "core/float_compare.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"

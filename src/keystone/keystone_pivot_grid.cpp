@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "core/float_compare.h"
 #include "core/logging.h"
 #include "keystone/keystone_element.h"

@@ -13,8 +13,8 @@
 #include <tinyxml.h>
 #include <wx/intl.h>
 
-#include "app/gl/framebuffer_object.h"
-#include "app/gl/render_output.h"
+#include "gl/framebuffer_object.h"
+#include "gl/render_output.h"
 #include "core/c_locale_numbers.h"
 #include "core/gl_state_cache.h"
 #include "core/logging.h"

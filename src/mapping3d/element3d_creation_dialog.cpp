@@ -9,7 +9,7 @@
 #include <wx/textctrl.h>
 #include <wx/translation.h>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "core/config.h"
 #include "core/modal_answers.h"
 #include "core/process_state.h"

@@ -9,7 +9,7 @@
 #include <wx/toplevel.h>
 #include <stdexcept>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "core/config.h"
 #include "core/gl_state_cache.h"
 #include "core/logging.h"

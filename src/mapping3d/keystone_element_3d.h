@@ -9,7 +9,7 @@
 #include <glm/vec3.hpp>
 #include <wx/event.h>
 
-#include "app/gl/framebuffer_object.h"
+#include "gl/framebuffer_object.h"
 #include "core/gl_names.h"
 #include "keystone/keystone_element.h"
 #include "mapping3d/object_with_handle.h"

@@ -13,8 +13,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "app/gl/glsl_proxy.h"
-#include "app/gl/render_output.h"
+#include "gl/glsl_proxy.h"
+#include "gl/render_output.h"
 #include "core/canvas_mouse.h"
 #include "core/gl_state_cache.h"
 #include "core/logging.h"

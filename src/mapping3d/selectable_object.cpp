@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "app/gl/glsl_proxy.h"
+#include "gl/glsl_proxy.h"
 #include "core/gl_state_cache.h"
 
 namespace {

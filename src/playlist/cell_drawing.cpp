@@ -10,8 +10,8 @@
 #include <wx/intl.h>
 
 #include "clips/clip.h"
-#include "clips/preload/preload_bank.h"
-#include "clips/preload/preload_clip.h"
+#include "preload/preload_bank.h"
+#include "preload/preload_clip.h"
 #include "controls/control_drawing.h"
 #include "core/flat_shapes.h"
 #include "core/float_compare.h"

@@ -3,8 +3,8 @@
 // cells of those places.
 #include <wx/string.h>
 
-#include "clips/preload/preload_bank.h"
-#include "clips/preload/preload_clip.h"
+#include "preload/preload_bank.h"
+#include "preload/preload_clip.h"
 #include "core/logging.h"
 #include "core/undoable.h"
 #include "playlist/playlist_container.h"

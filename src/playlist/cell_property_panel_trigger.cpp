@@ -2,8 +2,8 @@
 // the preview of the preload clip.
 #include <wx/intl.h>
 
-#include "clips/preload/preload_bank.h"
-#include "clips/preload/preload_clip.h"
+#include "preload/preload_bank.h"
+#include "preload/preload_clip.h"
 #include "controls/control_drawing.h"
 #include "controls/dropdown_choice.h"
 #include "controls/integer_control.h"

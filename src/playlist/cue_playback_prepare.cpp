@@ -11,9 +11,9 @@
 
 #include <wx/log.h>
 
-#include "app/gl/render_output.h"
-#include "clips/preload/preload_bank.h"
-#include "clips/preload/preload_clip.h"
+#include "gl/render_output.h"
+#include "preload/preload_bank.h"
+#include "preload/preload_clip.h"
 #include "media/cached_media.h"
 #include "media/globalmediacache.h"
 #include "playlist/playlist_container.h"

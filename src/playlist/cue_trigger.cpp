@@ -6,8 +6,8 @@
 
 #include "clips/clip.h"
 #include "clips/clip_links.h"
-#include "clips/preload/preload_bank.h"
-#include "clips/preload/preload_clip.h"
+#include "preload/preload_bank.h"
+#include "preload/preload_clip.h"
 #include "controls/integer_control.h"
 #include "core/config.h"
 #include "core/float_compare.h"

@@ -5,8 +5,8 @@
 #include <tinyxml.h>
 #include <wx/app.h>
 
-#include "clips/preload/preload_bank.h"
-#include "clips/preload/preload_clip.h"
+#include "preload/preload_bank.h"
+#include "preload/preload_clip.h"
 #include "core/messagebox.h"
 #include "core/process_state.h"
 #include "playlist/playlist_container.h"

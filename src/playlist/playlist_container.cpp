@@ -6,7 +6,7 @@
 
 #include <tinyxml.h>
 
-#include "app/gl/glsl_proxy.h"
+#include "gl/glsl_proxy.h"
 #include "controls/text_buttons.h"
 #include "core/config.h"
 #include "core/singleton.h"

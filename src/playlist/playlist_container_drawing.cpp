@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/gl/glsl_proxy.h"
+#include "gl/glsl_proxy.h"
 #include "controls/control_drawing.h"
 #include "controls/text_buttons.h"
 #include "core/float_compare.h"

@@ -10,8 +10,8 @@
 #include <wx/intl.h>
 
 #include "clips/clip.h"
-#include "clips/preload/preload_bank.h"
-#include "clips/preload/preload_clip.h"
+#include "preload/preload_bank.h"
+#include "preload/preload_clip.h"
 #include "controls/dropdown_choice.h"
 #include "controls/integer_control.h"
 #include "controls/spline_control.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "clips/preload/playlist_wizard.h"
+#include "preload/playlist_wizard.h"
 #include "core/undoable.h"
 #include "playlist/patch_drop.h"
 #include "playlist/playlist.h"

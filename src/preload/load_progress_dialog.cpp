@@ -1,4 +1,4 @@
-#include "clips/preload/load_progress_dialog.h"
+#include "preload/load_progress_dialog.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
-#include "clips/preload/preload_bank_progress.h"
+#include "preload/preload_bank_progress.h"
 #include "core/progress_lines.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The playlist creation wizard: its dialog and the cues it makes.
-#include "clips/preload/playlist_wizard.h"
+#include "preload/playlist_wizard.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,7 +20,7 @@
 #include <wx/tokenzr.h>
 #include <wx/translation.h>
 
-#include "clips/preload/preload_bank.h"
+#include "preload/preload_bank.h"
 #include "core/config.h"
 #include "core/file_drop_target.h"
 #include "core/frame_work_pause.h"

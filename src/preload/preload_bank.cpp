@@ -1,5 +1,5 @@
 // The preload bank's places, imports, load queue, mouse wheel and keys.
-#include "clips/preload/preload_bank.h"
+#include "preload/preload_bank.h"
 
 #include <tinyxml.h>
 
@@ -14,7 +14,7 @@
 #include <wx/tokenzr.h>
 #include <wx/translation.h>
 
-#include "clips/preload/preload_reset_dialogs.h"
+#include "preload/preload_reset_dialogs.h"
 #include "core/config.h"
 #include "core/logging.h"
 #include "core/modal_answers.h"

@@ -10,7 +10,7 @@
 #include <wx/filename.h>
 #include <wx/string.h>
 
-#include "clips/preload/preload_clip.h"
+#include "preload/preload_clip.h"
 #include "controls/button.h"
 #include "controls/scrollbar.h"
 #include "controls/text_buttons.h"

@@ -1,12 +1,12 @@
 // The Preload menu's commands and the playlist wizard's, on the bank.
-#include "clips/preload/preload_bank_commands.h"
+#include "preload/preload_bank_commands.h"
 
 #include <exception>
 
 #include <wx/window.h>
 
-#include "clips/preload/playlist_wizard.h"
-#include "clips/preload/preload_bank.h"
+#include "preload/playlist_wizard.h"
+#include "preload/preload_bank.h"
 #include "core/logging.h"
 
 namespace {

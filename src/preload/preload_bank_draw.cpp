@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "clips/preload/preload_bank.h"
+#include "preload/preload_bank.h"
 #include "controls/control_drawing.h"
 #include "core/flat_shapes.h"
 #include "core/gl_state_cache.h"

@@ -11,8 +11,8 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
-#include "clips/preload/preload_bank.h"
-#include "clips/preload/preload_bank_progress.h"
+#include "preload/preload_bank.h"
+#include "preload/preload_bank_progress.h"
 #include "core/logging.h"
 #include "core/text_codec.h"
 #include "core/xml_file_reading.h"

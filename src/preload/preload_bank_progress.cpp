@@ -1,6 +1,6 @@
-#include "clips/preload/preload_bank_progress.h"
+#include "preload/preload_bank_progress.h"
 
-#include "clips/preload/load_progress_dialog.h"
+#include "preload/load_progress_dialog.h"
 
 #include <wx/gauge.h>
 #include <wx/sizer.h>

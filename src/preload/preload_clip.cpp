@@ -1,4 +1,4 @@
-#include "clips/preload/preload_clip.h"
+#include "preload/preload_clip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include <wx/app.h>
 #include <wx/intl.h>
 
-#include "clips/preload/preload_clip_links.h"
-#include "clips/preload/preload_reset_dialogs.h"
+#include "preload/preload_clip_links.h"
+#include "preload/preload_reset_dialogs.h"
 #include "controls/control_drawing.h"
 #include "core/config.h"
 #include "core/link_entries.h"

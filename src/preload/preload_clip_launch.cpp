@@ -7,7 +7,7 @@
 #include <wx/utils.h>
 
 #include "clips/clip_links.h"
-#include "clips/preload/preload_clip.h"
+#include "preload/preload_clip.h"
 #include "controls/control_drawing.h"
 #include "core/float_compare.h"
 #include "core/logging.h"

@@ -6,7 +6,7 @@
 #include <wx/app.h>
 #include <wx/intl.h>
 
-#include "clips/preload/preload_clip.h"
+#include "preload/preload_clip.h"
 #include "controls/control_drawing.h"
 #include "core/flat_shapes.h"
 #include "core/float_compare.h"

@@ -1,6 +1,6 @@
 // What the address resolver and the layers reach of the preload bank.
-#include "clips/preload/preload_bank.h"
-#include "clips/preload/preload_clip_links.h"
+#include "preload/preload_bank.h"
+#include "preload/preload_clip_links.h"
 #include "show/layer.h"
 #include "show/layer_links.h"
 #include "widgets/widget_resolver_links.h"

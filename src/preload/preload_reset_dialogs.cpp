@@ -1,4 +1,4 @@
-#include "clips/preload/preload_reset_dialogs.h"
+#include "preload/preload_reset_dialogs.h"
 
 #include <deque>
 

@@ -4,7 +4,7 @@
 #include <wx/dialog.h>
 #include <wx/string.h>
 
-#include "clips/preload/preload_clip.h"
+#include "preload/preload_clip.h"
 
 class wxButton;
 class wxCommandEvent;

@@ -1,4 +1,4 @@
-#include "clips/preload/timeline_sequence.h"
+#include "preload/timeline_sequence.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -7,7 +7,7 @@
 
 #include <wx/intl.h>
 
-#include "clips/preload/timeline_sequence_prompt.h"
+#include "preload/timeline_sequence_prompt.h"
 #include "controls/pivot.h"
 #include "core/config.h"
 #include "core/singleton.h"

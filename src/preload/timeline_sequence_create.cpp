@@ -2,8 +2,8 @@
 
 #include <wx/intl.h>
 
-#include "clips/preload/timeline_sequence.h"
-#include "clips/preload/timeline_sequence_timeline.h"
+#include "preload/timeline_sequence.h"
+#include "preload/timeline_sequence_timeline.h"
 #include "show/patch.h"
 #include "show/patch_links.h"
 #include "show/track_manager.h"

@@ -1,4 +1,4 @@
-#include "clips/preload/timeline_sequence_prompt.h"
+#include "preload/timeline_sequence_prompt.h"
 
 #include <deque>
 

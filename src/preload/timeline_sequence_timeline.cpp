@@ -1,6 +1,6 @@
-#include "clips/preload/timeline_sequence_timeline.h"
+#include "preload/timeline_sequence_timeline.h"
 
-#include "clips/preload/timeline_sequence.h"
+#include "preload/timeline_sequence.h"
 
 zvr_timeline::~zvr_timeline() { clear(); }
 

@@ -2,7 +2,7 @@
 // read-back and the OSC preview reply.
 #include <GL/glew.h>
 
-#include "show/preview/previewable.h"
+#include "preview/previewable.h"
 
 #include <osc/OscException.h>
 #include <osc/OscOutboundPacketStream.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/gl/framebuffer_object.h"
+#include "gl/framebuffer_object.h"
 #include "core/config.h"
 #include "core/freeimage_bitmap.h"
 #include "core/gl_state_cache.h"

@@ -9,7 +9,7 @@
 #include <wx/intl.h>
 #include <wx/tokenzr.h>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "clips/clip.h"
 #include "clips/clip_links.h"
 #include "core/config.h"

@@ -7,7 +7,7 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
-#include "app/gl/glsl_proxy.h"
+#include "gl/glsl_proxy.h"
 #include "controls/dropdown_choice.h"
 #include "controls/extended_slider.h"
 #include "controls/integer_control.h"
@@ -16,7 +16,7 @@
 #include "controls/text_buttons.h"
 #include "core/weak_pointer.h"
 #include "show/layer_texture_transform.h"
-#include "show/preview/previewable.h"
+#include "preview/previewable.h"
 #include "widgets/instance_counted.h"
 #include "widgets/widget.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "clips/clip.h"
 #include "core/logging.h"
 #include "show/layer.h"

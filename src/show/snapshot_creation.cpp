@@ -8,7 +8,7 @@
 #include <tinyxml.h>
 #include <wx/defs.h>
 
-#include "app/gl/framebuffer_object.h"
+#include "gl/framebuffer_object.h"
 #include "core/gl_state_cache.h"
 #include "core/gl_viewport_state.h"
 #include "core/matrix_stack.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <oscpack/osc/OscReceivedElements.h>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "clips/clip.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"

@@ -7,14 +7,14 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
-#include "app/gl/framebuffer_object.h"
-#include "app/gl/glsl_proxy.h"
+#include "gl/framebuffer_object.h"
+#include "gl/glsl_proxy.h"
 #include "controls/dropdown_choice.h"
 #include "controls/skinned_buttons.h"
 #include "controls/slider.h"
 #include "core/weak_pointer.h"
 #include "media/kept_picture.h"
-#include "show/preview/previewable.h"
+#include "preview/previewable.h"
 #include "show/track_compositing.h"
 #include "widgets/widget.h"
 

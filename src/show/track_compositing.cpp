@@ -4,9 +4,9 @@
 
 #include <deque>
 
-#include "app/gl/framebuffer_object.h"
-#include "app/gl/glsl_proxy.h"
-#include "app/gl/render_output.h"
+#include "gl/framebuffer_object.h"
+#include "gl/glsl_proxy.h"
+#include "gl/render_output.h"
 #include "clips/clip.h"
 #include "core/gl_state_cache.h"
 #include "core/gl_viewport_state.h"

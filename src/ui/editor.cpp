@@ -10,8 +10,8 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 
-#include "clips/preload/preload_bank.h"
-#include "clips/preload/preload_clip.h"
+#include "preload/preload_bank.h"
+#include "preload/preload_clip.h"
 #include "core/config.h"
 #include "core/logging.h"
 #include "core/process_state.h"

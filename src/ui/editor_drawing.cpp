@@ -5,7 +5,7 @@
 #include "ui/editor.h"
 
 #include "clips/clip.h"
-#include "clips/preload/preload_bank.h"
+#include "preload/preload_bank.h"
 #include "controls/control_drawing.h"
 #include "controls/lower_left_panel.h"
 #include "core/config.h"

@@ -2,7 +2,7 @@
 #include "ui/editor.h"
 
 #include "clips/clip_links.h"
-#include "clips/preload/preload_bank.h"
+#include "preload/preload_bank.h"
 #include "media/media_cache_hooks.h"
 #include "playlist/cue_kinds_links.h"
 #include "show/layer_links.h"

@@ -1,7 +1,7 @@
 // The show editor as the show document: the ".zvr" archive of its members.
 #include "ui/editor.h"
 
-#include "clips/preload/preload_bank.h"
+#include "preload/preload_bank.h"
 #include "core/logging.h"
 #include "io/io_base.h"
 #include "playlist/playlist.h"

@@ -12,7 +12,7 @@
 #include "app/main_frame.h"
 #include "app/output_window.h"
 #include "app/zvr_app.h"
-#include "clips/preload/preload_bank.h"
+#include "preload/preload_bank.h"
 #include "core/config.h"
 #include "core/modal_answers.h"
 #include "core/process_state.h"

@@ -9,7 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "app/cache_clearing.h"
-#include "app/gl/shader_cache.h"
+#include "gl/shader_cache.h"
 #include "app/main_frame.h"
 #include "app/menu_ids.h"
 #include "app/view_unset_handler.h"

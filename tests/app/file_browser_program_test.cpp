@@ -18,7 +18,7 @@
 #include "app/zvr_app.h"
 #include "app_session.h"
 #include "clips/clip.h"
-#include "clips/preload/preload_bank.h"
+#include "preload/preload_bank.h"
 #include "core/process_state.h"
 #include "filebrowser/file_browser_entry.h"
 #include "filebrowser/file_browser_panel.h"

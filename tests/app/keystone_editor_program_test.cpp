@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "app/keystone_editor_setup.h"
 #include "app/menu_ids.h"
 #include "app/render.h"

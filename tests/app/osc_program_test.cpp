@@ -29,7 +29,7 @@
 #include <wx/toplevel.h>
 
 #include "../net/udp_listener.h"
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
 #include "app/menu_ids.h"

@@ -15,8 +15,8 @@
 #include <wx/intl.h>
 
 #include "clips/clip.h"
-#include "clips/preload/preload_bank.h"
-#include "clips/preload/preload_clip.h"
+#include "preload/preload_bank.h"
+#include "preload/preload_clip.h"
 #include "controls/text_buttons.h"
 #include "core/process_state.h"
 #include "log_capture.h"

@@ -13,7 +13,7 @@
 #include "app/gl_canvas.h"
 #include "app/output_window.h"
 #include "app/zvr_app.h"
-#include "clips/preload/preload_bank.h"
+#include "preload/preload_bank.h"
 #include "io/io_keyboard.h"
 #include "io/io_mapline.h"
 #include "media/cached_pic.h"

@@ -15,7 +15,7 @@
 #include "app/render.h"
 #include "app/zvr_app.h"
 #include "app_session.h"
-#include "clips/preload/preload_bank.h"
+#include "preload/preload_bank.h"
 #include "controls/lower_left_panel.h"
 #include "core/modal_answers.h"
 #include "core/process_state.h"

@@ -13,7 +13,7 @@
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
 #include "app/render.h"
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "app/zvr_app.h"
 #include "core/modal_answers.h"
 #include "core/process_state.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gl/shader_cache.h"
+#include "gl/shader_cache.h"
 #include "app/render.h"
 #include "app/render_composite.h"
 #include "canvas_projection.h"

@@ -12,8 +12,8 @@
 
 #include <wx/mstream.h>
 
-#include "app/gl/framebuffer_object.h"
-#include "app/gl/shader_cache.h"
+#include "gl/framebuffer_object.h"
+#include "gl/shader_cache.h"
 #include "app/render.h"
 #include "core/config.h"
 #include "core/gl_state_cache.h"

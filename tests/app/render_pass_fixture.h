@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/gl/framebuffer_object.h"
-#include "app/gl/shader_cache.h"
+#include "gl/framebuffer_object.h"
+#include "gl/shader_cache.h"
 #include "core/config.h"
 #include "core/gl_state_cache.h"
 #include "core/heapmanager.h"

@@ -17,7 +17,7 @@
 #include "app/zvr_app.h"
 #include "app_session.h"
 #include "clips/clip.h"
-#include "clips/preload/preload_bank.h"
+#include "preload/preload_bank.h"
 #include "core/process_state.h"
 #include "core/zvr_clock.h"
 #include "output_pictures.h"

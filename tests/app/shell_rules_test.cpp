@@ -5,7 +5,7 @@
 #include <wx/arrstr.h>
 
 #include "app/drop_target.h"
-#include "app/gl/opengl_extensions.h"
+#include "gl/opengl_extensions.h"
 #include "gl_test_window.h"
 #include "platform/swap_control.h"
 #include "test_environment.h"

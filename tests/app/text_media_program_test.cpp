@@ -17,7 +17,7 @@
 #include <tinyxml.h>
 #include <wx/intl.h>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "app/render.h"
 #include "clips/clip.h"
 #include "core/modal_answers.h"

@@ -22,7 +22,7 @@
 #include <oscpack/osc/OscReceivedElements.h>
 
 #include "../net/udp_listener.h"
-#include "app/gl/shader_cache.h"
+#include "gl/shader_cache.h"
 #include "clip_test_support.h"
 #include "clips/clip_links.h"
 #include "core/process_state.h"

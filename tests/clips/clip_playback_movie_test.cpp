@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/gl/shader_cache.h"
+#include "gl/shader_cache.h"
 #include "audio_capture.h"
 #include "clip_test_support.h"
 #include "core/process_state.h"

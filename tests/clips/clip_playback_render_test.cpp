@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/gl/framebuffer_object.h"
-#include "app/gl/shader_cache.h"
+#include "gl/framebuffer_object.h"
+#include "gl/shader_cache.h"
 #include "clip_test_support.h"
 #include "core/gl_state_cache.h"
 #include "core/gl_viewport_state.h"

@@ -5,7 +5,7 @@
 
 #include <wx/intl.h>
 
-#include "app/gl/shader_cache.h"
+#include "gl/shader_cache.h"
 #include "clip_test_support.h"
 #include "controls/integer_control.h"
 #include "effects/effect_manager.h"

@@ -13,7 +13,7 @@
 #include <tinyxml.h>
 #include <wx/defs.h>
 
-#include "app/gl/shader_cache.h"
+#include "gl/shader_cache.h"
 #include "clip_test_support.h"
 #include "clips/clip_links.h"
 #include "core/modal_answers.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/gl/shader_cache.h"
+#include "gl/shader_cache.h"
 #include "clip_test_support.h"
 #include "core/process_state.h"
 #include "core/zvr_clock.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "effect_fixtures.h"
 #include "effects/effect_base.h"
 #include "effects/effect_manager.h"

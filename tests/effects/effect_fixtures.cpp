@@ -4,7 +4,7 @@
 #include <fstream>
 #include <zlib.h>
 
-#include "app/gl/shader_cache.h"
+#include "gl/shader_cache.h"
 #include "effects/effect_manager.h"
 #include "media/cached_pic.h"
 #include "media/globalmediacache.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gl/framebuffer_object.h"
+#include "gl/framebuffer_object.h"
 #include "controls/colour_picker.h"
 #include "controls/extended_slider.h"
 #include "effect_fixtures.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/gl/framebuffer_grabber.h"
+#include "gl/framebuffer_grabber.h"
 #include "core/gl_names.h"
 #include "gl_test_window.h"
 #include "test_environment.h"

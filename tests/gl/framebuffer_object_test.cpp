@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gl/framebuffer_object.h"
+#include "gl/framebuffer_object.h"
 #include "core/gl_names.h"
 #include "gl_test_window.h"
 #include "test_environment.h"

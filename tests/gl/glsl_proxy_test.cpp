@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/gl/glsl_proxy.h"
-#include "app/gl/shader_cache.h"
+#include "gl/glsl_proxy.h"
+#include "gl/shader_cache.h"
 #include "core/text_codec.h"
 #include "gl_test_window.h"
 #include "log_capture.h"

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "app/gl/framebuffer_object.h"
+#include "gl/framebuffer_object.h"
 #include "clips/clip_links.h"
 #include "core/config.h"
 #include "core/gl_state_cache.h"
@@ -24,7 +24,7 @@
 #include "log_capture.h"
 #include "media/globalmediacache.h"
 #include "net/msex_handler.h"
-#include "show/preview/previewable.h"
+#include "preview/previewable.h"
 #include "test_environment.h"
 #include "widgets/widget.h"
 #include "widgets/widget_registry.h"

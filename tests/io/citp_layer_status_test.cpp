@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "app/gl/framebuffer_object.h"
-#include "clips/preload/preload_bank.h"
+#include "gl/framebuffer_object.h"
+#include "preload/preload_bank.h"
 #include "core/config.h"
 #include "core/gl_state_cache.h"
 #include "core/singleton.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <thread>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "core/process_state.h"
 #include "io/io_dmx.h"
 #include "keystone/grabber_artnet.h"

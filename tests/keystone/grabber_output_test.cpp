@@ -10,7 +10,7 @@
 
 #include <tinyxml.h>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "core/process_state.h"
 #include "io/io_dmx.h"
 #include "keystone/colour_matrix.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "core/modal_answers.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element_list.h"

@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/gl/render_output.h"
+#include "gl/render_output.h"
 #include "core/process_state.h"
 #include <wx/log.h>
 

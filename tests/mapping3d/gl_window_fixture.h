@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/gl/shader_cache.h"
+#include "gl/shader_cache.h"
 #include "core/gl_state_cache.h"
 #include "gl_test_window.h"
 #include "test_environment.h"

@@ -11,7 +11,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "app/gl/shader_cache.h"
+#include "gl/shader_cache.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
 #include "core/process_state.h"

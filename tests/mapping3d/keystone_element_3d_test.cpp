@@ -10,9 +10,9 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "app/gl/framebuffer_object.h"
-#include "app/gl/render_output.h"
-#include "app/gl/shader_cache.h"
+#include "gl/framebuffer_object.h"
+#include "gl/render_output.h"
+#include "gl/shader_cache.h"
 #include "control_test_support.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"

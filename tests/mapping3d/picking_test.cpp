@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/gl/shader_cache.h"
+#include "gl/shader_cache.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
 #include "gl_window_fixture.h"

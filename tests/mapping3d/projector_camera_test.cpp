@@ -9,7 +9,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "app/gl/shader_cache.h"
+#include "gl/shader_cache.h"
 #include "core/gl_state_cache.h"
 #include "core/modal_answers.h"
 #include "gl_window_fixture.h"

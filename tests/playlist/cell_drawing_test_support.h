@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gl/shader_cache.h"
+#include "gl/shader_cache.h"
 #include "core/matrix_stack.h"
 #include "cue_trigger_fixture.h"
 #include "widget_frame.h"

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <set>
 
-#include "clips/preload/preload_bank.h"
-#include "clips/preload/preload_clip.h"
+#include "preload/preload_bank.h"
+#include "preload/preload_clip.h"
 #include "playlist/playlist_container.h"
 #include "playlist/playlist_item.h"
 #include "playlist_item_test_support.h"

@@ -5,8 +5,8 @@
 #include <map>
 #include <memory>
 
-#include "clips/preload/preload_bank.h"
-#include "clips/preload/preload_clip.h"
+#include "preload/preload_bank.h"
+#include "preload/preload_clip.h"
 #include "cue_playback_fixture.h"
 #include "log_capture.h"
 #include "media/globalmediacache.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/gl/glsl_proxy.h"
-#include "app/gl/shader_cache.h"
+#include "gl/glsl_proxy.h"
+#include "gl/shader_cache.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
 #include "core/process_state.h"

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "clips/preload/preload_bank.h"
-#include "clips/preload/preload_clip.h"
+#include "preload/preload_bank.h"
+#include "preload/preload_clip.h"
 #include "controls/dropdown_choice.h"
 #include "controls/integer_control.h"
 #include "controls/spline_control.h"

@@ -3,7 +3,7 @@
 #include <tinyxml.h>
 #include <wx/log.h>
 
-#include "clips/preload/preload_bank.h"
+#include "preload/preload_bank.h"
 #include "core/process_state.h"
 #include "io/io_timer.h"
 #include "media/media_kinds.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "clips/clip.h"
-#include "clips/preload/preload_bank.h"
-#include "clips/preload/preload_clip.h"
+#include "preload/preload_bank.h"
+#include "preload/preload_clip.h"
 #include "controls/spline_control.h"
 #include "core/process_state.h"
 #include "io/io_timer.h"

@@ -18,7 +18,7 @@
 #include <wx/arrstr.h>
 #include <wx/defs.h>
 
-#include "clips/preload/playlist_wizard.h"
+#include "preload/playlist_wizard.h"
 #include "core/config.h"
 #include "core/heapmanager.h"
 #include "core/matrix_stack.h"

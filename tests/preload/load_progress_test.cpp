@@ -11,8 +11,8 @@
 #include <wx/stattext.h>
 #include <wx/stopwatch.h>
 
-#include "clips/preload/load_progress_dialog.h"
-#include "clips/preload/preload_bank_progress.h"
+#include "preload/load_progress_dialog.h"
+#include "preload/preload_bank_progress.h"
 #include "core/config.h"
 #include "core/progress_lines.h"
 #include "core/singleton.h"

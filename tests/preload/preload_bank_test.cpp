@@ -19,10 +19,10 @@
 #include <wx/defs.h>
 #include <wx/toplevel.h>
 
-#include "../../controls/xml_without_ids.h"
-#include "../clip_test_support.h"
-#include "clips/preload/preload_bank.h"
-#include "clips/preload/preload_reset_dialogs.h"
+#include "../controls/xml_without_ids.h"
+#include "../clips/clip_test_support.h"
+#include "preload/preload_bank.h"
+#include "preload/preload_reset_dialogs.h"
 #include "core/modal_answers.h"
 #include "core/progress_lines.h"
 #include "core/replacing_file.h"

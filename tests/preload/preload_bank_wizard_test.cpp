@@ -18,9 +18,9 @@
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
-#include "../clip_test_support.h"
-#include "clips/preload/playlist_wizard.h"
-#include "clips/preload/preload_bank.h"
+#include "../clips/clip_test_support.h"
+#include "preload/playlist_wizard.h"
+#include "preload/preload_bank.h"
 #include "core/modal_answers.h"
 #include "core/process_state.h"
 #include "test_environment.h"

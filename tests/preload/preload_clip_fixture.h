@@ -10,10 +10,10 @@
 
 #include <wx/filename.h>
 
-#include "../../show/layer_fixture.h"
-#include "clips/preload/preload_clip.h"
-#include "clips/preload/preload_clip_links.h"
-#include "clips/preload/preload_reset_dialogs.h"
+#include "../show/layer_fixture.h"
+#include "preload/preload_clip.h"
+#include "preload/preload_clip_links.h"
+#include "preload/preload_reset_dialogs.h"
 #include "core/modal_answers.h"
 #include "show/track.h"
 #include "show/track_manager.h"

@@ -7,7 +7,7 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
-#include "clips/preload/preload_reset_dialogs.h"
+#include "preload/preload_reset_dialogs.h"
 #include "core/modal_answers.h"
 #include "test_environment.h"
 

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "../clip_test_support.h"
-#include "clips/preload/timeline_sequence.h"
-#include "clips/preload/timeline_sequence_prompt.h"
-#include "clips/preload/timeline_sequence_timeline.h"
+#include "../clips/clip_test_support.h"
+#include "preload/timeline_sequence.h"
+#include "preload/timeline_sequence_prompt.h"
+#include "preload/timeline_sequence_timeline.h"
 #include "controls/pivot.h"
 #include "show/layer_links.h"
 #include "show/patch.h"

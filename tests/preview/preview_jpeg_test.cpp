@@ -1,15 +1,15 @@
 // The preview read back as JPEG, and sent as an OSC reply to a real UDP
 // listener on 127.0.0.1.
-#include "../preview_fixture.h"
+#include "../show/preview_fixture.h"
 
 #include <oscpack/osc/OscOutboundPacketStream.h>
 #include <oscpack/osc/OscReceivedElements.h>
 
-#include "../osc_request.h"
+#include "../show/osc_request.h"
 
 #include <string>
 
-#include "../../net/udp_listener.h"
+#include "../net/udp_listener.h"
 #include "net/osc_module.h"
 // Last: it defines _WINDOWS_, which the toolkit headers take for a Windows build.
 #include <FreeImage.h>

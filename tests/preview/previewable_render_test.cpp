@@ -1,5 +1,5 @@
 // Rendering into the pooled preview texture through the shared framebuffer.
-#include "../preview_fixture.h"
+#include "../show/preview_fixture.h"
 
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/gl/shader_cache.h"
+#include "gl/shader_cache.h"
 #include "core/zvr_clock.h"
 #include "effects/effect_manager.h"
 #include "layer_fixture.h"

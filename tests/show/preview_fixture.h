@@ -12,14 +12,14 @@
 #include <memory>
 #include <vector>
 
-#include "app/gl/framebuffer_object.h"
+#include "gl/framebuffer_object.h"
 #include "core/config.h"
 #include "core/gl_state_cache.h"
 #include "core/heapmanager.h"
 #include "core/singleton.h"
 #include "gl_test_window.h"
 #include "media/globalmediacache.h"
-#include "show/preview/previewable.h"
+#include "preview/previewable.h"
 #include "test_environment.h"
 
 namespace zvr_stest {

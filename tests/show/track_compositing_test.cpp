@@ -2,7 +2,7 @@
 // track's per-frame composite, wipe program and program regeneration.
 #include <GL/glew.h>
 
-#include "app/gl/glsl_proxy.h"
+#include "gl/glsl_proxy.h"
 #include "media/globalmediacache.h"
 #include "show/track_compositing.h"
 #include "track_fixture.h"

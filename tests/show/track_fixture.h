@@ -4,7 +4,7 @@
 // size. The track links are emptied before and after each test.
 #include <memory>
 
-#include "app/gl/shader_cache.h"
+#include "gl/shader_cache.h"
 #include "preview_fixture.h"
 #include "show/layer.h"
 #include "show/layer_count.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gl/shader_cache.h"
+#include "gl/shader_cache.h"
 #include "core/process_state.h"
 #include "layer_fixture.h"
 #include "media/cached_pic.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gl/shader_cache.h"
+#include "gl/shader_cache.h"
 #include "layer_fixture.h"
 #include "media/globalmediacache.h"
 #include "show/track.h"
