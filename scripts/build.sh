@@ -2,6 +2,7 @@
 # Configures (once) and builds the project with every core.
 #   ZVR_BUILD_DIR  build folder (build/)
 #   ZVR_SANITIZE   instrumentation: address or thread (the folder should be its own)
+#   ZVR_JOBS       compile jobs at once (every core)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${ZVR_BUILD_DIR:-build}
@@ -16,4 +17,4 @@ if [ -n "$sanitize" ]; then options+=(-DZVR_SANITIZE="$sanitize" -DZVR_BUILD_BEN
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S . -B "$build_dir" "${gen[@]}" "${options[@]}"
 fi
-cmake --build "$build_dir" --parallel "$(nproc)" "$@"
+cmake --build "$build_dir" --parallel "${ZVR_JOBS:-$(nproc)}" "$@"
