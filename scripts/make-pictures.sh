@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Draws the program's own pictures (splash) with ImageMagick.
+# Draws the program's own pictures (splash, skin, keystone rasters, the
+# dome wizard's side picture) with ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 res=resources
@@ -57,4 +58,54 @@ if [ ! -s "$skin" ]; then
     -stroke '#d8dde3' -strokewidth 4 -fill none -draw "arc $(pt 344 104) $(pt 364 78) 300,60" \
     -stroke none \
     -type TrueColorAlpha PNG32:"$skin"
+fi
+
+# The keystone helper pictures: a raster per size folder, every name in
+# every folder (the element page offers each name with each size). White
+# lines on black and black on white: a 16-column grid of square cells,
+# a frame on the outer pixels, the centre cross, both diagonals and the
+# circle of the picture's height, for lining projectors up.
+raster() {  # raster WIDTH HEIGHT BACKGROUND LINES FILE
+  local w=$1 h=$2 bg=$3 fg=$4 out=$5
+  local cell=$((w / 16)) cx=$((w / 2)) cy=$((h / 2)) r=$((h / 2 - 1))
+  local lines="" x y
+  for ((x = cell; x < w; x += cell)); do lines+="line $x,0 $x,$((h - 1)) "; done
+  # Rows from the centre line out, so the grid is even about it.
+  for ((y = cy % cell; y < h; y += cell)); do
+    if [ "$y" -gt 0 ]; then lines+="line 0,$y $((w - 1)),$y "; fi
+  done
+  "$convert_cmd" -size "${w}x${h}" "xc:$bg" -fill none -stroke "$fg" -strokewidth 1 \
+    -draw "$lines" \
+    -draw "rectangle 0,0 $((w - 1)),$((h - 1))" \
+    -draw "line 0,0 $((w - 1)),$((h - 1))" -draw "line 0,$((h - 1)) $((w - 1)),0" \
+    -strokewidth 3 -draw "line $cx,0 $cx,$((h - 1))" -draw "line 0,$cy $((w - 1)),$cy" \
+    -draw "circle $cx,$cy $cx,$((cy - r))" \
+    -type TrueColor PNG24:"$out"
+}
+for size in 1024x768 1280x720 1920x1080; do
+  folder="$res/skin/keystone/$size"
+  mkdir -p "$folder"
+  w=${size%x*} h=${size#*x}
+  [ -s "$folder/Raster_White.png" ] || raster "$w" "$h" black white "$folder/Raster_White.png"
+  [ -s "$folder/Raster_Black.png" ] || raster "$w" "$h" white black "$folder/Raster_Black.png"
+done
+
+# The dome wizard's side picture: a dome under a night sky with three
+# projectors filling it, in the wizard's tall side format.
+dome="$res/skin/recast/ConfSmall.bmp"
+if [ ! -s "$dome" ]; then
+  mkdir -p "$res/skin/recast"
+  "$convert_cmd" -size 164x312 gradient:'#10243c-#2f5f8f' \
+    -fill '#0b1522' -draw 'rectangle 0,236 163,311' \
+    -fill '#1f3550' -stroke '#cfe3f7' -strokewidth 2 -draw 'ellipse 82,236 66,66 180,360' \
+    -fill none -strokewidth 1 -stroke '#8fb3d6' \
+    -draw 'ellipse 82,236 44,66 180,360' -draw 'ellipse 82,236 20,66 180,360' -draw 'line 82,170 82,236' \
+    -draw 'ellipse 82,236 66,22 180,360' -draw 'ellipse 82,236 66,44 180,360' \
+    -stroke '#cfe3f7' -strokewidth 2 -draw 'line 10,236 154,236' \
+    -stroke none -fill 'rgba(255,214,120,0.35)' \
+    -draw 'polygon 30,272 28,196 70,176' -draw 'polygon 82,280 58,172 106,172' -draw 'polygon 134,272 94,176 136,196' \
+    -fill '#e8a33c' -draw 'rectangle 24,268 36,278' -draw 'rectangle 76,276 88,286' -draw 'rectangle 128,268 140,278' \
+    -font "$font" -pointsize 15 -fill '#e8eef6' -annotate +14+40 'Dome' -annotate +14+60 'projection' \
+    -pointsize 11 -fill '#9fb3c8' -annotate +14+80 'warp, blend and' -annotate +14+94 'black level maps' \
+    -type TrueColor BMP3:"$dome"
 fi

@@ -7,6 +7,7 @@
 #include "app/keystone_pass.h"
 #include "app/render.h"
 #include "core/config.h"
+#include "core/gl_pass_scopes.h"
 #include "core/gl_state_cache.h"
 #include "core/logging.h"
 #include "core/matrix_stack.h"
@@ -245,6 +246,8 @@ uint32_t keystone_map_output(t_keystone_outputs& k, uint32_t output_texture) {
     end_offscreen_drawing(k);
     return output_texture;
   }
+  // The elements bind their own pictures: unit 0 gets back what the frame had.
+  const gl_unit0_texture_kept texture_kept;
   int32_t w = 1, h = 1;
 
   // 1. Set-up: the unit square fills the viewport, the projection stays identity.

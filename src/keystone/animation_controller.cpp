@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+#include <unordered_map>
 
 #include <tinyxml.h>
 #include <wx/intl.h>
@@ -16,6 +18,8 @@
 #include "core/matrix_stack.h"
 #include "core/messagebox.h"
 #include "core/text_codec.h"
+#include "keystone/keystone_element.h"
+#include "keystone/keystone_element_list.h"
 #include "keystone/keystone_pivot.h"
 #include "widgets/widget_registry.h"
 
@@ -25,7 +29,6 @@ constexpr t_color4f grey{0.45f, 0.45f, 0.45f, 1.0f};
 constexpr float row_height = 1.0f;
 constexpr float row_step = row_height - 0.1f;
 
-bool less_by_address(const zvr_wptr<zvr_keystone2pivot>& a, const zvr_keystone2pivot* b) { return a.get() < b; }
 
 int ask(const wxString& message, const wxString& caption) {
   zvr_messagebox box(nullptr, wxGetTranslation(message), wxGetTranslation(caption), wxYES_NO | wxCANCEL | wxICON_WARNING);
@@ -72,14 +75,30 @@ const std::vector<zvr_wptr<zvr_keystone2pivot>>& zvr_animationcontroller::member
   animation_set.erase(std::remove_if(animation_set.begin(), animation_set.end(),
                                      [](const zvr_wptr<zvr_keystone2pivot>& p) { return !p; }),
                       animation_set.end());
+  if (!element_list_ || animation_set.size() < 2) return animation_set;
+  // Not by address: a saved file lists the members, and two saves of the
+  // same setup must read alike.
+  std::unordered_map<const zvr_keystone2pivot*, std::size_t> place;
+  std::size_t next = 0;
+  for (const auto& element : element_list_->elements())
+    if (element)
+      for (const zvr_wptr<zvr_keystone2pivot>& p : element->base.pivots) place.emplace(p.get(), next++);
+  const auto rank = [&place](const zvr_wptr<zvr_keystone2pivot>& p) {
+    const auto found = place.find(p.get());
+    return found == place.end() ? SIZE_MAX : found->second;
+  };
+  std::stable_sort(animation_set.begin(), animation_set.end(),
+                   [&rank](const zvr_wptr<zvr_keystone2pivot>& a, const zvr_wptr<zvr_keystone2pivot>& b) {
+                     return rank(a) < rank(b);
+                   });
   return animation_set;
 }
 
 void zvr_animationcontroller::add_member(zvr_keystone2pivot& pivot) {
-  members();
-  const auto at = std::lower_bound(animation_set.begin(), animation_set.end(), &pivot, less_by_address);
-  if (at != animation_set.end() && at->get() == &pivot) return;
-  animation_set.insert(at, zvr_wptr<zvr_keystone2pivot>(&pivot));
+  // members() puts the set in order when it is read.
+  for (const zvr_wptr<zvr_keystone2pivot>& p : animation_set)
+    if (p.get() == &pivot) return;
+  animation_set.emplace_back(&pivot);
 }
 
 void zvr_animationcontroller::setValue(float v) {

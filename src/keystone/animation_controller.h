@@ -11,6 +11,7 @@
 #include "widgets/widget.h"
 
 class zvr_keystone2pivot;
+class zvr_keystone_element_list;
 class TiXmlElement;
 
 // Blends a set of keystone pivots between two stored states ("State 1",
@@ -52,7 +53,11 @@ class zvr_animationcontroller : public zvr_widget {
   void show_members();
   void store_states(int32_t index);
   void add_member(zvr_keystone2pivot& pivot);
-  // The living members in address order (vanished ones leave the set here).
+  // The list whose order the members follow; it outlives the controller.
+  void order_by(const zvr_keystone_element_list& list) { element_list_ = &list; }
+  // The living members (vanished ones leave the set here) in their place
+  // in the element list: element by element, each one's pivots in grid
+  // order; pivots of no listed element (a replaced grid) after those.
   const std::vector<zvr_wptr<zvr_keystone2pivot>>& members();
 
   zvr_openpanelchoice fold_toggle{308, 371, 0, 64};
@@ -65,5 +70,6 @@ class zvr_animationcontroller : public zvr_widget {
   double last_slider_value = -1.0;
 
  private:
-  std::vector<zvr_wptr<zvr_keystone2pivot>> animation_set;  // by address, no duplicates
+  std::vector<zvr_wptr<zvr_keystone2pivot>> animation_set;  // no duplicates
+  const zvr_keystone_element_list* element_list_ = nullptr;
 };

@@ -167,6 +167,7 @@ zvr_keystone2::zvr_keystone2(zvr_keystone_element_list& element_list, t_keystone
   bitmask.tool = 0;
   bitmask.set_parent(self, id_bitmask);
   animation_controller.set_parent(self, id_animation);
+  animation_controller.order_by(list);
   element_control = std::make_unique<zvr_keystone2elementcontrol>(*this);
   dmx_grabber_control = std::make_unique<zvr_keystone2grabbercontrol_dmx>(*this);
   network_grabber_control = std::make_unique<zvr_keystone2grabbercontrol_ip>(*this);

@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "core/gl_pass_scopes.h"
 #include "core/gl_state_cache.h"
 #include "core/logging.h"
 #include "mapping3d/mapping3d_links.h"
@@ -51,7 +52,7 @@ void zvr_filebased_3D_selectable_group_member::draw_vertex_list_points() {
   if (vertex_list().empty()) build_vertex_list();
   const bool smooth = gl_set_enabled(GL_POINT_SMOOTH, true);
   glPointSize(12.0f);
-  glEnableClientState(GL_VERTEX_ARRAY);
+  const gl_vertex_array_on vertex_array;
   glBindBuffer(GL_ARRAY_BUFFER, vertex_list_buffer());
   glVertexPointer(3, GL_FLOAT, 12, nullptr);
   glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(vertex_list().size()));
@@ -63,7 +64,7 @@ void zvr_filebased_3D_selectable_group_member::draw_vertex_list_points() {
 void zvr_filebased_3D_selectable_group_member::draw_highlighted_with_vertices() {
   draw_outlined(8.0f, 1.0f, 1.0f, 1.0f, 0.8f);
   if (vertex_list().empty()) build_vertex_list();
-  glEnableClientState(GL_VERTEX_ARRAY);
+  const gl_vertex_array_on vertex_array;
   glBindBuffer(GL_ARRAY_BUFFER, vertex_list_buffer());
   glVertexPointer(3, GL_FLOAT, 12, nullptr);
   draw_selected_vertices();

@@ -11,6 +11,7 @@
 
 #include "gl/render_output.h"
 #include "core/config.h"
+#include "core/gl_pass_scopes.h"
 #include "core/gl_state_cache.h"
 #include "core/logging.h"
 #include "core/matrix_stack.h"
@@ -155,7 +156,7 @@ void zvr_keystone2element_3D::draw() {
 void zvr_keystone2element_3D::draw_overlay() {
   if (element_mode != mode_calibration || positioning_vertex < 0) return;
   const bool depth = gl_set_enabled(GL_DEPTH_TEST, false);
-  const bool texturing = gl_set_enabled(GL_TEXTURE_2D, false);
+  const bool texturing = gl_texture_2d_off();
   gl_set_color(1.0f, 1.0f, 0.0f, 1.0f);
   const auto x = static_cast<float>(crosshair_position[0]), y = static_cast<float>(crosshair_position[1]);
   // In the element's unit square: the output draw sits in the element's box.

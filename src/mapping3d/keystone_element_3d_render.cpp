@@ -16,6 +16,7 @@
 #include "gl/glsl_proxy.h"
 #include "gl/render_output.h"
 #include "core/canvas_mouse.h"
+#include "core/gl_pass_scopes.h"
 #include "core/gl_state_cache.h"
 #include "core/logging.h"
 #include "core/matrix_stack.h"
@@ -234,6 +235,7 @@ void zvr_keystone2element_3D::compute_light_matrices(glm::mat4& projection, glm:
 }
 
 void zvr_keystone2element_3D::render_pass(uint32_t pass) {
+  const gl_unit0_texture_kept texture_kept;
   GLint saved_viewport[4];
   glGetIntegerv(GL_VIEWPORT, saved_viewport);
   glViewport(render_viewport[0], render_viewport[1], render_viewport[2], render_viewport[3]);
@@ -447,27 +449,28 @@ void zvr_keystone2element_3D::draw_pass_3d() {
   gl_set_color(1.0f, 1.0f, 1.0f, 1.0f);
   const bool depth = gl_set_enabled(GL_DEPTH_TEST, false);
   const bool smooth = gl_set_enabled(GL_LINE_SMOOTH, true);
-  const bool texturing = gl_set_enabled(GL_TEXTURE_2D, false);
+  const bool texturing = gl_texture_2d_off();
   std::vector<float> section{-0.4f, 0.0f, 0.4f, 0.0f};
   for (int k = 1; k <= 9; ++k) {
     const float t = 0.1f * static_cast<float>(k), half = k == 5 ? 0.3f : 0.2f;
     section.insert(section.end(), {-half, t, half, t});
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glVertexPointer(2, GL_FLOAT, 0, section.data());
-  for (int d = 0; d < 4; ++d) {
-    matrix_push();
-    for (int i = 1; i <= 7; ++i) {
+  {
+    const gl_vertex_array_on vertex_array;
+    glVertexPointer(2, GL_FLOAT, 0, section.data());
+    for (int d = 0; d < 4; ++d) {
       matrix_push();
-      matrix_translate(0.0f, static_cast<float>(i), 0.0f);
-      glDrawArrays(GL_LINES, 0, 20);
+      for (int i = 1; i <= 7; ++i) {
+        matrix_push();
+        matrix_translate(0.0f, static_cast<float>(i), 0.0f);
+        glDrawArrays(GL_LINES, 0, 20);
+        matrix_pop();
+      }
       matrix_pop();
+      matrix_rotate(90.0f, 0.0f, 1.0f);
     }
-    matrix_pop();
-    matrix_rotate(90.0f, 0.0f, 1.0f);
   }
-  glDisableClientState(GL_VERTEX_ARRAY);
   gl_set_enabled(GL_TEXTURE_2D, texturing);
   gl_set_enabled(GL_LINE_SMOOTH, smooth);
   gl_set_enabled(GL_DEPTH_TEST, depth);
@@ -492,14 +495,11 @@ void zvr_keystone2element_3D::draw_pass_3d() {
   glBindTexture(GL_TEXTURE_2D, 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, 0);
-  if (current_projector_mode == placement_projector && show_texture_projection_shape) {
-    gl_set_enabled(GL_TEXTURE_2D, false);
+  const bool texturing_after = gl_texture_2d_off();
+  if (current_projector_mode == placement_projector && show_texture_projection_shape)
     content_projector.draw_projector_shape(true);
-  }
-  if (show_projector_with_target) {
-    gl_set_enabled(GL_TEXTURE_2D, false);
-    projector_camera.draw();
-  }
+  if (show_projector_with_target) projector_camera.draw();
+  gl_set_enabled(GL_TEXTURE_2D, texturing_after);
 }
 
 void zvr_keystone2element_3D::draw_pass_shadow() {

@@ -18,6 +18,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "core/context_menu.h"
+#include "core/gl_pass_scopes.h"
 #include "core/gl_state_cache.h"
 #include "core/logging.h"
 #include "core/matrix_stack.h"
@@ -123,7 +124,7 @@ bool zvr_widget3D_camera::take_changed() {
 
 void zvr_widget3D_camera::draw_frustum() {
   glLineWidth(2.0f);
-  glDisable(GL_TEXTURE_2D);
+  const bool texturing = gl_texture_2d_off();
   matrix_mode(GL_MODELVIEW);
   matrix_push();
   matrix_multiply(glm::inverse(safe_look_at(eye(), centre(), up())));
@@ -136,7 +137,7 @@ void zvr_widget3D_camera::draw_frustum() {
     std::copy(c, c + 12, corners + 12 * k);
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glEnableClientState(GL_VERTEX_ARRAY);
+  const gl_vertex_array_on vertex_array;
   glVertexPointer(3, GL_FLOAT, 12, corners);
   if (show_handles) gl_set_color(1.0f, 161.0f / 255.0f, 0.0f, 1.0f);
   else gl_set_color(0.0f, 0.0f, 0.0f, 1.0f);
@@ -147,10 +148,9 @@ void zvr_widget3D_camera::draw_frustum() {
   if (show_handles) gl_set_color(0.1f, 0.1f, 0.1f, 0.8f);
   else gl_set_color(0.0f, 0.0f, 0.0f, 0.0f);
   glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-  glDisableClientState(GL_VERTEX_ARRAY);
   glLineWidth(1.0f);
   matrix_pop();
-  gl_set_enabled(GL_TEXTURE_2D, true);
+  gl_set_enabled(GL_TEXTURE_2D, texturing);
 }
 
 void zvr_widget3D_camera::draw() {

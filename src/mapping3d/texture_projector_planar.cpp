@@ -8,6 +8,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "core/gl_pass_scopes.h"
 #include "core/gl_state_cache.h"
 #include "core/logging.h"
 #include "core/matrix_stack.h"
@@ -60,12 +61,12 @@ void zvr_widget3D_texture_projector_shape_planar::draw_projector_shape(bool with
   matrix_push();
   matrix_push();
   apply_transform();
-  gl_set_enabled(GL_TEXTURE_2D, false);
+  const bool texturing = gl_texture_2d_off();
   const glm::vec3 lo = mesh_ ? mesh_->bbox_min : glm::vec3(0.0f), hi = mesh_ ? mesh_->bbox_max : glm::vec3(0.0f);
   // The x extent serves for y too: the plane is a square at its smallest z.
   const float corners[12] = {lo.x, lo.x, lo.z, lo.x, hi.x, lo.z, hi.x, hi.x, lo.z, hi.x, lo.x, lo.z};
   glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glEnableClientState(GL_VERTEX_ARRAY);
+  const gl_vertex_array_on vertex_array;
   glVertexPointer(3, GL_FLOAT, 12, corners);
   glLineWidth(5.0f);
   gl_set_color(0.9f, 0.9f, 0.9f, 0.4f);
@@ -91,7 +92,7 @@ void zvr_widget3D_texture_projector_shape_planar::draw_projector_shape(bool with
   matrix_pop();
   glLineWidth(1.0f);
   gl_set_enabled(GL_LINE_SMOOTH, smooth);
-  gl_set_enabled(GL_TEXTURE_2D, true);
+  gl_set_enabled(GL_TEXTURE_2D, texturing);
   matrix_pop();
   if (with_handle && handle_visible) draw_handle();
   matrix_mode(GL_MODELVIEW);

@@ -16,6 +16,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "core/context_menu.h"
+#include "core/gl_pass_scopes.h"
 #include "core/gl_state_cache.h"
 #include "core/logging.h"
 #include "core/matrix_stack.h"
@@ -95,11 +96,11 @@ void zvr_widget3D_translation_handle::draw_pick() {
   matrix_mode(GL_MODELVIEW);
   matrix_push();
   apply_screen_size_transform();
-  gl_set_enabled(GL_TEXTURE_2D, false);
+  const bool texturing = gl_texture_2d_off();
   const bool depth = gl_set_enabled(GL_DEPTH_TEST, false);
   for_each_drawn_member([](zvr_3D_selectable_group_member_obj& m) { m.draw_object_pick(); });
   gl_set_enabled(GL_DEPTH_TEST, depth);
-  gl_set_enabled(GL_TEXTURE_2D, true);
+  gl_set_enabled(GL_TEXTURE_2D, texturing);
   matrix_mode(GL_MODELVIEW);
   matrix_pop();
 }
@@ -109,13 +110,13 @@ void zvr_widget3D_translation_handle::draw_handle() {
   glGetIntegerv(GL_CURRENT_PROGRAM, &program);
   glUseProgram(0);
   apply_screen_size_transform();
-  gl_set_enabled(GL_TEXTURE_2D, false);
+  const bool texturing = gl_texture_2d_off();
   const bool depth = gl_set_enabled(GL_DEPTH_TEST, false);
   gl_set_color(80.0f / 255.0f, 165.0f / 255.0f, 241.0f / 255.0f, 1.0f);
   for_each_drawn_member([](zvr_3D_selectable_group_member_obj& m) { m.zvr_obj_object::draw(); });
   glUseProgram(static_cast<GLuint>(program));
   gl_set_enabled(GL_DEPTH_TEST, depth);
-  gl_set_enabled(GL_TEXTURE_2D, true);
+  gl_set_enabled(GL_TEXTURE_2D, texturing);
 }
 
 bool zvr_widget3D_translation_handle::on_mouse(wxMouseEvent& event) {

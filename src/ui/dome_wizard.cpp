@@ -13,6 +13,7 @@
 #include "core/config.h"
 #include "core/messagebox.h"
 #include "core/modal_answers.h"
+#include "core/resource_paths.h"
 #include "core/singleton.h"
 #include "ui/dome_projection_maps.h"
 
@@ -195,7 +196,8 @@ void run_domeprojection_wizard(bool correction_checked) {
     if (finished) write_maps(state);
   } else {
     wxBitmap picture;
-    if (!picture.LoadFile("skin/recast/ConfSmall.bmp", wxBITMAP_TYPE_BMP)) picture = wxNullBitmap;
+    // The skin lies in the resources folder, wherever the program was started from.
+    if (!picture.LoadFile(resource_path("skin/recast/ConfSmall.bmp"), wxBITMAP_TYPE_BMP)) picture = wxNullBitmap;
     wxWizard wizard(nullptr, wxID_ANY, "DomePro Auto Projection Correction Wizard", picture);
     auto* first = new folder_page(&wizard, state);
     auto* second = new layout_page(&wizard, state);

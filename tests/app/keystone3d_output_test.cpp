@@ -119,6 +119,9 @@ TEST_F(Keystone3DOutput, ATriangleAssignedToTrackOneShowsItsClipOnTheOutputWindo
   ASSERT_NE(e, nullptr);
   ASSERT_NE(e->mapped_object.mesh(), nullptr) << "the cube was loaded";
   EXPECT_EQ(e->viewport()[2], 640);
+  // A frame in its 3D view first, as a user sees it: the view's passes
+  // leave the state the output's drawing relies on as they found it.
+  ASSERT_TRUE(frame());
 
   // Its menu: facet mode; slot 0 shows layer 10 of track 2, which it has not; slot 1 (track 1) active.
   for (int id : {6002, 6199, 6109, 6300, 6399 + 9, 6200}) {

@@ -4,9 +4,12 @@
 #include <tinyxml.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/modal_answers.h"
 #include "keystone/animation_controller.h"
+#include "keystone/keystone_element_list.h"
 #include "keystone_fixture.h"
 #include "widgets/widget_registry.h"
 
@@ -157,3 +160,30 @@ TEST_F(AnimationController, SavedAndLoadedWithItsTitleCurveAndMembersAndAGoneMem
 }
 
 }  // namespace
+
+// The set (and so its saved references) follows the element list, not the
+// memory the pivots happen to lie at: two saves of one setup read alike.
+TEST_F(AnimationController, MembersFollowTheirPlaceInTheElementListAndGridWhateverTheOrderTheyCameIn) {
+  auto later = element();
+  zvr_keystone_element_list list;
+  list.add(later);
+  list.add(e);
+  controller->order_by(list);
+  for (zvr_keystone2pivot* p : {b, &pivot(*later, 1, 0), a, &pivot(*later, 0, 1)}) controller->add_member(*p);
+  controller->add_member(*a);  // no duplicate
+  const std::vector<zvr_keystone2pivot*> expected{&pivot(*later, 0, 1), &pivot(*later, 1, 0), a, b};
+  std::vector<zvr_keystone2pivot*> got;
+  for (const auto& p : controller->members()) got.push_back(p.get());
+  EXPECT_EQ(got, expected);
+  TiXmlElement root("root");
+  controller->save_xml(&root);
+  std::vector<std::string> ids;
+  for (const TiXmlElement* r = root.FirstChildElement("AnimationController")->FirstChildElement("AnimateableRef"); r;
+       r = r->NextSiblingElement("AnimateableRef"))
+    ids.emplace_back(r->Attribute("id"));
+  std::vector<std::string> expected_ids;
+  for (zvr_keystone2pivot* p : expected) expected_ids.emplace_back(p->get_address_name().utf8_str());
+  EXPECT_EQ(ids, expected_ids);
+  controller.reset();  // before the list its members lie in
+  list.clear();
+}
