@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,8 +32,16 @@ struct logwindow_fixture : ::testing::Test {
     window = std::make_unique<zvr_logwindow>(nullptr, limit, records);
   }
 
-  // What the window's own text control shows, one record a line.
+  wxTextCtrl* text_control() const {
+    for (wxWindow* child : window->GetFrame()->GetChildren())
+      if (auto* text = dynamic_cast<wxTextCtrl*>(child)) return text;
+    return nullptr;
+  }
+
+  // What the window's own text control shows, one record a line, once it
+  // has written what it has.
   std::vector<std::string> shown_lines() const {
+    window->flush_shown();
     std::vector<std::string> lines;
     wxFrame* frame = window->GetFrame();
     if (!frame) return lines;
@@ -95,7 +104,7 @@ TEST_F(logwindow_fixture, CreatedHiddenAtItsPlaceAndActive) {
   EXPECT_TRUE(window->IsPassingMessages());
 }
 
-TEST_F(logwindow_fixture, MainThreadRecordShownAtOnceAndPassedOn) {
+TEST_F(logwindow_fixture, MainThreadRecordPassedOnAtOnceAndShown) {
   make_window();
   log_info("main-%d", 7);
   EXPECT_EQ(window->queued_count(), 0u);
@@ -224,10 +233,42 @@ TEST_F(logwindow_fixture, KeepsItsBoundOfRecordsAndCountsRepeatedTexts) {
   EXPECT_EQ(shown_numbers("thread-flood-"), iota_from(150, 50));
 
   // The window's own Clear: the count starts afresh.
-  for (wxWindow* child : window->GetFrame()->GetChildren())
-    if (auto* text = dynamic_cast<wxTextCtrl*>(child)) text->Clear();
+  text_control()->Clear();
   log_info("could not resolve /same");
   lines = shown_lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].find("repeated"), std::string::npos) << lines[0];
+}
+
+// A flood of records, repeated and distinct, made while the frames run:
+// the text control is written a few times a second, not once a record, and
+// then shows each text once with its count.
+TEST_F(logwindow_fixture, AFloodReachesTheTextControlAFewTimesASecond) {
+  make_window();
+  wxTextCtrl* text = text_control();
+  ASSERT_NE(text, nullptr);
+  int writes = 0;
+  text->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { ++writes; });
+  log_info("before the flood");
+  window->replay_queue();  // the first record of a quiet window is written at once
+  EXPECT_NE(text->GetValue().Find("before the flood"), wxNOT_FOUND);
+  writes = 0;
+  const auto begin = std::chrono::steady_clock::now();
+  constexpr int k_records = 20000;
+  for (int i = 0; i < k_records; ++i) {
+    log_info("could not resolve /same");
+    if (i % 1000 == 0) log_info("could not resolve /other/%d", i);
+    if (i % 100 == 99) window->replay_queue();  // a frame
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - begin;
+  const long periods = static_cast<long>(elapsed / zvr_logwindow::flush_period) + 1;
+  // Each write removes what changed and appends the rest: a few changes of the text.
+  EXPECT_LE(writes, 3 * periods) << periods << " flush periods";
+
+  std::this_thread::sleep_for(zvr_logwindow::flush_period);
+  window->replay_queue();
+  const std::string all(text->GetValue().utf8_str());
+  EXPECT_NE(all.find("could not resolve /same (repeated 19999 times)\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("could not resolve /other/19000\n"), std::string::npos) << all;
+  EXPECT_EQ(all.find("/same", all.find("/same") + 1), std::string::npos) << "one line for the text";
 }
