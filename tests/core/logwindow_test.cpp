@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -266,9 +268,38 @@ TEST_F(logwindow_fixture, AFloodReachesTheTextControlAFewTimesASecond) {
   EXPECT_LE(writes, 3 * periods) << periods << " flush periods";
 
   std::this_thread::sleep_for(zvr_logwindow::flush_period);
+  const int before = writes;
   window->replay_queue();
+  EXPECT_GT(writes, before) << "the writes are counted";
   const std::string all(text->GetValue().utf8_str());
   EXPECT_NE(all.find("could not resolve /same (repeated 19999 times)\n"), std::string::npos) << all;
   EXPECT_NE(all.find("could not resolve /other/19000\n"), std::string::npos) << all;
   EXPECT_EQ(all.find("/same", all.find("/same") + 1), std::string::npos) << "one line for the text";
+}
+
+// Written in parts (lines that stayed kept, the rest replaced), the text
+// control shows after every write what the records say: each text once,
+// newest last, with its count, at most the bound of them.
+TEST_F(logwindow_fixture, EveryWriteLeavesTheTextControlAsTheRecordsSay) {
+  make_window(zvr_logwindow::default_queue_limit, 20);
+  const wxString saved_stamp = wxLog::GetTimestamp();
+  wxLog::SetTimestamp(wxEmptyString);
+  std::mt19937 random(64);
+  std::vector<std::pair<int, int>> expected;  // text number and count, oldest first
+  for (int i = 0; i < 3000; ++i) {
+    const int n = static_cast<int>(random() % 30);
+    log_info("text %d", n);
+    const auto found = std::find_if(expected.begin(), expected.end(), [n](const auto& e) { return e.first == n; });
+    const int count = found == expected.end() ? 1 : found->second + 1;
+    if (found != expected.end()) expected.erase(found);
+    expected.emplace_back(n, count);
+    if (expected.size() > 20) expected.erase(expected.begin());
+    if (random() % 7 != 0) continue;
+    std::vector<std::string> lines;
+    for (const auto& [text, times] : expected)
+      lines.push_back("text " + std::to_string(text) +
+                      (times > 1 ? " (repeated " + std::to_string(times - 1) + " times)" : std::string()));
+    ASSERT_EQ(shown_lines(), lines) << "after record " << i;
+  }
+  wxLog::SetTimestamp(saved_stamp);
 }
