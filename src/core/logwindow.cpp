@@ -70,6 +70,7 @@ void zvr_logwindow::replay_queue() {
                  std::time(nullptr));
   }
   for (const log_entry& e : batch) wxLog::OnLog(e.level, e.text, e.time);
+  if (changed_ && std::chrono::steady_clock::now() - last_flush_ >= flush_period) flush_shown();
 }
 
 wxTextCtrl* zvr_logwindow::text_control() {
@@ -80,12 +81,6 @@ wxTextCtrl* zvr_logwindow::text_control() {
   return nullptr;
 }
 
-size_t zvr_logwindow::position_of(std::list<shown_record>::const_iterator record) const {
-  size_t at = 0;
-  for (auto it = shown_.cbegin(); it != record; ++it) at += it->line.length() + 1;
-  return at;
-}
-
 void zvr_logwindow::DoLogTextAtLevel(wxLogLevel level, const wxString& msg) {
   // The previous target has the record already: the chain's DoLogRecord
   // passed it on. (The base's DoLogTextAtLevel would only assert.)
@@ -93,37 +88,82 @@ void zvr_logwindow::DoLogTextAtLevel(wxLogLevel level, const wxString& msg) {
   if (level == wxLOG_Trace) return;
   wxTextCtrl* text = text_control();
   if (!text) return;
-  // The window's own "Clear" empties the control behind our back.
-  if (static_cast<size_t>(text->GetLastPosition()) != shown_length_) {
+  // The window's own "Clear" empties the control behind our back: the
+  // counts start afresh.
+  if (static_cast<size_t>(text->GetLastPosition()) != written_length_) {
     shown_.clear();
     shown_by_key_.clear();
-    shown_length_ = static_cast<size_t>(text->GetLastPosition());
+    written_.clear();
+    written_length_ = static_cast<size_t>(text->GetLastPosition());
   }
-  const wxString key = current_key_.empty() ? msg : current_key_;
+  const wxString& key = current_key_.empty() ? msg : current_key_;
+  changed_ = true;
+  // The usual flood repeats the last record: counted in place.
+  if (!shown_.empty() && shown_.back().key == key) {
+    shown_.back().text = msg;
+    ++shown_.back().count;
+    return;
+  }
   size_t count = 1;
   if (const auto found = shown_by_key_.find(key); found != shown_by_key_.end()) {
     // Shown already: its line leaves its place and comes back at the end, counted.
-    const auto record = found->second;
-    count = record->count + 1;
-    const size_t length = record->line.length() + 1;
-    // The usual flood repeats the last line: no walk from the top for it.
-    const size_t at = std::next(record) == shown_.end() ? shown_length_ - length : position_of(record);
-    text->Remove(static_cast<long>(at), static_cast<long>(at + length));
-    shown_length_ -= length;
-    shown_.erase(record);
+    count = found->second->count + 1;
+    shown_.erase(found->second);
     shown_by_key_.erase(found);
   }
-  wxString line = msg;
-  if (count > 1) line += wxString::Format(" (repeated %zu times)", count - 1);
-  shown_.push_back({key, line, count});
+  shown_.push_back({key, msg, count});
   shown_by_key_[key] = std::prev(shown_.end());
-  text->AppendText(line + "\n");
-  shown_length_ += line.length() + 1;
   while (shown_.size() > record_limit_) {
-    const size_t length = shown_.front().line.length() + 1;
-    text->Remove(0, static_cast<long>(length));
-    shown_length_ -= length;
     shown_by_key_.erase(shown_.front().key);
     shown_.pop_front();
   }
+}
+
+wxString zvr_logwindow::shown_record::line() const {
+  if (count == 1) return text;
+  return text + wxString::Format(" (repeated %zu times)", count - 1);
+}
+
+void zvr_logwindow::flush_shown() {
+  if (!changed_) return;
+  wxTextCtrl* text = text_control();
+  if (!text) return;
+  changed_ = false;
+  last_flush_ = std::chrono::steady_clock::now();
+  if (static_cast<size_t>(text->GetLastPosition()) != written_length_) {
+    text->Clear();  // not what was written: written anew
+    written_.clear();
+    written_length_ = 0;
+  }
+  std::vector<wxString> lines;
+  lines.reserve(shown_.size());
+  for (const shown_record& r : shown_) lines.push_back(r.line());
+  // Lines that went from the top (past the bound, or moved to the end)...
+  size_t dropped = written_.size();
+  if (!lines.empty())
+    for (size_t i = 0; i < written_.size(); ++i)
+      if (written_[i] == lines.front()) {
+        dropped = i;
+        break;
+      }
+  // ...then the lines still in place; the rest is written anew.
+  size_t kept = 0;
+  while (dropped + kept < written_.size() && kept < lines.size() && written_[dropped + kept] == lines[kept]) ++kept;
+  size_t top = 0, kept_length = 0;
+  for (size_t i = 0; i < dropped; ++i) top += written_[i].length() + 1;
+  for (size_t i = dropped; i < dropped + kept; ++i) kept_length += written_[i].length() + 1;
+  if (dropped + kept < written_.size()) text->Remove(static_cast<long>(top + kept_length), static_cast<long>(written_length_));
+  if (top > 0) text->Remove(0, static_cast<long>(top));
+  wxString added;
+  for (size_t i = kept; i < lines.size(); ++i) added << lines[i] << '\n';
+  if (!added.empty()) text->AppendText(added);
+  written_.erase(written_.begin() + static_cast<std::ptrdiff_t>(dropped + kept), written_.end());
+  written_.erase(written_.begin(), written_.begin() + static_cast<std::ptrdiff_t>(dropped));
+  for (size_t i = kept; i < lines.size(); ++i) written_.push_back(std::move(lines[i]));
+  written_length_ = kept_length + added.length();
+}
+
+void zvr_logwindow::Show(bool show) {
+  if (show) flush_shown();
+  wxLogWindow::Show(show);
 }

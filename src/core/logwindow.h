@@ -1,10 +1,12 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <ctime>
 #include <deque>
 #include <list>
 #include <map>
 #include <mutex>
+#include <vector>
 #include <wx/log.h>
 #include <wx/string.h>
 
@@ -20,6 +22,9 @@ class wxWindow;
 // a flood of distinct records (a peer sending unknown addresses) costs a
 // fixed amount of memory. A text it already shows is not stored again: its
 // line moves to the end and counts the repeats ("(repeated 3 times)").
+// Records reach the text control at most every flush_period (replay_queue
+// writes what changed since): a flood of thousands a second costs the
+// frame a few writes a second, not one a record.
 class zvr_logwindow : public wxLogWindow {
  public:
   struct log_entry {
@@ -35,6 +40,8 @@ class zvr_logwindow : public wxLogWindow {
   static constexpr size_t default_queue_limit = 100000;
   // Records the window shows at most.
   static constexpr size_t default_record_limit = 2000;
+  // The text control is written at most this often by replay_queue.
+  static constexpr std::chrono::milliseconds flush_period{250};
 
   // Becomes the active log target; hidden, at (50, 50), 600 x 400.
   explicit zvr_logwindow(wxWindow* parent, size_t queue_limit = default_queue_limit,
@@ -42,8 +49,13 @@ class zvr_logwindow : public wxLogWindow {
   ~zvr_logwindow() override;
 
   // Main thread, once per frame: shows up to max_replay_per_call queued
-  // records, oldest first, preceded by a note when records were dropped.
+  // records, oldest first, preceded by a note when records were dropped;
+  // then writes the text control if the last write is flush_period ago.
   void replay_queue();
+  // Main thread: writes what changed to the text control now.
+  void flush_shown();
+  // Shows the window with every record so far.
+  void Show(bool show = true);
 
   size_t queued_count() const;
   // Records the window shows (main thread).
@@ -61,23 +73,28 @@ class zvr_logwindow : public wxLogWindow {
  private:
   struct shown_record {
     wxString key;   // level and text as logged, without the time
-    wxString line;  // the line as the window shows it, without the newline
+    wxString text;  // the latest record's formatted text, without the count
     size_t count = 1;
+    // The line as the window shows it, without the newline.
+    wxString line() const;
   };
   wxTextCtrl* text_control();
-  // Characters in front of the record's line in the text control.
-  size_t position_of(std::list<shown_record>::const_iterator record) const;
 
   const size_t queue_limit_;
   const size_t record_limit_;
 
-  // Main thread only: what the text control shows, oldest first, and the
-  // level and text of the record being shown.
+  // Main thread only: the records shown, oldest first, and the level and
+  // text of the record being shown.
   std::list<shown_record> shown_;
   std::map<wxString, std::list<shown_record>::iterator> shown_by_key_;
-  size_t shown_length_ = 0;  // characters of all lines with their newlines
   wxString current_key_;
   wxTextCtrl* text_ = nullptr;
+  // Main thread only: the lines the text control holds, as last written,
+  // their characters with newlines, and whether shown_ has changed since.
+  std::vector<wxString> written_;
+  size_t written_length_ = 0;
+  bool changed_ = false;
+  std::chrono::steady_clock::time_point last_flush_{};
 
   // Guarded by mutex_ (any thread queues, the main thread replays).
   mutable std::mutex mutex_;

@@ -88,6 +88,11 @@ bool zvr_iomidi::send(int32_t keyA, int32_t keyB, float value) {
     log_error(wxString("Send MIDI: ") + "No Midi Out Device");
     return false;
   }
+  if (!midi_controller_valid(keyB)) {
+    // Masked it would move another controller of the peer.
+    log_error(wxString::Format("Send MIDI: controller %d is not one of 0 to 127", static_cast<int>(keyB)));
+    return false;
+  }
   const uint32_t message = midi_control_change(keyA, keyB, value);
   int failed = 0;
   for (const auto& out : outputs_) {

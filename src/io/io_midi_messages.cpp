@@ -41,7 +41,7 @@ uint32_t midi_control_change(int32_t keyA, int32_t keyB, float value) {
   if (!(scaled >= 0.0)) scaled = 0.0;  // negative and NaN
   if (scaled > 127.0) scaled = 127.0;
   const uint32_t data2 = static_cast<uint32_t>(scaled);
-  return 0xB0u | (static_cast<uint32_t>(keyA) & 0x0F) | (static_cast<uint32_t>(keyB) & 0xFF) << 8 |
+  return 0xB0u | (static_cast<uint32_t>(keyA) & 0x0F) | (static_cast<uint32_t>(keyB) & 0x7F) << 8 |
          data2 << 16;
 }
 

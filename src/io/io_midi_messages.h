@@ -24,9 +24,12 @@ t_midi_input midi_input_of(uint32_t message, bool translate_note_on_off);
 float midi_data_value(uint8_t data);
 
 // The control change that feedback sends: channel keyA & 15, controller
-// keyB & 255, value x 127 truncated and held to 0..127 (a data byte never
-// carries the top bit, which would make it a status byte).
+// keyB (0..127, see midi_controller_valid), value x 127 truncated and held
+// to 0..127 (a data byte never carries the top bit, which would make it a
+// status byte).
 uint32_t midi_control_change(int32_t keyA, int32_t keyB, float value);
+// Whether a controller number fits a data byte.
+inline bool midi_controller_valid(int32_t keyB) { return keyB >= 0 && keyB <= 127; }
 
 // Eight quarter frames in a row (their messages): the four time-code bytes
 // frames, seconds, minutes, hours-and-rate when each piece 0..7 came once.

@@ -93,6 +93,12 @@ uint16_t zvr_network_stream::server_port() {
   return r.server && r.server->running() ? r.server->port() : 0;
 }
 
+std::size_t zvr_network_stream::server_client_count() {
+  t_stream_registry& r = registry();
+  const std::lock_guard<std::mutex> lock(r.mutex);
+  return r.server ? r.server->client_count() : 0;
+}
+
 zvr_network_stream::zvr_network_stream() {
   t_stream_registry& r = registry();
   {

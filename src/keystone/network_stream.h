@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -63,6 +64,8 @@ class zvr_network_stream {
   static bool server_listening();
   // The server's port while it listens; 0 else.
   static uint16_t server_port();
+  // The server's open client connections, for checks.
+  static std::size_t server_client_count();
 
  private:
   void run();

@@ -4,6 +4,8 @@
 #include "media/cached_pic.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -202,6 +204,14 @@ void zvr_cached_pic::fail(const wxString& reason) {
 
 uint8_t* zvr_cached_pic::load() {
   const char* const path = load_path.c_str();
+  // A file that cannot be opened (no descriptor left, no permission) is no
+  // question of its format: FreeImage would only say it knows none.
+  if (std::FILE* probe = std::fopen(path, "rb")) {
+    std::fclose(probe);
+  } else {
+    fail("cannot read the file (" + from_bytes(std::strerror(errno)) + ") ");
+    return nullptr;
+  }
   FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path, 0);
   if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(path);
   if (format == FIF_UNKNOWN) {

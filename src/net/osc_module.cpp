@@ -91,15 +91,18 @@ void zvr_osc::sendCore(uint32_t address, int32_t port, const char* data, std::si
     std::unique_ptr<UdpSocket>& socket = transmit_sockets[address][port];
     if (!socket) {
       // The broadcast destination is a subnet's broadcast address: the
-      // system refuses to connect a socket to it without the permission.
+      // system refuses to send to it without the permission.
       auto made = std::make_unique<UdpSocket>();
       made->SetEnableBroadcast(true);
-      // oscpack takes all bits set for "any", as the settings do.
-      made->Connect(IpEndpointName(static_cast<unsigned long>(address), static_cast<int>(port)));
       socket = std::move(made);
       failing_destinations.erase(destination);
     }
-    socket->Send(data, size);
+    // Not connected: a connected socket takes one refused datagram (no
+    // listener yet) as the failure of the next send, which would be lost.
+    // All bits set is "any" for the settings, as it was when connecting
+    // (oscpack's sendto would take it as the limited broadcast).
+    const unsigned long to = address == IpEndpointName::ANY_ADDRESS ? 0ul : static_cast<unsigned long>(address);
+    socket->SendTo(IpEndpointName(to, static_cast<int>(port)), data, size);
   } catch (const std::runtime_error& e) {
     // The empty entry stays; the next send tries to connect again, and
     // reports only once the destination has worked in between.

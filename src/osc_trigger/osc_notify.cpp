@@ -60,6 +60,16 @@ bool resolves(const t_osc_request& request, std::string& fault) {
   return true;
 }
 
+// A port as a number of 1 to 65535: liblo takes the number modulo 65536
+// and would send elsewhere.
+bool valid_port(const std::string& text) {
+  if (text.empty() || text.size() > 5) return false;
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  return value >= 1 && value <= 65535;
+}
+
 }  // namespace
 
 bool make_osc_request(const t_osc_target& target, const std::vector<std::string>& arguments, t_osc_request& request,
@@ -80,6 +90,10 @@ bool make_osc_request(const t_osc_target& target, const std::vector<std::string>
   }
   if (arguments.size() != first + 3) {
     fault = k_usage;
+    return false;
+  }
+  if (!valid_port(request.port)) {
+    fault = "N008: the port is a number from 1 to 65535, not \"" + request.port + "\"";
     return false;
   }
   request.address = arguments[first];

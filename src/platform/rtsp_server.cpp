@@ -6,6 +6,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,8 +27,19 @@ struct client {
   std::string input;
   std::string output;
   std::string session_id;
-  std::chrono::steady_clock::time_point last_heard;
+  std::chrono::steady_clock::time_point last_heard;  // the last whole request, or the connection
+
+  // Answers wait unsent: no more are made until the client takes them.
+  bool answers_stalled() const { return output.size() >= rtsp_server::max_pending_output; }
 };
+
+// Whether a descriptor just accepted leaves the reserve free. Descriptors
+// are handed out lowest first, so every one below `fd` is in use.
+bool leaves_reserve(int fd) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  return static_cast<long long>(fd) + rtsp_server::descriptor_reserve < static_cast<long long>(limit.rlim_cur);
+}
 
 std::string first_interface_address() {
   ifaddrs* list = nullptr;
@@ -124,9 +136,13 @@ void rtsp_server::run() {
   const auto timeout_seconds = static_cast<int32_t>(
       std::max<long long>(1, std::chrono::duration_cast<std::chrono::seconds>(client_timeout_).count()));
   std::vector<pollfd> polled;
+  // Out of descriptors: waiting connections are left queued a while, not
+  // retried on every turn.
+  std::chrono::steady_clock::time_point accept_again{};
   while (!stop_) {
     polled.clear();
-    polled.push_back({listener_, POLLIN, 0});
+    const bool accepting = std::chrono::steady_clock::now() >= accept_again;
+    polled.push_back({listener_, static_cast<short>(accepting ? POLLIN : 0), 0});
     for (const client& c : clients) polled.push_back({c.fd, static_cast<short>(POLLIN | (c.output.empty() ? 0 : POLLOUT)), 0});
     if (::poll(polled.data(), polled.size(), poll_interval_ms) < 0 && errno != EINTR) break;
     const auto now = std::chrono::steady_clock::now();
@@ -140,12 +156,13 @@ void rtsp_server::run() {
         const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
         if (n > 0) {
           c.input.append(buffer, static_cast<std::size_t>(n));
-          c.last_heard = now;
         } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
           drop = true;
         }
       }
-      while (!drop) {
+      // Requests sent on without their answers read: past the bound the client goes.
+      if (c.answers_stalled() && c.input.size() > max_unanswered_input) drop = true;
+      while (!drop && !c.answers_stalled()) {
         rtsp::t_request request;
         std::size_t used = 0;
         const rtsp::t_parse parsed = rtsp::parse_request(c.input, request, used);
@@ -160,6 +177,7 @@ void rtsp_server::run() {
           break;
         }
         c.input.erase(0, used);
+        c.last_heard = now;
         bool close_after = false;
         c.output += rtsp::respond(request, lookup, c.session_id, timeout_seconds, close_after);
         if (close_after) drop = true;
@@ -180,7 +198,14 @@ void rtsp_server::run() {
     if (polled[0].revents & POLLIN) {
       for (;;) {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) break;
+        if (fd < 0) {
+          if (errno == EMFILE || errno == ENFILE) accept_again = now + std::chrono::seconds(1);
+          break;
+        }
+        if (clients.size() >= max_clients || !leaves_reserve(fd)) {
+          ::close(fd);  // refused: the client reads the end at once
+          continue;
+        }
         client c;
         c.fd = fd;
         c.session_id = new_session_id(random);

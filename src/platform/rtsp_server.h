@@ -14,10 +14,23 @@ namespace zvr_platform {
 // The process's RTSP announcer of passive multicast sessions: one thread
 // answers OPTIONS, DESCRIBE, SETUP, PLAY, PAUSE, TEARDOWN and GET_PARAMETER
 // from the registry of announced sessions; the streams themselves run
-// whether or not anybody asked. A client silent for the timeout is dropped.
-// No authentication: whoever reaches the port may read the descriptions.
+// whether or not anybody asked. A client that sent no whole request for the
+// timeout is dropped (stray bytes do not count).
+// No authentication: whoever reaches the port may read the descriptions, so
+// no client may take more than its share: the peers are a few players.
+//  - At most max_clients connections; those past it, and any that would
+//    leave fewer than descriptor_reserve free descriptors for the show's own
+//    files, are closed as soon as accepted.
+//  - A client whose answers pile up unsent (max_pending_output) is not
+//    answered further; once it has sent max_unanswered_input more bytes it
+//    is dropped.
 class rtsp_server {
  public:
+  static constexpr std::size_t max_clients = 16;
+  static constexpr long descriptor_reserve = 64;
+  static constexpr std::size_t max_pending_output = 64 * 1024;
+  static constexpr std::size_t max_unanswered_input = 64 * 1024;
+
   explicit rtsp_server(std::chrono::milliseconds client_timeout = std::chrono::seconds(65));
   ~rtsp_server();  // stops and joins the thread
   rtsp_server(const rtsp_server&) = delete;

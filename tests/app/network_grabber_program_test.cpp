@@ -3,18 +3,26 @@
 // DMX grabber over a red output gives its pixels to `grabber(...).getData()`.
 // Inside a network namespace of the test's own (multicast routed over
 // loopback), a network grabber made there announces "zvrstream_1" on port
-// 9000 for ffprobe, and its Network page saves the session's SDP file.
+// 9000 for ffprobe, and its Network page saves the session's SDP file; its
+// stream server holds out against a client that sends requests without
+// reading the answers and against more idle connections than the process
+// has descriptors.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -25,12 +33,19 @@
 #include "app/keystone_editor_setup.h"
 #include "app/render.h"
 #include "clips/clip.h"
+#include "app/main_frame.h"
+#include "app/menu_ids.h"
+#include "app/zvr_app.h"
+#include "child_program.h"
 #include "core/modal_answers.h"
 #include "io/io_mapline.h"
 #include "io/script_engine.h"
 #include "keystone/grabber_dmx.h"
 #include "keystone/grabber_ip.h"
 #include "keystone/keystone_editor.h"
+#include "keystone/network_stream.h"
+#include "log_capture.h"
+#include "platform/rtsp_server.h"
 #include "multicast_namespace.h"
 #include "ola_daemon.h"
 #include "output_pictures.h"
@@ -81,6 +96,30 @@ class NetworkGrabberProgram : public zvr_test::program_test {
     std::string out = jsconsole_text().utf8_str().data();
     if (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
+  }
+  // Outside the namespace: runs `test` again inside one (or skips).
+  void run_inside_namespace(const char* test) {
+    const std::string why = zvr_test::multicast_namespace_unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    EXPECT_TRUE(zvr_test::run_again_in_multicast_namespace(inside_variable, std::string("NetworkGrabberProgram.") + test))
+        << "the run inside the namespace failed";
+  }
+  // "Create Element" of a network grabber with the settings dialog's
+  // defaults; null unless its stream is announced.
+  zvr_keystone2grabber_ipsink* make_network_grabber() {
+    make_current();
+    zvr_keystone2* editor = zvr_keystone_editor();
+    editor->element_kind_choice.select_string("Network Grabber");
+    zvr_modal_answers::queue_result(wxID_OK);
+    editor->child_changed(2.0f, 0.0f, 0.0f, 1.0f);
+    auto* network = dynamic_cast<zvr_keystone2grabber_ipsink*>(last_element());
+    if (!network || !frames_until([&] { return network->label.StartsWith("rtsp://"); })) return nullptr;
+    return network;
+  }
+  void command(int id) {
+    make_current();
+    wxCommandEvent c(wxEVT_MENU, id);
+    session_->app().main_frame()->ProcessWindowEvent(c);
   }
   zvr_keystone2element* last_element() const {
     return g_render->keystone_elements.empty() ? nullptr : g_render->keystone_elements.elements().back().get();
@@ -168,6 +207,158 @@ TEST_F(NetworkGrabberProgram, ANetworkGrabberMadeInTheEditorAnnouncesItsStream) 
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_NE(text.str().find("m=video 8888 RTP/AVP 32\r\nc=IN IP4 239.255.42.42/7\r\n"), std::string::npos) << text.str();
+}
+
+// ---- the stream server's peers ----
+
+// The process's resident memory in kB.
+long resident_kb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, 6, "VmRSS:") == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+int connect_loopback(uint16_t port, bool nonblocking) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (nonblocking ? SOCK_NONBLOCK : 0), 0);
+  if (fd < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST_F(NetworkGrabberProgram, AClientSendingRequestsWithoutReadingTheAnswersIsDroppedAndTakesNoMemory) {
+  if (!std::getenv(inside_variable))
+    return run_inside_namespace("AClientSendingRequestsWithoutReadingTheAnswersIsDroppedAndTakesNoMemory");
+  ASSERT_TRUE(start());
+  ASSERT_NE(make_network_grabber(), nullptr);
+  const uint16_t port = zvr_network_stream::server_port();
+  ASSERT_EQ(port, 9000);
+
+  // Pipelined requests, 64 MB at most, none of the answers read.
+  std::string batch;
+  while (batch.size() < 64 * 1024) batch += "OPTIONS * RTSP/1.0\r\nCSeq: 1\r\n\r\n";
+  constexpr std::size_t k_total = 64u << 20;
+  const long before_kb = resident_kb();
+  const int fd = connect_loopback(port, true);
+  ASSERT_GE(fd, 0);
+  std::size_t sent = 0;
+  int failure = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (sent < k_total && failure == 0 && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    const ssize_t n = ::send(fd, batch.data() + sent % batch.size(), batch.size() - sent % batch.size(), MSG_NOSIGNAL);
+    if (n > 0) sent += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EAGAIN && errno != EINTR) failure = errno;
+  }
+  const long after_kb = resident_kb();
+  EXPECT_NE(failure, 0) << "the client was never dropped; " << sent << " bytes sent";
+  EXPECT_LT(sent, k_total);
+  EXPECT_LT(after_kb - before_kb, 32 * 1024) << "resident " << before_kb << " kB before, " << after_kb << " kB after";
+  ::close(fd);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (zvr_network_stream::server_client_count() > 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(zvr_network_stream::server_client_count(), 0u);
+  // A player that reads its answers is served as before.
+  const int player = connect_loopback(port, false);
+  ASSERT_GE(player, 0);
+  const std::string options = "OPTIONS * RTSP/1.0\r\nCSeq: 9\r\n\r\n";
+  ASSERT_EQ(::send(player, options.data(), options.size(), MSG_NOSIGNAL), static_cast<ssize_t>(options.size()));
+  std::string answer;
+  pollfd p{player, POLLIN, 0};
+  char b[1024];
+  while (answer.find("\r\n\r\n") == std::string::npos && ::poll(&p, 1, 3000) > 0) {
+    const ssize_t n = ::recv(player, b, sizeof b, 0);
+    if (n <= 0) break;
+    answer.append(b, static_cast<std::size_t>(n));
+  }
+  ::close(player);
+  EXPECT_NE(answer.find("CSeq: 9"), std::string::npos) << answer;
+}
+
+// At the usual limit of 1024 descriptors, more idle connections than that:
+// those past the server's bound are closed at once, and the show is saved.
+TEST_F(NetworkGrabberProgram, IdleConnectionsPastTheBoundAreRefusedAndTheShowStillSaves) {
+  if (!std::getenv(inside_variable))
+    return run_inside_namespace("IdleConnectionsPastTheBoundAreRefusedAndTheShowStillSaves");
+  rlimit usual{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &usual), 0);
+  usual.rlim_cur = std::min<rlim_t>(1024, usual.rlim_max);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &usual), 0);
+  ASSERT_TRUE(start());
+  ASSERT_NE(make_network_grabber(), nullptr);
+  const uint16_t port = zvr_network_stream::server_port();
+  ASSERT_EQ(port, 9000);
+
+  // The connections come from a process of their own, with descriptors enough.
+  constexpr int k_connections = 1100;
+  int report[2], go_on[2];
+  ASSERT_EQ(::pipe(report), 0);
+  ASSERT_EQ(::pipe(go_on), 0);
+  const pid_t peers = ::fork();
+  if (peers == 0) {
+    rlimit all{};
+    getrlimit(RLIMIT_NOFILE, &all);
+    all.rlim_cur = all.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &all);
+    static int fds[k_connections];
+    int connected = 0;
+    // Paced, each until its handshake is done: the server's backlog is
+    // short. Fifteen seconds for all at most.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    for (int& fd : fds) {
+      fd = std::chrono::steady_clock::now() < until ? connect_loopback(port, true) : -1;
+      pollfd p{fd, POLLOUT, 0};
+      if (fd >= 0 && ::poll(&p, 1, 1500) > 0) ++connected;
+      ::usleep(2000);
+    }
+    ::usleep(300000);
+    int closed = 0;
+    for (const int fd : fds) {
+      if (fd < 0) continue;
+      pollfd p{fd, POLLIN, 0};
+      char b;
+      if (::poll(&p, 1, 0) > 0 && ::recv(fd, &b, 1, MSG_DONTWAIT) <= 0) ++closed;
+    }
+    const int counts[2] = {connected, closed};
+    if (::write(report[1], counts, sizeof counts) != sizeof counts) ::_exit(2);
+    char c;
+    if (::read(go_on[0], &c, 1) != 1) ::_exit(3);
+    ::_exit(0);
+  }
+  ASSERT_GT(peers, 0);
+  ::close(report[1]);
+  ::close(go_on[0]);
+  int counts[2] = {0, 0};
+  pollfd p{report[0], POLLIN, 0};
+  while (::poll(&p, 1, 20) == 0) frame();
+  ASSERT_EQ(::read(report[0], counts, sizeof counts), static_cast<ssize_t>(sizeof counts));
+  EXPECT_GT(counts[0], 1024) << "connections made";
+  EXPECT_GE(counts[1], counts[0] - static_cast<int>(zvr_platform::rtsp_server::max_clients)) << "connections closed";
+  EXPECT_LE(zvr_network_stream::server_client_count(), zvr_platform::rtsp_server::max_clients);
+
+  // The idle ones still open, the show is saved.
+  zvr_test::log_capture log;
+  const std::string show = zvr_test::scratch_directory() + "/while-held.zvr";
+  zvr_modal_answers::queue_file(wxString::FromUTF8(show.c_str()));
+  command(zvr_menu_id::save_show_as);
+  EXPECT_TRUE(zvr_test::file_exists(show));
+  EXPECT_FALSE(log.contains("S030")) << "the show could not be written";
+  const char c = 'x';
+  EXPECT_EQ(::write(go_on[1], &c, 1), 1);
+  ::close(go_on[1]);
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(peers, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

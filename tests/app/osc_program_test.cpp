@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,9 +20,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <GL/glew.h>
+#include <osc/OscOutboundPacketStream.h>
 #include <wx/arrstr.h>
 #include <wx/frame.h>
 #include <wx/button.h>
@@ -384,6 +388,59 @@ TEST_F(OscProgram, AFloodOfUnknownAddressesKeepsTheLogWindowBounded) {
       EXPECT_TRUE(line.Contains("(repeated ")) << line;
     }
   EXPECT_EQ(same_lines, 1u);
+}
+
+// 60,000 datagrams a second of an unknown address cost the frame no more
+// than as many valid ones: the log window counts the repeated text and
+// writes to its text control a few times a second, not once a datagram.
+TEST_F(OscProgram, AFloodOfUnknownAddressesKeepsTheFrameRateOfValidOnes) {
+  start();
+  zvr_logwindow* log = session_->app().log_window();
+  ASSERT_NE(log, nullptr);
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(receive_port_));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // Frames a second while a thread sends the datagram 600 times every 10 ms
+  // for two seconds (120,000 in all).
+  const auto frame_rate_under = [&](const std::string& datagram) {
+    std::atomic<bool> sending{true};
+    std::thread sender([&] {
+      const auto begin = std::chrono::steady_clock::now();
+      for (int tick = 1; tick <= 200; ++tick) {
+        for (int i = 0; i < 600; ++i)
+          ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        std::this_thread::sleep_until(begin + std::chrono::milliseconds(10 * tick));
+      }
+      sending = false;
+    });
+    const auto begin = std::chrono::steady_clock::now();
+    int frames = 0;
+    while (sending.load() && frame()) ++frames;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    sender.join();
+    for (int i = 0; i < 5; ++i) frame();  // what is still queued
+    return frames / seconds;
+  };
+  char buffer[64];
+  osc::OutboundPacketStream opacity(buffer, sizeof buffer);
+  opacity << osc::BeginMessage("/zvr/render/opacity") << 0.5f << osc::EndMessage;
+  const double valid = frame_rate_under(std::string(opacity.Data(), opacity.Size()));
+  const double unknown = frame_rate_under(bare_message("/zvr/no/such/widget"));
+  ::close(fd);
+  EXPECT_GT(unknown, 0.5 * valid) << unknown << " frames a second under unknown addresses, " << valid
+                                  << " under valid ones";
+  // The text is shown once, with its count.
+  wxString line;
+  EXPECT_TRUE(frames_until([&] {
+    for (wxWindow* child : log->GetFrame()->GetChildren())
+      if (auto* text = dynamic_cast<wxTextCtrl*>(child))
+        for (const wxString& l : wxSplit(text->GetValue(), '\n'))
+          if (l.Contains("could not resolve /zvr/no/such/widget")) line = l;
+    return line.Contains("(repeated ");
+  })) << line;
 }
 
 // The send filter typed into the External IO dialog holds from its OK on:

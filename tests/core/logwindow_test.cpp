@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
+#include <chrono>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,8 +34,16 @@ struct logwindow_fixture : ::testing::Test {
     window = std::make_unique<zvr_logwindow>(nullptr, limit, records);
   }
 
-  // What the window's own text control shows, one record a line.
+  wxTextCtrl* text_control() const {
+    for (wxWindow* child : window->GetFrame()->GetChildren())
+      if (auto* text = dynamic_cast<wxTextCtrl*>(child)) return text;
+    return nullptr;
+  }
+
+  // What the window's own text control shows, one record a line, once it
+  // has written what it has.
   std::vector<std::string> shown_lines() const {
+    window->flush_shown();
     std::vector<std::string> lines;
     wxFrame* frame = window->GetFrame();
     if (!frame) return lines;
@@ -95,7 +106,7 @@ TEST_F(logwindow_fixture, CreatedHiddenAtItsPlaceAndActive) {
   EXPECT_TRUE(window->IsPassingMessages());
 }
 
-TEST_F(logwindow_fixture, MainThreadRecordShownAtOnceAndPassedOn) {
+TEST_F(logwindow_fixture, MainThreadRecordPassedOnAtOnceAndShown) {
   make_window();
   log_info("main-%d", 7);
   EXPECT_EQ(window->queued_count(), 0u);
@@ -224,10 +235,71 @@ TEST_F(logwindow_fixture, KeepsItsBoundOfRecordsAndCountsRepeatedTexts) {
   EXPECT_EQ(shown_numbers("thread-flood-"), iota_from(150, 50));
 
   // The window's own Clear: the count starts afresh.
-  for (wxWindow* child : window->GetFrame()->GetChildren())
-    if (auto* text = dynamic_cast<wxTextCtrl*>(child)) text->Clear();
+  text_control()->Clear();
   log_info("could not resolve /same");
   lines = shown_lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].find("repeated"), std::string::npos) << lines[0];
+}
+
+// A flood of records, repeated and distinct, made while the frames run:
+// the text control is written a few times a second, not once a record, and
+// then shows each text once with its count.
+TEST_F(logwindow_fixture, AFloodReachesTheTextControlAFewTimesASecond) {
+  make_window();
+  wxTextCtrl* text = text_control();
+  ASSERT_NE(text, nullptr);
+  int writes = 0;
+  text->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { ++writes; });
+  log_info("before the flood");
+  window->replay_queue();  // the first record of a quiet window is written at once
+  EXPECT_NE(text->GetValue().Find("before the flood"), wxNOT_FOUND);
+  writes = 0;
+  const auto begin = std::chrono::steady_clock::now();
+  constexpr int k_records = 20000;
+  for (int i = 0; i < k_records; ++i) {
+    log_info("could not resolve /same");
+    if (i % 1000 == 0) log_info("could not resolve /other/%d", i);
+    if (i % 100 == 99) window->replay_queue();  // a frame
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - begin;
+  const long periods = static_cast<long>(elapsed / zvr_logwindow::flush_period) + 1;
+  // Each write removes what changed and appends the rest: a few changes of the text.
+  EXPECT_LE(writes, 3 * periods) << periods << " flush periods";
+
+  std::this_thread::sleep_for(zvr_logwindow::flush_period);
+  const int before = writes;
+  window->replay_queue();
+  EXPECT_GT(writes, before) << "the writes are counted";
+  const std::string all(text->GetValue().utf8_str());
+  EXPECT_NE(all.find("could not resolve /same (repeated 19999 times)\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("could not resolve /other/19000\n"), std::string::npos) << all;
+  EXPECT_EQ(all.find("/same", all.find("/same") + 1), std::string::npos) << "one line for the text";
+}
+
+// Written in parts (lines that stayed kept, the rest replaced), the text
+// control shows after every write what the records say: each text once,
+// newest last, with its count, at most the bound of them.
+TEST_F(logwindow_fixture, EveryWriteLeavesTheTextControlAsTheRecordsSay) {
+  make_window(zvr_logwindow::default_queue_limit, 20);
+  const wxString saved_stamp = wxLog::GetTimestamp();
+  wxLog::SetTimestamp(wxEmptyString);
+  std::mt19937 random(64);
+  std::vector<std::pair<int, int>> expected;  // text number and count, oldest first
+  for (int i = 0; i < 3000; ++i) {
+    const int n = static_cast<int>(random() % 30);
+    log_info("text %d", n);
+    const auto found = std::find_if(expected.begin(), expected.end(), [n](const auto& e) { return e.first == n; });
+    const int count = found == expected.end() ? 1 : found->second + 1;
+    if (found != expected.end()) expected.erase(found);
+    expected.emplace_back(n, count);
+    if (expected.size() > 20) expected.erase(expected.begin());
+    if (random() % 7 != 0) continue;
+    std::vector<std::string> lines;
+    for (const auto& [text, times] : expected)
+      lines.push_back("text " + std::to_string(text) +
+                      (times > 1 ? " (repeated " + std::to_string(times - 1) + " times)" : std::string()));
+    ASSERT_EQ(shown_lines(), lines) << "after record " << i;
+  }
+  wxLog::SetTimestamp(saved_stamp);
 }

@@ -431,11 +431,22 @@ TEST_F(MidiDevice, SendWritesOneControlChangeToEveryOutput) {
       // Out of range and not a number: the data byte never becomes a status byte.
       {2.0f, 0x7F}, {-0.5f, 0x00}, {std::numeric_limits<float>::quiet_NaN(), 0x00},
   };
-  for (const auto& c : cases) EXPECT_TRUE(midi->send(17, 0x107, c.value));
+  for (const auto& c : cases) EXPECT_TRUE(midi->send(17, 0x07, c.value));
   std::vector<uint32_t> expected;
   for (const auto& c : cases) expected.push_back(0xB1u | 0x07u << 8 | c.data2 << 16);
   EXPECT_EQ(library->written(1), expected);
   EXPECT_EQ(library->written(3), expected);
+
+  // A controller past a data byte is refused, not masked onto another one.
+  zvr_test::log_capture log;
+  for (const int32_t controller : {128, 0x87, 0xFF, 0x107, -1}) {
+    SCOPED_TRACE(controller);
+    EXPECT_FALSE(midi->send(1, controller, 0.5f));
+    EXPECT_TRUE(log.contains("Send MIDI: controller " + std::to_string(controller) + " is not one of 0 to 127"));
+  }
+  EXPECT_TRUE(midi->send(1, 127, 0.5f));
+  expected.push_back(0xB1u | 0x7Fu << 8 | 0x3Fu << 16);
+  EXPECT_EQ(library->written(1), expected);
 }
 
 TEST_F(MidiDevice, SendReportsMissingOutputsAndWriteErrors) {

@@ -223,6 +223,46 @@ TEST(RtspServer, KeepsNamesDropsSilentClientsAndReportsATakenPort) {
   EXPECT_FALSE(why.empty());
 }
 
+// The timeout counts whole requests: a byte now and then keeps nobody. And
+// the server takes only so many clients; the others read the end at once.
+TEST(RtspServer, StrayBytesKeepNoClientAndClientsPastTheBoundAreRefused) {
+  zvr_platform::rtsp_server server(std::chrono::milliseconds(300));
+  std::string why;
+  ASSERT_TRUE(server.start("127.0.0.1", 0, why)) << why;
+  {
+    rtsp_client trickler(server.port());
+    ASSERT_GE(trickler.fd, 0);
+    const std::string request = "OPTIONS * RTSP/1.0\r\nCSeq: 1\r\n\r\n";
+    const auto start = std::chrono::steady_clock::now();
+    bool closed = false;
+    std::string heard;
+    for (std::size_t i = 0; i < request.size() && !closed; ++i)
+      heard += trickler.ask(request.substr(i, 1), "never", 100, &closed);
+    EXPECT_TRUE(closed) << "a byte every 100 ms kept the connection past its 300 ms";
+    EXPECT_EQ(heard.find("200 OK"), std::string::npos) << heard;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_LT(took.count(), 2000);
+  }
+  ASSERT_TRUE(eventually([&] { return server.client_count() == 0; }, 3000));
+
+  zvr_platform::rtsp_server lasting;
+  ASSERT_TRUE(lasting.start("127.0.0.1", 0, why)) << why;
+  std::vector<std::unique_ptr<rtsp_client>> clients;
+  for (std::size_t i = 0; i < zvr_platform::rtsp_server::max_clients + 4; ++i)
+    clients.push_back(std::make_unique<rtsp_client>(lasting.port()));
+  ASSERT_TRUE(eventually([&] { return lasting.client_count() == zvr_platform::rtsp_server::max_clients; }, 3000))
+      << lasting.client_count();
+  std::size_t refused = 0, answered = 0;
+  for (const auto& c : clients) {
+    bool closed = false;
+    const std::string answer = c->ask("OPTIONS * RTSP/1.0\r\nCSeq: 3\r\n\r\n", "\r\n\r\n", 3000, &closed);
+    refused += closed && answer.empty();
+    answered += answer.find("CSeq: 3") != std::string::npos;
+  }
+  EXPECT_EQ(refused, 4u);
+  EXPECT_EQ(answered, zvr_platform::rtsp_server::max_clients);
+}
+
 // ---- ports and threads, nothing sent ----
 
 TEST(NetworkStream, PortsFollowConstructionOrderAndAreNeverReused) {

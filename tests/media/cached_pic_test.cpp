@@ -1,12 +1,17 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -499,6 +504,41 @@ TEST_F(CachedPicTest, FilesThatDoNotDecodeKeepThePlaceholder) {
       EXPECT_FALSE(log.contains("ME015"));
     }
   }
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZVR_SANITIZED_BUILD 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZVR_SANITIZED_BUILD 1
+#endif
+
+// With no descriptor left (a peer holding them all) the report names the
+// cause, not a format.
+TEST_F(CachedPicTest, APictureThatCannotBeOpenedForLackOfDescriptorsSaysSo) {
+#ifdef ZVR_SANITIZED_BUILD
+  GTEST_SKIP() << "the sanitizers need descriptors of their own: the plain build runs this";
+#endif
+  const std::string file = path("held.png");
+  write_solid(file, 6, 4, {1, 2, 3, 255});
+  zvr_test::log_capture log;
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowest_free = ::dup(0);
+  ASSERT_GE(lowest_free, 0);
+  ::close(lowest_free);
+  rlimit none = saved;
+  none.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  zvr_cached_pic* pic = open(file);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  ASSERT_NE(pic, nullptr);
+  wxLog::FlushActive();
+  EXPECT_TRUE(log.contains("ME015: Picture not loaded: cannot read the file (" + std::string(std::strerror(EMFILE)) +
+                           ") " + file))
+      << pic->error_text;
 }
 
 TEST_F(CachedPicTest, OpenFailsWhenSwitchedOffOrMissing) {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <oscpack/osc/OscOutboundPacketStream.h>
 
 #include "log_capture.h"
@@ -106,6 +108,28 @@ TEST_F(OscDestinations, NameThatDoesNotResolveIsReportedOnceAndNeverSentToAddres
   }));
   EXPECT_EQ(got, packet);
   EXPECT_EQ(count_containing(log, "IO016"), 2u);
+}
+
+// A reply port whose listener comes and goes: a datagram refused while none
+// listens costs nothing of the next one sent while one does.
+TEST_F(OscDestinations, AReplyAfterARefusedOneReachesTheListenerThatCameBack) {
+  int port = 0;
+  {
+    const udp_listener free_port;
+    port = free_port.port();
+  }
+  ASSERT_GT(port, 0);
+  zvr_osc osc;
+  const std::vector<char> packet = named_bundle("/back");
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    osc.sendCore(0x7F000001u, port, packet.data(), packet.size());  // refused: nobody listens
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    udp_listener back(port);
+    ASSERT_TRUE(back.ok());
+    osc.sendCore(0x7F000001u, port, packet.data(), packet.size());
+    EXPECT_EQ(back.receive(2000), packet);
+  }
 }
 
 // Holds the process at its descriptor limit, so no socket can be made.

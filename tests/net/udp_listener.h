@@ -1,6 +1,6 @@
 #pragma once
-// A UDP socket bound to 127.0.0.1 on a free port, for tests that check what
-// the program sends over OSC.
+// A UDP socket bound to 127.0.0.1 on a free port (or the one given), for
+// tests that check what the program sends over OSC.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -16,13 +16,13 @@ namespace zvr_test {
 
 class udp_listener {
  public:
-  udp_listener() {
+  explicit udp_listener(int port = 0) {
     fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (fd_ < 0) return;
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
+    a.sin_port = htons(static_cast<uint16_t>(port));
     if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return;
     socklen_t len = sizeof a;
     if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) return;

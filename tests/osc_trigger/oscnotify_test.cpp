@@ -172,6 +172,10 @@ TEST_F(OscNotify, ExitsNonZeroWithAMessageWhenNothingIsSent) {
       {"an integer that is not one", {"127.0.0.1", port, "/zvr/x", "i", "4x"}, "N005"},
       {"a float that is not one", {"127.0.0.1", port, "/zvr/x", "f", ""}, "N005"},
       {"a host that cannot be resolved", {"no-such-host.invalid", port, "/zvr/x", "f", "1"}, "N004"},
+      {"a port past 65535, which would wrap", {"127.0.0.1", "99999", "/zvr/x", "f", "1"}, "N008"},
+      {"port 0", {"127.0.0.1", "0", "/zvr/x", "f", "1"}, "N008"},
+      {"a negative port", {"127.0.0.1", "-1", "/zvr/x", "f", "1"}, "N008"},
+      {"a port that is no number", {"127.0.0.1", "7000x", "/zvr/x", "f", "1"}, "N008"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
