@@ -1,3 +1,4 @@
+#include <wx/app.h>
 #include <wx/filehistory.h>
 #include <wx/image.h>
 #include <wx/intl.h>
@@ -50,6 +51,10 @@ void zvrApp::create_main_frame() {
     if (!file.empty()) main_frame_->file_history().AddFileToHistory(file);
   }
   zvr_set_main_window(main_frame_);
+  // The parent of dialogs that ask the running application for its top
+  // window. Otherwise the splash, made first, would be that for its seconds,
+  // and a dialog open when it closes would go with it.
+  if (wxTheApp) wxTheApp->SetTopWindow(main_frame_);
 }
 
 void zvrApp::create_log_window() {

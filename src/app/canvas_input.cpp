@@ -14,6 +14,7 @@
 
 #include "app/canvas_events.h"
 #include "controls/transform_set.h"
+#include "core/canvas_mouse.h"
 #include "core/config.h"
 #include "core/process_state.h"
 #include "core/singleton.h"
@@ -183,6 +184,9 @@ void zvrGLCanvas::OnMouse(wxMouseEvent& event) {
     return;
   }
   const zvr_undo_group_scope action(0);
+  // Handled where it happened: events queue up between frames, and by now
+  // the pointer may lie over another widget.
+  const canvas_mouse_event_scope at(event.GetPosition());
   // Every mouse event, motion and wheel included, goes to the mouse
   // receivers first; what they answer does not stop the steps below.
   guarded([&] { zvr_mutual_exclusive_eventreceiver<wxMouseEvent>::dispatch(event); });

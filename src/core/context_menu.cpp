@@ -54,8 +54,10 @@ void popup_context_menu(wxEvtHandler* handler, wxMenu* menu) {
   }
 
   if (canvas) {
+    // Where the pointer is now, in the canvas's pixels as its own events
+    // carry it: the menu may have been left anywhere.
     wxMouseEvent motion(wxEVT_MOTION);
-    motion.SetPosition(wxGetMousePosition());
+    motion.SetPosition(canvas->ScreenToClient(wxGetMousePosition()));
     motion.SetEventObject(canvas);
     motion.SetId(canvas->GetId());
     canvas->GetEventHandler()->ProcessEvent(motion);

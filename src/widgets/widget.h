@@ -163,6 +163,8 @@ class zvr_widget : public zvr_ptrbase {
 
   // Ids of the widgets under the window point in the last drawn frame, front first.
   static std::deque<zvr_widget_id> pick_at(int32_t x, int32_t y);
+  // At canvas_mouse_position: the canvas's mouse handler makes that the
+  // event's own position; the end of a wheel scroll takes the pointer's.
   static void dispatch_mouse(int32_t button, int32_t kind);
 
   // ---- process-wide state of the widget base ----

@@ -155,4 +155,23 @@ TEST_F(RealKeystoneEditor, OpenSetTwoBeamersBuildAndSeeTheSoftEdgedPair) {
   EXPECT_TRUE(zvr_test::near(at(main_picture, editor_->settings_caption, 0.9f, 0.5f), {115, 115, 115}, 8));
 }
 
+TEST_F(RealKeystoneEditor, FourQuickClicksOnBeamersPlusRightAfterAMoveCountFour) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(drag_settings_grip(400));
+  ASSERT_GT(editor_->beamer_count.add_button.screen_rect.x2, editor_->beamer_count.add_button.screen_rect.x1);
+  ASSERT_TRUE(move_to(screen_point_of(editor_->build_button, 0.5f)));
+  ASSERT_TRUE(frame());  // the last frame saw the pointer on "Build"
+  const int before = editor_->beamer_count.value;
+  const std::size_t elements = editor_->elements().size();
+  const wxPoint plus = screen_point_of(editor_->beamer_count.add_button, 0.5f);
+  const std::string clicks =
+      "mousemove " + std::to_string(plus.x) + " " + std::to_string(plus.y) + " click --repeat 4 --delay 60 1";
+  at_once({clicks}, [&] { return editor_->beamer_count.value >= before + 4; });
+  zvr_test::pump_events(100);
+  EXPECT_EQ(editor_->beamer_count.value, before + 4);
+  EXPECT_EQ(editor_->elements().size(), elements) << "no click reached \"Build\"";
+}
+
 }  // namespace

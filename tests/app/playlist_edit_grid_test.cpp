@@ -169,4 +169,17 @@ TEST_F(RealPlaylistEditGrid, TheContextMenuChosenWithTheKeyboardActsOnTheCell) {
   EXPECT_EQ(at(1, 2).Type, playlistitem_empty);
 }
 
+TEST_F(RealPlaylistEditGrid, ARightClickRightAfterAMoveOpensTheMenuOfTheCellItLandsOn) {
+  zvr_playlistitem& left = at(0, 2);
+  zvr_playlistitem& target = at(1, 2);
+  ASSERT_TRUE(point_at(left));  // the last frame saw the pointer here
+  const wxPoint p = screen_point_of(target, 0.5f, 0.5f);
+  ASSERT_TRUE(menu_keys_later("key Home key Return"));
+  const std::string move_and_click = "mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 3";
+  const bool retyped = at_once({move_and_click}, [&] { return target.Type == playlistitem_trigger; });
+  ASSERT_TRUE(menu_keys_sent());
+  EXPECT_TRUE(retyped) << "the first entry of the target's menu, \"Trigger a preload clip\"";
+  EXPECT_EQ(left.Type, playlistitem_send_dmx);
+}
+
 }  // namespace

@@ -91,6 +91,13 @@ bool real_main_window_test::real(const std::vector<std::string>& args, const std
   return ok;
 }
 
+bool real_main_window_test::at_once(const std::vector<std::string>& args, const std::function<bool()>& delivered) {
+  if (!xdotool(args)) return false;
+  const bool ok = pump_until(delivered, 3000);
+  pump_events(30);
+  return ok;
+}
+
 bool real_main_window_test::move_to(const wxPoint& p) {
   if (wxGetMousePosition() == p && !move_to(p + wxPoint(1, 1))) return false;
   return real({"mousemove", "--sync", std::to_string(p.x), std::to_string(p.y)},

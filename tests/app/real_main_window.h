@@ -50,6 +50,9 @@ class real_main_window_test : public ::testing::Test {
   // Real input, then the toolkit's delivery of what it made. The pointer is
   // read at most once per frame counter value, hence a new value first.
   bool real(const std::vector<std::string>& args, const std::function<bool()>& delivered);
+  // Real input as a fast operator gives it, right after a frame: the frame
+  // counter stays, so the pointer the frame saw is where it was read last.
+  bool at_once(const std::vector<std::string>& args, const std::function<bool()>& delivered);
   // xdotool's --sync waits for the pointer to move: never ask for where it is.
   bool move_to(const wxPoint& p);
   // The main window as the X server knows it.

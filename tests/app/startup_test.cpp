@@ -30,6 +30,7 @@
 #include "core/modal_answers.h"
 #include "core/process_state.h"
 #include "core/singleton.h"
+#include "core/splash.h"
 #include "core/zvr_clock.h"
 #include "log_capture.h"
 #include "media/globalmediacache.h"
@@ -145,6 +146,8 @@ TEST_F(AppStartup, OpensBothWindowsWithTitlesAndGeometry) {
   EXPECT_NE(out->canvas, nullptr);
   EXPECT_TRUE(zvr_startup_complete);
   EXPECT_EQ(zvr_main_window(), main);
+  // Dialogs open over it: a dialog over the splash goes when the splash does.
+  EXPECT_EQ(wxTheApp->GetTopWindow(), main) << "splash up: " << (wxWindow::FindWindowById(zvr_splash_window_id) != nullptr);
   EXPECT_EQ(zvr_main_canvas(), main->canvas);
   // What the start-up built and holds for the run.
   EXPECT_NE(g_heapmanager, nullptr);

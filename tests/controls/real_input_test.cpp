@@ -28,6 +28,7 @@
 #include "controls/key_codes.h"
 #include "controls/panel.h"
 #include "controls/slider.h"
+#include "core/canvas_mouse.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
 #include "core/modal_answers.h"
@@ -99,6 +100,7 @@ class RealInputTest : public gl_test {
     canvas->Bind(wxEVT_KEY_UP, [](wxKeyEvent& e) { zvr_dispatch_key_event(e, 1); });
     canvas->Bind(wxEVT_CHAR, [](wxKeyEvent& e) { zvr_dispatch_key_event(e, 2); });
     const auto on_mouse = [canvas](wxMouseEvent& e) {
+      const canvas_mouse_event_scope at(e.GetPosition());
       zvr_mutual_exclusive_eventreceiver<wxMouseEvent>::dispatch(e);
       zvr_dispatch_canvas_mouse(e, canvas);
     };

@@ -424,6 +424,20 @@ TEST_F(DesktopTest, RealPointerCanvasPositionIsReadOncePerFrame) {
   EXPECT_EQ(canvas_mouse_position(), first) << "same frame, same point";
   ++frame_counter;
   EXPECT_EQ(canvas_mouse_position(), second);
+
+  // While an event is handled, its own position; nested events give theirs.
+  {
+    const canvas_mouse_event_scope press(wxPoint(3, 4));
+    EXPECT_EQ(canvas_mouse_position(), wxPoint(3, 4));
+    {
+      const canvas_mouse_event_scope motion(wxPoint(5, 6));
+      EXPECT_EQ(canvas_mouse_position(), wxPoint(5, 6));
+    }
+    EXPECT_EQ(canvas_mouse_position(), wxPoint(3, 4));
+    ++frame_counter;  // a frame drawn while the event is handled (a dialog's loop)
+    EXPECT_EQ(canvas_mouse_position(), second);
+  }
+  EXPECT_EQ(canvas_mouse_position(), second) << "after the event, the frame's reading";
 }
 
 namespace {
@@ -452,8 +466,11 @@ TEST_F(DesktopTest, ContextMenuPausesFramesRoutesCommandsAndRefreshesHover) {
   int cleared = 0;
   zvr_set_clear_active_widget_hook([&] { ++cleared; });
   int motions = 0;
+  wxPoint motion_at, pointer_at;
   shell.canvas->Bind(wxEVT_MOTION, [&](wxMouseEvent& e) {
     ++motions;
+    motion_at = e.GetPosition();
+    pointer_at = shell.canvas->ScreenToClient(wxGetMousePosition());
     e.Skip();
   });
 
@@ -477,6 +494,7 @@ TEST_F(DesktopTest, ContextMenuPausesFramesRoutesCommandsAndRefreshesHover) {
   EXPECT_EQ(cleared, 1);
   EXPECT_FALSE(zvr_modal_ui_open);
   EXPECT_EQ(motions, 1) << "one synthetic motion after the menu closed";
+  EXPECT_EQ(motion_at, pointer_at) << "at the pointer, in the canvas's pixels as its own events are";
   EXPECT_EQ(shell.frame->GetEventHandler(), static_cast<wxEvtHandler*>(shell.frame)) << "handler popped";
   if (!shown) GTEST_SKIP() << "the menu did not stay up (no pointer grab on this server)";
   EXPECT_TRUE(modal_during);

@@ -16,6 +16,7 @@
 #include <wx/image.h>
 
 #include "controls/slider.h"
+#include "core/canvas_mouse.h"
 #include "core/matrix_stack.h"
 #include "core/resource_paths.h"
 #include "gl_test_window.h"
@@ -563,6 +564,7 @@ class RealIoMapDropTest : public IoMapDrawTest {
     zvr_set_main_canvas(canvas);
     const auto on_mouse = [this, canvas](wxMouseEvent& e) {
       ++mouse_events;
+      const canvas_mouse_event_scope at(e.GetPosition());
       zvr_dispatch_canvas_mouse(e, canvas);
     };
     for (const auto type : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) canvas->Bind(type, on_mouse);

@@ -18,6 +18,7 @@
 #include <wx/frame.h>
 #include <wx/glcanvas.h>
 
+#include "core/canvas_mouse.h"
 #include "core/gl_state_cache.h"
 #include "core/gl_viewport_state.h"
 #include "core/matrix_stack.h"
@@ -236,6 +237,7 @@ class input_window {
     if (e.GetEventType() == wxEVT_MOTION) ++motions;
     if (e.ButtonDown() || e.ButtonUp() || e.ButtonDClick()) ++buttons;
     zvr_undo_group_scope scope(0);
+    const canvas_mouse_event_scope at(e.GetPosition());
     zvr_mutual_exclusive_eventreceiver<wxMouseEvent>::dispatch(e);
     zvr_dispatch_canvas_mouse(e, canvas());
   }
