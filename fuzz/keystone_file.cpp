@@ -3,6 +3,7 @@
 // then the elements saved under a new root, read again and saved again.
 // Without GL or display.
 //   Nothing undefined happens;
+//   no file gives more than max_keystone_file_elements elements;
 //   every element read has a square grid within its bounds, and an LED
 //   scaler a texture size of at least 1 and at most the largest side;
 //   elements come back in the order the file lists them;
@@ -69,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!root) return 0;
   const zvr_fuzz::widget_registry_scope registry;
   const elements list = zvr_read_keystone_elements(*root, 0, make_without_gl);
+  ZVR_FUZZ_CHECK(list.size() <= max_keystone_file_elements);
   check(list);
   const std::vector<std::string> tags = made_tags(*root);
   ZVR_FUZZ_CHECK(tags.size() == list.size());
