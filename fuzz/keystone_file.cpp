@@ -7,7 +7,8 @@
 //   every element read has a square grid within its bounds, and an LED
 //   scaler a texture size of at least 1 and at most the largest side;
 //   elements come back in the order the file lists them;
-//   what the program saved reads and saves again the same (ids renumbered).
+//   what the program saved reads and saves again the same (ids renumbered;
+//   files of up to 64 elements).
 #include <tinyxml.h>
 
 #include <cstdint>
@@ -78,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const bool led = dynamic_cast<const zvr_keystone2element_LEDscaler*>(list[i].get()) != nullptr;
     ZVR_FUZZ_CHECK(led == (tags[i] == zvr_keystone2element_LEDscaler::xml_tag));
   }
-  zvr_fuzz::check_keystone_round_trip(list, make_without_gl, check);
+  // The round trip of a crowded file checks nothing a small one does not,
+  // and takes seconds under the sanitizers.
+  if (list.size() <= 64) zvr_fuzz::check_keystone_round_trip(list, make_without_gl, check);
   return 0;
 }

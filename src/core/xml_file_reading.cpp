@@ -32,8 +32,11 @@ bool parse_text(TiXmlDocument& document, const std::string& bytes, const std::st
   // TinyXML skips a byte order mark only when it reads as UTF-8.
   if (legacy && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   if (xml_nesting_depth(text.c_str(), legacy, max_xml_nesting) > max_xml_nesting) {
-    log_error("LS007: XML not read, its elements nest deeper than " + std::to_string(max_xml_nesting) + " levels" +
-              (source.empty() ? std::string() : ": " + source));
+    // Information only: the caller reports its failed load, and an error
+    // report reads the settings, which may be what is being parsed.
+    const std::string where = source.empty() ? std::string() : ": " + source;
+    log_info_text(from_bytes("LS007: XML not read, its elements nest deeper than " +
+                             std::to_string(max_xml_nesting) + " levels" + where));
     document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
     return false;
   }
