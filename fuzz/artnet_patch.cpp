@@ -2,7 +2,7 @@
 // names (bounded) and for a grab one pixel wider, then applied to a grab of
 // that size.
 //   Nothing undefined happens: no entry reads past the grab or writes past
-//   the output, whatever the offsets;
+//   the output, whatever the offsets; no output is larger than 256 universes;
 //   a table that applies gives an output of exactly its output size.
 #include <tinyxml.h>
 
@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (const int width : {w, w + 1}) {
     zvr_artnet_patch table;
     if (!table.read(patch.get(), width, h)) continue;
-    if (table.output_size > (1 << 20)) continue;  // a table too large to send is not a reader's fault
+    if (table.output_size < 0 || table.output_size > artnet_patch_max_output)
+      zvr_fuzz::fail("an output larger than 256 universes hold");
     const std::vector<uint8_t> grab(static_cast<std::size_t>(width) * static_cast<std::size_t>(h) * 4, 0x5a);
     std::vector<uint8_t> out;
     if (table.apply(grab.data(), grab.size(), out) && out.size() != static_cast<std::size_t>(table.output_size))

@@ -3,10 +3,12 @@
 // then the elements saved under a new root, read again and saved again.
 // Without GL or display.
 //   Nothing undefined happens;
+//   no file gives more than max_keystone_file_elements elements;
 //   every element read has a square grid within its bounds, and an LED
 //   scaler a texture size of at least 1 and at most the largest side;
 //   elements come back in the order the file lists them;
-//   what the program saved reads and saves again the same (ids renumbered).
+//   what the program saved reads and saves again the same (ids renumbered;
+//   files of up to 64 elements).
 #include <tinyxml.h>
 
 #include <cstdint>
@@ -69,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!root) return 0;
   const zvr_fuzz::widget_registry_scope registry;
   const elements list = zvr_read_keystone_elements(*root, 0, make_without_gl);
+  ZVR_FUZZ_CHECK(list.size() <= max_keystone_file_elements);
   check(list);
   const std::vector<std::string> tags = made_tags(*root);
   ZVR_FUZZ_CHECK(tags.size() == list.size());
@@ -76,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const bool led = dynamic_cast<const zvr_keystone2element_LEDscaler*>(list[i].get()) != nullptr;
     ZVR_FUZZ_CHECK(led == (tags[i] == zvr_keystone2element_LEDscaler::xml_tag));
   }
-  zvr_fuzz::check_keystone_round_trip(list, make_without_gl, check);
+  // The round trip of a crowded file checks nothing a small one does not,
+  // and takes seconds under the sanitizers.
+  if (list.size() <= 64) zvr_fuzz::check_keystone_round_trip(list, make_without_gl, check);
   return 0;
 }

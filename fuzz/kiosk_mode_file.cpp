@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "core/text_codec.h"
+#include "core/xml_file_reading.h"
 #include "fuzz_check.h"
 #include "fuzz_environment.h"
 #include "ui/kiosk_mode_file.h"
@@ -24,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::string xml = text.substr(0, text.find('\0'));
   const auto entries = parse_kiosk_mode_entries(xml);
-  // The reader's own choice: UTF-8 text as UTF-8, other text byte for byte.
+  // Parsed as every outside text is: UTF-8 text as UTF-8, other text byte
+  // for byte after its byte order mark, nothing nested too deep.
   const auto doc = std::make_unique<TiXmlDocument>();
-  doc->Parse(xml.c_str(), nullptr, is_utf8(xml) ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
-  if (doc->Error()) {
+  if (!zvr_parse_xml(*doc, xml)) {
     if (!entries.empty()) zvr_fuzz::fail("a document that does not parse gave entries");
     return 0;
   }

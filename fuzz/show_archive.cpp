@@ -2,7 +2,7 @@
 // each input is the file's bytes, unpacked as a load unpacks them.
 //   Nothing undefined happens whatever the bytes are;
 //   an archive that unpacks holds only plain, distinct entry names within
-//   the size limit, and packing those entries again unpacks to the same.
+//   the size and entry count limits, and packing those entries again unpacks to the same.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     total += e.bytes.size();
   }
   ZVR_FUZZ_CHECK(total <= max_show_archive_bytes);
+  ZVR_FUZZ_CHECK(entries.size() <= max_show_archive_entries);
   std::string again;
   ZVR_FUZZ_CHECK(pack_show_archive(entries, again, why));
   std::vector<t_archive_entry> back;

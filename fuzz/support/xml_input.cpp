@@ -5,12 +5,14 @@
 #include <cctype>
 #include <map>
 
+#include "core/xml_file_reading.h"
+
 namespace zvr_fuzz {
 
 std::unique_ptr<TiXmlDocument> parse_xml(const uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   auto doc = std::make_unique<TiXmlDocument>();
-  doc->Parse(text.c_str());
+  zvr_parse_xml(*doc, text.substr(0, text.find('\0')));
   return doc;
 }
 

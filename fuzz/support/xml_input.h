@@ -9,8 +9,8 @@ class TiXmlNode;
 
 namespace zvr_fuzz {
 
-// The bytes parsed as an XML document, as a loaded file would be (the text
-// ends at the first NUL, as TinyXML reads it).
+// The bytes parsed as an XML document, as a loaded file would be
+// (zvr_parse_xml; the text ends at the first NUL, as TinyXML reads it).
 std::unique_ptr<TiXmlDocument> parse_xml(const uint8_t* data, std::size_t size);
 
 // The node printed as one line.

@@ -5,7 +5,9 @@
 
 #include <tinyxml.h>
 
+#include "core/logging.h"
 #include "core/text_codec.h"
+#include "core/xml_nesting.h"
 
 namespace {
 
@@ -23,20 +25,28 @@ std::string with_line_feeds(const std::string& bytes) {
   return text;
 }
 
-}  // namespace
-
-bool zvr_parse_xml(TiXmlDocument& document, const std::string& bytes) {
+bool parse_text(TiXmlDocument& document, const std::string& bytes, const std::string& source) {
   std::string text = with_line_feeds(bytes);
   document.Clear();
-  if (is_utf8(text)) {
-    document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-  } else {
-    // TinyXML skips a byte order mark only when it reads as UTF-8.
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+  const bool legacy = !is_utf8(text);
+  // TinyXML skips a byte order mark only when it reads as UTF-8.
+  if (legacy && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  if (xml_nesting_depth(text.c_str(), legacy, max_xml_nesting) > max_xml_nesting) {
+    // Information only: the caller reports its failed load, and an error
+    // report reads the settings, which may be what is being parsed.
+    const std::string where = source.empty() ? std::string() : ": " + source;
+    log_info_text(from_bytes("LS007: XML not read, its elements nest deeper than " +
+                             std::to_string(max_xml_nesting) + " levels" + where));
+    document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+    return false;
   }
+  document.Parse(text.c_str(), nullptr, legacy ? TIXML_ENCODING_LEGACY : TIXML_DEFAULT_ENCODING);
   return !document.Error();
 }
+
+}  // namespace
+
+bool zvr_parse_xml(TiXmlDocument& document, const std::string& bytes) { return parse_text(document, bytes, ""); }
 
 bool zvr_load_xml_file(TiXmlDocument& document, const std::string& path) {
   document.Clear();
@@ -56,6 +66,7 @@ bool zvr_load_xml_file(TiXmlDocument& document, const std::string& path) {
     document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
     return false;
   }
+  const bool parsed = parse_text(document, bytes, path);
   document.SetValue(path.c_str());
-  return zvr_parse_xml(document, bytes);
+  return parsed;
 }

@@ -1,7 +1,7 @@
 #include "keystone/artnet_patch.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <climits>
 #include <cstring>
 
 #include <wx/string.h>
@@ -70,6 +70,7 @@ bool zvr_artnet_patch::read(const TiXmlElement* patch, int32_t grab_width, int32
   }
   clear();
   int count = 0;
+  int outside = 0;
   for (const TiXmlElement* p = section->FirstChildElement("Pixel"); p; p = p->NextSiblingElement()) {
     ++count;
     int32_t x = 0, y = 0, input = 0, output = 0;
@@ -82,18 +83,23 @@ bool zvr_artnet_patch::read(const TiXmlElement* patch, int32_t grab_width, int32
       log_info_text(wxString::Format("pixel %d%s", count, missing));
       continue;
     }
+    const int32_t length = rgbw ? 4 : 3;
+    if (output < 0 || output > artnet_patch_max_output - length) {
+      ++outside;
+      continue;
+    }
     t_patch_pixel& px = pixels[static_cast<int32_t>(static_cast<int64_t>(x) + static_cast<int64_t>(size_x) * y)];
     px.input_offset = input;
     px.output_offset = output;
     px.input_length = 4;
-    px.output_length = rgbw ? 4 : 3;
+    px.output_length = length;
     px.rgbw = rgbw;
   }
+  if (outside > 0)
+    log_error(wxString::Format("G003: Art-Net patch pixels sent past 256 universes or before the first channel left out: %d",
+                               outside));
   output_size = 0;
-  for (const auto& [key, px] : pixels) {
-    const int64_t end = static_cast<int64_t>(px.output_offset) + px.output_length;
-    if (end > output_size && end <= INT32_MAX) output_size = static_cast<int32_t>(end);
-  }
+  for (const auto& [key, px] : pixels) output_size = std::max(output_size, px.output_offset + px.output_length);
   return true;
 }
 

@@ -17,11 +17,14 @@ struct t_patch_pixel {
   bool rgbw = false;
 };
 
+// What 256 universes of 512 channels hold: no output reaches further.
+constexpr int32_t artnet_patch_max_output = 256 * 512;
+
 // The patch table a "Zorvander_ARTNETPatch" element describes for a grab of
 // a given size, keyed by pixel index X + SizeX * Y.
 struct zvr_artnet_patch {
   std::map<int32_t, t_patch_pixel> pixels;
-  int32_t output_size = 0;  // largest output offset + output length
+  int32_t output_size = 0;  // largest output offset + output length, at most artnet_patch_max_output
 
   bool empty() const { return pixels.empty(); }
   void clear() {
@@ -31,7 +34,9 @@ struct zvr_artnet_patch {
   // Rebuilds the table from the element's first "Section". A section that
   // does not fit the grab (size, formats) is reported once ("patch_readfile:
   // ...") and leaves the table as it was; pixels that lack an attribute are
-  // skipped with an information line. True when the table was rebuilt.
+  // skipped with an information line, pixels whose output lies before the
+  // first channel or past artnet_patch_max_output are left out and counted
+  // in one report (G003). True when the table was rebuilt.
   bool read(const TiXmlElement* patch, int32_t grab_width, int32_t grab_height);
   // The output bytes of a grab of grab_bytes RGBA bytes. An entry that
   // reaches outside the grab or the output ends the visit and false is

@@ -40,6 +40,8 @@ void zvr_keystone2grabber_dmx::write_channels(const uint8_t* rgba, std::size_t p
   for (std::size_t k = 0; k < fixture.subfixtures.size() && k < pixels; ++k) {
     const uint8_t* p = rgba + 4 * k;
     for (const zvr_fixturechannel& c : fixture.subfixtures[k].channels) {
+      // Channels past the universe are not sent; the layout dialog warns of them.
+      if (channel < 0 || channel >= dmx_channels) return;
       if (const auto v = grabber_dmx_channel_value(c.name, c.value_type, p[0], p[1], p[2]))
         device->set_output_channel(0, channel, *v);
       ++channel;
@@ -64,7 +66,13 @@ void zvr_keystone2grabber_dmx::save_xml(TiXmlElement* parent) {
 void zvr_keystone2grabber_dmx::load_xml(const TiXmlElement* element, int32_t offset) {
   if (!element) return;
   try {
-    read_int(*element, "dmx_start_value", dmx_start_value);
+    int32_t start = dmx_start_value;
+    if (read_int(*element, "dmx_start_value", start)) {
+      // Read once here, the channel is written every frame.
+      if (start >= 0 && start < dmx_channels) dmx_start_value = start;
+      else log_error(wxString::Format("G009: DMX start channel %d refused (0 to %d), kept at %d", start, dmx_channels - 1,
+                                      dmx_start_value));
+    }
     read_int(*element, "dmx_sendtype", dmx_sendtype);
     if (const TiXmlElement* own = element->FirstChildElement("Keystone2Element"))
       zvr_keystone2element::load_xml(own, offset);

@@ -77,7 +77,18 @@ std::unique_ptr<TiXmlDocument> zvr_keystone_document(zvr_keystone2& editor) {
 
 const TiXmlElement* zvr_keystone_file_root(const TiXmlDocument& document, wxString& why) {
   const TiXmlElement* root = document.FirstChildElement(keystone_file_root);
-  if (!root) why = wxString::Format("K042: Keystone file not loaded, it holds no \"%s\" element", keystone_file_root);
+  if (!root) {
+    why = wxString::Format("K042: Keystone file not loaded, it holds no \"%s\" element", keystone_file_root);
+    return nullptr;
+  }
+  // Each element costs its grid and its draw every frame, and stays for undo.
+  std::size_t count = 0;
+  for (const TiXmlElement* child = root->FirstChildElement(); child; child = child->NextSiblingElement())
+    if (!is_companion(child->Value() ? child->Value() : "") && ++count > max_keystone_file_elements) {
+      why = wxString::Format("K048: Keystone file not loaded, it holds more than %d elements",
+                             static_cast<int>(max_keystone_file_elements));
+      return nullptr;
+    }
   return root;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,7 +36,11 @@ std::shared_ptr<zvr_keystone2element> zvr_make_keystone_element(const std::strin
 // element ("Null pointer"). The animation controller follows the mask.
 std::unique_ptr<TiXmlDocument> zvr_keystone_document(zvr_keystone2& editor);
 
-// The root of a parsed document, or null and the reason (K042).
+// Most elements a keystone file may hold: a real setup has tens.
+inline constexpr std::size_t max_keystone_file_elements = 1000;
+
+// The root of a parsed document, or null and the reason: no root (K042),
+// more than max_keystone_file_elements elements (K048).
 const TiXmlElement* zvr_keystone_file_root(const TiXmlDocument& document, wxString& why);
 
 // Every element child of the root in document order, each made by `make`
@@ -49,7 +54,7 @@ std::vector<std::shared_ptr<zvr_keystone2element>> zvr_read_keystone_elements(co
 // The keystone editor's file role ("keystone2", "*.zvrkeystone2"). A save
 // replaces the file whole or not at all. A load reads and checks the whole
 // file before anything changes: a missing (K040), unreadable or malformed
-// (K041, K042) file is reported, changes nothing and stores no undo step;
+// (K041, K042, K048) file is reported, changes nothing and stores no undo step;
 // a loaded file is one undo step. Main thread, GL context current.
 class zvr_keystone_file : public zvr_filesaveable {
  public:

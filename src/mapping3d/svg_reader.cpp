@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/xml_nesting.h"
+
 namespace {
 
 constexpr std::size_t k_max_file_bytes = std::size_t(32) << 20;
@@ -616,30 +618,15 @@ class t_svg_parser {
   bool failed_ = false;
 };
 
-// TinyXML parses recursively: a document nested deeper than the bound is
-// refused before it is handed over.
-bool nesting_within_bound(const char* data, std::size_t size) {
-  int depth = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (data[i] != '<') {
-      if (data[i] == '/' && i + 1 < size && data[i + 1] == '>') --depth;
-      continue;
-    }
-    if (i + 1 < size && data[i + 1] == '/') --depth;
-    else if (i + 1 < size && data[i + 1] != '!' && data[i + 1] != '?') ++depth;
-    if (depth > 4 * k_max_depth) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool parse_svg(const char* data, std::size_t size, t_svg_image& image) {
   image = t_svg_image();
   if (!data || size == 0 || size > k_max_file_bytes) return false;
-  if (!nesting_within_bound(data, size)) return false;
   std::string text(data, strnlen(data, size));
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  // TinyXML parses recursively: a text nested deeper is not handed over.
+  if (xml_nesting_depth(text.c_str(), true, 4 * k_max_depth) > 4 * k_max_depth) return false;
   TiXmlDocument document;
   // Byte by byte: TinyXML's UTF-8 mode takes a lead byte's length on trust
   // and reads past the end of a text cut inside a character. The geometry

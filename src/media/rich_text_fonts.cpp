@@ -9,6 +9,7 @@
 
 #include "core/messagebox.h"
 #include "core/text_codec.h"
+#include "core/xml_file_reading.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void collect_faces(const TiXmlElement* element, std::set<wxString>& faces) {
 std::set<wxString> zvr_cachedrichtext::collect_font_faces(const std::string& document_bytes) {
   std::set<wxString> faces;
   TiXmlDocument document;
-  document.Parse(document_bytes.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  zvr_parse_xml(document, document_bytes);
   collect_faces(document.FirstChildElement(), faces);
   return faces;
 }

@@ -1,6 +1,7 @@
 #include "ui/show_archive.h"
 
 #include <memory>
+#include <unordered_set>
 
 #include <wx/datetime.h>
 #include <wx/mstream.h>
@@ -64,6 +65,7 @@ bool unpack_show_archive(const std::string& zip, std::vector<t_archive_entry>& e
   wxZipInputStream in(memory);
   std::size_t total = 0;
   std::vector<char> chunk(1 << 16);
+  std::unordered_set<std::string> names;
   for (std::unique_ptr<wxZipEntry> entry(in.GetNextEntry()); entry; entry.reset(in.GetNextEntry())) {
     const wxString name = entry->GetName(wxPATH_UNIX);
     if (entry->IsDir() || !plain_name(name)) {
@@ -78,11 +80,14 @@ bool unpack_show_archive(const std::string& zip, std::vector<t_archive_entry>& e
       why = "an entry whose name cannot be read";
       return false;
     }
-    for (const t_archive_entry& seen : entries)
-      if (seen.name == e.name) {
-        why = "the entry " + name + " is there twice";
-        return false;
-      }
+    if (!names.insert(e.name).second) {
+      why = "the entry " + name + " is there twice";
+      return false;
+    }
+    if (entries.size() == max_show_archive_entries) {
+      why = wxString::Format("more than %d entries", static_cast<int>(max_show_archive_entries));
+      return false;
+    }
     // The size the entry claims, within the limit: read in place, not regrown.
     const wxFileOffset claimed = entry->GetSize();
     if (claimed > 0 && static_cast<std::size_t>(claimed) <= max_show_archive_bytes - total)

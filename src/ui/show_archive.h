@@ -14,6 +14,8 @@ struct t_archive_entry {
 
 // Largest archive and entry a show may have: a show holds XML, never media.
 constexpr std::size_t max_show_archive_bytes = std::size_t(512) << 20;
+// Most entries a show may have: a handful of members and their effects and media lists.
+constexpr std::size_t max_show_archive_entries = 4096;
 
 // Packs the entries at the zip writer's default level, each dated now.
 // False and the reason when the zip writer fails.
@@ -21,6 +23,7 @@ bool pack_show_archive(const std::vector<t_archive_entry>& entries, std::string&
 
 // Unpacks every entry of a zip, checking each one's checksum. False and the
 // reason for anything that is not a whole zip archive: no end record, a
-// damaged or truncated entry, a name with a folder or "..", a name twice, or
-// more than max_show_archive_bytes in all.
+// damaged or truncated entry, a name with a folder or "..", a name twice,
+// more than max_show_archive_entries entries or more than
+// max_show_archive_bytes in all.
 bool unpack_show_archive(const std::string& zip, std::vector<t_archive_entry>& entries, wxString& why);

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/xml_nesting.h"
+
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -149,6 +151,9 @@ class scanner {
         problem = skip_past(2, "?>", "an unterminated processing instruction");
       } else {
         problem = start_tag(tag, empty);
+        // Read later by TinyXML, which calls itself for every level.
+        if (problem.empty() && open.size() + 1 > static_cast<std::size_t>(max_xml_nesting))
+          return "elements nested deeper than " + std::to_string(max_xml_nesting) + " levels";
         if (problem.empty() && !empty) open.push_back(tag);
       }
       if (!problem.empty()) return problem;

@@ -4,7 +4,7 @@
 // What is wrong with the bytes as an XML document, in a few words; empty
 // when they are one: an optional declaration, comments, processing
 // instructions and a document type, exactly one root element whose tags
-// nest and close, attributes as name="value" or name='value'. One pass over
+// nest (at most max_xml_nesting deep, core/xml_nesting.h) and close, attributes as name="value" or name='value'. One pass over
 // the bytes, no document built: a show load checks every member this way
 // before anything changes. Any thread.
 std::string xml_wellformed_problem(const std::string& bytes);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
+#include <tinyxml.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +17,12 @@
 #include "app/render.h"
 #include "clips/clip.h"
 #include "io/io_dmx.h"
+#include "app/keystone_editor_setup.h"
+#include "keystone/artnet_patch.h"
 #include "keystone/grabber_artnet.h"
 #include "keystone/grabber_dmx.h"
+#include "keystone/keystone_file.h"
+#include "log_capture.h"
 #include "output_pictures.h"
 #include "program_test.h"
 #include "show/track_manager.h"
@@ -89,6 +95,63 @@ TEST_F(GrabberProgram, OscMakesGrabbersAndTheDmxGrabberDrivesUniverseZero) {
   ASSERT_TRUE(send_osc("/zvr/render/keystone_add_grabber f 3"));
   for (int i = 0; i < 5; ++i) frame();
   EXPECT_EQ(g_render->keystone_elements.size(), before + 2);
+}
+
+// A keystone file whose DMX grabber starts past the universe's channels and
+// whose Art-Net patch sends a pixel 2 GB out: loaded over OSC, both are
+// bounded when read, reported once, and the frames go on.
+TEST_F(GrabberProgram, AKeystoneFileWithGrabbersPastTheirChannelsLoadsBounded) {
+  make_current();
+  const std::size_t before = g_render->keystone_elements.size();
+  ASSERT_TRUE(send_osc("/zvr/render/keystone_add_grabber f 8"));
+  ASSERT_TRUE(frames_until([&] { return g_render->keystone_elements.size() == before + 1; }));
+  ASSERT_TRUE(send_osc("/zvr/render/keystone_add_grabber f 10"));
+  ASSERT_TRUE(frames_until([&] { return g_render->keystone_elements.size() == before + 2; }));
+  auto* dmx = dynamic_cast<zvr_keystone2grabber_dmx*>(g_render->keystone_elements.elements()[before].get());
+  auto* artnet = dynamic_cast<zvr_keystone2grabber_artnet*>(g_render->keystone_elements.elements()[before + 1].get());
+  ASSERT_TRUE(dmx && artnet);
+  zvr_subfixture s;
+  for (int t = 1; t <= 3; ++t) {
+    zvr_fixturechannel c;
+    c.name = "rgb";
+    c.value_type = t;
+    s.channels.push_back(c);
+  }
+  dmx->fixture.subfixtures = {s};
+  dmx->dmx_start_value = 600;
+  artnet->patch_element = zvr_parse_patch_text(
+      "<Zorvander_ARTNETPatch><Section SizeX='16' SizeY='16' InFormat='RGBA' OutFormat='RGB'>"
+      "<Pixel X='0' Y='0' InputOffset='0' OutputOffset='2147483600'/>"
+      "<Pixel X='1' Y='0' InputOffset='4' OutputOffset='0'/></Section></Zorvander_ARTNETPatch>",
+      "test");
+  ASSERT_NE(artnet->patch_element, nullptr);
+  const std::string file = zvr_test::scratch_directory() + "/channels.zvrkeystone2";
+  ASSERT_TRUE(zvr_keystone_file_role()->save_file(wxFileName(wxString::FromUTF8(file.c_str()))));
+  g_render->keystone_elements.clear();
+
+  zvr_test::log_capture log;
+  ASSERT_TRUE(send_osc("/zvr/master/load_keystonefile s '" + file + "'"));
+  zvr_keystone2grabber_artnet* loaded_artnet = nullptr;
+  zvr_keystone2grabber_dmx* loaded_dmx = nullptr;
+  ASSERT_TRUE(frames_until([&] {
+    for (const auto& e : g_render->keystone_elements.elements()) {
+      if (auto* a = dynamic_cast<zvr_keystone2grabber_artnet*>(e.get())) loaded_artnet = a;
+      if (auto* d = dynamic_cast<zvr_keystone2grabber_dmx*>(e.get())) loaded_dmx = d;
+    }
+    return loaded_artnet && loaded_dmx;
+  }));
+  EXPECT_EQ(loaded_dmx->dmx_start_value, 0) << "the start channel is refused and stays";
+  EXPECT_LE(loaded_artnet->patch.output_size, artnet_patch_max_output);
+  // The patch's one pixel inside the universes: three bytes a frame.
+  EXPECT_TRUE(frames_until([&] { return loaded_artnet->last_output().size() == 3u; }))
+      << loaded_artnet->last_output().size();
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame());
+  EXPECT_TRUE(log.contains("G009"));
+  EXPECT_TRUE(log.contains("G003"));
+  const std::vector<std::string> errors = log.texts(wxLOG_Error);
+  EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                          [](const std::string& t) { return t.find("out of range") != std::string::npos; }),
+            0);
 }
 
 }  // namespace

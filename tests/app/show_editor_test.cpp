@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <regex>
@@ -494,6 +495,39 @@ TEST_F(ShowFiles, OscLoadsAShowFile) {
   ASSERT_EQ(g_set->patch_count(), 0);
   ASSERT_TRUE(send_osc("/zvr/master/load_showfile s '" + file + "'"));
   EXPECT_TRUE(frames_until([] { return g_set->patch_count() == 1; }));
+}
+
+// TinyXML reads a nested element by calling itself: a set nested this deep
+// would take the program down with it.
+TEST_F(ShowFiles, AShowFileNestedTooDeepIsRefusedOverOscAndTheShowGoesOn) {
+  if (!have_tool("oscsend")) GTEST_SKIP() << "liblo-tools missing";
+  const std::string folder = scratch("nested");
+  start_program_with_osc(160, 90);
+  build_show(folder);
+  const std::string good = folder + "/good.zvr";
+  ASSERT_TRUE(save_as(good));
+  std::vector<t_archive_entry> entries = archive_of(good);
+  bool set_found = false;
+  for (t_archive_entry& e : entries) {
+    if (e.name != "zvr_saved.zvs") continue;
+    set_found = true;
+    e.bytes.clear();
+    for (int i = 0; i < 200000; ++i) e.bytes += "<a>";
+    for (int i = 0; i < 200000; ++i) e.bytes += "</a>";
+  }
+  ASSERT_TRUE(set_found);
+  std::string zip;
+  wxString why;
+  ASSERT_TRUE(pack_show_archive(entries, zip, why)) << why;
+  const std::string deep = folder + "/deep.zvr";
+  std::ofstream(deep, std::ios::binary) << zip;
+  zvr_test::log_capture log;
+  ASSERT_TRUE(send_osc("/zvr/master/load_showfile s '" + deep + "'"));
+  EXPECT_TRUE(frames_until([&log] { return log.contains("S035:"); }));
+  EXPECT_TRUE(log.contains("nested deeper"));
+  EXPECT_EQ(g_set->patch_count(), 1) << "the show is as it was";
+  EXPECT_EQ(std::string(editor().current_file.GetFullPath().utf8_str()), good);
+  EXPECT_TRUE(frame());
 }
 
 // A ".zvr" row double-clicked in the file browser opens its show.

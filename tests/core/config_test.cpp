@@ -185,6 +185,12 @@ TEST_F(ConfigTest, AnUnusableFileIsKeptAsideReportedAndReplacedByTheNewestGoodCo
   const unusable_case cases[] = {
       {"cut", "S020", true, [](const std::string& p) { std::ofstream(p) << "<ZorvanderConfiguration20><Configura"; }},
       {"empty", "S020", false, [](const std::string& p) { std::ofstream(p) << ""; }},
+      {"nested too deep", "S020", true,
+       [](const std::string& p) {
+         std::ofstream out(p);
+         out << "<ZorvanderConfiguration20><Configuration0>";
+         for (int i = 0; i < 100000; ++i) out << "<a>";
+       }},
       {"a folder", "S021", true, [](const std::string& p) { ::mkdir(p.c_str(), 0755); }},
   };
   for (const unusable_case& c : cases) {

@@ -8,6 +8,8 @@
 #include <tinyxml.h>
 
 #include "core/xml_file_reading.h"
+#include "core/xml_nesting.h"
+#include "log_capture.h"
 #include "test_environment.h"
 
 namespace {
@@ -62,6 +64,56 @@ TEST(XmlFileReading, FilesReadAsTheirTextWithLineFeedsAndMissingOnesSaySo) {
   TiXmlDocument folder_document;
   EXPECT_FALSE(zvr_load_xml_file(folder_document, folder));
   EXPECT_TRUE(folder_document.Error());
+}
+
+std::string repeated(const std::string& part, int times) {
+  std::string text;
+  text.reserve(part.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) text += part;
+  return text;
+}
+
+// `open` times `depth`, then `close` as often: an element per `open`.
+std::string nested(const std::string& open, const std::string& close, int depth) {
+  return repeated(open, depth) + repeated(close, depth);
+}
+
+TEST(XmlFileReading, ElementsNestedPastTheBoundAreRefusedWhateverHidesTheirDepth) {
+  const int bound = max_xml_nesting;
+  const int deep = 200000;  // far past what TinyXML's recursion survives
+  struct t_case {
+    const char* what;
+    std::string bytes;
+    bool parses;
+  };
+  const t_case cases[] = {
+      {"at the bound", nested("<a>", "</a>", bound), true},
+      {"an empty element at the bound", repeated("<a>", bound - 1) + "<b/>" + repeated("</a>", bound - 1), true},
+      {"one past it", nested("<a>", "</a>", bound + 1), false},
+      {"an empty element past it", repeated("<a>", bound) + "<b/>" + repeated("</a>", bound), false},
+      {"many siblings", "<r>" + repeated("<a x='1'/><b></b>", deep) + "</r>", true},
+      {"plainly deep", nested("<a>", "</a>", deep), false},
+      {"behind a declaration", "<?xml version=\"1.0\"?>" + nested("<a>", "</a>", deep), false},
+      {"after a byte order mark", "\xEF\xBB\xBF" + nested("<a>", "</a>", deep), false},
+      {"byte for byte", nested("<a t='\xE9'>", "</a>", deep), false},
+      {"a \"/>\" in text", nested("<a>/>", "</a>", deep), false},
+      {"end tags in attribute values", nested("<a x='</a>' y=\"</a>\">", "</a>", deep), false},
+      {"end tags in comments", nested("<a><!--</a>-->", "</a>", deep), false},
+      {"end tags in character data", nested("<a><![CDATA[</a>]]>", "</a>", deep), false},
+      {"end tags in a character reference", nested("<a>&#</a>#1;&#x</a>x1;", "</a>", deep), false},
+      {"a quote in a character reference", nested("<a x='&#'#1;</a>'>", "</a>", deep), false},
+      {"end tags in a declaration's value", nested("<a><?xml version='</a>'?>", "</a>", deep), false},
+      {"end tags in unknown tags", nested("<a><!x </a>>", "</a>", deep), false},
+  };
+  for (const t_case& c : cases) {
+    zvr_test::log_capture log;
+    TiXmlDocument document;
+    EXPECT_EQ(zvr_parse_xml(document, c.bytes), c.parses) << c.what;
+    EXPECT_EQ(log.contains("LS007"), !c.parses) << c.what;
+    if (!c.parses) {
+      EXPECT_EQ(document.ErrorId(), TiXmlBase::TIXML_ERROR_PARSING_ELEMENT) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ class AnimationController : public keystone_test {
  protected:
   void SetUp() override {
     keystone_test::SetUp();
+    // Selecting asks the toolkit for the keys held, which needs a display.
+    if (!zvr_test::have_display()) GTEST_SKIP() << "no X display";
     e = element();
     a = &pivot(*e, 0, 0);
     b = &pivot(*e, 1, 1);

@@ -245,6 +245,31 @@ TEST_F(ArtnetPatches, PixelsMissingValuesDuplicatesAndOverflow) {
   EXPECT_FALSE(q.apply(px, 8, out)) << "an input past the grab ends the patch";
 }
 
+TEST_F(ArtnetPatches, OutputsPast256UniversesAreLeftOutWhenRead) {
+  const struct {
+    const char* offset;
+    bool kept;
+  } cases[] = {
+      {"131069", true},       // the last three channels of universe 255
+      {"131070", false},      // one channel past it
+      {"2147483600", false},  // would make every frame's output 2 GB
+      {"-3", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    const auto e = patch_of(std::string("<Pixel X='0' Y='0' InputOffset='0' OutputOffset='3'/>"
+                                        "<Pixel X='1' Y='0' InputOffset='4' OutputOffset='") +
+                                c.offset + "'/>",
+                            "SizeX='2' SizeY='1' InFormat='RGBA' OutFormat='RGB'");
+    zvr_artnet_patch p;
+    log.clear();
+    ASSERT_TRUE(p.read(e.get(), 2, 1));
+    EXPECT_EQ(p.pixels.size(), c.kept ? 2u : 1u);
+    EXPECT_EQ(p.output_size, c.kept ? artnet_patch_max_output : 6);
+    EXPECT_EQ(log.contains("G003"), !c.kept);
+  }
+}
+
 TEST_F(ArtnetPatches, FilesThatDoNotParseAreReported) {
   EXPECT_FALSE(zvr_parse_patch_text("<Zorvander_ARTNETPatch>", "a"));
   EXPECT_TRUE(log.contains("G003"));

@@ -20,9 +20,13 @@ class keystone_editor_gl_test : public keystone_gl_test {
     editor = std::make_unique<zvr_keystone2>(list, t_keystone_editor_links());
   }
   void TearDown() override {
-    if (window) window->make_current();
-    zvr_selectablepivot<zvr_keystone2pivot>::set_selection({});
-    zvr_selectablepivot<zvr_keystone2element>::set_selection({});
+    // Skipped without a display: nothing was selected, and the selection
+    // asks the toolkit for the keys held.
+    if (window) {
+      window->make_current();
+      zvr_selectablepivot<zvr_keystone2pivot>::set_selection({});
+      zvr_selectablepivot<zvr_keystone2element>::set_selection({});
+    }
     editor.reset();
     list.clear();
     clear_undo_groups();

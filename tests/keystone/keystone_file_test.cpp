@@ -153,12 +153,19 @@ TEST_F(KeystoneFile, AFileThatCannotBeUsedIsReportedChangesNothingAndStoresNoUnd
     bool exists;
     std::string code;
   };
+  std::string nested, crowded;
+  for (int i = 0; i < 100000; ++i) nested += "<Keystone2Element>";
+  for (int i = 0; i < 100000; ++i) nested += "</Keystone2Element>";
+  for (std::size_t i = 0; i <= max_keystone_file_elements; ++i) crowded += "<Keystone2Element iprecision=\"3\"/>";
   const std::vector<bad_file> cases = {
       {"missing.zvrkeystone2", "", false, "K040"},
       {"text.zvrkeystone2", "this is no XML at all", true, "K041"},
       {"truncated.zvrkeystone2", "<ZorvanderKeystone2File Version=\"3222\"><Keystone2Element iprecision=\"3\"", true, "K041"},
       {"empty.zvrkeystone2", "", true, "K041"},
       {"other.zvrkeystone2", "<zorvander_preload_file version=\"1\"/>", true, "K042"},
+      // TinyXML would recurse once per level.
+      {"nested.zvrkeystone2", "<ZorvanderKeystone2File>" + nested + "</ZorvanderKeystone2File>", true, "LS007"},
+      {"crowded.zvrkeystone2", "<ZorvanderKeystone2File>" + crowded + "</ZorvanderKeystone2File>", true, "K048"},
   };
   const std::vector<std::shared_ptr<zvr_keystone2element>> before = list.elements();
   const std::vector<unsigned char> mask = editor->bitmask.pixels;

@@ -148,8 +148,10 @@ TEST_F(KioskModeDialog, AMissingFileGivesAnEmptyDialogWhereSelectDoesNothing) {
 }
 
 TEST(KioskModeFile, ReadsChildrenOfTheRootAndNothingElse) {
+  std::string nested = "<r><e EntryTitle=\"a\">";
+  for (int i = 0; i < 100000; ++i) nested += "<n>";  // TinyXML would recurse once per level
   struct {
-    const char* xml;
+    std::string xml;
     size_t count;
     const char* first_title;
   } cases[] = {
@@ -164,6 +166,8 @@ TEST(KioskModeFile, ReadsChildrenOfTheRootAndNothingElse) {
       {"<r><e EntryTitle=\"Caf\xc3\xa9\"/></r>", 1, "Caf\u00e9"},
       {"<r><e EntryTitle=\"Caf\xe9\"/></r>", 1, "Caf\u00e9"},  // no UTF-8: byte for byte
       {"<r><e EntryTitle=\"\xf2\"/></r>", 1, "\u00f2"},  // a cut-off sequence is no UTF-8
+      {nested, 0, nullptr},
+      {"\xEF\xBB\xBF<r><e EntryTitle=\"\xe9\"/></r>", 1, "\u00e9"},
   };
   for (const auto& c : cases) {
     const auto entries = parse_kiosk_mode_entries(c.xml);

@@ -25,6 +25,12 @@ std::vector<t_archive_entry> sample() {
   return {{"zvr_saved.zvs", "<set/>"}, {"zvr_saved.zvrpreload", noise(5000)}, {"config.xml", ""}};
 }
 
+std::vector<t_archive_entry> numbered(std::size_t count) {
+  std::vector<t_archive_entry> entries(count);
+  for (std::size_t i = 0; i < count; ++i) entries[i].name = "e" + std::to_string(i);
+  return entries;
+}
+
 std::string packed(const std::vector<t_archive_entry>& entries) {
   std::string zip;
   wxString why;
@@ -41,6 +47,13 @@ TEST(ShowArchive, EntriesReadBackInOrderWithTheirBytes) {
     EXPECT_EQ(back[i].name, sample()[i].name);
     EXPECT_EQ(back[i].bytes, sample()[i].bytes);
   }
+}
+
+TEST(ShowArchive, AsManyEntriesAsAShowMayHaveAreRead) {
+  std::vector<t_archive_entry> back;
+  wxString why;
+  ASSERT_TRUE(unpack_show_archive(packed(numbered(max_show_archive_entries)), back, why)) << why;
+  EXPECT_EQ(back.size(), max_show_archive_entries);
 }
 
 TEST(ShowArchive, WhatIsNotAWholeArchiveIsRefused) {
@@ -62,6 +75,7 @@ TEST(ShowArchive, WhatIsNotAWholeArchiveIsRefused) {
       {"an entry with a folder", packed({{"../evil.zvs", "<x/>"}})},
       {"an entry twice", packed({{"a.xml", "<x/>"}, {"a.xml", "<y/>"}})},
       {"no entries", packed({})},
+      {"more entries than a show has", packed(numbered(max_show_archive_entries + 1))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

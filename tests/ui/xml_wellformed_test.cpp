@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/xml_nesting.h"
 #include "ui/xml_wellformed.h"
 
 namespace {
@@ -24,7 +25,11 @@ TEST(XmlWellformed, WrittenDocumentsPassAndBrokenOnesAreNamed) {
       {"a member as written", "<?xml version=\"1.0\" ?>\n<set a=\"1\" b='x &amp; y'>\n  <t>text &lt;</t>\n  <e/>\n</set>\n", true},
       {"a byte order mark, comments, a document type, character data",
        "\xEF\xBB\xBF<!DOCTYPE s [<!ENTITY x \"]>\">]><!-- c --><s><![CDATA[<not a tag>]]><?pi x?></s><!-- after -->", true},
-      {"deep nesting", nested(20000), true},
+      {"nesting as deep as TinyXML may read", nested(max_xml_nesting), true},
+      {"an empty element one deeper", nested(max_xml_nesting - 1).insert(max_xml_nesting * 3 - 3, "<e/>"), true},
+      {"nesting deeper", nested(max_xml_nesting + 1), false},
+      {"an empty element deeper", nested(max_xml_nesting).insert(max_xml_nesting * 3, "<e/>"), false},
+      {"nesting that would crash TinyXML", nested(200000), false},
       {"empty", "", false},
       {"only a declaration", "<?xml version=\"1.0\"?>", false},
       {"text only", "not xml", false},
