@@ -6,7 +6,9 @@
 
 // GCC 12 takes the engine's stack roots, which link themselves into the
 // context and unlink on scope exit, for dangling pointers.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 #include <jsapi.h>
 #include <wx/string.h>
 

@@ -45,7 +45,7 @@ class zvr_cachedrichtext : public zvr_cached_media, public zvr_instancecounted<z
   // arguments: true; anything else: false).
   bool receive_command(const osc::ReceivedMessage& message) override;
   // The same with the caller's address: a non-empty one occupies the first argument.
-  bool receive_command(const osc::ReceivedMessage& message, const wxString& address_text);
+  bool receive_command(const osc::ReceivedMessage& message, const wxString& address_text) override;
   int32_t get_type() const override;  // 9
   // Names the medium "(zvr_richtext)" + name + a number unless it already has
   // that form, and sets the dimensions. Always true.

@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr const char* patch_element_name = "ZorvanderPatch_V2_0";
 constexpr const char* set_element_name = "ZorvanderSet_V2_0";
 constexpr std::size_t preview_bytes = 256u * 256u * 3u;
 

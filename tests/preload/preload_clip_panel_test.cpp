@@ -69,7 +69,7 @@ TEST_F(preload_clip_panel_test, a_tile_scrolled_out_of_view_leaves_only_its_pick
 // An off-screen target larger than the window, bound while it lives.
 class offscreen_target {
  public:
-  explicit offscreen_target(int size) : size_(size) {
+  explicit offscreen_target(int size) {
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -96,7 +96,6 @@ class offscreen_target {
   }
 
  private:
-  int size_;
   GLuint texture_ = 0, depth_ = 0, framebuffer_ = 0;
 };
 
