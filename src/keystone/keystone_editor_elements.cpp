@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -91,20 +92,25 @@ void zvr_keystone2::build_layout() {
 }
 
 std::string zvr_keystone2::layout_signature() {
-  TiXmlElement root("Layout");
-  for (const auto& e : list.elements())
-    if (e) e->save_xml(&root);
-  TiXmlPrinter printer;
-  root.Accept(&printer);
-  std::string signature = printer.CStr();
-  const std::string_view mask(reinterpret_cast<const char*>(bitmask.pixels.data()), bitmask.pixels.size());
-  signature += std::to_string(bitmask.width) + "x" + std::to_string(bitmask.height) + ":" +
-               std::to_string(std::hash<std::string_view>{}(mask));
-  return signature;
+  try {
+    TiXmlElement root("Layout");
+    for (const auto& e : list.elements())
+      if (e) e->save_xml(&root);
+    TiXmlPrinter printer;
+    root.Accept(&printer);
+    std::string signature = printer.CStr();
+    const std::string_view mask(reinterpret_cast<const char*>(bitmask.pixels.data()), bitmask.pixels.size());
+    signature += std::to_string(bitmask.width) + "x" + std::to_string(bitmask.height) + ":" +
+                 std::to_string(std::hash<std::string_view>{}(mask));
+    return signature;
+  } catch (const std::exception&) {
+    return std::string();  // not told apart: a rebuild asks
+  }
 }
 
 bool zvr_keystone2::rebuild_layout_when_confirmed() {
-  if (layout_signature() != built_signature_) {
+  const std::string now = layout_signature();
+  if (now.empty() || now != built_signature_) {
     const int32_t count = std::max(1, beamer_count.value);
     const wxString message =
         wxString::Format(wxGetTranslation("This replaces the current keystone layout (%d elements) by a new one of "

@@ -145,10 +145,12 @@ void zvr_playlistitem::trigger() {
   const bool repeating = ClipTriggerMode == "default" || ClipTriggerMode == "auto";
   if (container && container->get_item(column, cue + 1) && !repeating) {
     // A movie played once would hold its last frame on the output until
-    // the next go: "Clear on end" clears it when it gets there.
+    // the next go: "Clear on end" clears it when it gets there. ("manual,
+    // end clip" runs its next cue at the clip's end: that clip must stay.)
     const bool frameless =
         kind == media_kind::still_picture || kind == media_kind::text || kind == media_kind::rich_text;
-    if (ClearOnEnd && !frameless && clip->is_oneshot()) clip->compile_condition(end, self, cue_clip_end, true);
+    if (ClearOnEnd && ClipTriggerMode == "manual" && !frameless && clip->is_oneshot())
+      clip->compile_condition(end, self, cue_clip_end, true);
     return;
   }
 
