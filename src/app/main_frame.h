@@ -49,8 +49,11 @@ class zvrFrame : public wxFrame {
   void on_io_settings(wxCommandEvent& event);
   void on_mouse_capture_lost(wxMouseCaptureLostEvent& event);
   void on_redo(wxCommandEvent& event);
+  // Where the windows stand now: the output window's place, and unless the
+  // main window is minimised its last geometry (its specified place too,
+  // with specified placement).
   void store_window_state();
-  // "do_only_warps" and, unless minimised, the window geometry.
+  // "do_only_warps" and the window places.
   void store_close_settings();
   // The close's questions: shut down at all (not in kiosk mode), the
   // settings password, and save unsaved changes of the show first. False:

@@ -224,14 +224,13 @@ void zvr_intcontrol::draw() {
 }
 
 void zvr_intcontrol::apply_entry(const t_intcontrol_entry& entry) {
+  // One entry, one report: every report is an undo step of the owner.
   if (entry.type == 1) {
     pool_text = entry.text;
     value = clamped(random_from_pool(entry.text));
-    update_text(19);
   } else {
     display_format = entry.display_format;
     value = clamped(parse_time(entry.text));
-    update_text(19);
     pool_text.clear();
   }
   update_text(19);
@@ -241,6 +240,16 @@ void zvr_intcontrol::open_settings_dialog() {
   zvr_dialog_intcontrol dialog(zvr_main_window(), pool_enabled, time_mode, display_format,
                                pool_active() ? pool_text : wxString(), min_value, max_value, value);
   int result = wxID_CANCEL;
-  if (!zvr_modal_answers::take_result(result)) result = dialog.ShowModal();
-  if (result == wxID_OK) apply_entry(dialog.entry());
+  wxString typed;
+  bool answered_text = false;
+  if (zvr_modal_answers::take_result(result)) {
+    // A queued answer carries what was typed into the selected field as its file answer.
+    if (result == wxID_OK) answered_text = zvr_modal_answers::take_file(typed);
+  } else {
+    result = dialog.ShowModal();
+  }
+  if (result != wxID_OK) return;
+  t_intcontrol_entry entry = dialog.entry();
+  if (answered_text) entry.text = typed;
+  apply_entry(entry);
 }

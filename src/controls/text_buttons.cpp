@@ -57,7 +57,7 @@ void zvr_textbutton::draw() {
 
   const float screen_w = screen_rect.x2 - screen_rect.x1;
   const float screen_h = screen_rect.y2 - screen_rect.y1;
-  const int size = screen_h > 14.0f ? font_size : 14;
+  const int size = keep_font_size || screen_h > 14.0f ? font_size : 14;
   const int budget = std::max(2, static_cast<int>(screen_w / (size * 0.35f)));
   const int32_t rested = frame_time_ms - hover_start_time;
   scrolling = hovered && press_feedback && rested > 500;

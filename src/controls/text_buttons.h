@@ -21,6 +21,8 @@ class zvr_textbutton : public virtual zvr_button {
   static wxString fitted_label(const wxString& label, int budget, int32_t scroll_ms);
 
   int32_t font_size = 18;  // 14, 18, 24 or 36
+  // The text keeps font_size in a low button too (else 14 there).
+  bool keep_font_size = false;
   wxString text;
   bool scrolling = false;  // recomputed on every draw
   int32_t alignment = 0;   // 0 left, 1 centred, 2 right

@@ -51,6 +51,9 @@ zvr_filebrowserpanel::zvr_filebrowserpanel()
   path_field.dialog_message = wxGetTranslation("Enter new path");
   path_field.dialog_caption = wxGetTranslation("Change Path");
   path_field.set_box(0.0f, 0.0f, 1.0f, 1.0f);
+  // Read at a glance like the shortcuts above it: it tells where the browser is.
+  path_field.font_size = 18;
+  path_field.keep_font_size = true;
 
   SingletonAccessor<zvr_config> cfg;
   const std::string home(wxGetHomeDir().utf8_str());

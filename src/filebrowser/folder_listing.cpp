@@ -94,14 +94,15 @@ void zvr_folder_listing::read(wxString folder) {
         const dirent* entry = readdir(handle.dir);
         if (!entry) break;
         const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        // Hidden folders and files (and "." and "..") stay out of the listing.
+        if (name[0] == '.') continue;
         const std::string path = prefix + name;
         switch (kind_of(path, entry->d_type)) {
           case t_kind::folder:
             folders.push_back(from_bytes(path));
             break;
           case t_kind::file:
-            if (name[0] != '.') files.push_back(from_bytes(path));  // hidden files stay out
+            files.push_back(from_bytes(path));
             break;
           case t_kind::none:
             break;

@@ -524,14 +524,9 @@ void zvr_keystone2::child_changed(float child, float v, float extra, float kind_
         zvr_selectablepivot<zvr_keystone2element>::set_selection(selected_elements);
       }
       return;
-    case id_build: {
-      {
-        const zvr_undo_detail::restore_guard lock;
-        build_layout();
-      }
-      store_full_undo_checkpoint(respect_lock);
+    case id_build:
+      rebuild_layout_when_confirmed();
       return;
-    }
     case id_create:
       create_element(element_kind_choice.shown_text.text);
       return;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -102,6 +103,13 @@ class zvr_keystone2 : public zvr_draggeablearea,
   // Replaces the elements by the layout for the beamer count, softedge
   // toggle and overlap on page "Keystone"; the mask starts white at the render size.
   void build_layout();
+  // "Panorama Wizard" and "Build": the layout for the builder's values, after
+  // asking when that replaces one the builder did not make as it stands
+  // (loaded, edited, masked). False when the operator keeps the layout.
+  bool rebuild_layout_when_confirmed();
+  // "Beamers" shows how many projector warps the layout has (1 to 32; a
+  // layout without warps leaves it as it is). After every load.
+  void show_layout_beamers();
   // One element of the named kind (the translated names of element_kind_names;
   // "LED Scaler" asks its dialog first); then one full checkpoint.
   void create_element(const wxString& kind);
@@ -185,4 +193,7 @@ class zvr_keystone2 : public zvr_draggeablearea,
   void select_by_number(int32_t receiver, float v);
   // The file dialogs of import and export; empty text: cancelled.
   wxString ask_picture_file(bool save);
+  // What a rebuild would lose, told apart: the elements' XML and the mask's pixels.
+  std::string layout_signature();
+  std::string built_signature_;  // the layout as the builder last left it; main thread
 };

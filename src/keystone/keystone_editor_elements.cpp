@@ -4,12 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <typeinfo>
 
+#include <tinyxml.h>
 #include <wx/intl.h>
 
 #include "gl/render_output.h"
 #include "core/logging.h"
+#include "core/messagebox.h"
 #include "keystone/grabber_creation.h"
 #include "keystone/keystone_element.h"
 #include "keystone/keystone_element_list.h"
@@ -81,6 +88,59 @@ void zvr_keystone2::build_layout() {
   int32_t rw = 1, rh = 1;
   zvr_get_render_size(rw, rh);
   bitmask.set_size(std::max(1, rw), std::max(1, rh));
+  built_signature_ = layout_signature();
+}
+
+std::string zvr_keystone2::layout_signature() {
+  try {
+    TiXmlElement root("Layout");
+    for (const auto& e : list.elements())
+      if (e) e->save_xml(&root);
+    TiXmlPrinter printer;
+    root.Accept(&printer);
+    std::string signature = printer.CStr();
+    const std::string_view mask(reinterpret_cast<const char*>(bitmask.pixels.data()), bitmask.pixels.size());
+    signature += std::to_string(bitmask.width) + "x" + std::to_string(bitmask.height) + ":" +
+                 std::to_string(std::hash<std::string_view>{}(mask));
+    return signature;
+  } catch (const std::exception&) {
+    return std::string();  // not told apart: a rebuild asks
+  }
+}
+
+bool zvr_keystone2::rebuild_layout_when_confirmed() {
+  const std::string now = layout_signature();
+  if (now.empty() || now != built_signature_) {
+    const int32_t count = std::max(1, beamer_count.value);
+    const wxString message =
+        wxString::Format(wxGetTranslation("This replaces the current keystone layout (%d elements) by a new one of "
+                                          "%d beamers side by side. Replace it?"),
+                         static_cast<int>(list.elements().size()), static_cast<int>(count));
+    // A remote press (OSC) is the sender's own command: the default answer, Yes.
+    zvr_messagebox ask(nullptr, message, wxGetTranslation("Panorama Wizard"), wxYES_NO);
+    if (ask.ShowModal() != wxID_YES) return false;
+  }
+  {
+    const zvr_undo_detail::restore_guard lock;
+    build_layout();
+  }
+  store_full_undo_checkpoint(respect_lock);
+  return true;
+}
+
+void zvr_keystone2::show_layout_beamers() {
+  int32_t warps = 0;
+  for (const auto& e : list.elements()) {
+    if (!e) continue;
+    // Projector warps only: the LED scaler and the 3D element are kinds of their own.
+    const zvr_keystone2element& element = *e;
+    if (typeid(element) == typeid(zvr_keystone2element) && element.type >= keystone_warp &&
+        element.type <= keystone_warp_overlap_both)
+      ++warps;
+  }
+  if (warps == 0) return;
+  beamer_count.value = std::min(warps, 32);
+  beamer_count.update_text(0);
 }
 
 void zvr_keystone2::create_element(const wxString& kind) {

@@ -175,6 +175,7 @@ bool zvr_keystone_file::load_file(wxFileName file) {
     // After the elements: its set names their pivots by the ids saved.
     editor_.animation_controller.load_xml(root, offset);
   }
+  editor_.show_layout_beamers();
   editor_.store_full_undo_checkpoint(respect_lock);
   return true;
 }

@@ -140,12 +140,21 @@ void zvr_playlistitem::trigger() {
                                fade_target);
 
   // 8. A manual cell waits for the next go, unless nothing follows it.
-  const bool repeating = ClipTriggerMode == "default" || ClipTriggerMode == "auto";
-  if (container && container->get_item(column, cue + 1) && !repeating) return;
-
-  // 9. and 10.
   const wxString end = "(progress_as_ms)>=(" + end_condition_base(kind) + ")";
   const zvr_wptr<zvr_widget> self(this);
+  const bool repeating = ClipTriggerMode == "default" || ClipTriggerMode == "auto";
+  if (container && container->get_item(column, cue + 1) && !repeating) {
+    // A movie played once would hold its last frame on the output until
+    // the next go: "Clear on end" clears it when it gets there. ("manual,
+    // end clip" runs its next cue at the clip's end: that clip must stay.)
+    const bool frameless =
+        kind == media_kind::still_picture || kind == media_kind::text || kind == media_kind::rich_text;
+    if (ClearOnEnd && ClipTriggerMode == "manual" && !frameless && clip->is_oneshot())
+      clip->compile_condition(end, self, cue_clip_end, true);
+    return;
+  }
+
+  // 9. and 10.
   clip->compile_condition(end + wxString::Format("-%d", FadeOutTime), self, cue_fade_out, true);
   if (ClearOnEnd) clip->compile_condition(end, self, cue_clip_end, true);
 }

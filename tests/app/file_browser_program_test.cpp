@@ -213,3 +213,52 @@ TEST_F(RealFileBrowser, ThumbnailsShowAndADragOfTwoFilesOntoTheLayersPlacesTwoCl
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RealFileBrowser, ListsVisibleEntriesInNameOrderAndItsPathFieldFollowsTheFolder) {
+  const std::string folder = fresh_folder("order");
+  for (const char* sub : {"gamma", ".cache", "beta", "Alpha", ".zorvander"})
+    wxFileName::Mkdir(wxString::FromUTF8((folder + "/" + sub).c_str()));
+  for (const char* name : {"b.png", ".hidden.png", "C.png", "a.png"}) write_picture(folder, name, 90, 90, 90);
+  zvr_filebrowserpanel* panel = zvr_filebrowserpanel::instance;
+  ASSERT_NE(panel, nullptr);
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  panel->box.x2 = panel->resize_pivot.transX = 5.0f;  // pulled open as the grip would
+  const wxString base = wxString::FromUTF8(folder.c_str());
+  panel->change_directory(base);
+  ASSERT_TRUE(frames_until([&] { return panel->listing_complete() && row_of(base + "/beta"); }));
+  std::vector<wxString> names;
+  for (const wxString& path : panel->listing) names.push_back(path.AfterLast('/'));
+  EXPECT_EQ(names, (std::vector<wxString>{"Alpha", "beta", "gamma", "a.png", "b.png", "C.png"}));
+
+  // A double click on a folder's row opens it: the path field shows where the browser is.
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(move_to(screen_point_of(*row_of(base + "/beta"), 0.3f)) && frame() && frame());
+  ASSERT_TRUE(real({"click", "--repeat", "2", "--delay", "60", "1"},
+                   [&] { return panel->path_field.text == base + "/beta"; }));
+  ASSERT_TRUE(frame());
+  wxImage picture;
+  std::string why;
+  ASSERT_TRUE(zvr_test::capture_window(canvas_->GetXWindow(), picture, why)) << why;
+  // Its text is as tall as the home shortcut's above it, not a smaller line under it.
+  const auto text_height = [&](const zvr_widget& w) {
+    const t_rect4f r = w.screen_rect;
+    int top = picture.GetHeight(), bottom = -1;
+    for (int y = static_cast<int>(r.y1) - 6; y <= static_cast<int>(r.y2) + 6; ++y)
+      for (int x = static_cast<int>(r.x1); x < static_cast<int>(r.x1 + 0.5f * (r.x2 - r.x1)); ++x) {
+        const zvr_test::t_rgb c = zvr_test::pixel(picture, x, picture.GetHeight() - 1 - y);
+        if (c[0] > 170 && c[1] > 170 && c[2] > 170) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+    return bottom - top + 1;
+  };
+  ASSERT_FALSE(panel->shortcuts.empty());
+  const int shortcut_text = text_height(*panel->shortcuts.front());
+  ASSERT_GT(shortcut_text, 5) << "the shortcut's name is drawn";
+  EXPECT_GE(text_height(panel->path_field), shortcut_text - 1);
+}
+
+}  // namespace

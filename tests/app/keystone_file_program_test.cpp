@@ -142,6 +142,53 @@ TEST_F(KeystoneFileProgram, TheShowFileCarriesTheSetupAndAShowWithoutItStillLoad
   EXPECT_EQ(kinds(), (std::vector<std::string>{"0"})) << "the present setup stays";
 }
 
+// "Beamers" shows a loaded layout's projectors, and "Panorama Wizard" asks
+// before it replaces a layout it did not make; its own it rebuilds at once.
+TEST_F(KeystoneFileProgram, BeamersShowsTheLoadedLayoutAndTheWizardAsksBeforeReplacingIt) {
+  build_setup();
+  const std::vector<std::string> saved = kinds();
+  const std::string file = folder + "/two.zvrkeystone2";
+  ASSERT_TRUE(zvr_keystone_file_role()->save_file(wxFileName(wxString::FromUTF8(file.c_str()))));
+  const std::string show = folder + "/two.zvr";
+  zvr_modal_answers::queue_file(wxString::FromUTF8(show.c_str()));
+  command(zvr_menu_id::save_show_as);
+  ASSERT_TRUE(zvr_test::file_exists(show));
+
+  // Loaded from the menu and from a show: two projectors.
+  command(zvr_menu_id::reset_keystone);
+  ASSERT_EQ(editor->beamer_count.value, 1);
+  zvr_modal_answers::queue_file(wxString::FromUTF8(file.c_str()));
+  command(zvr_menu_id::load_keystone);
+  ASSERT_EQ(kinds(), saved);
+  EXPECT_EQ(editor->beamer_count.value, 2);
+  EXPECT_NE(editor->beamer_count.text.Find("2"), wxNOT_FOUND) << editor->beamer_count.text;
+  command(zvr_menu_id::reset_keystone);
+  ASSERT_TRUE(editor_instance->load_from_path(wxString::FromUTF8(show.c_str())));
+  ASSERT_EQ(kinds(), saved);
+  EXPECT_EQ(editor->beamer_count.value, 2);
+
+  const auto press_wizard = [&] { editor->child_changed(1.0f, 0.0f, 0.0f, 1.0f); };
+  // Asked, and No keeps the loaded layout.
+  zvr_modal_answers::queue_result(wxID_NO);
+  press_wizard();
+  EXPECT_EQ(zvr_modal_answers::pending_results(), 0u) << "the wizard asked";
+  EXPECT_EQ(kinds(), saved);
+  // Yes replaces it by the builder's two beamers.
+  zvr_modal_answers::queue_result(wxID_YES);
+  press_wizard();
+  EXPECT_EQ(zvr_modal_answers::pending_results(), 0u);
+  EXPECT_EQ(kinds(), (std::vector<std::string>{"1", "2", "5", "6"}));
+  // Its own layout untouched since (drawn meanwhile): rebuilt without a question.
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  editor->beamer_count.value = 3;
+  zvr_modal_answers::queue_result(wxID_NO);
+  press_wizard();
+  EXPECT_EQ(zvr_modal_answers::pending_results(), 1u) << "nothing to lose, nothing asked";
+  EXPECT_EQ(kinds(), (std::vector<std::string>{"1", "3", "2", "5", "6", "5", "6"}));
+  zvr_modal_answers::clear();
+}
+
 TEST_F(KeystoneFileProgram, AnLedScalerShowsItsScaledCopyOnTheOutput) {
   // A picture red on the left half and green on the right.
   wxImage picture(k_w, k_h);

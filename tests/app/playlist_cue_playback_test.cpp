@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include <wx/filename.h>
 #include <wx/intl.h>
 
 #include "clips/clip.h"
@@ -306,6 +307,48 @@ TEST_F(PlaylistCuePlayback, ClearPlaylistTakesThePlayingClipOffTheOutput) {
   ASSERT_TRUE(frame());
   EXPECT_LT(grey_level(), 5);
   EXPECT_TRUE(container().running_cells_of_column(0).empty());
+}
+
+// A movie played once holds its last frame; with "Clear on end" its end
+// takes it off the output, though the cue is manual and waits for a go.
+TEST_F(PlaylistCuePlayback, ClearOnEndTakesAManualMoviesLastFrameOffTheOutputAtItsEnd) {
+  const std::string folder = zvr_test::scratch_directory() + "clear-on-end";
+  wxFileName::Mkdir(wxString::FromUTF8(folder.c_str()), 0777, wxPATH_MKDIR_FULL);
+  const std::string movie = folder + "/white.mp4";
+  const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i color=c=white:s=64x36:rate=25 -t 1 -c:v mpeg4 -q:v 2 '" +
+                           movie + "'";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "ffmpeg cannot make the movie";
+  zvr_wptr<zvr_preloadclip> preload = zvr_preloadbank::instance->get_clip(0);
+  ASSERT_TRUE(preload);
+  preload->open_media(wxString::FromUTF8(movie.c_str()), preload_reset);
+  ASSERT_NE(preload->media, nullptr);
+
+  struct t_case {
+    bool clear_on_end;
+    bool cleared;
+  };
+  for (const t_case c : {t_case{true, true}, t_case{false, false}}) {
+    zvr_playlistitem& last = trigger_cell(0, 0, 0);
+    last.FadeInTime = 0;
+    last.FadeOutTime = 0;
+    last.ClearOnEnd = c.clear_on_end;
+    last.ClipTriggerMode = "manual";
+    last.ClipPlayMode = "oneshot";
+    container().set_current_cue(0, false);
+    const int32_t start = go();
+    ASSERT_TRUE(last.running_layer);
+    ASSERT_TRUE(frames_to(start + 400));
+    EXPECT_GT(grey_level(), 200) << "the movie plays";
+    ASSERT_TRUE(frames_to(start + 2000));
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(static_cast<bool>(last.running_layer), !c.cleared) << c.clear_on_end;
+    if (c.cleared)
+      EXPECT_LT(grey_level(), 5) << "the last frame left the output";
+    else
+      EXPECT_GT(grey_level(), 200) << "without it the last frame stays";
+    playlist_clear_command(*playlist_);
+    ASSERT_TRUE(frame());
+  }
 }
 
 // In rehearsal mode a trigger plays its cell's range; times never set (-33)

@@ -21,9 +21,11 @@
 #include "app/output_window.h"
 #include "app/zvr_app.h"
 #include "app_session.h"
+#include "core/config.h"
 #include "core/modal_answers.h"
 #include "core/process_state.h"
 #include "core/show_framerate.h"
+#include "core/singleton.h"
 #include "io/io_timer.h"
 #include "io/timer_dialogs.h"
 #include "test_environment.h"
@@ -96,7 +98,7 @@ TEST_F(SettingsMenu, StabilityOkChangesTheFrameRateAtOnceAndInConfigXml) {
   EXPECT_EQ(zvr_test::saved_setting("/performance/", "framerate"), "50");
 }
 
-TEST_F(SettingsMenu, DoMovesTheOutputWindowAtOnceAndCancelStoresNotItsPlace) {
+TEST_F(SettingsMenu, DoMovesTheOutputWindowAtOnceCancelStoresNotItsPlaceAndClosingKeepsIt) {
   app_session s;
   ASSERT_TRUE(s.start());
   ASSERT_TRUE(pump_until([] { return canvas_width > 0; }));
@@ -117,8 +119,12 @@ TEST_F(SettingsMenu, DoMovesTheOutputWindowAtOnceAndCancelStoresNotItsPlace) {
   zvr_settings_dialog::form_hook() = nullptr;
   EXPECT_TRUE(pump_until([&] { return output->GetClientSize() == wxSize(320, 180); }));
   EXPECT_EQ(output->GetPosition(), wxPoint(321, 123));
+  {
+    SingletonAccessor<zvr_config> cfg;
+    EXPECT_NE(cfg->get_int("/windows/out/", "posX", 50), 321) << "Cancel stores nothing";
+  }
   s.close();
-  EXPECT_NE(zvr_test::saved_setting("/windows/out/", "posX"), "321");
+  EXPECT_EQ(zvr_test::saved_setting("/windows/out/", "posX"), "321") << "closing keeps where the window stands";
 }
 
 // The playlist menu's time warp: set up for a date and a time of day, the

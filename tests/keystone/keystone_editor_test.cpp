@@ -32,7 +32,10 @@ class KeystoneEditor : public keystone_editor_gl_test {
     editor->beamer_count.value = beamers;
     editor->softedge_toggle.setValue(softedges ? 1.0f : 0.0f);
     editor->overlap_slider.setValue(overlap_value);
+    // Replacing a painted mask or a changed list is asked first: yes.
+    zvr_modal_answers::queue_result(wxID_YES);
     editor->child_changed(1.0f, 0.0f, 0.0f, 1.0f);
+    zvr_modal_answers::clear();
   }
   std::vector<int32_t> types() const {
     std::vector<int32_t> t;

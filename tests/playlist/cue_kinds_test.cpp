@@ -251,6 +251,7 @@ TEST_F(CueKinds, a_fade_ramps_the_running_layers_and_clears_each_through_its_own
   zvr_preloadclip& place = load_place(0, 100, media_kind::movie);
   place.keyin_slider.setValue(0.1f);
   zvr_playlistitem& runner = trigger_cell(0, 0, 0, "manual");
+  runner.ClearOnEnd = false;  // only the fade clears it here
   runner.FadeInTime = 1000;
   runner.RehearsalInTime = 2000;
   runner.RehearsalOutTime = 3000;
