@@ -72,43 +72,21 @@ void zvr_filebrowserpanel::change_directory(const wxString& requested) {
 void zvr_filebrowserpanel::take_listing() {
   std::vector<wxString> folders, found_files;
   if (!reader_.take(folders, found_files)) return;
-  // The keyboard cursor and its range stay on their entries as the listing grows.
-  const auto entry_at = [this](int position) {
-    return position >= 1 && position <= static_cast<int>(listing.size()) ? listing[static_cast<size_t>(position - 1)]
-                                                                        : wxString();
-  };
-  const wxString cursor_entry = entry_at(cursor), anchor_entry = entry_at(cursor_anchor);
   const int shown_end = first_row + std::max(0, visible_row_count());
-  // Subfolders stand before the files, each group in name order; what arrives
-  // is merged into its group.
-  const auto merge_into = [this](size_t begin, size_t end, std::vector<wxString>& arrived) {
-    std::sort(arrived.begin(), arrived.end(), listed_before);
-    const auto at = listing.begin() + static_cast<std::ptrdiff_t>(end);
-    listing.insert(at, arrived.begin(), arrived.end());
-    std::inplace_merge(listing.begin() + static_cast<std::ptrdiff_t>(begin), listing.begin() + static_cast<std::ptrdiff_t>(end),
-                       listing.begin() + static_cast<std::ptrdiff_t>(end + arrived.size()), listed_before);
-  };
+  // Subfolders stand before the files: they go in at the end of the folders.
   if (!folders.empty()) {
-    merge_into(0, listed_folders, folders);
+    const size_t at = listed_folders;
+    listing.insert(listing.begin() + static_cast<std::ptrdiff_t>(at), folders.begin(), folders.end());
     listed_folders += folders.size();
-    if (first_row < static_cast<int>(listed_folders)) rows_dirty = true;
+    const int moved = static_cast<int>(folders.size());
+    if (cursor > static_cast<int>(at)) cursor += moved;
+    if (cursor_anchor > static_cast<int>(at)) cursor_anchor += moved;
+    if (static_cast<int>(at) < shown_end) rows_dirty = true;
   }
   if (!found_files.empty()) {
-    merge_into(listed_folders, listing.size(), found_files);
-    if (static_cast<int>(listed_folders) < shown_end) rows_dirty = true;
+    if (static_cast<int>(listing.size()) < shown_end) rows_dirty = true;
+    listing.insert(listing.end(), found_files.begin(), found_files.end());
   }
-  const auto position_of = [this](const wxString& entry, int fallback) {
-    if (entry.empty()) return fallback;
-    const auto it = std::find(listing.begin(), listing.end(), entry);
-    return it == listing.end() ? fallback : static_cast<int>(it - listing.begin()) + 1;
-  };
-  cursor = position_of(cursor_entry, cursor);
-  cursor_anchor = position_of(anchor_entry, cursor_anchor);
-}
-
-bool zvr_filebrowserpanel::listed_before(const wxString& a, const wxString& b) {
-  const int folded = a.CmpNoCase(b);
-  return folded != 0 ? folded < 0 : a.Cmp(b) < 0;
 }
 
 bool zvr_filebrowserpanel::listing_complete() const { return reader_.done(); }

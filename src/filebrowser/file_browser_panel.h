@@ -75,9 +75,6 @@ class zvr_filebrowserpanel : public wxEvtHandler,
   void update_rows();
   // What the reading thread has found so far joins `listing`.
   void take_listing();
-  // The listing's order within subfolders and within files: by name, case
-  // folded, then exactly.
-  static bool listed_before(const wxString& a, const wxString& b);
   // The whole folder has been read and taken.
   bool listing_complete() const;
   bool is_open() const;
@@ -114,7 +111,7 @@ class zvr_filebrowserpanel : public wxEvtHandler,
   int cursor = 0;          // 1-based listing position; 0 stands on the parent row
   int cursor_anchor = -33; // start of an arrow-key range; -33 none
   wxString selection_anchor;
-  std::vector<wxString> listing;  // subfolders first, then files, each in name order
+  std::vector<wxString> listing;  // subfolders first, then files
   size_t listed_folders = 0;      // how many of `listing` are subfolders
   std::vector<zvr_wptr<zvr_filebrowseritem>> shortcuts;
   std::vector<zvr_wptr<zvr_filebrowseritem>> rows;  // rows[0]: the parent folder

@@ -94,15 +94,14 @@ void zvr_folder_listing::read(wxString folder) {
         const dirent* entry = readdir(handle.dir);
         if (!entry) break;
         const char* name = entry->d_name;
-        // Hidden folders and files (and "." and "..") stay out of the listing.
-        if (name[0] == '.') continue;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
         const std::string path = prefix + name;
         switch (kind_of(path, entry->d_type)) {
           case t_kind::folder:
             folders.push_back(from_bytes(path));
             break;
           case t_kind::file:
-            files.push_back(from_bytes(path));
+            if (name[0] != '.') files.push_back(from_bytes(path));  // hidden files stay out
             break;
           case t_kind::none:
             break;

@@ -8,9 +8,9 @@
 
 // Reads one folder on a thread of its own, so that a folder of a hundred
 // thousand entries never holds up a frame: the main thread takes what has
-// arrived each frame and draws it at once. Subfolders and files, without
-// those whose name starts with ".", are handed over in two lists, each in
-// the order the folder enumeration yields them (the panel sorts them). The
+// arrived each frame and draws it at once. Subfolders (hidden ones included)
+// and files (without those whose name starts with ".") are handed over in
+// two lists, each in the order the folder enumeration yields them. The
 // thread is owned and joined: by the next start, by stop and by the destructor.
 class zvr_folder_listing {
  public:

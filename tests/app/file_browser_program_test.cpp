@@ -216,11 +216,9 @@ TEST_F(RealFileBrowser, ThumbnailsShowAndADragOfTwoFilesOntoTheLayersPlacesTwoCl
 
 namespace {
 
-TEST_F(RealFileBrowser, ListsVisibleEntriesInNameOrderAndItsPathFieldFollowsTheFolder) {
+TEST_F(RealFileBrowser, ItsPathFieldFollowsTheFolderAsLargeAsTheShortcuts) {
   const std::string folder = fresh_folder("order");
-  for (const char* sub : {"gamma", ".cache", "beta", "Alpha", ".zorvander"})
-    wxFileName::Mkdir(wxString::FromUTF8((folder + "/" + sub).c_str()));
-  for (const char* name : {"b.png", ".hidden.png", "C.png", "a.png"}) write_picture(folder, name, 90, 90, 90);
+  for (const char* sub : {"gamma", "beta"}) wxFileName::Mkdir(wxString::FromUTF8((folder + "/" + sub).c_str()));
   zvr_filebrowserpanel* panel = zvr_filebrowserpanel::instance;
   ASSERT_NE(panel, nullptr);
   canvas_->SetCurrent(*session_->app().get_glcontext());
@@ -228,9 +226,6 @@ TEST_F(RealFileBrowser, ListsVisibleEntriesInNameOrderAndItsPathFieldFollowsTheF
   const wxString base = wxString::FromUTF8(folder.c_str());
   panel->change_directory(base);
   ASSERT_TRUE(frames_until([&] { return panel->listing_complete() && row_of(base + "/beta"); }));
-  std::vector<wxString> names;
-  for (const wxString& path : panel->listing) names.push_back(path.AfterLast('/'));
-  EXPECT_EQ(names, (std::vector<wxString>{"Alpha", "beta", "gamma", "a.png", "b.png", "C.png"}));
 
   // A double click on a folder's row opens it: the path field shows where the browser is.
   ASSERT_TRUE(frame());

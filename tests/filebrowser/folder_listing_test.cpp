@@ -31,7 +31,7 @@ std::set<wxString> as_set(const std::vector<wxString>& v) { return {v.begin(), v
 
 }  // namespace
 
-TEST(FolderListing, FoldersThenFilesWithoutHiddenOnes) {
+TEST(FolderListing, FoldersHiddenOnesIncludedThenFilesWithoutHiddenOnes) {
   const std::string folder = zvr_fbtest::fresh_folder("listing");
   fs::create_directories(folder + "/sub");
   fs::create_directories(folder + "/.hidden_sub");
@@ -45,8 +45,8 @@ TEST(FolderListing, FoldersThenFilesWithoutHiddenOnes) {
   std::vector<wxString> folders, files;
   read_all(reader, folders, files);
   ASSERT_TRUE(reader.done());
-  EXPECT_EQ(as_set(folders), (std::set<wxString>{wide(folder + "/sub"), wide(folder + "/link_to_sub")}))
-      << "hidden folders stay out";
+  EXPECT_EQ(as_set(folders), (std::set<wxString>{wide(folder + "/sub"), wide(folder + "/.hidden_sub"),
+                                                 wide(folder + "/link_to_sub")}));
   EXPECT_EQ(as_set(files), (std::set<wxString>{wide(folder + "/a.mov")})) << "hidden files stay out, nothing from below";
 
   // The root's entries are "/" and the name.
