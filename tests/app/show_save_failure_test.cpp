@@ -30,10 +30,14 @@
 
 namespace {
 
-std::string scratch_file(const std::string& name, const std::string& bytes) {
+std::string scratch_path(const std::string& name) {
   std::string path = zvr_test::scratch_directory();
   if (path.empty() || path.back() != '/') path += '/';
-  path += name;
+  return path + name;
+}
+
+std::string scratch_file(const std::string& name, const std::string& bytes) {
+  const std::string path = scratch_path(name);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return {};
   std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -47,8 +51,7 @@ std::string scratch_file(const std::string& name, const std::string& bytes) {
 class full_folder {
  public:
   full_folder() {
-    std::string folder = scratch_file("full", "");
-    std::remove(folder.c_str());
+    const std::string folder = scratch_path("full");
     if (::mkdir(folder.c_str(), 0700) != 0 || ::unshare(CLONE_NEWNS) != 0 ||
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
