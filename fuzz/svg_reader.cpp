@@ -1,8 +1,8 @@
 // SVG drawings through the project's reader and the flat mesh built from
-// them: every input parses or is refused without a fault, within its time
-// and memory bounds; a parsed drawing has finite shape bounds and paths of
-// a start point plus whole cubics, and its mesh has whole triangles whose
-// points lie inside the drawing's scaled box.
+// them: every input parses or is refused with a reason, without a fault,
+// within its time and memory bounds; a parsed drawing has finite shape bounds
+// and paths of a start point plus whole cubics, and its mesh has whole
+// triangles whose points lie inside the drawing's scaled box.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -13,8 +13,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   t_svg_image image;
-  if (!parse_svg(reinterpret_cast<const char*>(data), size, image)) {
+  std::string why;
+  if (!parse_svg(reinterpret_cast<const char*>(data), size, image, &why)) {
     if (!image.shapes.empty()) zvr_fuzz::fail("a refused drawing kept shapes");
+    if (why.empty()) zvr_fuzz::fail("a drawing refused without a reason for its message");
     return 0;
   }
   for (const t_svg_shape& shape : image.shapes) {

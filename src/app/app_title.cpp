@@ -66,6 +66,15 @@ void zvrApp::set_show_title(const wxString& show_name) {
   if (main_frame_) main_frame_->SetTitle(build_title());
 }
 
+zvrApp::t_title zvrApp::kept_title() const {
+  return {show_name_, main_frame_ ? main_frame_->GetTitle() : wxString()};
+}
+
+void zvrApp::restore_title(const t_title& title) {
+  show_name_ = title.show_name;
+  if (main_frame_) main_frame_->SetTitle(title.window_title);
+}
+
 void zvrApp::get_render_size(int& width, int& height) const {
   zvr_get_render_size(width, height);
 }

@@ -42,6 +42,7 @@
 #include "controls/lower_left_panel.h"
 #include "core/config.h"
 #include "core/gl_state_cache.h"
+#include "core/logging.h"
 #include "core/process_state.h"
 #include "core/resource_paths.h"
 #include "core/singleton.h"
@@ -421,12 +422,27 @@ void zvrGLCanvas::InitGL() {
   // The show editor: the left half with its pages, the bank, the playlist
   // and the set on them; a root right after the panel, drawn above it.
   auto* editor = new zvr_editor(bank, g_playlist, g_set);  // editor_instance
-  editor->links.saved_config_file = [] {
+  editor->links.config_copy = [](std::string& bytes) {
     SingletonAccessor<zvr_config> store;
-    return store->save() ? config_directory_path() + "config.xml" : wxString();
+    const bool saved = store->save();
+    // The show keeps the settings as they are either way; the operator
+    // learns that their own file was not written.
+    bytes = store->text();
+    if (!saved)
+      log_error("S045: The settings could not be written to " + config_directory_path() + "config.xml" +
+                (bytes.empty() ? wxString() : wxString("; the show file holds them as they are now")));
+    return !bytes.empty();
   };
   editor->links.set_show_title = [](const wxString& path) {
     if (zvrApp* app = zvr_app()) app->set_show_title(path);
+  };
+  editor->links.keep_title = []() -> std::function<void()> {
+    zvrApp* app = zvr_app();
+    if (!app) return nullptr;
+    const zvrApp::t_title kept = app->kept_title();
+    return [kept] {
+      if (zvrApp* now = zvr_app()) now->restore_title(kept);
+    };
   };
   // The Keystone page holds the keystone editor, shown over the page.
   editor->links.keystone_page_shown = [](bool shown) { zvr_show_keystone_editor(shown); };

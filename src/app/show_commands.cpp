@@ -57,6 +57,9 @@ void zvrFrame::add_to_recent_files(const wxString& path) {
 bool zvrFrame::save_show() {
   zvr_editor* editor = editor_instance;
   if (!editor) return false;
+  // However it was asked for (key, menu, the question of New Show), a save
+  // that fails is told to the operator, not only to the log.
+  const zvr_operator_request_scope asked;
   if (editor->never_saved || !editor->current_file.FileExists()) {
     if (!editor->show_file_dialog(false)) return false;
   }
@@ -181,6 +184,7 @@ void zvrFrame::on_save(wxCommandEvent&) {
 void zvrFrame::on_save_as(wxCommandEvent&) {
   zvr_editor* editor = editor_instance;
   if (!gate_passes() || !editor) return;
+  const zvr_operator_request_scope asked;
   const wxFileName before = editor->current_file;
   if (!editor->show_file_dialog(false)) return;
   if (editor->save_file(editor->current_file)) {

@@ -28,6 +28,8 @@
 #include "core/singleton.h"
 #include "core/splash.h"
 #include "core/translations.h"
+#include "platform/private_temp_folder.h"
+#include "ui/show_staging.h"
 
 namespace {
 
@@ -106,6 +108,10 @@ bool zvrApp::OnInit() {
 
   announce("remove error counts");
   reset_error_counts();
+  // What runs that died left in the temporary folder (a tmpfs may hold it in
+  // memory); a live instance's own folders stay.
+  zvr_show_staging::remove_leftovers();
+  zvr_platform::remove_stale_private_temp_folders();
   announce("ensure single instance");
   announce("set_crash_handlers");
   announce("set process priority");

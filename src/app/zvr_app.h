@@ -40,6 +40,14 @@ class zvrApp : public wxApp {
   // After the start-up: the title followed by " " (saved) or "*" (modified).
   void update_title_mark(bool saved);
   void set_show_title(const wxString& show_name);
+  // The show's name and the window's title, to come back to when a show
+  // save or load fails after its members named their staged files.
+  struct t_title {
+    wxString show_name;
+    wxString window_title;
+  };
+  t_title kept_title() const;
+  void restore_title(const t_title& title);
 
   // Pixel size of the composed output, at least 1 x 1.
   void get_render_size(int& width, int& height) const;

@@ -317,6 +317,19 @@ bool zvr_config::save() {
   return write_xml_replacing(*this, Value(), 0644);
 }
 
+std::string zvr_config::text() {
+  wxMutexLocker lock(mutex_);
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::FILE* memory = ::open_memstream(&data, &size);
+  if (!memory) return {};
+  const bool printed = SaveFile(memory);
+  std::fclose(memory);
+  std::string bytes = printed && data ? std::string(data, size) : std::string();
+  std::free(data);
+  return bytes;
+}
+
 void zvr_config::log_load_notice() {
   wxString notice;
   {

@@ -38,6 +38,9 @@ class zvr_config : public TiXmlDocument {
   // renamed into place, so a save that stops early never leaves a half file.
   // False on failure.
   bool save();
+  // The document as save() writes it, read under the store's lock; empty
+  // when it cannot be printed.
+  std::string text();
   // Reports, once, what the start did about a config.xml it could not use
   // (kept aside, the good copy or the defaults used instead); the start-up
   // calls it when the log can show it. Nothing after a good start.

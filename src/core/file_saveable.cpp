@@ -8,6 +8,7 @@
 #include <wx/tokenzr.h>
 
 #include "core/config.h"
+#include "core/logging.h"
 #include "core/modal_answers.h"
 #include "core/process_state.h"
 #include "core/replacing_file.h"
@@ -106,6 +107,7 @@ bool zvr_filesaveable::show_file_dialog(bool open) {
 }
 
 void zvr_filesaveable::save() {
+  const zvr_operator_request_scope asked;  // its failure is told, not only logged
   if (never_saved || !current_file.FileExists()) {
     if (!show_file_dialog(false)) return;
   }
@@ -113,6 +115,7 @@ void zvr_filesaveable::save() {
 }
 
 void zvr_filesaveable::save_as() {
+  const zvr_operator_request_scope asked;
   if (!show_file_dialog(false)) return;
   save_file(current_file);
 }

@@ -41,6 +41,11 @@ std::vector<wxWindow*>& watched_splashes() {
   return windows;
 }
 
+// Depth of zvr_operator_request_scope on this thread; only its own scopes touch it.
+thread_local int t_operator_requests = 0;
+
+bool operator_request() { return t_operator_requests > 0 && wxThread::IsMain() && !action_is_remote(); }
+
 bool splash_on_screen() {
   // The window list belongs to the main thread; other threads go by the
   // windows the main thread watches.
@@ -88,11 +93,21 @@ void log_info_wide(const wchar_t* format, ...) {
   }
 }
 
+zvr_operator_request_scope::zvr_operator_request_scope() { ++t_operator_requests; }
+zvr_operator_request_scope::~zvr_operator_request_scope() { --t_operator_requests; }
+
 void log_error(const std::string& message) {
   const wxString text = from_bytes(message);
+  const bool asked = operator_request();
   if (splash_on_screen()) {
-    emit_info(text);
-    return;
+    if (!asked) {
+      emit_info(text);
+      return;
+    }
+    if (wxWindow* splash = wxWindow::FindWindowById(k_splash_window_id)) {
+      splash->Hide();
+      splash->Destroy();
+    }
   }
   SingletonAccessor<zvr_config> cfg;
   int count = 0;
@@ -122,10 +137,10 @@ void log_error(const std::string& message) {
     emit_info(text);
     return;
   }
-  if (count >= 5) return;
+  if (count >= 5 && !asked) return;
 
   wxString shown = text;
-  if (count == 4) shown += " (last message repeated more than 4 times)";
+  if (count == 4 && !asked) shown += " (last message repeated more than 4 times)";
   if (session_max > 0) {
     emit(wxLOG_Error, shown, "ZVR_ERROR");
   } else if (session_max == 0) {

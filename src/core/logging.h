@@ -20,6 +20,18 @@ void log_error(const std::string& message);
 inline void log_error(const wxString& message) { log_error(std::string(message.utf8_str())); }
 inline void log_error(const char* message) { log_error(std::string(message ? message : "")); }
 
+// Main thread: inside, error reports answer what the operator at the screen
+// asked for (a save): neither the splash nor a run of the same message
+// keeps them from the operator, and a splash still up closes so the box is
+// not hidden under it. A remote action's reports still go to the log only.
+class zvr_operator_request_scope {
+ public:
+  zvr_operator_request_scope();
+  ~zvr_operator_request_scope();
+  zvr_operator_request_scope(const zvr_operator_request_scope&) = delete;
+  zvr_operator_request_scope& operator=(const zvr_operator_request_scope&) = delete;
+};
+
 // Main thread: while this window lives (the splash), error reports of every
 // thread are demoted to information. The main thread finds the splash by its
 // window identifier anyway; other threads may not walk the window list and

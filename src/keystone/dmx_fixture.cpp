@@ -7,6 +7,7 @@
 #include "core/logging.h"
 #include "core/text_codec.h"
 #include "core/xml_file_reading.h"
+#include "core/xml_file_writing.h"
 
 namespace {
 
@@ -163,7 +164,8 @@ bool zvr_load_fixture_file(zvr_fixture& fixture, const std::string& path) {
 bool zvr_save_fixture_file(const zvr_fixture& fixture, const std::string& path) {
   TiXmlDocument doc;
   fixture.write_xml(doc);
-  if (!doc.SaveFile(path.c_str())) {
+  // Beside and renamed over: a save that stops half way leaves the old file.
+  if (!write_xml_replacing(doc, path)) {
     log_error("G002: Fixture file " + path + " cannot be written");
     return false;
   }

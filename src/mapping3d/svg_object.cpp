@@ -1,7 +1,7 @@
 #include "mapping3d/svg_object.h"
 
 #include <GL/glew.h>
-
+#include <wx/filename.h>
 
 #include "core/config.h"
 #include "core/logging.h"
@@ -18,7 +18,12 @@ std::size_t zvr_svg3D_object::point_count() const {
 bool zvr_svg3D_object::load_file(const wxString& name) {
   file_name = name;
   t_svg_image image;
-  if (!read_svg_file(std::string(name.fn_str()), image)) return false;
+  std::string why;
+  if (!read_svg_file(std::string(name.fn_str()), image, &why)) {
+    // A missing file is its owner's to report; one that is there and refused is told here.
+    if (wxFileName::Exists(name)) log_error("M022: SVG drawing " + name + " refused: " + wxString::FromUTF8(why.c_str()));
+    return false;
+  }
   double max_edge = 4.0;
   {
     SingletonAccessor<zvr_config> cfg;

@@ -15,8 +15,9 @@ class zvr_svg3D_object : public virtual zvr_filebased_3D_object {
   ~zvr_svg3D_object() override = default;
 
   virtual void draw();
-  // False (without a message) when the file cannot be read or parsed;
-  // false with M020 when its shapes have no extent to scale. Open paths are
+  // False without a message when the file does not exist; false with M022
+  // and the reason when it is there but cannot be read or is refused; false
+  // with M020 when its shapes have no extent to scale. Open paths are
   // reported (M006) and left out.
   bool load_file(const wxString& name) override;
   virtual void save(TiXmlElement* parent) const;

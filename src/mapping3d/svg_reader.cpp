@@ -473,6 +473,7 @@ class t_svg_parser {
   void element(const TiXmlElement* e, const t_xform& parent, int depth) {
     if (depth > k_max_depth) {
       failed_ = true;
+      failure_ = "its elements nest deeper than " + std::to_string(k_max_depth);
       return;
     }
     const std::string name = e->ValueStr();
@@ -524,6 +525,7 @@ class t_svg_parser {
     }
     if (!b.finish()) {
       failed_ = true;
+      failure_ = "it has more than " + std::to_string(k_max_points) + " points";
       return;
     }
     if (b.paths().empty()) return;
@@ -568,7 +570,10 @@ class t_svg_parser {
   }
 
   bool run(const TiXmlElement* root) {
-    if (!root || root->ValueStr() != "svg") return false;
+    if (!root || root->ValueStr() != "svg") {
+      failure_ = "it is no svg document";
+      return false;
+    }
     double vb[4] = {0, 0, 0, 0};
     const std::vector<double> box = number_list(root->Attribute("viewBox"));
     const bool has_box = box.size() == 4 && box[2] > 0 && box[3] > 0;
@@ -610,46 +615,59 @@ class t_svg_parser {
     image_.height = static_cast<float>(std::min(h, 1e30));
     return true;
   }
+  const std::string& failure() const { return failure_; }
 
  private:
   t_svg_image& image_;
   std::size_t budget_ = k_max_points;
   double width_ = 0, height_ = 0;  // the user space, for percentages
   bool failed_ = false;
+  std::string failure_;  // why run() refused, for the caller's message
 };
 
 }  // namespace
 
-bool parse_svg(const char* data, std::size_t size, t_svg_image& image) {
+bool parse_svg(const char* data, std::size_t size, t_svg_image& image, std::string* why) {
   image = t_svg_image();
-  if (!data || size == 0 || size > k_max_file_bytes) return false;
+  const auto refuse = [why](const std::string& reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  if (!data || size == 0) return refuse("it is empty");
+  if (size > k_max_file_bytes) return refuse("it is larger than 32 MiB");
   std::string text(data, strnlen(data, size));
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   // TinyXML parses recursively: a text nested deeper is not handed over.
-  if (xml_nesting_depth(text.c_str(), true, 4 * k_max_depth) > 4 * k_max_depth) return false;
+  if (xml_nesting_depth(text.c_str(), true, 4 * k_max_depth) > 4 * k_max_depth)
+    return refuse("its elements nest too deep");
   TiXmlDocument document;
   // Byte by byte: TinyXML's UTF-8 mode takes a lead byte's length on trust
   // and reads past the end of a text cut inside a character. The geometry
   // is ASCII anyway.
   document.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-  if (document.Error()) return false;
+  if (document.Error()) return refuse(std::string("it is not readable XML: ") + document.ErrorDesc());
   t_svg_parser parser(image);
   if (!parser.run(document.RootElement())) {
     image = t_svg_image();
-    return false;
+    return refuse(parser.failure());
   }
   return true;
 }
 
-bool read_svg_file(const std::string& path, t_svg_image& image) {
+bool read_svg_file(const std::string& path, t_svg_image& image, std::string* why) {
   image = t_svg_image();
+  const auto refuse = [why](const std::string& reason) {
+    if (why) *why = reason;
+    return false;
+  };
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  if (!in) return refuse("it cannot be read");
   in.seekg(0, std::ios::end);
   const std::streamoff length = in.tellg();
-  if (length <= 0 || static_cast<std::uint64_t>(length) > k_max_file_bytes) return false;
+  if (length <= 0) return refuse("it is empty or cannot be read");
+  if (static_cast<std::uint64_t>(length) > k_max_file_bytes) return refuse("it is larger than 32 MiB");
   in.seekg(0, std::ios::beg);
   std::string bytes(static_cast<std::size_t>(length), '\0');
-  if (!in.read(&bytes[0], length)) return false;
-  return parse_svg(bytes.data(), bytes.size(), image);
+  if (!in.read(&bytes[0], length)) return refuse("it cannot be read");
+  return parse_svg(bytes.data(), bytes.size(), image, why);
 }

@@ -31,9 +31,10 @@ struct t_svg_image {
 };
 
 // Parses a drawing held in memory (it need not end with a NUL). False when
-// it is no SVG document or breaks a bound; the image is then empty.
-bool parse_svg(const char* data, std::size_t size, t_svg_image& image);
+// it is no SVG document or breaks a bound; the image is then empty, and
+// `why` (when given) says which, for the caller's message.
+bool parse_svg(const char* data, std::size_t size, t_svg_image& image, std::string* why = nullptr);
 
 // Reads the whole file (binary) and parses it. False when it cannot be read
-// or parsed.
-bool read_svg_file(const std::string& path, t_svg_image& image);
+// or parsed; `why` as above.
+bool read_svg_file(const std::string& path, t_svg_image& image, std::string* why = nullptr);

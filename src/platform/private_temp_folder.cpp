@@ -1,32 +1,25 @@
 #include "platform/private_temp_folder.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <memory>
+
+#include "platform/locked_temp_folder.h"
 
 namespace zvr_platform {
 namespace {
 
+const char* const k_prefix = "zvr-effects";
+
 // Owns the folder for the life of the process.
 class t_private_folder {
  public:
-  t_private_folder() {
-    std::error_code ec;
-    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string pattern = (base / "zvr-effects-XXXXXX").string();
-    // mkdtemp makes the folder with mode 0700 under a fresh name.
-    if (mkdtemp(pattern.data())) path_ = pattern + "/";
-    owner_ = getpid();
+  t_private_folder() : folder_(std::make_unique<locked_temp_folder>(k_prefix)), owner_(getpid()) {
+    if (!folder_->path().empty()) path_ = folder_->path() + "/";
   }
   ~t_private_folder() {
     // A forked child that exits normally leaves the parent's folder alone.
-    if (path_.empty() || getpid() != owner_) return;
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    if (getpid() != owner_) (void)folder_.release();
   }
   t_private_folder(const t_private_folder&) = delete;
   t_private_folder& operator=(const t_private_folder&) = delete;
@@ -34,7 +27,8 @@ class t_private_folder {
   const std::string& path() const { return path_; }
 
  private:
-  std::string path_;
+  std::unique_ptr<locked_temp_folder> folder_;
+  std::string path_;  // the folder's path with '/', empty when it could not be made
   pid_t owner_ = 0;
 };
 
@@ -44,5 +38,7 @@ const std::string& private_temp_folder() {
   static const t_private_folder folder;
   return folder.path();
 }
+
+void remove_stale_private_temp_folders() { remove_stale_temp_folders(k_prefix); }
 
 }  // namespace zvr_platform

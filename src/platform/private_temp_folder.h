@@ -9,4 +9,8 @@ namespace zvr_platform {
 // cannot be made.
 const std::string& private_temp_folder();
 
+// Removes the folders such a process left when it died (it holds its own
+// locked while it runs; see locked_temp_folder).
+void remove_stale_private_temp_folders();
+
 }  // namespace zvr_platform

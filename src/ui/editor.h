@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <wx/filename.h>
@@ -45,10 +46,13 @@ class zvr_editor : public zvr_widget, public zvr_filesaveable {
   struct t_links {
     // The settings-password gate; empty grants.
     std::function<bool()> settings_gate;
-    // The configuration store saved to its file, and that file's path (empty: not saved).
-    std::function<wxString()> saved_config_file;
+    // The configuration for the show file's copy, saved to its own file first.
+    std::function<bool(std::string& bytes)> config_copy;
     // The main window's title names the show file.
     std::function<void(const wxString& path)> set_show_title;
+    // Keeps the title as it is; the function returned brings it back (the
+    // members name their staged files in it while a show saves or loads).
+    std::function<std::function<void()>()> keep_title;
     // The keystone editor's page and its file, once it exists.
     std::function<void()> draw_keystone_page;
     // The Keystone page was chosen (true) or left (false).

@@ -53,11 +53,13 @@ bool zvr_editor::save_file(wxFileName file) {
     return false;
   }
   const wxFileName previous = show_folder;
+  const std::function<void()> title_back = links.keep_title ? links.keep_title() : nullptr;
   show_folder = wxFileName::DirName(file.GetPath(wxPATH_GET_VOLUME));
   log_info_text("Project base bath set to " + show_folder.GetFullPath());
-  if (!zvr_save_show_file(path, show_members(), links.saved_config_file)) {
+  if (!zvr_save_show_file(path, show_members(), links.config_copy)) {
     // The paths in the show's files stay relative to the show they belong to.
     show_folder = previous;
+    if (title_back) title_back();
     return false;
   }
   mark_unchanged();
@@ -76,6 +78,7 @@ bool zvr_editor::load_file(wxFileName file) {
   file.MakeAbsolute();
   const wxString path = file.GetFullPath();
   const wxFileName previous = show_folder;
+  const std::function<void()> title_back = links.keep_title ? links.keep_title() : nullptr;
   const wxFileName next = wxFileName::DirName(file.GetPath(wxPATH_GET_VOLUME));
   const bool loaded = zvr_load_show_file(path, show_members(), [&](bool new_show) {
     show_folder = new_show ? next : previous;
@@ -83,6 +86,7 @@ bool zvr_editor::load_file(wxFileName file) {
   });
   if (!loaded) {
     show_folder = previous;
+    if (title_back) title_back();
     return false;
   }
   clear_undo_groups();

@@ -52,8 +52,14 @@ bool settings_gate_passes(const wxString& command) {
   struct stat state {};
   if (::stat(path.fn_str(), &state) != 0) return true;
   std::string line;
-  if (read_password_file(std::string(path.fn_str()), line) == t_password_file::plain) {
+  const t_password_file kind = read_password_file(std::string(path.fn_str()), line);
+  if (kind == t_password_file::plain) {
     log_error(plain_password_message(path));
+    return false;
+  }
+  // A prompt no text could pass would only stop the operator: say why instead.
+  if (kind == t_password_file::not_a_file) {
+    log_error(not_a_password_file_message(path));
     return false;
   }
   if (action_is_remote()) {

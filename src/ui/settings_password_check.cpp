@@ -1,23 +1,52 @@
 #include "ui/settings_password_check.h"
 
 #include <crypt.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 
 t_password_file read_password_file(const std::string& path, std::string& first_line) {
   first_line.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return t_password_file::unreadable;
+  // Opened without waiting (a pipe would wait for a writer), then read only
+  // when it is a regular file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return t_password_file::none;
+    // A device or socket may refuse the open itself.
+    struct stat state {};
+    return ::stat(path.c_str(), &state) == 0 && !S_ISREG(state.st_mode) ? t_password_file::not_a_file
+                                                                         : t_password_file::unreadable;
+  }
+  struct stat state {};
+  const bool stated = ::fstat(fd, &state) == 0;
+  if (!stated || !S_ISREG(state.st_mode)) {
+    ::close(fd);
+    return stated ? t_password_file::not_a_file : t_password_file::unreadable;
+  }
   // A hash line is short: more than this is not read.
   constexpr size_t longest = 4096;
   std::string text;
-  char c = 0;
-  while (text.size() < longest && in.get(c)) {
-    if (c == '\n' || c == '\r') break;
-    text.push_back(c);
+  char block[512];
+  bool line_end = false;
+  while (!line_end && text.size() < longest) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ::close(fd);
+      return t_password_file::unreadable;
+    }
+    if (got == 0) break;
+    for (ssize_t i = 0; i < got && text.size() < longest; ++i) {
+      if (block[i] == '\n' || block[i] == '\r') {
+        line_end = true;
+        break;
+      }
+      text.push_back(block[i]);
+    }
   }
-  if (in.bad()) return t_password_file::unreadable;
+  ::close(fd);
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   first_line = text;
   return classify_password_line(first_line);
@@ -63,6 +92,12 @@ bool constant_time_equal(const std::string& a, const std::string& b) {
     diff |= static_cast<unsigned char>(x ^ y);
   }
   return diff == 0;
+}
+
+wxString not_a_password_file_message(const wxString& path) {
+  return "S083: The settings password file " + path +
+         " is not a regular file (a folder, a pipe or a device): it is not read, and the protected commands are "
+         "refused; remove it, then set the password again with Settings > Stability - Performance > Set password";
 }
 
 wxString plain_password_message(const wxString& path) {

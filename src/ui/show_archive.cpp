@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include <wx/datetime.h>
+#include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/zipstrm.h>
 
@@ -27,6 +28,9 @@ bool plain_name(const wxString& name) {
 }  // namespace
 
 bool pack_show_archive(const std::vector<t_archive_entry>& entries, std::string& zip, wxString& why) {
+  // The zip streams log their own failures straight to the toolkit, which
+  // would open its own box even for a remote action: `why` tells instead.
+  const wxLogNull quiet;
   wxMemoryOutputStream memory;
   {
     wxZipOutputStream out(memory);
@@ -61,6 +65,7 @@ bool unpack_show_archive(const std::string& zip, std::vector<t_archive_entry>& e
     why = "not a zip archive, or a truncated one";
     return false;
   }
+  const wxLogNull quiet;  // as in packing: the caller's coded message tells
   wxMemoryInputStream memory(zip.data(), zip.size());
   wxZipInputStream in(memory);
   std::size_t total = 0;

@@ -34,7 +34,7 @@ bool write_whole(const wxString& path, const std::string& bytes) {
 }  // namespace
 
 bool zvr_save_show_file(const wxString& target, const std::vector<t_show_member>& members,
-                        const std::function<wxString()>& config_file) {
+                        const std::function<bool(std::string& bytes)>& config_copy) {
   if (target.find('#') != wxString::npos) {
     log_error("V004: Filename / filepath contains '#', cannot store to this location.");
     return false;
@@ -63,17 +63,14 @@ bool zvr_save_show_file(const wxString& target, const std::vector<t_show_member>
     }
     entries.push_back(std::move(e));
   }
-  if (config_file) {
-    const wxString config = config_file();
-    if (!config.empty()) {
-      t_archive_entry e;
-      e.name = k_config_entry;
-      if (!read_whole(config, e.bytes)) {
-        log_error("S031: Show not saved, the configuration file could not be read: " + config);
-        return false;
-      }
-      entries.push_back(std::move(e));
+  if (config_copy) {
+    t_archive_entry e;
+    e.name = k_config_entry;
+    if (!config_copy(e.bytes) || e.bytes.empty()) {
+      log_error("S031: Show not saved, its copy of the settings could not be made: " + target);
+      return false;
     }
+    entries.push_back(std::move(e));
   }
 
   std::string zip;

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <wx/string.h>
@@ -17,14 +18,14 @@ struct t_show_member {
   wxString entry_name() const { return "zvr_saved." + extension; }
 };
 
-// Writes the members' files and a copy of the configuration file (taken
-// from `config_file` after saving it; an empty path leaves it out) into a
+// Writes the members' files and a copy of the configuration (its bytes from
+// `config_copy`, which reports its own trouble; null leaves it out) into a
 // show archive that replaces `target` whole or not at all: packed and
 // checked in memory, written to a partial file beside the target, synced,
 // then renamed over it. False with a coded message (V004, S030 to S032,
 // S037) when anything fails; `target` is then as it was. Main thread.
 bool zvr_save_show_file(const wxString& target, const std::vector<t_show_member>& members,
-                        const std::function<wxString()>& config_file);
+                        const std::function<bool(std::string& bytes)>& config_copy);
 
 // Reads and checks the whole archive (every member's entry present, each
 // one XML) before any member is touched, keeps the members' present files,

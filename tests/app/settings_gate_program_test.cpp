@@ -1,11 +1,22 @@
 // The settings password gate in the running program: with a hashed password
 // a settings command asks "Password needed" first and opens its dialog only
 // with the right text; without the file it opens at once; the same command
-// caused by an OSC message is refused while a password is set.
+// caused by an OSC message is refused while a password is set; a folder or a
+// pipe in the file's place refuses at once with the reason.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
+
+#include <wx/filename.h>
 
 #include <wx/textctrl.h>
 
@@ -110,6 +121,53 @@ TEST_F(SettingsGateProgram, AGuardedCommandAsksAndRunsOnlyWithTheRightText) {
   {
     const zvr_action_origin_scope osc(zvr_action_origin::network);
     EXPECT_EQ(windows_command(s, "", wxID_CANCEL), titles{"Windows Startup Misc"}) << "without a password as the menu's";
+  }
+  s.close();
+}
+
+// Writes to a pipe now and then once a while has passed, so that a reader
+// blocked on it ends (with nothing read) and the test fails instead of hanging.
+class pipe_unblocker {
+ public:
+  explicit pipe_unblocker(std::string path)
+      : path_(std::move(path)), thread_([this] {
+          for (int tick = 0; !done_.load(); ++tick) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (tick < 50) continue;
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+          }
+        }) {}
+  ~pipe_unblocker() {
+    done_.store(true);
+    thread_.join();
+  }
+
+ private:
+  const std::string path_;
+  std::atomic<bool> done_{false};  // set by the test's thread, read by the unblocker's
+  std::thread thread_;
+};
+
+TEST_F(SettingsGateProgram, APasswordFileThatIsAFolderOrAPipeRefusesAtOnceAndSaysWhy) {
+  remove_settings_password();
+  app_session s;
+  ASSERT_TRUE(s.start());
+  ASSERT_TRUE(pump_until([] { return canvas_width > 0; }));
+  const std::string path(password_file_path().utf8_str());
+  ASSERT_TRUE(wxFileName::Mkdir(wxFileName(password_file_path()).GetPath(), 0700, wxPATH_MKDIR_FULL));
+  for (const bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "a pipe" : "a folder");
+    ASSERT_EQ(pipe ? ::mkfifo(path.c_str(), 0600) : ::mkdir(path.c_str(), 0700), 0);
+    zvr_test::log_capture log;
+    std::vector<wxString> titles;
+    {
+      const pipe_unblocker unblock(path);
+      titles = windows_command(s, "", wxID_OK);
+    }
+    EXPECT_EQ(titles, std::vector<wxString>{}) << "no prompt that nothing could pass, nor the command";
+    EXPECT_TRUE(log.contains("S083: The settings password file " + path + " is not a regular file"));
+    ASSERT_EQ(pipe ? ::unlink(path.c_str()) : ::rmdir(path.c_str()), 0);
   }
   s.close();
 }

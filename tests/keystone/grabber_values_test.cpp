@@ -2,6 +2,8 @@
 // files that lay them out.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +135,20 @@ TEST_F(FixtureFiles, RoundTripByteForByte) {
   EXPECT_EQ(slurp(a), slurp(b));
   EXPECT_EQ(slurp(a).rfind("<ZVR_DMX_Fixture Name=\"LED bar\" Manufacturer=", 0), 0u) << "no declaration, attributes in order";
   EXPECT_NE(slurp(a).find("Matrix_XSiyze=\"2\" Matrix_YSiyze=\"1\" Matrix_DMX_Start=\"10\""), std::string::npos);
+}
+
+// A second name of the old file keeps the old bytes: the save made a new file
+// and renamed it over, so no moment shows a half-written one.
+TEST_F(FixtureFiles, ASaveReplacesTheFileWhole) {
+  zvr_fixture f = sample();
+  const std::string file = scratch("whole.zvr_dmx_fixture"), old_name = scratch("old.zvr_dmx_fixture");
+  ASSERT_TRUE(zvr_save_fixture_file(f, file));
+  const std::string before = slurp(file);
+  ASSERT_EQ(::link(file.c_str(), old_name.c_str()), 0);
+  f.name = "renamed bar";
+  ASSERT_TRUE(zvr_save_fixture_file(f, file));
+  EXPECT_EQ(slurp(old_name), before);
+  EXPECT_NE(slurp(file).find("renamed bar"), std::string::npos);
 }
 
 TEST_F(FixtureFiles, HandEditedFilesReadAsTheFormatSays) {

@@ -166,6 +166,31 @@ TEST_F(Handles, HandleAndObjectWithHandleRoundTripThroughXml) {
   EXPECT_NE(dynamic_cast<zvr_svg3D_object*>(back.mesh()), nullptr);
 }
 
+// Refused before anything is drawn: no GL needed, only the log line.
+TEST(SvgDrawings, ARefusedDrawingIsLoggedWithItsCodeAndReason) {
+  std::string deep = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
+  for (int i = 0; i < 200; ++i) deep += "<g>";
+  for (int i = 0; i < 200; ++i) deep += "</g>";
+  deep += "</svg>";
+  const struct {
+    std::string name, bytes, reason;
+  } cases[] = {
+      {"deep.svg", deep, "nest"},
+      {"html.svg", "<html/>", "no svg document"},
+      {"cut.svg", "<svg", "not readable XML"},
+      {"empty.svg", "", "empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    zvr_test::log_capture log;
+    zvr_svg3D_object drawing;
+    const wxString file = wxString::FromUTF8(zvr_test::write_scratch_file(c.name, c.bytes).c_str());
+    EXPECT_FALSE(drawing.load_file(file));
+    EXPECT_TRUE(log.contains("M022: SVG drawing " + std::string(file.utf8_str()) + " refused: ")) << c.name;
+    EXPECT_TRUE(log.contains(c.reason));
+  }
+}
+
 TEST_F(Handles, ObjectFilesByExtensionAutoScaleCentreAndDoubleClick) {
   zvr_filebased_3D_object_with_handle object;
   EXPECT_TRUE(object.load_object_file(wxString::FromUTF8(path("box.obj", "v 0 0 0\nv 2 0 0\nv 2 1 0.5\nf 1 2 3\n").c_str())));

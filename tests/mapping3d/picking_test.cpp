@@ -248,7 +248,7 @@ TEST_F(Picking, FileMeshesReportWhatTheyCannotLoad) {
 
   seen.clear();
   zvr_3D_selectable_group_member_svg3D svg(nullptr, "");
-  EXPECT_FALSE(svg.load_file(wxString::FromUTF8((zvr_test::scratch_directory() + "none.svg").c_str())));
+  EXPECT_FALSE(svg.load_file(wxString::FromUTF8((zvr_test::scratch_directory() + "never-written.svg").c_str())));
   EXPECT_FALSE(seen.contains("M0")) << "a missing drawing is not reported by the mesh";
   EXPECT_TRUE(svg.load_file(wxString::FromUTF8(
       zvr_test::write_scratch_file("open.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
