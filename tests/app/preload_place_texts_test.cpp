@@ -20,7 +20,7 @@
 
 namespace {
 
-class PreloadPlaceTexts : public zvr_test::real_main_window_test {
+class RealPreloadPlaceTexts : public zvr_test::real_main_window_test {
  protected:
   void SetUp() override {
     open_main_window({60, 100, 1800, 900}, {{"/windows/misc/editor", "last_active_tab", "0"}});
@@ -78,7 +78,7 @@ class PreloadPlaceTexts : public zvr_test::real_main_window_test {
   zvr_preloadclip* place_ = nullptr;
 };
 
-TEST_F(PreloadPlaceTexts, TheNameAndThePlacementChoicesShowWholeOrCutWhereTheyDoNotFit) {
+TEST_F(RealPreloadPlaceTexts, TheNameAndThePlacementChoicesShowWholeOrCutWhereTheyDoNotFit) {
   ASSERT_EQ(place_->comment_button.text, "still.png");
   wxImage picture;
   ASSERT_TRUE(capture(picture));
