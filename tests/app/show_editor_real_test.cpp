@@ -98,4 +98,21 @@ TEST_F(RealShowEditor, ACardOnTheLiveEditorPageNeverCoversATab) {
   EXPECT_EQ(editor_instance->current_page(), zvr_editor::preload_page) << "the tab took the click";
 }
 
+// The keystone editor takes the show editor's place on the Keystone page;
+// the tab bar stays below it, and a click on "Preload" leaves the page.
+TEST_F(RealShowEditor, TheTabBarLeadsOffTheKeystonePage) {
+  const auto click_tab = [this](int32_t page) {
+    const wxPoint tab = screen_point_of(*editor_instance->tab_buttons[static_cast<std::size_t>(page)], 0.5f, 0.5f);
+    return move_to(tab) && frame() &&
+           real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }) && frame() &&
+           real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }) && frame() &&
+           frame();
+  };
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(click_tab(zvr_editor::keystone_page));
+  ASSERT_EQ(editor_instance->current_page(), zvr_editor::keystone_page);
+  ASSERT_TRUE(click_tab(zvr_editor::preload_page));
+  EXPECT_EQ(editor_instance->current_page(), zvr_editor::preload_page) << "the tab took the click";
+}
+
 }  // namespace
