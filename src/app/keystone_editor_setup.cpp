@@ -114,6 +114,11 @@ void install_keystone_editor(wxWindow* frame) {
     log_info_text(wxString("K035: Elements of the kind \"") + kind + "\" cannot be made in this program yet");
     return nullptr;
   };
+  // The show editor leaves the drawing while the keystone editor shows: its
+  // tab bar stays, to leave the page by.
+  links.draw_beside = [] {
+    if (zvr_editor* editor = editor_instance) editor->draw_tab_bar();
+  };
   register_keystone_element_tag("Keystone2Element3D", [] { return std::make_shared<zvr_keystone2element_3D>(); });
   g_keystone_editor = new zvr_keystone2(g_render->keystone_elements, std::move(links));
   g_keystone_editor->set_box(0.0f, 0.0f, 0.0f, 0.0f);
@@ -218,7 +223,8 @@ bool zvr_keystone_editor_shown() { return g_keystone_editor_shown; }
 void zvr_lay_out_keystone_editor(int w, int h) {
   if (!g_keystone_editor || w <= 0) return;
   const float height_units = 17.0f * static_cast<float>(h) / static_cast<float>(w);
-  // The show editor's half: the left half above the panel's strip.
+  // The show editor's page: the left half above the panel's strip and the
+  // show editor's tab bar, which is as high as that strip.
   const float strip = height_units / static_cast<float>(h > 0 ? h : 1) * 30.0f;
-  g_keystone_editor->set_box(0.0f, strip, 8.5f, height_units);
+  g_keystone_editor->set_box(0.0f, 2.0f * strip, 8.5f, height_units);
 }

@@ -8,6 +8,7 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include "clips/clip_settings_area.h"
 #include "controls/dropdown_choice.h"
 #include "controls/panel.h"
 #include "controls/pivot.h"
@@ -140,6 +141,9 @@ class zvr_clip : public zvr_pivot,
   bool drop_files(const std::set<wxString>& files) override;
   // The settings panel beside the card and its media page.
   void draw_settings_panel();
+  // The panel and its page in the panel's own units from the current origin:
+  // for owners that place it themselves.
+  void draw_settings_panel_here();
   void draw_media_page();
 
   // Settings panel.
@@ -223,7 +227,7 @@ class zvr_clip : public zvr_pivot,
   zvr_ioreceiver_widget file_receiver{100};
   zvr_ioreceiver_widget folder_receiver{100};
   bool settings_panel_built = false;
-  zvr_panel settings_panel;
+  zvr_clip_settings_area settings_panel;
   std::vector<zvr_wptr<zvr_choice2>> effect_choices;
   std::vector<zvr_wptr<zvr_textbutton>> effect_slot_buttons;
   zvr_wptr<zvr_textbutton> media_tab_button;

@@ -31,11 +31,16 @@ std::size_t parameter_count(const wxString& effect) {
 
 void zvr_clip::draw_settings_panel() {
   modelview_scope keep;
-  z_offset_scope z;
   matrix_translate(transX, transY, 0.0f);
   matrix_scale(scale, scale, 1.0f);
   // The panel starts at the card's right edge.
   matrix_translate(box.x2, box.y1, 0.0f);
+  draw_settings_panel_here();
+}
+
+void zvr_clip::draw_settings_panel_here() {
+  modelview_scope keep;
+  z_offset_scope z;
   gl_set_color(clip_card_colours::body);
   settings_panel.draw();
   if (!settings_panel_built) return;
@@ -44,10 +49,11 @@ void zvr_clip::draw_settings_panel() {
   // A scroll bar at 1 shows the top; lower values move the content up by up to 15 units.
   const float v = settings_panel.scrollbar.getValue();
   matrix_translate(0.0f, (1.0f - v) * 15.0f + (settings_panel.box.y2 - 0.1875f), 0.0f);
+  // Tabs and page at 0.625: the page's controls (14 units) fit the widest panel.
+  matrix_scale(0.625f, 0.625f, 1.0f);
+  zvr_textbutton& media_tab = *media_tab_button;
   {
     modelview_scope tabs;
-    matrix_scale(0.625f, 0.625f, 1.0f);
-    zvr_textbutton& media_tab = *media_tab_button;
     zvr_textbutton& effects_tab = *effects_tab_button;
     matrix_translate(0.0f, -media_tab.get_height(), 0.02f);
     gl_set_color(active_tab == 21 ? clip_card_colours::active : clip_card_colours::control);
@@ -56,7 +62,8 @@ void zvr_clip::draw_settings_panel() {
     gl_set_color(active_tab == 22 ? clip_card_colours::active : clip_card_colours::control);
     effects_tab.draw();
   }
-  matrix_translate(0.0f, -0.1875f, 0.0f);
+  // The page starts below the tab row, so the tabs stay whole and clickable.
+  matrix_translate(0.0f, -(0.1875f + media_tab.get_height()), 0.0f);
   z.step(0.01f);
 
   if (active_tab == 21) {

@@ -48,6 +48,32 @@ wxString zvr_textbutton::fitted_label(const wxString& label, int budget, int32_t
   return shown.Left(n - 1) + "..";
 }
 
+wxString zvr_textbutton::fitted_label(const wxString& label, double room,
+                                      const std::function<double(const wxString&)>& width, int32_t scroll_ms) {
+  const auto fits = [&](const wxString& t) { return width(t) <= room; };
+  if (fits(label)) return label;
+  if (scroll_ms >= 0) {
+    // The window starts still for a second, then moves a character every 250 ms
+    // until the end of the label is in sight.
+    int32_t last = 0;
+    while (static_cast<size_t>(last) + 1 < label.length() && !fits(label.Mid(static_cast<size_t>(last)))) ++last;
+    const size_t offset = static_cast<size_t>(std::clamp((scroll_ms - 1000) / 250, 0, last));
+    size_t n = 1;
+    while (offset + n < label.length() && fits(label.Mid(offset, n + 1))) ++n;
+    return label.Mid(offset, n);
+  }
+  wxString shown = label;
+  const wxChar separator = wxFileName::GetPathSeparators()[0];
+  if (shown.Find(separator) != wxNOT_FOUND)
+    shown = shown.AfterLast(separator);
+  else if (shown.Find('/') != wxNOT_FOUND)
+    shown = shown.AfterLast('/');
+  if (fits(shown)) return shown;
+  size_t n = 1;
+  while (n + 1 < shown.length() && fits(shown.Left(n + 1) + "..")) ++n;
+  return shown.Left(n) + "..";
+}
+
 void zvr_textbutton::draw() {
   if (get_hover_time() != 0 && press_feedback) shift_current_colour(0.1f);
   zvr_button::draw();
@@ -58,16 +84,25 @@ void zvr_textbutton::draw() {
   const float screen_w = screen_rect.x2 - screen_rect.x1;
   const float screen_h = screen_rect.y2 - screen_rect.y1;
   const int size = keep_font_size || screen_h > 14.0f ? font_size : 14;
-  const int budget = std::max(2, static_cast<int>(screen_w / (size * 0.35f)));
+  // Measured by the glyphs drawn when the font has them, else a guess of
+  // characters; the room is what the origin of the text leaves of the box.
+  const bool measured = g_glfont && g_glfont->drawn_width(size, wxString()) >= 0.0;
+  const float room = screen_w - (alignment == 0 ? 7.0f : 4.0f);
+  const int budget =
+      measured ? static_cast<int>(room) : std::max(2, static_cast<int>(screen_w / (size * 0.35f)));
   const int32_t rested = frame_time_ms - hover_start_time;
   scrolling = hovered && press_feedback && rested > 500;
   const int32_t scroll_ms = scrolling ? rested : -1;
   // Only the scroll offset matters for the cache, not every millisecond.
   const int32_t offset_key = scrolling ? std::max(-1, (rested - 1000) / 250) : -2;
-  if (budget != fitted_budget_ || offset_key != fitted_offset_ || text != fitted_source_) {
-    fitted_cache_ = fitted_label(text, budget, scroll_ms);
+  if (budget != fitted_budget_ || size != fitted_size_ || offset_key != fitted_offset_ || text != fitted_source_) {
+    fitted_cache_ = measured ? fitted_label(text, static_cast<double>(budget),
+                                            [size](const wxString& t) { return g_glfont->drawn_width(size, t); },
+                                            scroll_ms)
+                             : fitted_label(text, budget, scroll_ms);
     fitted_source_ = text;
     fitted_budget_ = budget;
+    fitted_size_ = size;
     fitted_offset_ = offset_key;
   }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include <functional>
+
 #include <wx/string.h>
 
 #include "controls/button.h"
@@ -19,6 +21,14 @@ class zvr_textbutton : public virtual zvr_button {
   // What a button with room for `budget` characters shows of `label`;
   // `scroll_ms` is the time the pointer has rested, negative when not scrolling.
   static wxString fitted_label(const wxString& label, int budget, int32_t scroll_ms);
+  // The same by drawn width: the label whole when `width` of it is at most
+  // `room` pixels, else its last path component, else the longest start
+  // that fits with "..", or, scrolling, the part that fits from the offset.
+  static wxString fitted_label(const wxString& label, double room, const std::function<double(const wxString&)>& width,
+                               int32_t scroll_ms);
+
+  // What the last draw showed of the text.
+  const wxString& shown_label() const { return fitted_cache_; }
 
   int32_t font_size = 18;  // 14, 18, 24 or 36
   // The text keeps font_size in a low button too (else 14 there).
@@ -31,7 +41,8 @@ class zvr_textbutton : public virtual zvr_button {
   // The fitted label of the last draw, kept while its inputs stay the same.
   wxString fitted_cache_;
   wxString fitted_source_;
-  int fitted_budget_ = -1;
+  int fitted_budget_ = -1;  // characters, or pixels of room when measured
+  int fitted_size_ = -1;
   int32_t fitted_offset_ = -1;
 };
 

@@ -488,6 +488,7 @@ void zvr_keystone2::draw() {
   draw_drag_rectangle();
   gl_set_enabled(GL_DEPTH_TEST, depth_was);
   matrix_pop();
+  if (links.draw_beside) links.draw_beside();
 }
 
 // The element list prepares the elements' track and layer pictures itself,

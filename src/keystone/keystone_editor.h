@@ -41,6 +41,9 @@ struct t_keystone_editor_links {
   // Elements of kinds built elsewhere (grabbers, 3D): null when the kind
   // cannot be made or its dialog was cancelled.
   std::function<std::shared_ptr<zvr_keystone2element>(const wxString& kind)> make_element;
+  // Drawn after the editor in the canvas's own units: what stays in sight
+  // beside it while it stands in for the show editor's pages (the tab bar).
+  std::function<void()> draw_beside;
 };
 
 // The keystone editor: lays out the output's projection mapping. It edits

@@ -71,6 +71,11 @@ void zvr_preloadclip::update_tooltip() {
 
 void zvr_preloadclip::open_settings() {
   if (!settings_panel_built) create_settings_panel();
+  // The clip's remembered panel size (its resize limits), from the top left;
+  // the view scales it to its own panel, so no grip.
+  const t_rect4f& stored = settings_panel.resize_limits;
+  settings_panel.set_box(stored.x1, stored.y1, stored.x2, stored.y2);
+  settings_panel.fix_width = settings_panel.fix_height = true;
   if (media) media->attach_widget(zvr_wptr<zvr_widget>(this));
   if (!settings_open) {
     position = position_indicator.getValue();
@@ -216,17 +221,26 @@ void zvr_preloadclip::draw_settings() {
 
   // Bottom row: the placement column and the Close button, the layer and its panel.
   const float column_h = a + b + 10.0f;
+  // A choice is laid out one unit high (its shown text and arrow follow
+  // from that), so it is drawn scaled to 24 pixels.
+  const auto draw_choice = [u](zvr_choice2& choice) {
+    modelview_scope m;
+    matrix_scale(24.0f, 24.0f, 1.0f);
+    const float w = u / 24.0f;
+    choice.box.x1 = choice.box.y1 = 0.0f;
+    choice.box.y2 = 1.0f;
+    // set_x2 rebuilds the rows: only when the width changed.
+    if (!fp_eq(choice.box.x2, w)) choice.set_x2(w);
+    gl_set_color(k_control_grey);
+    choice.draw();
+  };
   const auto draw_column = [&]() {
     modelview_scope m;
     fill_panel(0.0f, 0.0f, u, column_h, k_control_grey);
     matrix_translate(0.0f, column_h - 30.0f, 0.01f);
-    layer_placement.set_box(0.0f, 0.0f, u, 24.0f);
-    gl_set_color(k_control_grey);
-    layer_placement.draw();
+    draw_choice(layer_placement);
     matrix_translate(0.0f, -30.0f, 0.0f);
-    track_placement.set_box(0.0f, 0.0f, u, 24.0f);
-    gl_set_color(k_control_grey);
-    track_placement.draw();
+    draw_choice(track_placement);
     if (zvr_widget* close = bank_close_button.get()) {
       matrix_translate(0.0f, -30.0f, 0.0f);
       close->set_box(0.0f, 0.0f, u, 24.0f);
@@ -280,8 +294,8 @@ void zvr_preloadclip::draw_settings() {
     matrix_translate(0.0f, 0.0f, 0.01f);
     const float s = (a - 10.0f) / std::max(settings_panel.get_height(), 1.0f);
     matrix_scale(s, s, 1.0f);
-    gl_set_color(k_control_grey);
-    settings_panel.draw();
+    matrix_translate(-settings_panel.box.x1, -settings_panel.box.y1, 0.0f);
+    draw_settings_panel_here();
   }
 
   // Again above every panel, so an open choice list stays on top.

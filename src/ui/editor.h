@@ -93,6 +93,9 @@ class zvr_editor : public zvr_widget, public zvr_filesaveable {
   int32_t current_page() const { return current_tab; }
   // Buttons shown in the tab bar: Capture only while jobs run.
   int32_t shown_tab_count();
+  // The tab bar along the editor's lower edge; drawn by the editor, and by
+  // the keystone editor while that stands in for the pages.
+  void draw_tab_bar();
   // Drawn above everything while kiosk mode is on (also by the frame handler).
   void draw_kiosk_overlay();
   // Runs the kiosk mode dialog; kiosk mode ends only with the password.
@@ -142,7 +145,6 @@ class zvr_editor : public zvr_widget, public zvr_filesaveable {
  private:
   void draw_page(int32_t page);
   void draw_live_editor();
-  void draw_tab_bar();
   // The lower-left panel's audio sliders, tap count, BPM slider and beat circle.
   void draw_audio_row();
   // The page area: the editor box above the tab strip.

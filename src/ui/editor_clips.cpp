@@ -26,11 +26,18 @@ std::unique_ptr<zvr_clip> take_editor_clip(const zvr_clip* clip) {
   }
   return nullptr;
 }
+// Every clip of the list starts inside the Live Editor page (30 units across,
+// 15 - 300 / 30 from its left), whoever made it: a drop, a launch, a load.
+void place_on_page(zvr_clip& clip) {
+  clip.transX = 15.0f - 300.0f / 30.0f;
+  clip.transY = 15.0f;
+}
 }  // namespace
 
 zvr_wptr<zvr_clip> zvr_new_editor_clip(zvr_cached_media* medium) {
   auto clip = std::make_unique<zvr_clip>();
   if (medium) clip->set_media(medium, true);
+  place_on_page(*clip);
   zvr_wptr<zvr_clip> made(clip.get());
   editor_clips().push_back(std::move(clip));
   return made;
@@ -42,6 +49,7 @@ zvr_wptr<zvr_clip> zvr_duplicate_editor_clip(const zvr_wptr<zvr_clip>& source) {
   auto clip = std::make_unique<zvr_clip>();
   clip->copy_settings_from(*original);
   clip->expand();
+  place_on_page(*clip);
   zvr_wptr<zvr_clip> made(clip.get());
   editor_clips().push_back(std::move(clip));
   return made;

@@ -35,12 +35,7 @@ bool path_stays_inside(const wxString& path) {
 
 zvr_wptr<zvr_clip> zvr_editor::new_clip(zvr_cached_media* medium) {
   const zvr_wptr<zvr_clip> clip = zvr_new_editor_clip(medium);
-  if (zvr_clip* c = clip.get()) {
-    // The Live Editor page is 30 units across: 15 - 300 / 30 from its left.
-    c->transX = 15.0f - 300.0f / 30.0f;
-    c->transY = 15.0f;
-    show_changed = true;
-  }
+  if (clip) show_changed = true;
   return clip;
 }
 

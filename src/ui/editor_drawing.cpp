@@ -207,8 +207,11 @@ void zvr_editor::draw_live_editor() {
   // The clips, below the header, in list order: the last is drawn on top.
   zvr_scissorstate saved;
   const float header_pixels = (screen_rect.y2 - screen_rect.y1) * header_panel.get_height() / 30.0f;
-  // As wide as the canvas: a card carried onto the layers stays in sight.
-  push_scissor(saved, screen_rect.x1, screen_rect.y1, static_cast<float>(canvas_width.load()),
+  // Above the tab bar, so that no card covers a tab or takes its clicks; as
+  // wide as the canvas: a card carried onto the layers stays in sight.
+  const float editor_h = box.y2 - box.y1;
+  const float tab_pixels = editor_h > 0.0f ? (screen_rect.y2 - screen_rect.y1) * tab_strip_height() / editor_h : 0.0f;
+  push_scissor(saved, screen_rect.x1, screen_rect.y1 + tab_pixels, static_cast<float>(canvas_width.load()),
                screen_rect.y2 - header_pixels);
   z.step(1.0f);
   const bool active_only = active_track_switch.getValue() > 0.5f;

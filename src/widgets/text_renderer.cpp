@@ -335,6 +335,20 @@ void zvr_glfont::draw_text_in_box(const wxString& text, int pixel_size, const t_
   draw_string(pixel_size, ok ? bytes : std::string(), origin.x, origin.y);
 }
 
+double zvr_glfont::drawn_width(int pixel_size, const wxString& text) const {
+  const auto it = impl_->sizes.find(pixel_size);
+  if (it == impl_->sizes.end() || it->second.usable == 0) return -1.0;
+  const baked_size& baked = it->second;
+  double pen = 0.0;
+  for (wxString::const_iterator c = text.begin(); c != text.end(); ++c) {
+    const unsigned long code = (*c).GetValue();
+    if (code > 0xFF) return -1.0;
+    // The drawing leaves out what the atlas has no glyph for.
+    if (code < static_cast<unsigned long>(baked.usable)) pen += baked.glyphs[code].advance;
+  }
+  return pen;
+}
+
 void zvr_glfont::set_measure_window(wxWindow* window) { impl_->measure_window = window; }
 
 void zvr_glfont::text_extent(const wxString& text, int pixel_size, int* width, int* height) {

@@ -76,6 +76,10 @@ class zvr_glfont {
   // Width and height in pixels of the text in the toolkit font of that pixel
   // height; (0, 0) when no window can measure.
   void text_extent(const wxString& text, int pixel_size, int* width, int* height);
+  // How far the pen moves drawing the text at a baked size, in pixels: what
+  // draw_string puts on the screen. Negative when the size is not baked or
+  // the text is not Latin-1.
+  double drawn_width(int pixel_size, const wxString& text) const;
   // Called once a frame: drops what was not drawn or measured in the last
   // k_frames_unused_before_drop frames.
   void next_frame();

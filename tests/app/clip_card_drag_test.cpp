@@ -103,6 +103,8 @@ class RealClipCard : public zvr_test::real_main_window_test {
     zvr_cached_media* medium = g_globalmediacache->get_media(file);
     EXPECT_NE(medium, nullptr);
     const zvr_wptr<zvr_clip> clip = zvr_new_editor_clip(medium);
+    // The stand places the card itself, not where the Live Editor page would.
+    clip->transX = clip->transY = 0.0f;
     stand_->show(clip);
     return clip;
   }

@@ -12,6 +12,7 @@
 #include "media/globalmediacache.h"
 #include "output_pictures.h"
 #include "real_main_window.h"
+#include "show/layer_links.h"
 #include "show/layer_manager.h"
 #include "test_environment.h"
 #include "ui/editor.h"
@@ -58,6 +59,60 @@ TEST_F(RealShowEditor, APictureCardCarriedOntoTheLayersIsPlacedThere) {
   ASSERT_TRUE(frame());
   EXPECT_FALSE(clip.layers.empty()) << "not placed on a layer";
   EXPECT_FLOAT_EQ(clip.scale, clip.base_scale) << "the card jumps back";
+}
+
+// Cards made away from the editor (a preload launch, a layer loaded) start
+// inside the page, and no card, even one carried down onto the tab bar,
+// covers a tab: a click on "Preload" opens that page. The pointer rests a
+// frame after each move, as the canvas reads it once a frame.
+TEST_F(RealShowEditor, ACardOnTheLiveEditorPageNeverCoversATab) {
+  ASSERT_EQ(editor_instance->current_page(), zvr_editor::live_editor_page);
+  const wxString file = zvr_test::write_still("launched", {20, 200, 40}, 16, 12);
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  zvr_cached_media* medium = g_globalmediacache->get_media(file);
+  ASSERT_NE(medium, nullptr);
+  ASSERT_TRUE(layer_links().new_clip);
+  const zvr_wptr<zvr_clip> card = layer_links().new_clip(medium);
+  ASSERT_TRUE(card);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+  zvr_clip& clip = *card;
+  const zvr_textbutton& preload_tab = *editor_instance->tab_buttons[zvr_editor::preload_page];
+  const t_rect4f& editor = editor_instance->screen_rect;
+  EXPECT_GE(clip.screen_rect.x1, editor.x1) << "inside the page";
+  EXPECT_GE(clip.screen_rect.y1, preload_tab.screen_rect.y2) << "above the tab bar";
+
+  // Carried down over the first tabs.
+  clip.transX = 2.0f;
+  clip.transY = 2.0f;
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  const wxPoint tab = screen_point_of(preload_tab, 0.5f, 0.5f);
+  ASSERT_LT(clip.screen_rect.x1, tab.x - canvas_->GetScreenPosition().x) << "the card lies over the tab";
+  ASSERT_LT(clip.screen_rect.y1, preload_tab.screen_rect.y2);
+  ASSERT_TRUE(move_to(tab));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }));
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(editor_instance->current_page(), zvr_editor::preload_page) << "the tab took the click";
+}
+
+// The keystone editor takes the show editor's place on the Keystone page;
+// the tab bar stays below it, and a click on "Preload" leaves the page.
+TEST_F(RealShowEditor, TheTabBarLeadsOffTheKeystonePage) {
+  const auto click_tab = [this](int32_t page) {
+    const wxPoint tab = screen_point_of(*editor_instance->tab_buttons[static_cast<std::size_t>(page)], 0.5f, 0.5f);
+    return move_to(tab) && frame() &&
+           real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }) && frame() &&
+           real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }) && frame() &&
+           frame();
+  };
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(click_tab(zvr_editor::keystone_page));
+  ASSERT_EQ(editor_instance->current_page(), zvr_editor::keystone_page);
+  ASSERT_TRUE(click_tab(zvr_editor::preload_page));
+  EXPECT_EQ(editor_instance->current_page(), zvr_editor::preload_page) << "the tab took the click";
 }
 
 }  // namespace

@@ -44,6 +44,35 @@ TEST_F(TextButtonTest, LongLabelsAreShortenedOrScrolled) {
     EXPECT_EQ(zvr_textbutton::fitted_label(r.label, r.budget, r.scroll_ms), r.shown) << r.label << " " << r.scroll_ms;
 }
 
+TEST_F(TextButtonTest, MeasuredLabelsAreCutOnlyWhereTheyDoNotFit) {
+  // Ten pixels a character, a dot four: a cut label with its ".." fits too.
+  const auto width = [](const wxString& t) {
+    double w = 0.0;
+    for (const wxUniChar c : t) w += c == '.' ? 4.0 : 10.0;
+    return w;
+  };
+  const wxString alphabet = "abcdefghijklmnopqrstuvwxyz";
+  struct row {
+    wxString label;
+    double room;
+    int32_t scroll_ms;
+    wxString shown;
+  };
+  const row rows[] = {
+      {"still.png", 90.0, -1, "still.png"},             // fits whole: no cut whatever its length
+      {"Item trigger mode", 120.0, -1, "Item trigge.."},  // the longest start that fits with ".."
+      {"/media/show/movie.mov", 90.0, -1, "movie.mov"},   // else the last path part when that fits
+      {"/media/show/a-long-name.mov", 60.0, -1, "a-lon.."},
+      {"Active Track", 5.0, -1, "A.."},                   // never less than one character
+      {alphabet, 100.0, 1200, alphabet.Mid(0, 10)},       // scrolling: still for the first second
+      {alphabet, 100.0, 1750, alphabet.Mid(3, 10)},       // then a character every 250 ms
+      {alphabet, 100.0, 100000, alphabet.Mid(16, 10)},    // and stops with the end in sight
+      {"short", 100.0, 5000, "short"},                    // a label that fits never scrolls
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(zvr_textbutton::fitted_label(r.label, r.room, width, r.scroll_ms), r.shown) << r.label << " " << r.room;
+}
+
 TEST_F(TextButtonTest, ToggleableTextButtonReportsOnceWithTheNewValue) {
   recording_parent parent;
   zvr_toggleabletextbutton b;

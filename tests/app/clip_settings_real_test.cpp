@@ -1,0 +1,166 @@
+// A clip's settings panel in the running program under the real pointer
+// (xdotool), where an operator meets it: beside a Live Editor card and in a
+// preload place's settings. An effect chosen in the first slot shows on the
+// output window, read back.
+//
+// Each move is followed by a frame before the button goes down: the canvas
+// reads the pointer once a frame.
+#include <gtest/gtest.h>
+
+#include <wx/image.h>
+
+#include <string>
+#include <vector>
+
+#include "app/gl_canvas.h"
+#include "app/zvr_app.h"
+#include "clips/clip.h"
+#include "media/cached_pic.h"
+#include "media/globalmediacache.h"
+#include "output_pictures.h"
+#include "preload/preload_bank.h"
+#include "real_output_window.h"
+#include "show/track_manager.h"
+#include "ui/editor.h"
+#include "widgets/text_renderer.h"
+#include "widgets/widget_registry.h"
+
+namespace {
+
+using zvr_test::t_rgb;
+
+constexpr t_rgb k_known{200, 60, 20};
+constexpr t_rgb k_inverted{55, 195, 235};
+
+class RealClipSettings : public zvr_test::real_output_window_test {
+ protected:
+  void SetUp() override {
+    open_main_and_output_windows();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_NE(editor_instance, nullptr);
+    ASSERT_NE(zvr_trackmanager::instance, nullptr);
+  }
+
+  // The still of the output's size, loaded.
+  zvr_cached_media* known_still() {
+    canvas_->SetCurrent(*session_->app().get_glcontext());
+    const wxString file = zvr_test::write_still("known", k_known, 640, 360);
+    EXPECT_FALSE(file.empty());
+    zvr_cached_media* medium = g_globalmediacache->get_media(file);
+    if (auto* pic = dynamic_cast<zvr_cached_pic*>(medium)) pic->wait_for_loader();
+    return medium;
+  }
+  // A point of the widget where it is the first hit, on the screen.
+  bool point_of(const zvr_widget& w, wxPoint& at) const {
+    return bare_point_of(w, {0.5f, 0.3f, 0.7f, 0.15f, 0.85f, 0.97f}, {0.5f, 0.3f, 0.7f}, at);
+  }
+  bool press() {
+    return real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }) && frame();
+  }
+  bool release() {
+    return real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }) && frame();
+  }
+  // A click on the widget: moved there, a frame, pressed, released.
+  bool click(const zvr_widget& w) {
+    wxPoint at;
+    if (!point_of(w, at)) {
+      ADD_FAILURE() << "no free point of the widget on the screen";
+      return false;
+    }
+    return move_to(at) && frame() && press() && release() && frame();
+  }
+  // The effects page, slot 1's list opened and its "Invert" row clicked.
+  void choose_invert_in_first_slot(zvr_clip& clip) {
+    ASSERT_TRUE(clip.effects_tab_button);
+    ASSERT_TRUE(click(*clip.effects_tab_button));
+    ASSERT_EQ(clip.active_tab, 22) << "the Effects tab";
+    ASSERT_EQ(clip.effect_choices.size(), 4u);
+    zvr_choice2& slot = *clip.effect_choices[0];
+    ASSERT_TRUE(click(slot));  // its arrow: the text beside it keeps the choice
+    ASSERT_TRUE(slot.open) << "slot 1's list";
+    ASSERT_TRUE(frame());
+    zvr_textbutton* invert = nullptr;
+    for (const zvr_wptr<zvr_textbutton>& row : slot.rows)
+      if (row && row->text == "Invert") invert = row.get();
+    ASSERT_NE(invert, nullptr) << "Invert among the rows shown";
+    ASSERT_TRUE(click(*invert));
+    EXPECT_FALSE(slot.open);
+    ASSERT_FALSE(clip.effect_names.empty());
+    EXPECT_EQ(clip.effect_names[0], "Invert");
+  }
+};
+
+TEST_F(RealClipSettings, AnEffectChosenInTheFirstSlotOfACardsPanelChangesTheOutput) {
+  editor_instance->switch_tab(zvr_editor::live_editor_page);
+  zvr_cached_media* medium = known_still();
+  ASSERT_NE(medium, nullptr);
+  const zvr_wptr<zvr_clip> card = editor_instance->new_clip(medium);
+  ASSERT_TRUE(card);
+  ASSERT_TRUE(zvr_trackmanager::instance->place_clip(card, 0, 0));
+  wxImage picture;
+  ASSERT_TRUE(frames_until_pixel(320, 180, k_known, picture)) << "the still on the output";
+  zvr_clip& clip = *card;
+  EXPECT_FALSE(clip.settings_panel_built);
+
+  // The narrow panel beside the card: a move over it builds its controls,
+  // its grip drags it open.
+  wxPoint at;
+  ASSERT_TRUE(point_of(clip.settings_panel, at));
+  ASSERT_TRUE(move_to(at));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  EXPECT_TRUE(clip.settings_panel_built) << "a move over the panel builds it";
+  const wxPoint grip = screen_point_of(clip.settings_panel.resize_pivot, 0.5f, 0.5f);
+  ASSERT_TRUE(move_to(grip));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(press());
+  for (int step = 1; step <= 4; ++step) {
+    ASSERT_TRUE(move_to(grip + wxPoint(50 * step, 0)));
+    ASSERT_TRUE(frame());
+  }
+  ASSERT_TRUE(release());
+  EXPECT_GT(clip.settings_panel.box.x2, 8.0f) << "dragged open";
+  ASSERT_TRUE(frame());
+
+  choose_invert_in_first_slot(clip);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(frames_until_pixel(320, 180, k_inverted, picture)) << "the output shows the effect";
+}
+
+TEST_F(RealClipSettings, APreloadPlacesSettingsShowTheClipPanelAndItsEffectReachesTheOutput) {
+  editor_instance->switch_tab(zvr_editor::preload_page);
+  zvr_preloadbank* bank = zvr_preloadbank::instance;
+  ASSERT_NE(bank, nullptr);
+  zvr_cached_media* medium = known_still();
+  ASSERT_NE(medium, nullptr);
+  bank->import_multiple_clips({medium->filename.GetFullPath()}, 0);
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  zvr_preloadclip& place = *bank->get_clip(0);
+  ASSERT_NE(place.media, nullptr);
+
+  ASSERT_TRUE(click(place));
+  ASSERT_TRUE(place.settings_open) << "a click on the tile opens its settings";
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(place.settings_panel_built);
+  // The tabs lie inside the settings view, wide enough to read.
+  const t_rect4f& tab = place.media_tab_button->screen_rect;
+  EXPECT_GE(tab.x1, place.screen_rect.x1);
+  EXPECT_LE(tab.y2, place.screen_rect.y2);
+  EXPECT_GT(tab.x2 - tab.x1, 40.0f);
+  EXPECT_EQ(place.media_tab_button->shown_label(), "Media");
+
+  choose_invert_in_first_slot(place);
+  if (HasFatalFailure()) return;
+  zvr_widget* close = place.bank_close_button.get();
+  ASSERT_NE(close, nullptr);
+  ASSERT_TRUE(click(*close));
+  ASSERT_FALSE(place.settings_open);
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(click(place.flipflop_button));
+  ASSERT_TRUE(place.launched_layer) << "launched";
+  wxImage picture;
+  EXPECT_TRUE(frames_until_pixel(320, 180, k_inverted, picture)) << "the launched copy shows the effect";
+}
+
+}  // namespace
