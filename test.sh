@@ -77,6 +77,13 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   set -o pipefail
   real=$1 only=$2 timeout=$3 repeat=$4 log=$5; shift 5
   status=0
+  # Every window drawn off-screen of its own: a test that reads its window
+  # back gets its picture even under another test'"'"'s window.
+  "$ZVR_BUILD_DIR/bin/zvr_composite_redirect" > "$log.redirect" &
+  redirect=$!
+  trap "kill $redirect 2>/dev/null" EXIT
+  for _ in $(seq 50); do grep -q redirected "$log.redirect" 2>/dev/null && break; sleep 0.1; done
+  grep -q redirected "$log.redirect" || { echo "test.sh: the windows could not be redirected" >&2; exit 1; }
   if [ -n "$only" ]; then
     ctest --test-dir "$ZVR_BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout "$timeout" $repeat \
       -R "$only" -E "$real" "$@" | tee -a "$log" || status=1

@@ -32,6 +32,8 @@ packages=(
   xdg-utils x11-xserver-utils libglib2.0-bin
   # tests: X test extension for real keys, locale sources for the comma-locale test
   libxtst6 locales
+  # tests: windows drawn off-screen each (Composite), so obscured ones read back whole
+  libxcomposite-dev
   # resources
   imagemagick fonts-dejavu-core fontforge
   # effect packs: zipped, their shaders checked with glslangValidator;
