@@ -3,7 +3,8 @@
 // name two of them, loaded by OSC, by a cue and from the menu, leaves the
 // frames going (the frame count rises, /zvr/sync is answered) with one log
 // line per missing picture over all three loads; "Create Element" of the
-// kind "Keystone 3D", whose preview picture is missing, makes the element.
+// kind "Keystone 3D", whose preview picture is missing, makes the element,
+// and a file with it loads from the menu.
 // No dialog opens on the way. The end of the log chain is the program's own
 // error box target, and a box that did open would see the frame clock's
 // tick dispatched inside it, as a box's event loop does.
@@ -253,6 +254,11 @@ TEST_F(FrameDialogsProgram, CreateElementOfA3DElementWithoutItsPreviewPictureMak
   ASSERT_TRUE(zvr_keystone_file_role()->save_file(wxFileName(wxString::FromUTF8(file.c_str()))));
   EXPECT_NE(zvr_test::read_file(file).find("<Keystone2Element3D"), std::string::npos);
   expect_the_show_goes_on("3D");
+  // The file with the 3D element, loaded from the menu.
+  command(zvr_menu_id::reset_keystone);
+  command(zvr_menu_id::load_keystone, file);
+  EXPECT_EQ(editor_->elements().size(), before + 1);
+  expect_the_show_goes_on("3D loaded");
   EXPECT_EQ(watch_->seen, std::vector<std::string>{});
   EXPECT_EQ(log_->count("1920x1080/Raster_White.png"), 1u);
 }
