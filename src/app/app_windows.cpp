@@ -1,3 +1,4 @@
+#include <typeinfo>
 #include <wx/app.h>
 #include <wx/filehistory.h>
 #include <wx/image.h>
@@ -12,6 +13,7 @@
 #include "app/zvr_app.h"
 #include "core/config.h"
 #include "core/desktop_tools.h"
+#include "core/error_box_log.h"
 #include "core/logwindow.h"
 #include "core/process_state.h"
 #include "core/singleton.h"
@@ -58,9 +60,14 @@ void zvrApp::create_main_frame() {
 }
 
 void zvrApp::create_log_window() {
-  // Makes the toolkit's own target (status line, error box) if there is none
-  // yet: the log window passes every record on to it.
-  wxLog::GetActiveTarget();
+  // The program's own end of the chain (status line, error box) in place of
+  // the toolkit's: the log window passes every record on to it. A target a
+  // test or an embedding program set stays.
+  wxLog* current = wxLog::GetActiveTarget();
+  if (!current || typeid(*current) == typeid(wxLogGui)) {
+    if (current) current->Flush();
+    delete wxLog::SetActiveTarget(new zvr_error_box_log);
+  }
   log_window_ = new zvr_logwindow(main_frame_);
   // Information-level records are dropped from here on.
   wxLog::SetLogLevel(wxLOG_Status);

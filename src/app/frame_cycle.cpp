@@ -20,6 +20,7 @@
 #include "app/output_window.h"
 #include "app/render.h"
 #include "app/zvr_app.h"
+#include "core/action_origin.h"
 #include "core/canvas_mouse.h"
 #include "core/show_framerate.h"
 #include "core/textured_quad.h"
@@ -199,8 +200,20 @@ void zvrGLCanvas::OnUpdateLive(wxCommandEvent& event) {
 void zvrGLCanvas::run_frame(bool update_live) {
   zvr_pending_ticks.fetch_sub(1);
   rescue_dialogs();
+  // Never a frame inside a frame: one would change what the outer one is
+  // in the middle of (the outer frame's work opens no dialog, but a toolkit
+  // loop it runs may still dispatch a tick).
+  if (in_frame_) return;
+  struct frame_entry {
+    bool& in_frame;
+    explicit frame_entry(bool& flag) : in_frame(flag) { in_frame = true; }
+    ~frame_entry() { in_frame = false; }
+  } entry{in_frame_};
   busy_scope busy;
   if (zvr_shutting_down || canvas_width == 0) return;
+  // Drawing, the dispatch and the media callbacks wait on nobody: what they
+  // would ask or show in a box is logged instead (core/action_origin.h).
+  const zvr_action_origin_scope frame_work(zvr_action_origin::frame);
   if (zvr_modal_ui_open) {
     // The show stands still, but the output window shows its last frame
     // again: a window laid over it or a new size leaves no black behind.

@@ -98,6 +98,7 @@ class zvrGLCanvas : public wxGLCanvas {
   double update_live_limit_ = 0.0;      // ordinary ticks whose frame time is below it are dropped
   int32_t last_memory_upkeep_ms_ = 0;   // frame time (ms) of the last once-a-second upkeep
   int history_framerate_ = 0;           // the frame rate kept at the first frame, 0 before
+  bool in_frame_ = false;               // a frame runs: a tick a modal loop inside it dispatches does nothing
   wheel_target_guard wheel_guard_{this};  // last member: goes first
 
   wxDECLARE_EVENT_TABLE();

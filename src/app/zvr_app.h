@@ -4,6 +4,8 @@
 #include <wx/cursor.h>
 #include <wx/string.h>
 
+#include "core/modal_dialog_guard.h"
+
 class wxGLContext;
 class wxMenu;
 class wxWindow;
@@ -98,6 +100,8 @@ class zvrApp : public wxApp {
   wxString title_;
   bool announce_steps_ = false;
   std::unique_ptr<wxGLContext> glcontext_;
+  // Every modal dialog of the program passes it while the object lives.
+  zvr_modal_dialog_guard dialog_guard_;
 };
 
 // The process's application object, or null when there is none.

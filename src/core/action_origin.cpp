@@ -11,7 +11,9 @@ thread_local zvr_action_origin t_origin = zvr_action_origin::operator_input;
 }  // namespace
 
 zvr_action_origin_scope::zvr_action_origin_scope(zvr_action_origin origin) : outer_(t_origin) {
-  if (outer_ == zvr_action_origin::operator_input) t_origin = origin;
+  if (outer_ == zvr_action_origin::operator_input ||
+      (outer_ == zvr_action_origin::frame && origin != zvr_action_origin::operator_input))
+    t_origin = origin;
 }
 
 zvr_action_origin_scope::~zvr_action_origin_scope() { t_origin = outer_; }
@@ -30,6 +32,8 @@ wxString action_origin_name(zvr_action_origin origin) {
       return "script";
     case zvr_action_origin::cue:
       return "cue";
+    case zvr_action_origin::frame:
+      return "frame";
     case zvr_action_origin::operator_input:
       break;
   }

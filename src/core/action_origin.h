@@ -5,12 +5,16 @@
 // keyboard and mouse may be asked and shown a box; anything else (a network
 // message, a device event, a script, a cue) runs while a show may be on and
 // nobody at the screen: its errors go to the log and its questions take
-// their default answer.
-enum class zvr_action_origin { operator_input, network, device, script, cue };
+// their default answer. The frame's own work (drawing, its dispatch, media
+// callbacks) waits on nobody either: a box there would stop the show, and the
+// frames the box's event loop runs would re-enter what opened it.
+enum class zvr_action_origin { operator_input, network, device, script, cue, frame };
 
 // Marks what runs on this thread inside the scope as caused by `origin`.
 // The first remote origin of a chain stays: a cue run by an OSC message is
-// still the network's doing. Nests; restores the outer origin at its end.
+// still the network's doing. The frame is the one exception: what its
+// dispatch runs takes the origin of its message, device, script or cue.
+// Nests; restores the outer origin at its end.
 class zvr_action_origin_scope {
  public:
   explicit zvr_action_origin_scope(zvr_action_origin origin);
@@ -26,7 +30,7 @@ class zvr_action_origin_scope {
 zvr_action_origin current_action_origin();
 // Not the operator at the keyboard or mouse: no modal window may open.
 bool action_is_remote();
-// "OSC", "IO device", "script", "cue"; "operator" for the operator's own input.
+// "OSC", "IO device", "script", "cue", "frame"; "operator" for the operator's own input.
 wxString action_origin_name(zvr_action_origin origin);
 
 // A question that was not shown because its action is remote, in the log

@@ -12,7 +12,6 @@
 #include <wx/stattext.h>
 
 #include "core/logging.h"
-#include "core/messagebox.h"
 #include "core/modal_answers.h"
 #include "core/process_state.h"
 #include "keystone/artnet_patch.h"
@@ -81,6 +80,10 @@ zvr_dialogdmxgrabber::zvr_dialogdmxgrabber(wxWindow* parent, zvr_fixture& fixtur
   upper->Add(layout_box, 0, wxEXPAND | wxALL, 5);
   top->Add(upper, 2, wxEXPAND);
   auto* preview_box = new wxStaticBoxSizer(wxVERTICAL, this, wxGetTranslation("DMX Preview"));
+  too_large_ = new wxStaticText(this, wxID_ANY, wxGetTranslation("Warning: sum greater than one Universe!"));
+  too_large_->SetForegroundColour(*wxRED);
+  too_large_->Hide();
+  preview_box->Add(too_large_, 0, wxALL, 2);
   preview_box->Add(grid_, 1, wxEXPAND);
   top->Add(preview_box, 3, wxEXPAND | wxALL, 5);
   top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_CENTER, 5);
@@ -136,12 +139,14 @@ void zvr_dialogdmxgrabber::update_preview() {
     grid_->SetCellValue(r, col, c.text);
   }
   grid_->ForceRefresh();
-  if (!fits) {
-    log_error(wxString::Format("G009: DMX layout of %d channels exceeds one universe", static_cast<int>(l.channel_count())));
-    zvr_messagebox box(nullptr, "Warning: sum greater than one Universe!", "Grabber exceeded", wxOK | wxICON_ERROR);
-    box.ShowModal();
-  }
+  if (fits == !too_large_->IsShown()) return;
+  too_large_->Show(!fits);
+  Layout();
+  if (!fits)
+    log_info_text(wxString::Format("G009: DMX layout of %d channels exceeds one universe", static_cast<int>(l.channel_count())));
 }
+
+bool zvr_dialogdmxgrabber::warns_too_large() const { return too_large_->IsShown(); }
 
 bool zvr_dialogdmxgrabber::load_fixture(const std::string& path) {
   if (!zvr_load_fixture_file(fixture_, path)) return false;

@@ -9,6 +9,7 @@ class wxChoice;
 class wxGrid;
 class wxSpinCtrl;
 class wxSpinEvent;
+class wxStaticText;
 class zvr_keystone2grabber_artnet;
 class zvr_keystone2grabber_dmx;
 struct zvr_fixture;
@@ -27,13 +28,15 @@ class zvr_dialogdmxgrabber : public wxDialog {
   // Fills the controls from the fixture when it has a layout.
   void show_fixture();
   void build_fixture();
-  // The grid from the controls; a layout past one universe is warned about
-  // (G009, a message box for the operator) and left unmarked.
+  // The grid from the controls; a layout past one universe is left unmarked
+  // and warned about in the dialog itself, logged (G009) once as it goes past:
+  // a box at every step of a spin control would stand in the operator's way.
   void update_preview();
   // The load and save of the two buttons, for a file already chosen.
   bool load_fixture(const std::string& path);
   bool save_fixture(const std::string& path);
   const t_dmx_preview& preview() const { return preview_; }
+  bool warns_too_large() const;
 
  private:
   void on_spin(wxSpinEvent& event);
@@ -49,6 +52,7 @@ class zvr_dialogdmxgrabber : public wxDialog {
   wxSpinCtrl* after_ = nullptr;
   wxChoice* grab_type_ = nullptr;
   wxGrid* grid_ = nullptr;
+  wxStaticText* too_large_ = nullptr;  // the warning, shown while the layout does not fit
   t_dmx_preview preview_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 
 #include <wx/filename.h>
 
@@ -24,9 +25,15 @@ bool plain_part(const char* part) {
 }
 
 // Relative path -> the absolute file name the media cache knows the picture
-// by (the cache opens each name once and keeps its medium); main thread.
-std::map<std::string, wxString>& skin_texture_cache() {
-  static std::map<std::string, wxString> cache;
+// by (the cache opens each name once and keeps its medium) and whether the
+// cache could not open it: a failure is remembered, or every frame that
+// draws the element would ask (and report) again. Main thread.
+struct skin_entry {
+  wxString file;
+  bool failed = false;
+};
+std::map<std::string, skin_entry>& skin_texture_cache() {
+  static std::map<std::string, skin_entry> cache;
   return cache;
 }
 
@@ -45,8 +52,12 @@ std::string keystone_skin_path(const char* first, const char* second, const char
 t_skin_texture get_skin_texture(const char* first, const char* second, const char* third) {
   const std::string path = keystone_skin_path(first, second, third);
   if (path.empty()) {
-    log_error("K014: Keystone helper picture refused, its name leaves the skin folder: " +
-              std::string(first ? first : "") + "/" + (second ? second : "") + "/" + (third ? third : ""));
+    const std::string name =
+        std::string(first ? first : "") + "/" + (second ? second : "") + "/" + (third ? third : "");
+    // Once per name: the element asks again every frame.
+    static std::set<std::string> refused;
+    if (refused.insert(name).second)
+      log_error("K014: Keystone helper picture refused, its name leaves the skin folder: " + name);
     return {};
   }
   if (!g_globalmediacache) return {};
@@ -55,11 +66,15 @@ t_skin_texture get_skin_texture(const char* first, const char* second, const cha
   if (found == cache.end()) {
     wxFileName file(resource_path(from_bytes(path.substr(2))));
     file.MakeAbsolute();
-    found = cache.emplace(path, file.GetFullPath()).first;
+    found = cache.emplace(path, skin_entry{file.GetFullPath(), false}).first;
   }
-  zvr_cached_media* medium = g_globalmediacache->get_media(found->second, true);
+  if (found->second.failed) return {};
+  // The media cache may report, and whatever runs meanwhile may come here
+  // again: nothing of the map is held across the call.
+  const wxString file = found->second.file;
+  zvr_cached_media* medium = g_globalmediacache->get_media(file, true);
   if (!medium) {
-    cache.erase(found);
+    cache[path] = skin_entry{file, true};
     return {};
   }
   t_skin_texture result;

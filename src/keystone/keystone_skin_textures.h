@@ -19,7 +19,8 @@ std::string keystone_skin_path(const char* first, const char* second, const char
 
 // The picture through the media cache, opened once per path and remembered;
 // a refused path is reported (K014) and gives the all-zero record, as does a
-// path the cache cannot open (asked again next time). The first request does
+// path the cache cannot open (the cache reports it, and it is not asked for
+// that path again: elements ask every frame). The first request does
 // not wait for the picture: until its loader has read it, the texture is the
 // cache's default one. Main thread, GL context current.
 t_skin_texture get_skin_texture(const char* first, const char* second, const char* third);

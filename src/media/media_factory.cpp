@@ -2,6 +2,7 @@
 // FreeImage.h stays out of every unit that sees GL/glxew.h.
 #include <algorithm>
 #include <iterator>
+#include <set>
 #include <exception>
 #include <string>
 #include <wx/filefn.h>
@@ -9,6 +10,7 @@
 #include <wx/intl.h>
 #include <wx/thread.h>
 
+#include "core/action_origin.h"
 #include "core/config.h"
 #include "core/logging.h"
 #include "core/messagebox.h"
@@ -95,6 +97,14 @@ zvr_cached_media* make_kind(int32_t kind) {
     default:
       return nullptr;
   }
+}
+
+// Names reported missing (ME031), under the media map's lock: what the
+// frame asks for again every frame is reported once; the operator's own
+// request is answered every time. A name that opens is forgotten.
+std::set<wxString>& missing_reported() {
+  static std::set<wxString> names;
+  return names;
 }
 
 wxString with_reason(const wxString& message, const wxString& separator, const zvr_cached_media& medium) {
@@ -255,8 +265,10 @@ zvr_cached_media* zvr_globalmediacache::get_media(const wxString& requested, boo
         }
       }
       if (!medium) {
-        if (kind == k_not_a_file)
-          log_error("ME031: Not opening " + name + ": no such file, or not a regular file");
+        if (kind == k_not_a_file) {
+          if (missing_reported().insert(name).second || !action_is_remote())
+            log_error("ME031: Not opening " + name + ": no such file, or not a regular file");
+        }
         else if (wxThread::IsMain())
           log_error("Error: Cannot open this media type: " + name);
         return nullptr;
@@ -284,6 +296,7 @@ zvr_cached_media* zvr_globalmediacache::get_media(const wxString& requested, boo
     return nullptr;
   }
 
+  missing_reported().erase(name);
   zvr_cached_media*& entry = map[name];
   if (entry && entry != medium) retired_media.push_back(entry);
   entry = medium;

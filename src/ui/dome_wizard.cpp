@@ -3,7 +3,9 @@
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/dirdlg.h>
+#include <wx/filename.h>
 #include <wx/grid.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -11,6 +13,7 @@
 #include <wx/wizard.h>
 
 #include "core/config.h"
+#include "core/logging.h"
 #include "core/messagebox.h"
 #include "core/modal_answers.h"
 #include "core/resource_paths.h"
@@ -177,6 +180,23 @@ std::function<void(t_dome_wizard_state&)>& dome_wizard_layout_hook() {
   return hook;
 }
 
+namespace {
+
+// The side picture from the resources folder, else the working directory.
+wxBitmap wizard_picture() {
+  const wxString name = "skin/recast/ConfSmall.bmp";
+  for (const wxString& path : {resource_path(name), name}) {
+    if (!wxFileName::FileExists(path)) continue;
+    const wxLogNull quiet;  // an unreadable file is reported below, not in the toolkit's box
+    wxBitmap picture;
+    if (picture.LoadFile(path, wxBITMAP_TYPE_BMP) && picture.IsOk()) return picture;
+  }
+  log_info_text("S091: The dome wizard's picture " + name + " is missing or unreadable: the wizard shows none");
+  return wxNullBitmap;
+}
+
+}  // namespace
+
 void run_domeprojection_wizard(bool correction_checked) {
   t_dome_wizard_state state;
   {
@@ -195,10 +215,7 @@ void run_domeprojection_wizard(bool correction_checked) {
     }
     if (finished) write_maps(state);
   } else {
-    wxBitmap picture;
-    // The skin lies in the resources folder, wherever the program was started from.
-    if (!picture.LoadFile(resource_path("skin/recast/ConfSmall.bmp"), wxBITMAP_TYPE_BMP)) picture = wxNullBitmap;
-    wxWizard wizard(nullptr, wxID_ANY, "DomePro Auto Projection Correction Wizard", picture);
+    wxWizard wizard(nullptr, wxID_ANY, "DomePro Auto Projection Correction Wizard", wizard_picture());
     auto* first = new folder_page(&wizard, state);
     auto* second = new layout_page(&wizard, state);
     wxWizardPageSimple::Chain(first, second);

@@ -37,7 +37,7 @@ class ActionOrigin : public ::testing::Test {
 
 TEST_F(ActionOrigin, RemoteErrorsAreNotesAndTheOperatorsStayErrors) {
   const zvr_action_origin remote[] = {zvr_action_origin::network, zvr_action_origin::device,
-                                      zvr_action_origin::script, zvr_action_origin::cue};
+                                      zvr_action_origin::script, zvr_action_origin::cue, zvr_action_origin::frame};
   int n = 0;
   for (const zvr_action_origin origin : remote) {
     SCOPED_TRACE(action_origin_name(origin).utf8_string());
@@ -57,12 +57,31 @@ TEST_F(ActionOrigin, RemoteErrorsAreNotesAndTheOperatorsStayErrors) {
   EXPECT_EQ(log_.texts(wxLOG_Error).size(), 1u);
 }
 
-TEST_F(ActionOrigin, TheFirstRemoteOriginOfAChainStaysAndEachThreadHasItsOwn) {
+TEST_F(ActionOrigin, TheFirstRemoteOriginOfAChainStaysButTheFramesAndEachThreadHasItsOwn) {
   const zvr_action_origin_scope network(zvr_action_origin::network);
   {
     const zvr_action_origin_scope cue(zvr_action_origin::cue);  // a cue the message ran
     EXPECT_EQ(current_action_origin(), zvr_action_origin::network);
   }
+  {
+    // The frame's dispatch: each message, device or cue is what it caused;
+    // the operator's own keyboard read there is still the frame's doing.
+    const zvr_action_origin_scope frame(zvr_action_origin::frame);
+    EXPECT_EQ(current_action_origin(), zvr_action_origin::network) << "inside a remote action";
+  }
+  zvr_action_origin in_frame[2] = {};
+  std::thread frame_thread([&in_frame] {
+    const zvr_action_origin_scope frame(zvr_action_origin::frame);
+    {
+      const zvr_action_origin_scope cue(zvr_action_origin::cue);
+      in_frame[0] = current_action_origin();
+    }
+    const zvr_action_origin_scope keyboard(zvr_action_origin::operator_input);
+    in_frame[1] = current_action_origin();
+  });
+  frame_thread.join();
+  EXPECT_EQ(in_frame[0], zvr_action_origin::cue);
+  EXPECT_EQ(in_frame[1], zvr_action_origin::frame);
   zvr_action_origin elsewhere = zvr_action_origin::network;
   std::thread other([&elsewhere] { elsewhere = current_action_origin(); });
   other.join();

@@ -108,13 +108,20 @@ TEST_F(DmxGrabberDialog, DefineFixtureTakesTheLayoutOnOkOnly) {
 TEST_F(DmxGrabberDialog, TooLargeLayoutIsWarnedAndFixtureFilesLoadAndSave) {
   zvr_keystone2grabber_dmx g;
   zvr_dialogdmxgrabber dialog(nullptr, g.fixture);
-  zvr_modal_answers::queue_result(wxID_OK);  // the warning's Ok
+  // Warned in the dialog, logged once while it stays too large, never in a box.
+  zvr_modal_answers::queue_result(wxID_OK);
   dialog.set_layout({10, 10, 0, 1, 1, 1});
-  EXPECT_TRUE(log.contains("G009"));
+  dialog.set_layout({11, 10, 0, 1, 1, 1});
+  EXPECT_EQ(zvr_modal_answers::pending_results(), 1u) << "a box was shown";
+  EXPECT_TRUE(dialog.warns_too_large());
+  size_t warnings = 0;
+  for (const auto& r : log.records()) warnings += r.text.find("G009") != std::string::npos;
+  EXPECT_EQ(warnings, 1u);
   EXPECT_FALSE(dialog.preview()[0].marked);
 
   const std::string path = scratch("bar.zvr_dmx_fixture");
   dialog.set_layout({2, 1, 10, 1, 0, 0});
+  EXPECT_FALSE(dialog.warns_too_large());
   ASSERT_TRUE(dialog.save_fixture(path));
   EXPECT_EQ(g.fixture.subfixtures.size(), 2u) << "saving builds the grabber's fixture first";
   dialog.set_layout({1, 1, 0, 0, 0, 2});

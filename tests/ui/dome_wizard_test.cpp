@@ -14,6 +14,7 @@
 #include <wx/checkbox.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/modalhook.h>
 
 #include "core/resource_paths.h"
 #include "log_capture.h"
@@ -184,6 +185,40 @@ TEST_F(DomeWizard, AMapThatCannotBeComposedIsReportedAndLeavesNoStaleFile) {
     reports += t.find("K080") != std::string::npos && t.find("blendmap.png") != std::string::npos &&
                t.find("blending_0") != std::string::npos;
   EXPECT_EQ(reports, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Sees the wizard before it shows and cancels it.
+class wizard_cancelled : public wxModalDialogHook {
+ public:
+  wizard_cancelled() { Register(); }
+  int seen = 0;
+
+ protected:
+  int Enter(wxDialog*) override {
+    ++seen;
+    return wxID_CANCEL;
+  }
+};
+
+class DomeWizardPicture : public settings_test {};
+
+TEST_F(DomeWizardPicture, ItsSidePictureNeverReachesTheToolkitsErrorBox) {
+  start({"/filesaving/"});
+  if (IsSkipped()) return;
+  const zvr_test::log_capture log;
+  const bool shipped = wxFileExists(resource_path("skin/recast/ConfSmall.bmp"));
+  {
+    wizard_cancelled hook;
+    run_domeprojection_wizard(false);
+    EXPECT_EQ(hook.seen, 1) << "the wizard itself";
+  }
+  EXPECT_TRUE(log.texts(wxLOG_Error).empty()) << log.texts(wxLOG_Error).front();
+  EXPECT_TRUE(log.texts(wxLOG_Warning).empty());
+  EXPECT_EQ(log.contains("S091"), !shipped);
 }
 
 }  // namespace
