@@ -49,8 +49,8 @@ class zvr_editor : public zvr_widget, public zvr_filesaveable {
     std::function<wxString()> saved_config_file;
     // The main window's title names the show file.
     std::function<void(const wxString& path)> set_show_title;
-    // The keystone editor's page and its file, once it exists.
-    std::function<void()> draw_keystone_page;
+    // The keystone editor on its page's box, and its file, once it exists.
+    std::function<void(const t_rect4f& page)> draw_keystone_page;
     // The Keystone page was chosen (true) or left (false).
     std::function<void(bool shown)> keystone_page_shown;
     t_show_member keystone_member;
