@@ -170,12 +170,7 @@ void install_keystone_editor(wxWindow* frame) {
       wxEVT_MENU,
       [](wxCommandEvent&) {
         // The item toggles its own check: what shows decides, not that.
-        const bool shown = !g_keystone_editor_shown;
-        if (zvr_editor* editor = editor_instance) {
-          if (shown) editor->switch_tab(zvr_editor::keystone_page);
-          else if (editor->current_page() == zvr_editor::keystone_page) editor->switch_tab(zvr_editor::live_editor_page);
-        }
-        zvr_show_keystone_editor(shown);
+        zvr_show_keystone_editor(!g_keystone_editor_shown);
         check_keystone_menu_item();
       },
       zvr_menu_id::show_keystone_editor);
@@ -217,8 +212,13 @@ void zvr_show_keystone_editor(bool shown) {
   // The menu's check and the show editor's page may both ask: once each way.
   if (!g_keystone_editor || !g_widgetregistry || shown == g_keystone_editor_shown) return;
   g_keystone_editor_shown = shown;
-  // Drawn by the show editor's Keystone page (no root of its own): the keys
-  // come to it while it shows.
+  // Drawn by the show editor's Keystone page (no root of its own), which
+  // shows with it; the page's own call comes back here and stops above.
+  if (zvr_editor* editor = editor_instance) {
+    if (shown) editor->switch_tab(zvr_editor::keystone_page);
+    else if (editor->current_page() == zvr_editor::keystone_page) editor->switch_tab(zvr_editor::live_editor_page);
+  }
+  // The keys come to it while it shows.
   if (shown) {
     g_keystone_editor->mutual_receiver_register_for_receiving();
     // As the show editor's Keystone tab does: what the editor shows now is one undo step.

@@ -21,6 +21,7 @@ zvr_keystone_file* zvr_keystone_file_role();
 // The show file's keystone member and the show editor's keystone loads,
 // once the show editor exists (after install).
 void install_keystone_show_member(zvr_editor& editor);
-// Shows (on the show editor's Keystone page, which draws it) or hides the editor.
+// Shows the editor on the show editor's Keystone page (which draws it), or
+// hides it and leaves the page for the Live Editor one.
 void zvr_show_keystone_editor(bool shown);
 bool zvr_keystone_editor_shown();
