@@ -1,0 +1,175 @@
+// Grabbers on the keystone canvas under the real pointer, as an operator
+// makes them: chosen in the kind list and made by "Create Element", drawn
+// with their handle and outline, selected by a click and by a rubber band
+// (their page opens), a corner dragged (the grab follows), deleted by their
+// "x" and brought back by Control+Z.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+
+#include "app/gl_canvas.h"
+#include "app/keystone_editor_setup.h"
+#include "controls/text_buttons.h"
+#include "controls/dropdown_choice.h"
+#include "core/modal_answers.h"
+#include "keystone/keystone_editor.h"
+#include "keystone/keystone_element.h"
+#include "keystone/keystone_grabber.h"
+#include "output_pictures.h"
+#include "real_keystone_editor.h"
+#include "test_environment.h"
+#include "widgets/widget_registry.h"
+
+namespace {
+
+class RealKeystoneGrabber : public zvr_test::real_keystone_editor_test {
+ protected:
+  void SetUp() override {
+    open_keystone_editor();
+    if (IsSkipped() || HasFatalFailure()) return;
+    show_still(zvr_test::write_still("grabber-white", {255, 255, 255}, render_width, render_height));
+    if (HasFatalFailure()) return;
+    focus_canvas();
+  }
+  void TearDown() override {
+    zvr_modal_answers::clear();
+    real_keystone_editor_test::TearDown();
+  }
+  // The pointer rests a frame on each place before it presses there.
+  bool click_at(const wxPoint& p, const std::function<bool()>& done) {
+    return move_to(p) && frame() && real({"click", "1"}, done);
+  }
+  bool click(const zvr_widget& w, const std::function<bool()>& done) { return click_at(screen_point_of(w, 0.5f), done); }
+  bool drag(const wxPoint& from, const wxPoint& to, const std::function<bool()>& done) {
+    if (!move_to(from) || !frame()) return false;
+    if (!real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; })) return false;
+    for (int step = 1; step <= 4; ++step)
+      if (!move_to(wxPoint(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4)) || !frame())
+        return false;
+    return real({"mouseup", "1"}, done) && frame();
+  }
+  wxPoint centre(const t_rect4f& r) const {
+    return screen_point(static_cast<int>(0.5f * (r.x1 + r.x2)), static_cast<int>(0.5f * (r.y1 + r.y2)));
+  }
+  // The settings area opened by its grip, the kind chosen in its list, "Create Element".
+  zvr_keystone2grabber* create(const wxString& kind) {
+    if (editor_->settings_collapsed()) {
+      const wxPoint grip = screen_point_of(editor_->settings_panel.resize_pivot, 0.5f, 0.5f);
+      EXPECT_TRUE(drag(grip, grip + wxPoint(0, 400), [] { return g_widgetregistry->active_widget.get() == nullptr; }));
+      EXPECT_TRUE(frame());
+    }
+    zvr_choice2& kinds = editor_->element_kind_choice;
+    // On its arrow: the shown text is a row of its own.
+    EXPECT_TRUE(click_at(screen_point_of(kinds, 0.95f), [&] { return kinds.open; }));
+    EXPECT_TRUE(frame());
+    for (const zvr_wptr<zvr_textbutton>& row : kinds.rows)
+      if (row && row->text == kind) {
+        EXPECT_TRUE(click(*row, [&] { return !kinds.open; }));
+        break;
+      }
+    EXPECT_EQ(kinds.shown_text.text, kind);
+    const std::size_t before = editor_->elements().size();
+    EXPECT_TRUE(click(editor_->create_element_button, [&] { return editor_->elements().size() == before + 1; }));
+    if (editor_->elements().size() != before + 1) return nullptr;
+    EXPECT_TRUE(frame());
+    EXPECT_TRUE(frame());
+    return dynamic_cast<zvr_keystone2grabber*>(editor_->elements().back().get());
+  }
+};
+
+struct t_grabber_case {
+  const char* kind;
+  int32_t type;
+  const char* page;
+  bool asks;  // its settings dialog comes first
+};
+
+void PrintTo(const t_grabber_case& c, std::ostream* os) { *os << c.kind; }
+
+class RealKeystoneGrabberKinds : public RealKeystoneGrabber, public ::testing::WithParamInterface<t_grabber_case> {};
+
+TEST_P(RealKeystoneGrabberKinds, IsDrawnPickedByClickAndBandResizedDeletedByItsXAndBroughtBack) {
+  const t_grabber_case c = GetParam();
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frame());
+  if (c.asks) zvr_modal_answers::queue_result(wxID_OK);
+  zvr_keystone2grabber* grabber = create(c.kind);
+  ASSERT_NE(grabber, nullptr);
+  ASSERT_EQ(grabber->type, c.type);
+  const t_rect4f handle = grabber->screen_rect;
+  ASSERT_GT(handle.x2 - handle.x1, 4.0f) << "the grabber's handle is not drawn";
+
+  // A band around the handle selects it and opens its page.
+  ASSERT_TRUE(drag(screen_point(static_cast<int>(handle.x2) + 6, static_cast<int>(handle.y2) + 6),
+                   screen_point(static_cast<int>(handle.x1) - 6, static_cast<int>(handle.y1) - 6),
+                   [&] { return grabber->is_selected(); }));
+  ASSERT_TRUE(frame());
+  ASSERT_EQ(editor_->notebook.pages.size(), 4u);
+  EXPECT_EQ(editor_->notebook.pages[3].name, c.page);
+  // A band over the bare canvas (its top right) drops it; a click on the handle (off its "x") takes it again.
+  const t_rect4f& sr = editor_->screen_rect;
+  const float px = (sr.x2 - sr.x1) / zvr_keystone2::editor_width;
+  const t_rect4f& cu = editor_->canvas_units;
+  const auto on_canvas = [&](float ux, float uy) {
+    return screen_point(static_cast<int>(sr.x1 + ux * px), static_cast<int>(sr.y1 + uy * px));
+  };
+  ASSERT_TRUE(drag(on_canvas(cu.x2 - 0.3f, cu.y2 - 0.3f), on_canvas(cu.x2 - 1.5f, cu.y2 - 1.5f),
+                   [&] { return !grabber->is_selected(); }));
+  const wxPoint on_handle = screen_point(static_cast<int>(handle.x2) - 3, static_cast<int>(handle.y2) - 3);
+  ASSERT_TRUE(click_at(on_handle, [&] { return grabber->is_selected(); }));
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(editor_->notebook.pages[3].name, c.page);
+
+  // A double click shows the outline and the corners that size the area.
+  ASSERT_TRUE(move_to(on_handle));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"click", "--repeat", "2", "--delay", "60", "1"}, [&] { return grabber->base.bshowconstruction; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  zvr_keystone2pivot& corner = *grabber->base.pivots[2];  // right, bottom
+  const zvr_keystone2pivot& opposite = *grabber->base.pivots[1];
+  ASSERT_GT(corner.screen_rect.x2 - corner.screen_rect.x1, 2.0f) << "the corner is not drawn";
+  {
+    wxImage picture;
+    std::string why;
+    ASSERT_TRUE(zvr_test::capture_window(canvas_->GetXWindow(), picture, why)) << why;
+    // The outline's left edge, half way up, on the white output.
+    const int x = static_cast<int>(0.5f * (opposite.screen_rect.x1 + opposite.screen_rect.x2));
+    const int y = static_cast<int>(0.25f * (opposite.screen_rect.y1 + opposite.screen_rect.y2) +
+                                   0.25f * (corner.screen_rect.y1 + corner.screen_rect.y2));
+    int darkest = 255;
+    for (int dx = -1; dx <= 1; ++dx)
+      darkest = std::min(darkest, static_cast<int>(zvr_test::pixel(picture, x + dx, picture.GetHeight() - 1 - y)[0]));
+    EXPECT_LT(darkest, 140) << "no outline around the grab area";
+  }
+  // The corner carried right: the grab's right edge follows.
+  const double right_before = grabber->grab_rect[2];
+  ASSERT_TRUE(drag(centre(corner.screen_rect), centre(corner.screen_rect) + wxPoint(30, 0),
+                   [&] { return g_widgetregistry->active_widget.get() == nullptr; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  EXPECT_GT(grabber->grab_rect[2], right_before + 0.02) << "the grab does not follow the corner";
+  EXPECT_FLOAT_EQ(grabber->base.pivots[3]->transX, corner.transX) << "the area is no rectangle";
+
+  // Its "x" deletes it; Control+Z brings it back.
+  ASSERT_NE(grabber->delete_button, nullptr);
+  const std::size_t with = editor_->elements().size();
+  ASSERT_TRUE(click(*grabber->delete_button, [&] { return editor_->elements().size() == with - 1; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(chord({"Control_L", "z"}, [&] { return editor_->elements().size() == with; }));
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(editor_->elements().back()->type, c.type);
+}
+
+INSTANTIATE_TEST_SUITE_P(Real, RealKeystoneGrabberKinds,
+                         ::testing::Values(t_grabber_case{"DMX Grabber", keystone_grabber_dmx, "DMX", false},
+                                           t_grabber_case{"Art-Net Grabber", keystone_grabber_artnet, "DMX", true}),
+                         [](const ::testing::TestParamInfo<t_grabber_case>& info) {
+                           return info.param.type == keystone_grabber_dmx ? std::string("Dmx") : std::string("ArtNet");
+                         });
+
+}  // namespace
