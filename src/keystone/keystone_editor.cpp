@@ -209,7 +209,16 @@ void zvr_keystone2::draw_keystone_page() {
     matrix_pop();
   }
   matrix_translate(0.0f, 0.0f, 0.02f);  // an open list lies over the button
-  draw_grey(element_kind_choice);
+  {
+    // The open list reaches below the settings area, over the canvas: the
+    // area's clip would hide (and take the picks of) its last rows.
+    const zvr_scissorstate area = scissor_current();
+    const bool widen = element_kind_choice.open && area.enabled;
+    if (widen)
+      scissor_set_box(screen_rect.x1, screen_rect.y1, screen_rect.x2 - screen_rect.x1, screen_rect.y2 - screen_rect.y1);
+    draw_grey(element_kind_choice);
+    if (widen) scissor_set_box(area.x, area.y, area.width, area.height);
+  }
   matrix_pop();
 
   matrix_push();

@@ -211,6 +211,12 @@ const std::vector<t_pass_kind>& pass_kinds() {
       {"keystone editor with a grabber", grabber(keystone_grabber_dmx), editor},
       {"keystone editor with an Art-Net grabber's construction", grabber_shown(keystone_grabber_artnet), editor},
       {"keystone editor with a network grabber's construction", grabber_shown(keystone_grabber_ip), editor},
+      {"keystone editor with an LED scaler's construction",
+       [led](zvr_keystone_element_list& l) {
+         led(l);
+         if (!l.elements().empty()) l.elements().front()->base.bshowconstruction = true;
+       },
+       editor},
   };
   return kinds;
 }
