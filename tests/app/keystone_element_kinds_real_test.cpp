@@ -1,8 +1,8 @@
-// Grabbers on the keystone canvas under the real pointer, as an operator
-// makes them: chosen in the kind list and made by "Create Element", drawn
-// with their handle and outline, selected by a click and by a rubber band
-// (their page opens), a corner dragged (the grab follows), deleted by their
-// "x" and brought back by Control+Z.
+// Grabbers and the LED scaler on the keystone canvas under the real pointer,
+// as an operator makes them: chosen in the kind list and made by "Create
+// Element", drawn with their handle and outline, selected by a click and by
+// a rubber band (their page opens), a corner dragged (the grab or the cut
+// follows), deleted by their "x" and brought back by Control+Z.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -19,6 +19,7 @@
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element.h"
 #include "keystone/keystone_grabber.h"
+#include "keystone/led_scaler.h"
 #include "output_pictures.h"
 #include "real_keystone_editor.h"
 #include "test_environment.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-class RealKeystoneGrabber : public zvr_test::real_keystone_editor_test {
+class RealKeystoneKinds : public zvr_test::real_keystone_editor_test {
  protected:
   void SetUp() override {
     open_keystone_editor();
@@ -38,6 +39,9 @@ class RealKeystoneGrabber : public zvr_test::real_keystone_editor_test {
   void TearDown() override {
     zvr_modal_answers::clear();
     real_keystone_editor_test::TearDown();
+  }
+  bool double_click_at(const wxPoint& p, const std::function<bool()>& done) {
+    return move_to(p) && frame() && real({"click", "--repeat", "2", "--delay", "60", "1"}, done);
   }
   // The pointer rests a frame on each place before it presses there.
   bool click_at(const wxPoint& p, const std::function<bool()>& done) {
@@ -56,7 +60,7 @@ class RealKeystoneGrabber : public zvr_test::real_keystone_editor_test {
     return screen_point(static_cast<int>(0.5f * (r.x1 + r.x2)), static_cast<int>(0.5f * (r.y1 + r.y2)));
   }
   // The settings area opened by its grip, the kind chosen in its list, "Create Element".
-  zvr_keystone2grabber* create(const wxString& kind) {
+  zvr_keystone2element* create(const wxString& kind) {
     if (editor_->settings_collapsed()) {
       const wxPoint grip = screen_point_of(editor_->settings_panel.resize_pivot, 0.5f, 0.5f);
       EXPECT_TRUE(drag(grip, grip + wxPoint(0, 400), [] { return g_widgetregistry->active_widget.get() == nullptr; }));
@@ -77,7 +81,7 @@ class RealKeystoneGrabber : public zvr_test::real_keystone_editor_test {
     if (editor_->elements().size() != before + 1) return nullptr;
     EXPECT_TRUE(frame());
     EXPECT_TRUE(frame());
-    return dynamic_cast<zvr_keystone2grabber*>(editor_->elements().back().get());
+    return editor_->elements().back().get();
   }
 };
 
@@ -90,14 +94,14 @@ struct t_grabber_case {
 
 void PrintTo(const t_grabber_case& c, std::ostream* os) { *os << c.kind; }
 
-class RealKeystoneGrabberKinds : public RealKeystoneGrabber, public ::testing::WithParamInterface<t_grabber_case> {};
+class RealKeystoneGrabberKinds : public RealKeystoneKinds, public ::testing::WithParamInterface<t_grabber_case> {};
 
 TEST_P(RealKeystoneGrabberKinds, IsDrawnPickedByClickAndBandResizedDeletedByItsXAndBroughtBack) {
   const t_grabber_case c = GetParam();
   ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
   ASSERT_TRUE(frame());
   if (c.asks) zvr_modal_answers::queue_result(wxID_OK);
-  zvr_keystone2grabber* grabber = create(c.kind);
+  auto* grabber = dynamic_cast<zvr_keystone2grabber*>(create(c.kind));
   ASSERT_NE(grabber, nullptr);
   ASSERT_EQ(grabber->type, c.type);
   const t_rect4f handle = grabber->screen_rect;
@@ -171,5 +175,59 @@ INSTANTIATE_TEST_SUITE_P(Real, RealKeystoneGrabberKinds,
                          [](const ::testing::TestParamInfo<t_grabber_case>& info) {
                            return info.param.type == keystone_grabber_dmx ? std::string("Dmx") : std::string("ArtNet");
                          });
+
+TEST_F(RealKeystoneKinds, TheLedScalerIsMadeFromTheLastRowDrawnWithItsCutAndLedPictureResizedAndDeleted) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frame());
+  zvr_modal_answers::queue_result(wxID_OK);  // the LED scaler dialog's values as they come
+  auto* led = dynamic_cast<zvr_keystone2element_LEDscaler*>(create("LED Scaler"));
+  ASSERT_NE(led, nullptr) << "the kind list's last row is out of the pointer's reach";
+  ASSERT_TRUE(frame());
+  const t_rect4f handle = led->screen_rect;
+  ASSERT_GT(handle.x2 - handle.x1, 4.0f) << "the LED scaler's handle is not drawn";
+  {
+    // The LED picture of the white output lies past the canvas's right edge, on the editor's grey.
+    wxImage picture;
+    std::string why;
+    ASSERT_TRUE(zvr_test::capture_window(canvas_->GetXWindow(), picture, why)) << why;
+    const t_rect4f& sr = editor_->screen_rect;
+    const float px = (sr.x2 - sr.x1) / zvr_keystone2::editor_width;
+    const t_rect4f& cu = editor_->canvas_units;
+    const float y_unit = cu.y1 + 0.5f * (led->destination[1] + led->destination[3]) * (cu.y2 - cu.y1);
+    const int x = static_cast<int>(sr.x1 + (cu.x2 + 0.2f) * px), y = static_cast<int>(sr.y1 + y_unit * px);
+    EXPECT_GT(zvr_test::pixel(picture, x, picture.GetHeight() - 1 - y)[0], 200) << "no LED picture at its destination";
+  }
+
+  // A band around the handle selects it, with its page.
+  ASSERT_TRUE(drag(screen_point(static_cast<int>(handle.x2) + 6, static_cast<int>(handle.y2) + 6),
+                   screen_point(static_cast<int>(handle.x1) - 6, static_cast<int>(handle.y1) - 6),
+                   [&] { return led->is_selected(); }));
+  ASSERT_TRUE(frame());
+  ASSERT_EQ(editor_->notebook.pages.size(), 4u);
+  EXPECT_EQ(editor_->notebook.pages[3].name, "Element");
+  // A double click on the face over the cut shows the corners.
+  const zvr_keystone2element::rect cut = led->cut_rect();
+  const t_rect4f& sr = editor_->screen_rect;
+  const float px = (sr.x2 - sr.x1) / zvr_keystone2::editor_width;
+  const t_rect4f& cu = editor_->canvas_units;
+  const wxPoint face = screen_point(static_cast<int>(sr.x1 + (cu.x1 + 0.5f * (cut[0] + cut[2]) * (cu.x2 - cu.x1)) * px),
+                                    static_cast<int>(sr.y1 + (cu.y1 + 0.5f * (cut[1] + cut[3]) * (cu.y2 - cu.y1)) * px));
+  ASSERT_TRUE(double_click_at(face, [&] { return led->base.bshowconstruction; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  zvr_keystone2pivot& corner = *led->base.pivots[2];
+  ASSERT_GT(corner.screen_rect.x2 - corner.screen_rect.x1, 2.0f) << "the corner is not drawn";
+  ASSERT_TRUE(drag(centre(corner.screen_rect), centre(corner.screen_rect) + wxPoint(30, 0),
+                   [&] { return g_widgetregistry->active_widget.get() == nullptr; }));
+  ASSERT_TRUE(frame());
+  EXPECT_GT(led->cut_rect()[2], cut[2] + 0.02f) << "the cut does not follow the corner";
+  EXPECT_FLOAT_EQ(led->base.pivots[3]->transX, corner.transX) << "the cut is no rectangle";
+
+  ASSERT_NE(led->delete_button, nullptr);
+  const std::size_t with = editor_->elements().size();
+  ASSERT_TRUE(click(*led->delete_button, [&] { return editor_->elements().size() == with - 1; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(chord({"Control_L", "z"}, [&] { return editor_->elements().size() == with; }));
+}
 
 }  // namespace
