@@ -15,6 +15,7 @@
 #include "controls/spline_control.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element.h"
+#include "output_pictures.h"
 #include "real_keystone_editor.h"
 #include "test_environment.h"
 #include "widgets/widget_registry.h"
@@ -98,6 +99,50 @@ TEST_F(RealKeystoneCanvas, ADoubleClickedSoftedgeShowsItsCurveEditor) {
   EXPECT_NEAR(curve.screen_rect.x2 - curve.screen_rect.x1, 100.0f, 2.0f);
   EXPECT_NEAR(ramp.curve_choice->screen_rect.y2 - ramp.curve_choice->screen_rect.y1, 20.0f, 2.0f);
   EXPECT_EQ(editor_->notebook.pages[3].name, "Element");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RealKeystoneCanvas, ASoftedgeIsDrawnWithItsRampOverTheOutput) {
+  show_still(zvr_test::write_still("softedge-white", {255, 255, 255}, render_width, render_height));
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  editor_->beamer_count.value = 2;
+  editor_->softedge_toggle.setValue(1.0f);
+  editor_->child_changed(1.0f, 0.0f, 0.0f, 1.0f);  // "Build"
+  ASSERT_EQ(editor_->elements().size(), 4u);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+  wxImage picture;
+  std::string why;
+  ASSERT_TRUE(zvr_test::capture_window(canvas_->GetXWindow(), picture, why)) << why;
+  // Output coordinates to canvas pixels of the picture read back.
+  const t_rect4f& sr = editor_->screen_rect;
+  const float px = (sr.x2 - sr.x1) / zvr_keystone2::editor_width;
+  const t_rect4f& cu = editor_->canvas_units;
+  const auto at = [&](double x, double y) {
+    const int sx = static_cast<int>(sr.x1 + (cu.x1 + x * (cu.x2 - cu.x1)) * px);
+    const int sy = static_cast<int>(sr.y1 + (cu.y1 + y * (cu.y2 - cu.y1)) * px);
+    return static_cast<int>(zvr_test::pixel(picture, sx, picture.GetHeight() - 1 - sy)[0]);
+  };
+  for (std::size_t k : {2u, 3u}) {
+    SCOPED_TRACE(k);
+    const zvr_keystone2element& ramp = *editor_->elements()[k];
+    double x1 = 1e9, x2 = -1e9;
+    for (const auto& p : ramp.base.pivots) {
+      x1 = std::min<double>(x1, ramp.transX + p->transX);
+      x2 = std::max<double>(x2, ramp.transX + p->transX);
+    }
+    int brightest = 0, darkest = 255;
+    for (int i = 1; i < 10; ++i) {
+      const int v = at(x1 + (x2 - x1) * i / 10.0, 0.5);
+      brightest = std::max(brightest, v);
+      darkest = std::min(darkest, v);
+    }
+    EXPECT_GT(brightest, 150) << "the softedge is an opaque band";
+    EXPECT_LT(darkest, brightest - 60) << "no ramp across the softedge";
+  }
 }
 
 }  // namespace
