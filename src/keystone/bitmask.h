@@ -68,6 +68,9 @@ class zvr_bitmask : public zvr_widget, public zvr_undoable<t_bitmask_undo> {
   uint32_t mask_texture() const { return texture.get(); }
   void draw_mask_element();
   void draw_tool_overlay(int32_t pen);
+  // The editor's picture of the mask: the mask element textured with the
+  // mask at the preview opacity, unblended, so strokes show whatever plays.
+  void draw_mask_preview();
 
   // The touched rectangle (x, y, w, h) of the last upload, for checks and the bench.
   std::array<int32_t, 4> last_upload{{0, 0, 0, 0}};

@@ -337,6 +337,8 @@ void zvr_keystone2::draw_canvas(float scale) {
     }
   } back{depth_was, blend_was, zoomed, saved_scissor};
   if (bitmask_mode) {
+    bitmask.draw_mask_preview();
+    matrix_translate(0.0f, 0.0f, 0.01f);
     // The mask element's outline and pivots, which warp the mask.
     zvr_keystone2element* m = bitmask.mask_element.get();
     if (m) {

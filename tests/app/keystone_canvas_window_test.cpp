@@ -146,3 +146,45 @@ TEST_F(RealKeystoneCanvas, ASoftedgeIsDrawnWithItsRampOverTheOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RealKeystoneCanvas, AStrokeShowsOnTheBitmapPageWithNothingPlaying) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frame());
+  // The settings area opened by its grip, then the "Bitmap" tab.
+  const wxPoint grip = screen_point_of(editor_->settings_panel.resize_pivot, 0.5f, 0.5f);
+  ASSERT_TRUE(move_to(grip));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
+  for (int step = 1; step <= 4; ++step) {
+    ASSERT_TRUE(move_to(wxPoint(grip.x, grip.y + 100 * step)));
+    ASSERT_TRUE(frame());
+  }
+  ASSERT_TRUE(real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(move_to(screen_point_of(*editor_->notebook.pages[1].tab, 0.5f)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"click", "1"}, [this] { return editor_->bitmask_mode; }));
+  ASSERT_TRUE(frame());
+  editor_->pen_size.value = 40;
+  editor_->pen_size.update_text(19);
+  ASSERT_TRUE(move_to(screen_point_of(editor_->bitmask, 0.25f)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"click", "1"}, [this] {
+    return !editor_->bitmask.pixels.empty() && editor_->bitmask.pixels[(90 * render_width + 80) * 4] < 30;
+  }));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(frame());
+  wxImage picture;
+  std::string why;
+  ASSERT_TRUE(zvr_test::capture_window(canvas_->GetXWindow(), picture, why)) << why;
+  const t_rect4f& b = editor_->bitmask.screen_rect;
+  const auto at = [&](float fx) {
+    const int x = static_cast<int>(b.x1 + fx * (b.x2 - b.x1)), y = static_cast<int>(0.5f * (b.y1 + b.y2));
+    return static_cast<int>(zvr_test::pixel(picture, x, picture.GetHeight() - 1 - y)[0]);
+  };
+  EXPECT_LT(at(0.25f), 40) << "the stroke";
+  EXPECT_GT(at(0.75f), 200) << "the mask beside it does not show on the black output";
+}
+
+}  // namespace

@@ -129,6 +129,11 @@ class PassGlStateTable : public PassGlState {
   void run_output() { g_render->draw(); }
   void run_render_preview() { g_render->update_preview(128, 128, true); }
   void run_editor() { editor_->draw(); }
+  void run_editor_bitmap_page() {
+    editor_->bitmask_mode = true;
+    editor_->draw();
+    editor_->bitmask_mode = false;
+  }
 };
 
 struct t_pass_kind {
@@ -209,6 +214,7 @@ const std::vector<t_pass_kind>& pass_kinds() {
       {"keystone editor", keep_start_element, editor},
       {"keystone editor with a 3D element", three_d(e3::mode_3d), editor},
       {"keystone editor with a grabber", grabber(keystone_grabber_dmx), editor},
+      {"keystone editor on its Bitmap page", keep_start_element, [](f& t) { t.run_editor_bitmap_page(); }},
       {"keystone editor with an Art-Net grabber's construction", grabber_shown(keystone_grabber_artnet), editor},
       {"keystone editor with a network grabber's construction", grabber_shown(keystone_grabber_ip), editor},
       {"keystone editor with an LED scaler's construction",
