@@ -132,7 +132,11 @@ void zvr_keystone2::remove_element(const zvr_keystone2element* element) {
   list.remove(element);
   selected_elements.clear();
   notebook.remove_context_page();
-  if (!notebook.pages.empty()) notebook.current_page = 0;
+  if (!notebook.pages.empty()) {
+    // Back on page "Keystone", the canvas selects again instead of painting.
+    notebook.current_page = 0;
+    bitmask_mode = false;
+  }
 }
 
 void zvr_keystone2::remove_all_elements() {

@@ -11,6 +11,9 @@
 
 #include "app/gl_canvas.h"
 #include "app/keystone_editor_setup.h"
+#include "app/main_frame.h"
+#include "app/menu_ids.h"
+#include "app/zvr_app.h"
 #include "controls/dropdown_choice.h"
 #include "controls/spline_control.h"
 #include "keystone/keystone_editor.h"
@@ -28,6 +31,23 @@ class RealKeystoneCanvas : public zvr_test::real_keystone_editor_test {
     open_keystone_editor();
     if (IsSkipped() || HasFatalFailure()) return;
     focus_canvas();
+  }
+  // The settings area opened by its grip, then the "Bitmap" tab.
+  void open_bitmap_page() {
+    const wxPoint grip = screen_point_of(editor_->settings_panel.resize_pivot, 0.5f, 0.5f);
+    ASSERT_TRUE(move_to(grip));
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
+    for (int step = 1; step <= 4; ++step) {
+      ASSERT_TRUE(move_to(wxPoint(grip.x, grip.y + 100 * step)));
+      ASSERT_TRUE(frame());
+    }
+    ASSERT_TRUE(real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }));
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(move_to(screen_point_of(*editor_->notebook.pages[1].tab, 0.5f)));
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(real({"click", "1"}, [this] { return editor_->bitmask_mode; }));
+    ASSERT_TRUE(frame());
   }
 };
 
@@ -152,21 +172,8 @@ namespace {
 TEST_F(RealKeystoneCanvas, AStrokeShowsOnTheBitmapPageWithNothingPlaying) {
   ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
   ASSERT_TRUE(frame());
-  // The settings area opened by its grip, then the "Bitmap" tab.
-  const wxPoint grip = screen_point_of(editor_->settings_panel.resize_pivot, 0.5f, 0.5f);
-  ASSERT_TRUE(move_to(grip));
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
-  for (int step = 1; step <= 4; ++step) {
-    ASSERT_TRUE(move_to(wxPoint(grip.x, grip.y + 100 * step)));
-    ASSERT_TRUE(frame());
-  }
-  ASSERT_TRUE(real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }));
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(move_to(screen_point_of(*editor_->notebook.pages[1].tab, 0.5f)));
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(real({"click", "1"}, [this] { return editor_->bitmask_mode; }));
-  ASSERT_TRUE(frame());
+  open_bitmap_page();
+  ASSERT_FALSE(HasFatalFailure());
   editor_->pen_size.value = 40;
   editor_->pen_size.update_text(19);
   ASSERT_TRUE(move_to(screen_point_of(editor_->bitmask, 0.25f)));
@@ -185,6 +192,31 @@ TEST_F(RealKeystoneCanvas, AStrokeShowsOnTheBitmapPageWithNothingPlaying) {
   };
   EXPECT_LT(at(0.25f), 40) << "the stroke";
   EXPECT_GT(at(0.75f), 200) << "the mask beside it does not show on the black output";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RealKeystoneCanvas, AfterAResetOnTheBitmapPageAClickSelectsAndPaintsNothing) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frame());
+  open_bitmap_page();
+  ASSERT_FALSE(HasFatalFailure());
+  wxCommandEvent reset(wxEVT_MENU, zvr_menu_id::reset_keystone);
+  session_->app().main_frame()->GetEventHandler()->ProcessEvent(reset);
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(frame());
+  EXPECT_EQ(editor_->notebook.current_page, 0);
+  ASSERT_EQ(editor_->elements().size(), 1u);
+  zvr_keystone2element& element = *editor_->elements().front();
+  const std::vector<uint8_t> mask = editor_->bitmask.pixels;
+  const t_rect4f h = element.screen_rect;
+  ASSERT_GT(h.x2 - h.x1, 4.0f) << "the element's handle is not drawn";
+  ASSERT_TRUE(move_to(screen_point(static_cast<int>(h.x2) - 3, static_cast<int>(h.y2) - 3)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"click", "1"}, [&] { return element.is_selected(); }));
+  ASSERT_TRUE(frame());
+  EXPECT_TRUE(editor_->bitmask.pixels == mask) << "the click painted into the mask";
 }
 
 }  // namespace
