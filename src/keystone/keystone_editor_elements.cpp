@@ -145,7 +145,8 @@ void zvr_keystone2::remove_all_elements() {
 }
 
 void zvr_keystone2::store_full_undo_checkpoint(t_lockbehaviour lock) {
-  if (!current_undo_group().empty()) close_undo_group();
+  // Inside a rebuild (Build's layout) the action's own checkpoint comes at its end.
+  if (lock == respect_lock && undo_in_progress >= 1) return;
   struct group_closer {
     ~group_closer() {
       current_undo_group().apply_to_survivors = 0;

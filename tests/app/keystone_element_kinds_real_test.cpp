@@ -23,6 +23,7 @@
 #include "output_pictures.h"
 #include "real_keystone_editor.h"
 #include "test_environment.h"
+#include "widgets/undo_group.h"
 #include "widgets/widget_registry.h"
 
 namespace {
@@ -228,6 +229,28 @@ TEST_F(RealKeystoneKinds, TheLedScalerIsMadeFromTheLastRowDrawnWithItsCutAndLedP
   ASSERT_TRUE(click(*led->delete_button, [&] { return editor_->elements().size() == with - 1; }));
   ASSERT_TRUE(frame());
   ASSERT_TRUE(chord({"Control_L", "z"}, [&] { return editor_->elements().size() == with; }));
+}
+
+// One operator action, one undo step: a single Control+Z takes back what
+// "Create Element" or "Build" did.
+TEST_F(RealKeystoneKinds, CreateElementAndBuildAreOneUndoStepEach) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frame());
+  ASSERT_NE(create("Keystone"), nullptr);
+  ASSERT_TRUE(chord({"Control_L", "z"}, [&] { return editor_->elements().size() == 1u; }));
+  // The kind chosen, "Create Element" once more.
+  uint64_t groups = closed_undo_group_count();
+  ASSERT_TRUE(click(editor_->create_element_button, [&] { return editor_->elements().size() == 2u; }));
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(closed_undo_group_count() - groups, 1u) << "Create Element";
+  ASSERT_TRUE(chord({"Control_L", "z"}, [&] { return editor_->elements().size() == 1u; }));
+
+  ASSERT_TRUE(click(editor_->beamer_count.add_button, [this] { return editor_->beamer_count.value == 2; }));
+  groups = closed_undo_group_count();
+  ASSERT_TRUE(click(editor_->build_button, [this] { return editor_->elements().size() == 4; }));
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(closed_undo_group_count() - groups, 1u) << "Build";
+  ASSERT_TRUE(chord({"Control_L", "z"}, [&] { return editor_->elements().size() == 1u; }));
 }
 
 }  // namespace
