@@ -62,7 +62,7 @@ void reset_keystone() {
     const zvr_undo_detail::restore_guard lock;
     editor->build_layout();
   }
-  editor->store_full_undo_checkpoint(respect_lock);
+  editor->store_full_undo_checkpoint(respect_lock, zvr_keystone2::join_group);
 }
 
 void install_resolver_links() {

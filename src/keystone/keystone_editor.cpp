@@ -540,7 +540,7 @@ void zvr_keystone2::child_changed(float child, float v, float extra, float kind_
         const zvr_undo_detail::restore_guard lock;
         build_layout();
       }
-      store_full_undo_checkpoint(respect_lock);
+      store_full_undo_checkpoint(respect_lock, join_group);
       return;
     }
     case id_create:

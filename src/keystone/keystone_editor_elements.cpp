@@ -124,7 +124,8 @@ void zvr_keystone2::create_element(const wxString& kind) {
       log_info_text(wxString("K035: Elements of the kind \"") + kind + "\" cannot be made in this program yet");
     }
   }
-  store_full_undo_checkpoint(respect_lock);
+  // With the new element's own checkpoints: one step.
+  store_full_undo_checkpoint(respect_lock, join_group);
 }
 
 void zvr_keystone2::remove_element(const zvr_keystone2element* element) {
@@ -144,9 +145,10 @@ void zvr_keystone2::remove_all_elements() {
   selected_elements.clear();
 }
 
-void zvr_keystone2::store_full_undo_checkpoint(t_lockbehaviour lock) {
+void zvr_keystone2::store_full_undo_checkpoint(t_lockbehaviour lock, t_group_start start) {
   // Inside a rebuild (Build's layout) the action's own checkpoint comes at its end.
   if (lock == respect_lock && undo_in_progress >= 1) return;
+  if (start == new_group && !current_undo_group().empty()) close_undo_group();
   struct group_closer {
     ~group_closer() {
       current_undo_group().apply_to_survivors = 0;
