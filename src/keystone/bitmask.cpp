@@ -283,6 +283,13 @@ void zvr_bitmask::draw_mask_element() {
   if (mask_element) mask_element->draw_output();
 }
 
+bool zvr_bitmask::polygon_closes_at_cursor() const {
+  const float w = screen_rect.x2 - screen_rect.x1;
+  if (polygon_cursor.empty() || w <= 0.0f) return false;
+  return std::hypot(polygon_cursor.front().first - cursor_x, polygon_cursor.front().second - cursor_y) <
+         40.0 / static_cast<double>(w);
+}
+
 void zvr_bitmask::draw_mask_preview() {
   if (!mask_element || !texture) return;
   const bool blend_was = gl_set_enabled(GL_BLEND, false);

@@ -89,6 +89,8 @@ class zvr_bitmask : public zvr_widget, public zvr_undoable<t_bitmask_undo> {
   float preview_opacity = 1.0f;
   std::shared_ptr<zvr_keystone2element> mask_element;
   zvr_gl_texture texture{nullptr};
+  // A release at the cursor would close the polygon: within 40 widget pixels of its first point.
+  bool polygon_closes_at_cursor() const;
 
  private:
   void upload(int32_t x, int32_t y, int32_t w, int32_t h);

@@ -367,11 +367,20 @@ void zvr_keystone2::draw_canvas(float scale) {
       }
     }
     if (!bitmask.polygon_cursor.empty()) {
+      // Dashed while a release adds a point, solid where it would close the polygon.
+      const bool dashed = !bitmask.polygon_closes_at_cursor();
+      GLint pattern = 0xFFFF, factor = 1;
+      glGetIntegerv(GL_LINE_STIPPLE_PATTERN, &pattern);
+      glGetIntegerv(GL_LINE_STIPPLE_REPEAT, &factor);
+      const bool stipple_was = gl_set_enabled(GL_LINE_STIPPLE, dashed);
+      glLineStipple(1, 0xF0F0);
       gl_set_color(0.6f, 0.0f, 0.0f, 1.0f);
       glBegin(GL_LINE_STRIP);
       for (const auto& p : bitmask.polygon_cursor) glVertex2d(p.first, p.second);
       glVertex2d(bitmask.cursor_x, bitmask.cursor_y);
       glEnd();
+      glLineStipple(factor, static_cast<GLushort>(pattern));
+      gl_set_enabled(GL_LINE_STIPPLE, stipple_was);
     }
     if (bitmask.tool != 3) bitmask.draw_tool_overlay(bitmask.pen_size);
     return;

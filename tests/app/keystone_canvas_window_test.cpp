@@ -16,6 +16,7 @@
 #include "app/zvr_app.h"
 #include "controls/dropdown_choice.h"
 #include "controls/spline_control.h"
+#include "controls/text_buttons.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element.h"
 #include "output_pictures.h"
@@ -217,6 +218,65 @@ TEST_F(RealKeystoneCanvas, AfterAResetOnTheBitmapPageAClickSelectsAndPaintsNothi
   ASSERT_TRUE(real({"click", "1"}, [&] { return element.is_selected(); }));
   ASSERT_TRUE(frame());
   EXPECT_TRUE(editor_->bitmask.pixels == mask) << "the click painted into the mask";
+}
+
+}  // namespace
+
+namespace {
+
+// The polygon in progress is dashed while a release would add a point and
+// solid once the pointer is near enough to its first point to close it.
+TEST_F(RealKeystoneCanvas, ThePolygonInProgressIsDashedUntilAReleaseWouldCloseIt) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frame());
+  open_bitmap_page();
+  ASSERT_FALSE(HasFatalFailure());
+  zvr_choice2& tools = editor_->tool_choice;
+  ASSERT_TRUE(move_to(screen_point_of(tools, 0.95f)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"click", "1"}, [&] { return tools.open; }));
+  ASSERT_TRUE(frame());
+  const zvr_widget* polygon_row = nullptr;
+  for (const zvr_wptr<zvr_textbutton>& row : tools.rows)
+    if (row && row->text == "Polygon") polygon_row = row.get();
+  ASSERT_NE(polygon_row, nullptr);
+  ASSERT_TRUE(move_to(screen_point_of(*polygon_row, 0.5f)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"click", "1"}, [this] { return editor_->bitmask.tool == 3; }));
+  ASSERT_TRUE(frame());
+
+  const zvr_widget& mask = editor_->bitmask;
+  const wxPoint first = screen_point_of(mask, 0.2f);
+  ASSERT_TRUE(move_to(first));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"click", "1"}, [this] { return editor_->bitmask.polygon_cursor.size() == 1; }));
+  // Red samples along the row of the line from the first point to the pointer.
+  const auto red_share = [&](const wxPoint& to) {
+    wxImage picture;
+    std::string why;
+    EXPECT_TRUE(zvr_test::capture_window(canvas_->GetXWindow(), picture, why)) << why;
+    const wxPoint from = canvas_->ScreenToClient(first), end = canvas_->ScreenToClient(to);
+    int red = 0, all = 0;
+    for (int x = from.x + 3; x < end.x - 3; ++x, ++all) {
+      bool lit = false;
+      for (int dy = -1; dy <= 1; ++dy) {
+        const zvr_test::t_rgb c = zvr_test::pixel(picture, x, from.y + dy);
+        lit = lit || (c[0] > 100 && c[1] < 60);
+      }
+      red += lit ? 1 : 0;
+    }
+    return all > 0 ? static_cast<double>(red) / all : 0.0;
+  };
+  const wxPoint far = screen_point_of(mask, 0.7f);
+  ASSERT_TRUE(move_to(far));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(frame());
+  const double far_share = red_share(far);
+  EXPECT_GT(far_share, 0.3);
+  EXPECT_LT(far_share, 0.8) << "the line to a point that adds is not dashed";
+  const wxPoint near = first + wxPoint(20, 0);
+  ASSERT_TRUE(move_to(near));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(frame());
+  EXPECT_GT(red_share(near), 0.9) << "the line to a point that closes is not solid";
 }
 
 }  // namespace
