@@ -8,6 +8,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -18,6 +19,8 @@
 #include "core/modal_answers.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element.h"
+#include "keystone/grabber_artnet.h"
+#include "keystone/grabber_control_panels.h"
 #include "keystone/keystone_grabber.h"
 #include "keystone/led_scaler.h"
 #include "output_pictures.h"
@@ -129,6 +132,18 @@ TEST_P(RealKeystoneGrabberKinds, IsDrawnPickedByClickAndBandResizedDeletedByItsX
   ASSERT_TRUE(frame());
   EXPECT_EQ(editor_->notebook.pages[3].name, c.page);
 
+  if (c.type == keystone_grabber_artnet) {
+    // Its page's "Set Patchfile" takes the patch file chosen.
+    auto& artnet = dynamic_cast<zvr_keystone2grabber_artnet&>(*grabber);
+    const std::string patch = zvr_test::scratch_directory() + "/page.zvrartnetpatch";
+    std::ofstream(patch) << "<Zorvander_ARTNETPatch><Section SizeX='2' SizeY='1' InFormat='RGBA' OutFormat='RGB'>"
+                            "<Pixel X='0' Y='0' InputOffset='0' OutputOffset='0'/></Section></Zorvander_ARTNETPatch>";
+    zvr_modal_answers::queue_file(wxString::FromUTF8(patch.c_str()));
+    // A file name button asks on a double click.
+    ASSERT_TRUE(double_click_at(screen_point_of(editor_->dmx_grabber_control->patch_file_button, 0.5f),
+                                [&] { return artnet.patch_element != nullptr; }));
+    ASSERT_TRUE(frame());
+  }
   // A double click shows the outline and the corners that size the area.
   ASSERT_TRUE(move_to(on_handle));
   ASSERT_TRUE(frame());
