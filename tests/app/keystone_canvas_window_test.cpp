@@ -17,6 +17,7 @@
 #include "controls/dropdown_choice.h"
 #include "controls/spline_control.h"
 #include "controls/text_buttons.h"
+#include "keystone/element_control_panel.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element.h"
 #include "output_pictures.h"
@@ -277,6 +278,47 @@ TEST_F(RealKeystoneCanvas, ThePolygonInProgressIsDashedUntilAReleaseWouldCloseIt
   ASSERT_TRUE(move_to(near));
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(frame());
   EXPECT_GT(red_share(near), 0.9) << "the line to a point that closes is not solid";
+}
+
+}  // namespace
+
+namespace {
+
+// After Control+Z the Element page shows the element's values again, and
+// its next edit starts from them.
+TEST_F(RealKeystoneCanvas, AfterAnUndoTheElementPageShowsTheElementsValues) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frame());
+  const wxPoint grip = screen_point_of(editor_->settings_panel.resize_pivot, 0.5f, 0.5f);
+  ASSERT_TRUE(move_to(grip));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
+  for (int step = 1; step <= 4; ++step) {
+    ASSERT_TRUE(move_to(wxPoint(grip.x, grip.y + 100 * step)));
+    ASSERT_TRUE(frame());
+  }
+  ASSERT_TRUE(real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }));
+  ASSERT_TRUE(frame());
+  zvr_keystone2element& element = *editor_->elements().front();
+  const t_rect4f h = element.screen_rect;
+  ASSERT_TRUE(move_to(screen_point(static_cast<int>(h.x2) - 3, static_cast<int>(h.y2) - 3)));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"click", "1"}, [&] { return element.is_selected(); }));
+  ASSERT_TRUE(frame());
+  ASSERT_EQ(editor_->notebook.pages[3].name, "Element");
+  zvr_intcontrol& grade = editor_->element_control->grade_control;
+  const int32_t before = element.base.iprecision;
+  EXPECT_EQ(grade.value, before);
+  const auto press_plus = [&](int32_t expected) {
+    return move_to(screen_point_of(grade.add_button, 0.5f)) && frame() &&
+           real({"click", "1"}, [&] { return element.base.iprecision == expected; });
+  };
+  ASSERT_TRUE(press_plus(before + 1));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(chord({"Control_L", "z"}, [&] { return element.base.iprecision == before; }));
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(grade.value, before) << "the page shows the value undone";
+  ASSERT_TRUE(press_plus(before + 1)) << "the next edit went from the stale value to " << element.base.iprecision;
 }
 
 }  // namespace
