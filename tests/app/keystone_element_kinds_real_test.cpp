@@ -20,6 +20,7 @@
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element.h"
 #include "keystone/grabber_artnet.h"
+#include "keystone/colour_grabber.h"
 #include "keystone/grabber_control_panels.h"
 #include "keystone/keystone_grabber.h"
 #include "keystone/led_scaler.h"
@@ -132,6 +133,27 @@ TEST_P(RealKeystoneGrabberKinds, IsDrawnPickedByClickAndBandResizedDeletedByItsX
   ASSERT_TRUE(frame());
   EXPECT_EQ(editor_->notebook.pages[3].name, c.page);
 
+  {
+    // The colour matrix's curve lies on the page, below the page's button (not under the tab bar).
+    auto& colour = dynamic_cast<zvr_keystone2grabber_colour&>(*grabber);
+    const zvr_widget& button = c.type == keystone_grabber_artnet
+                                   ? static_cast<const zvr_widget&>(editor_->dmx_grabber_control->patch_file_button)
+                                   : editor_->dmx_grabber_control->define_fixture_button;
+    zvr_choice2& rows = colour.colour_matrix.setting_choice;
+    ASSERT_TRUE(click_at(screen_point_of(rows, 0.95f), [&] { return rows.open; }));
+    ASSERT_TRUE(frame());
+    for (const zvr_wptr<zvr_textbutton>& row : rows.rows)
+      if (row && row->text == "Brightness") {
+        ASSERT_TRUE(click(*row, [&] { return !rows.open; }));
+        break;
+      }
+    ASSERT_EQ(rows.selected, zvr_colormatrix_control::row_brightness);
+    ASSERT_TRUE(frame());
+    const t_rect4f& curve = colour.colour_matrix.curves[0]->screen_rect;
+    EXPECT_GT(curve.y2 - curve.y1, 20.0f) << "the curve editor is not drawn";
+    EXPECT_LE(curve.y2, button.screen_rect.y1 + 0.5f) << "the curve editor lies over the page's button";
+    EXPECT_GE(curve.y1, editor_->settings_panel.screen_rect.y1 - 0.5f) << "the curve editor reaches below the settings area";
+  }
   if (c.type == keystone_grabber_artnet) {
     // Its page's "Set Patchfile" takes the patch file chosen.
     auto& artnet = dynamic_cast<zvr_keystone2grabber_artnet&>(*grabber);
