@@ -8,7 +8,6 @@
 
 #include "app/canvas_events.h"
 #include "app/frame_clock.h"
-#include "app/keystone_editor_setup.h"
 #include "app/main_objects.h"
 #include "app/media_upkeep.h"
 #include "app/output_window.h"
@@ -88,7 +87,6 @@ void zvr_lay_out_main_widgets(int w, int h) {
     g_render->set_x2(17.0f);
     g_render->set_y2(height_units);
   }
-  zvr_lay_out_keystone_editor(w, h);
 }
 
 

@@ -7,9 +7,11 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/translation.h>
+#include <wx/weakref.h>
 
 #include "app/menu_ids.h"
 #include "app/render.h"
+#include "core/rect4f.h"
 #include "core/logging.h"
 #include "core/undoable.h"
 #include "keystone/keystone_editor.h"
@@ -29,6 +31,14 @@ namespace {
 zvr_keystone2* g_keystone_editor = nullptr;  // main thread: made by install, deleted by remove
 bool g_keystone_editor_shown = false;        // main thread
 zvr_keystone_file* g_keystone_file = nullptr;  // main thread: beside the editor, made and deleted with it
+wxWeakRef<wxFrame> g_keystone_menu_frame;      // main thread: the frame whose "Keystone Editor" check follows
+
+// The menu's check says what shows, whichever way it was chosen.
+void check_keystone_menu_item() {
+  wxMenuBar* bar = g_keystone_menu_frame ? g_keystone_menu_frame->GetMenuBar() : nullptr;
+  if (wxMenuItem* item = bar ? bar->FindItem(zvr_menu_id::show_keystone_editor) : nullptr)
+    item->Check(g_keystone_editor_shown);
+}
 
 // The file's loads that nobody may be asked about (OSC, cues, shows).
 bool load_keystone_without_asking(const wxString& path) {
@@ -52,7 +62,7 @@ void reset_keystone() {
     const zvr_undo_detail::restore_guard lock;
     editor->build_layout();
   }
-  editor->store_full_undo_checkpoint(respect_lock);
+  editor->store_full_undo_checkpoint(respect_lock, zvr_keystone2::join_group);
 }
 
 void install_resolver_links() {
@@ -100,6 +110,12 @@ void install_keystone_show_member(zvr_editor& editor) {
   m.save = [](const wxString& path) { return g_keystone_file && g_keystone_file->save_file(wxFileName(path)); };
   m.load = [](const wxString& path) { return g_keystone_file && g_keystone_file->load_file(wxFileName(path)); };
   editor.links.load_keystone_file = [](const wxString& path) { return load_keystone_without_asking(path); };
+  // The keystone editor fills the page, so the tab bar below stays the show editor's.
+  editor.links.draw_keystone_page = [](const t_rect4f& page) {
+    if (!g_keystone_editor || !g_keystone_editor_shown) return;
+    g_keystone_editor->set_box(page.x1, page.y1, page.x2, page.y2);
+    g_keystone_editor->draw();
+  };
 }
 
 void install_keystone_editor(wxWindow* frame) {
@@ -113,11 +129,6 @@ void install_keystone_editor(wxWindow* frame) {
     if (kind == wxGetTranslation("Keystone 3D")) return zvr_keystone2element_3D::create_with_dialog();
     log_info_text(wxString("K035: Elements of the kind \"") + kind + "\" cannot be made in this program yet");
     return nullptr;
-  };
-  // The show editor leaves the drawing while the keystone editor shows: its
-  // tab bar stays, to leave the page by.
-  links.draw_beside = [] {
-    if (zvr_editor* editor = editor_instance) editor->draw_tab_bar();
   };
   register_keystone_element_tag("Keystone2Element3D", [] { return std::make_shared<zvr_keystone2element_3D>(); });
   g_keystone_editor = new zvr_keystone2(g_render->keystone_elements, std::move(links));
@@ -144,6 +155,7 @@ void install_keystone_editor(wxWindow* frame) {
   auto* main_frame = dynamic_cast<wxFrame*>(frame);
   wxMenuBar* bar = main_frame ? main_frame->GetMenuBar() : nullptr;
   if (!bar) return;
+  g_keystone_menu_frame = main_frame;
   frame->Bind(wxEVT_MENU, [](wxCommandEvent&) { reset_keystone(); }, zvr_menu_id::reset_keystone);
   frame->Bind(
       wxEVT_MENU, [](wxCommandEvent&) { if (g_keystone_file) g_keystone_file->load(); }, zvr_menu_id::load_keystone);
@@ -156,13 +168,10 @@ void install_keystone_editor(wxWindow* frame) {
   // (and its input) is the keystone one while the editor shows.
   frame->Bind(
       wxEVT_MENU,
-      [](wxCommandEvent& event) {
-        const bool shown = event.IsChecked();
-        if (zvr_editor* editor = editor_instance) {
-          if (shown) editor->switch_tab(zvr_editor::keystone_page);
-          else if (editor->current_page() == zvr_editor::keystone_page) editor->switch_tab(zvr_editor::live_editor_page);
-        }
-        zvr_show_keystone_editor(shown);
+      [](wxCommandEvent&) {
+        // The item toggles its own check: what shows decides, not that.
+        zvr_show_keystone_editor(!g_keystone_editor_shown);
+        check_keystone_menu_item();
       },
       zvr_menu_id::show_keystone_editor);
 }
@@ -186,6 +195,7 @@ void remove_keystone_editor() {
   if (zvr_editor* editor = editor_instance) {
     editor->links.keystone_member = t_show_member();
     editor->links.load_keystone_file = nullptr;
+    editor->links.draw_keystone_page = nullptr;
   }
   delete g_keystone_file;
   g_keystone_file = nullptr;
@@ -194,37 +204,30 @@ void remove_keystone_editor() {
   delete g_keystone_editor;
   g_keystone_editor = nullptr;
   g_keystone_editor_shown = false;
+  check_keystone_menu_item();
+  g_keystone_menu_frame = nullptr;
 }
 
 void zvr_show_keystone_editor(bool shown) {
   // The menu's check and the show editor's page may both ask: once each way.
   if (!g_keystone_editor || !g_widgetregistry || shown == g_keystone_editor_shown) return;
   g_keystone_editor_shown = shown;
-  // It covers the show editor's half; the show editor's own box would take
-  // the presses meant for it, so the show editor leaves the drawing while
-  // the keystone editor shows (its Keystone page holds nothing else).
-  zvr_editor* show_editor = editor_instance;
+  // Drawn by the show editor's Keystone page (no root of its own), which
+  // shows with it; the page's own call comes back here and stops above.
+  if (zvr_editor* editor = editor_instance) {
+    if (shown) editor->switch_tab(zvr_editor::keystone_page);
+    else if (editor->current_page() == zvr_editor::keystone_page) editor->switch_tab(zvr_editor::live_editor_page);
+  }
+  // The keys come to it while it shows.
   if (shown) {
-    if (show_editor) g_widgetregistry->remove_root(show_editor);
-    g_keystone_editor->register_root();
     g_keystone_editor->mutual_receiver_register_for_receiving();
     // As the show editor's Keystone tab does: what the editor shows now is one undo step.
     close_undo_group();
     g_keystone_editor->store_full_undo_checkpoint(ignore_lock);
   } else {
-    g_widgetregistry->remove_root(g_keystone_editor);
     g_keystone_editor->mutual_receiver_unregister();
-    if (show_editor) show_editor->register_root();
   }
+  check_keystone_menu_item();
 }
 
 bool zvr_keystone_editor_shown() { return g_keystone_editor_shown; }
-
-void zvr_lay_out_keystone_editor(int w, int h) {
-  if (!g_keystone_editor || w <= 0) return;
-  const float height_units = 17.0f * static_cast<float>(h) / static_cast<float>(w);
-  // The show editor's page: the left half above the panel's strip and the
-  // show editor's tab bar, which is as high as that strip.
-  const float strip = height_units / static_cast<float>(h > 0 ? h : 1) * 30.0f;
-  g_keystone_editor->set_box(0.0f, 2.0f * strip, 8.5f, height_units);
-}

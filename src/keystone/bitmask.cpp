@@ -283,6 +283,30 @@ void zvr_bitmask::draw_mask_element() {
   if (mask_element) mask_element->draw_output();
 }
 
+bool zvr_bitmask::polygon_closes_at_cursor() const {
+  const float w = screen_rect.x2 - screen_rect.x1;
+  if (polygon_cursor.empty() || w <= 0.0f) return false;
+  return std::hypot(polygon_cursor.front().first - cursor_x, polygon_cursor.front().second - cursor_y) <
+         40.0 / static_cast<double>(w);
+}
+
+void zvr_bitmask::draw_mask_preview() {
+  if (!mask_element || !texture) return;
+  const bool blend_was = gl_set_enabled(GL_BLEND, false);
+  const bool rectangle_was = gl_set_enabled(GL_TEXTURE_RECTANGLE, true);
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &bound);
+  glBindTexture(GL_TEXTURE_RECTANGLE, texture.get());
+  const float opacity = mask_element->base.fopacity;
+  mask_element->base.fopacity = preview_opacity;
+  // The rectangle target outranks the 2D one the mesh switches on.
+  mask_element->draw_output();
+  mask_element->base.fopacity = opacity;
+  glBindTexture(GL_TEXTURE_RECTANGLE, static_cast<GLuint>(bound));
+  gl_set_enabled(GL_TEXTURE_RECTANGLE, rectangle_was);
+  gl_set_enabled(GL_BLEND, blend_was);
+}
+
 void zvr_bitmask::draw_tool_overlay(int32_t pen) {
   if (width <= 0) return;
   int32_t rw = 1, rh = 1;

@@ -68,6 +68,9 @@ class zvr_bitmask : public zvr_widget, public zvr_undoable<t_bitmask_undo> {
   uint32_t mask_texture() const { return texture.get(); }
   void draw_mask_element();
   void draw_tool_overlay(int32_t pen);
+  // The editor's picture of the mask: the mask element textured with the
+  // mask at the preview opacity, unblended, so strokes show whatever plays.
+  void draw_mask_preview();
 
   // The touched rectangle (x, y, w, h) of the last upload, for checks and the bench.
   std::array<int32_t, 4> last_upload{{0, 0, 0, 0}};
@@ -86,6 +89,8 @@ class zvr_bitmask : public zvr_widget, public zvr_undoable<t_bitmask_undo> {
   float preview_opacity = 1.0f;
   std::shared_ptr<zvr_keystone2element> mask_element;
   zvr_gl_texture texture{nullptr};
+  // A release at the cursor would close the polygon: within 40 widget pixels of its first point.
+  bool polygon_closes_at_cursor() const;
 
  private:
   void upload(int32_t x, int32_t y, int32_t w, int32_t h);

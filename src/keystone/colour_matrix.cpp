@@ -152,6 +152,9 @@ void zvr_colormatrix_control::draw() {
     case row_damp_down: damp_down.draw(); break;
     default: {
       const int k = std::clamp(setting_choice.selected - row_brightness, 0, 3);
+      // The curve hangs down from the choice's row: above it lie the page's
+      // button and the notebook's tabs, which would hide its upper part.
+      matrix_translate(0.0f, setting_choice.get_height() - curves[static_cast<std::size_t>(k)]->get_height(), 0.0f);
       curves[static_cast<std::size_t>(k)]->zvr_widget::draw();
       gl_set_color(grey[0], grey[1], grey[2], grey[3]);
       curves[static_cast<std::size_t>(k)]->draw_curve(true);

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <cmath>
 #include <set>
 
 #include <wx/dir.h>
@@ -131,6 +132,23 @@ zvr_keystone2elementcontrol::~zvr_keystone2elementcontrol() {
 void zvr_keystone2elementcontrol::update_from_selection() {
   if (keystone_update_guard > 0) return;
   selection = zvr_selectablepivot<zvr_keystone2element>::get_selection();
+  const zvr_keystone2element* first = selection.empty() ? nullptr : selection.front().get();
+  if (!first) return;
+  // The controls show the first element as it is now (after an undo too):
+  // the next edit starts from its values, not from the last ones shown.
+  const keystone_update_scope guard;
+  const auto show = [](zvr_intcontrol& c, int32_t value) {
+    c.value = value;
+    c.update_text(kind_committed);
+  };
+  show(pivots_control, first->base.inumpivots);
+  show(grade_control, first->base.iprecision);
+  show(rotation_control, static_cast<int32_t>(std::lround(first->base.frotation)));
+  show(scale_control, first->base.iscale);
+  track_choice.select_index(first->video_track_number);
+  layer_choice.select_index(first->video_layer_number);
+  helper_texture_choice.select_string(first->helper_texture.empty() ? wxString("Video") : first->helper_texture);
+  if (!first->helper_texture_size.empty()) helper_texture_size_choice.select_string(first->helper_texture_size);
 }
 
 void zvr_keystone2elementcontrol::child_changed(float child_index, float, float, float kind_value) {

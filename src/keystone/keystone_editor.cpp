@@ -209,7 +209,16 @@ void zvr_keystone2::draw_keystone_page() {
     matrix_pop();
   }
   matrix_translate(0.0f, 0.0f, 0.02f);  // an open list lies over the button
-  draw_grey(element_kind_choice);
+  {
+    // The open list reaches below the settings area, over the canvas: the
+    // area's clip would hide (and take the picks of) its last rows.
+    const zvr_scissorstate area = scissor_current();
+    const bool widen = element_kind_choice.open && area.enabled;
+    if (widen)
+      scissor_set_box(screen_rect.x1, screen_rect.y1, screen_rect.x2 - screen_rect.x1, screen_rect.y2 - screen_rect.y1);
+    draw_grey(element_kind_choice);
+    if (widen) scissor_set_box(area.x, area.y, area.width, area.height);
+  }
   matrix_pop();
 
   matrix_push();
@@ -328,6 +337,8 @@ void zvr_keystone2::draw_canvas(float scale) {
     }
   } back{depth_was, blend_was, zoomed, saved_scissor};
   if (bitmask_mode) {
+    bitmask.draw_mask_preview();
+    matrix_translate(0.0f, 0.0f, 0.01f);
     // The mask element's outline and pivots, which warp the mask.
     zvr_keystone2element* m = bitmask.mask_element.get();
     if (m) {
@@ -356,11 +367,20 @@ void zvr_keystone2::draw_canvas(float scale) {
       }
     }
     if (!bitmask.polygon_cursor.empty()) {
+      // Dashed while a release adds a point, solid where it would close the polygon.
+      const bool dashed = !bitmask.polygon_closes_at_cursor();
+      GLint pattern = 0xFFFF, factor = 1;
+      glGetIntegerv(GL_LINE_STIPPLE_PATTERN, &pattern);
+      glGetIntegerv(GL_LINE_STIPPLE_REPEAT, &factor);
+      const bool stipple_was = gl_set_enabled(GL_LINE_STIPPLE, dashed);
+      glLineStipple(1, 0xF0F0);
       gl_set_color(0.6f, 0.0f, 0.0f, 1.0f);
       glBegin(GL_LINE_STRIP);
       for (const auto& p : bitmask.polygon_cursor) glVertex2d(p.first, p.second);
       glVertex2d(bitmask.cursor_x, bitmask.cursor_y);
       glEnd();
+      glLineStipple(factor, static_cast<GLushort>(pattern));
+      gl_set_enabled(GL_LINE_STIPPLE, stipple_was);
     }
     if (bitmask.tool != 3) bitmask.draw_tool_overlay(bitmask.pen_size);
     return;
@@ -488,7 +508,6 @@ void zvr_keystone2::draw() {
   draw_drag_rectangle();
   gl_set_enabled(GL_DEPTH_TEST, depth_was);
   matrix_pop();
-  if (links.draw_beside) links.draw_beside();
 }
 
 // The element list prepares the elements' track and layer pictures itself,

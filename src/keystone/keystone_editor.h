@@ -41,9 +41,6 @@ struct t_keystone_editor_links {
   // Elements of kinds built elsewhere (grabbers, 3D): null when the kind
   // cannot be made or its dialog was cancelled.
   std::function<std::shared_ptr<zvr_keystone2element>(const wxString& kind)> make_element;
-  // Drawn after the editor in the canvas's own units: what stays in sight
-  // beside it while it stands in for the show editor's pages (the tab bar).
-  std::function<void()> draw_beside;
 };
 
 // The keystone editor: lays out the output's projection mapping. It edits
@@ -119,7 +116,10 @@ class zvr_keystone2 : public zvr_draggeablearea,
   void remove_element(const zvr_keystone2element* element);
   void remove_all_elements();
   // One undo step of the list, the bitmask and every element and pivot.
-  void store_full_undo_checkpoint(t_lockbehaviour lock);
+  // Joined to the present action's group (its elements' own checkpoints)
+  // unless the group before is closed first; nothing inside a rebuild.
+  enum t_group_start : int32_t { new_group = 0, join_group = 1 };
+  void store_full_undo_checkpoint(t_lockbehaviour lock, t_group_start start = new_group);
   // The overlap of the layout builder, 0 ... 0.2.
   float overlap() const;
   const std::vector<std::shared_ptr<zvr_keystone2element>>& elements() const;

@@ -124,7 +124,7 @@ bool zvr_keystone2::rebuild_layout_when_confirmed() {
     const zvr_undo_detail::restore_guard lock;
     build_layout();
   }
-  store_full_undo_checkpoint(respect_lock);
+  store_full_undo_checkpoint(respect_lock, join_group);
   return true;
 }
 
@@ -184,7 +184,8 @@ void zvr_keystone2::create_element(const wxString& kind) {
       log_info_text(wxString("K035: Elements of the kind \"") + kind + "\" cannot be made in this program yet");
     }
   }
-  store_full_undo_checkpoint(respect_lock);
+  // With the new element's own checkpoints: one step.
+  store_full_undo_checkpoint(respect_lock, join_group);
 }
 
 void zvr_keystone2::remove_element(const zvr_keystone2element* element) {
@@ -192,7 +193,11 @@ void zvr_keystone2::remove_element(const zvr_keystone2element* element) {
   list.remove(element);
   selected_elements.clear();
   notebook.remove_context_page();
-  if (!notebook.pages.empty()) notebook.current_page = 0;
+  if (!notebook.pages.empty()) {
+    // Back on page "Keystone", the canvas selects again instead of painting.
+    notebook.current_page = 0;
+    bitmask_mode = false;
+  }
 }
 
 void zvr_keystone2::remove_all_elements() {
@@ -200,8 +205,10 @@ void zvr_keystone2::remove_all_elements() {
   selected_elements.clear();
 }
 
-void zvr_keystone2::store_full_undo_checkpoint(t_lockbehaviour lock) {
-  if (!current_undo_group().empty()) close_undo_group();
+void zvr_keystone2::store_full_undo_checkpoint(t_lockbehaviour lock, t_group_start start) {
+  // Inside a rebuild (Build's layout) the action's own checkpoint comes at its end.
+  if (lock == respect_lock && undo_in_progress >= 1) return;
+  if (start == new_group && !current_undo_group().empty()) close_undo_group();
   struct group_closer {
     ~group_closer() {
       current_undo_group().apply_to_survivors = 0;

@@ -9,6 +9,8 @@
 #include "controls/spline_control.h"
 #include "controls/text_buttons.h"
 #include "core/process_state.h"
+#include "keystone/element_control_panel.h"
+#include "keystone/keystone_editor.h"
 #include "keystone/keystone_update_guard.h"
 
 namespace {
@@ -145,6 +147,9 @@ void zvr_keystone2element::restore_undo_snapshot(std::shared_ptr<void> snapshot)
   // The restored grid may differ from the one the buffers hold.
   mesh_dirty = true;
   notify_changed();
+  // The element page shows the values brought back.
+  if (auto* editor = dynamic_cast<zvr_keystone2*>(parent.get()))
+    if (editor->element_control) editor->element_control->update_from_selection();
 }
 
 void zvr_keystone2element::store_undo_checkpoints() {

@@ -82,9 +82,13 @@ void zvr_keystone2element::draw() {
     // maps give, at a fraction of their cost), at the element's editor opacity.
     {
       const capability_scope blend(GL_BLEND, true);
-      const float alpha = type <= keystone_bitmask ? base.fopacity : 1.0f;
-      glBlendColor(0.0f, 0.0f, 0.0f, alpha);
-      glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+      // A softedge blends by its ramp's own alpha, as on the output.
+      if (ramp) {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      } else {
+        glBlendColor(0.0f, 0.0f, 0.0f, type <= keystone_bitmask ? base.fopacity : 1.0f);
+        glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+      }
       const capability_scope multisample(GL_MULTISAMPLE, true);
       if (ramp) gl_set_color(white);
       draw_mesh();

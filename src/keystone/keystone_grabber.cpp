@@ -44,9 +44,72 @@ void zvr_keystone2grabber::square_area() {
   p3.transY = p1.transY;
 }
 
+namespace {
+
+// A capability switched for one draw, back to what it was after.
+class capability_scope {
+ public:
+  capability_scope(GLenum cap, bool on) : cap_(cap), was_(gl_set_enabled(cap, on)) {}
+  ~capability_scope() { gl_set_enabled(cap_, was_); }
+  capability_scope(const capability_scope&) = delete;
+  capability_scope& operator=(const capability_scope&) = delete;
+
+ private:
+  GLenum cap_;
+  bool was_;
+};
+
+// The model-view pushed for one draw, popped on every way out.
+class matrix_scope {
+ public:
+  matrix_scope() { matrix_push(); }
+  ~matrix_scope() { matrix_pop(); }
+  matrix_scope(const matrix_scope&) = delete;
+  matrix_scope& operator=(const matrix_scope&) = delete;
+};
+
+}  // namespace
+
 void zvr_keystone2grabber::draw() {
-  // The editor's picture of the area is drawn by the editor through its pivots.
+  if (base.pivots.size() != 4) return;
+  for (const zvr_wptr<zvr_keystone2pivot>& q : base.pivots)
+    if (!q) return;
+  // Pivots 1 and 2 span the area; 0 and 3 follow, so it stays a rectangle.
   square_area();
+  {
+    const matrix_scope placed;
+    matrix_translate(transX, transY, 0.0f);
+    const capability_scope vertices(GL_MAP2_VERTEX_3, true);
+    const capability_scope normals(GL_AUTO_NORMAL, true);
+    const capability_scope texcoords(GL_MAP2_TEXTURE_COORD_2, true);
+    build_evaluator_maps(true);
+    matrix_translate(0.0f, 0.0f, 0.01f);
+    {
+      // The grab as it goes out, over the area.
+      const capability_scope colours(GL_MAP2_COLOR_4, true);
+      GLint bound = 0;
+      glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+      if (bind_preview_texture()) {
+        const capability_scope texturing(GL_TEXTURE_2D, true);
+        glEvalMesh2(GL_FILL, 0, base.iprecision, 0, base.iprecision);
+      }
+      glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    }
+    if (base.bshowconstruction) {
+      // The outline and the two corners that size the area.
+      matrix_translate(0.0f, 0.0f, 0.01f);
+      glMapGrid2f(1, 0.0f, 1.0f, 1, 0.0f, 1.0f);
+      gl_set_color(0.3f, 0.3f, 0.3f, 1.0f);
+      glEvalMesh2(GL_LINE, 0, 1, 0, 1);
+      matrix_translate(0.0f, 0.0f, 0.01f);
+      base.pivots[1]->draw();
+      base.pivots[2]->draw();
+    }
+  }
+  // The handle and its "x".
+  const matrix_scope handle;
+  matrix_translate(0.0f, 0.0f, 0.04f);
+  draw_pivots();
 }
 
 void zvr_keystone2grabber::grab() {

@@ -13,6 +13,7 @@
 #include "keystone/keystone_element.h"
 #include "keystone/keystone_update_guard.h"
 #include "widgets/osc_value.h"
+#include "widgets/widget_registry.h"
 
 namespace {
 
@@ -58,6 +59,9 @@ void zvr_keystone2pivot::draw() {
 
 void zvr_keystone2pivot::on_mouse(const t_widget_mouse_event& event) {
   if (event.kind == 0 || event.kind == 1) {
+    // The page's panel is built anew, which would end the press's capture
+    // and leave the drag that follows to whatever lies under the pointer.
+    const zvr_widgetregistry_active_widget_restorer keep_capture;
     select();
     if (owner) owner->show_pivot_page();
   }

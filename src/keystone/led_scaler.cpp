@@ -11,11 +11,14 @@
 #include <string>
 
 #include <tinyxml.h>
+#include <wx/app.h>
 #include <wx/intl.h>
+#include <wx/menu.h>
 
 #include "gl/framebuffer_object.h"
 #include "gl/render_output.h"
 #include "core/c_locale_numbers.h"
+#include "core/context_menu.h"
 #include "core/gl_state_cache.h"
 #include "core/logging.h"
 #include "core/matrix_stack.h"
@@ -124,8 +127,83 @@ zvr_keystone2element::rect zvr_keystone2element_LEDscaler::cut_rect() const {
 }
 
 void zvr_keystone2element_LEDscaler::draw() {
-  // The editor draws the outline through the pivots; the area stays a rectangle.
+  if (base.pivots.size() < 3) throw std::out_of_range("LED scaler pivots");
+  if (!base.pivots[1] || !base.pivots[2]) throw std::runtime_error("Null pointer");
   square_area();
+  const rect cut = cut_rect();
+  matrix_push();
+  struct lifts {
+    float z = 0.0f;
+    void lift() {
+      matrix_translate(0.0f, 0.0f, 0.01f);
+      z += 0.01f;
+    }
+    ~lifts() {
+      matrix_translate(0.0f, 0.0f, -z);
+      matrix_pop();
+    }
+  } scope;
+  {
+    // The face over the cut: where the mouse finds the element.
+    const t_rect4f own = box;
+    box = t_rect4f{cut[0], cut[1], cut[2], cut[3]};
+    gl_set_color(0.3f, 0.3f, 0.3f, 1.0f);
+    zvr_widget::draw();
+    box = own;
+  }
+  const t_render_output* output = zvr_render_output();
+  const uint32_t source = output ? output->output_texture : 0;
+  const vertex_array_scope arrays;
+  const bool textured = gl_set_enabled(GL_TEXTURE_2D, true);
+  if (source) {
+    // What the cut takes, in place.
+    scope.lift();
+    draw_textured_rect(t_rect4f{cut[0], cut[1], cut[2], cut[3]}, t_rect4f{cut[0], cut[1], cut[2], cut[3]}, source,
+                       false, white_color, white_color);
+  }
+  if (texture_) {
+    // And the LED picture where the controller finds it.
+    scope.lift();
+    draw_textured_rect(t_rect4f{0.0f, 0.0f, 1.0f, 1.0f},
+                       t_rect4f{destination[0], destination[1], destination[2], destination[3]}, texture_, false,
+                       white_color, white_color);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  gl_set_enabled(GL_TEXTURE_2D, textured);
+  if (base.bshowconstruction) {
+    // The two corners that size the cut.
+    scope.lift();
+    matrix_push();
+    matrix_translate(transX, transY, 0.0f);
+    base.pivots[1]->draw();
+    base.pivots[2]->draw();
+    matrix_pop();
+  }
+  // The handle and its "x", at the cut's top left corner.
+  scope.lift();
+  matrix_translate(cut[0] - static_cast<float>(transX), cut[3] - static_cast<float>(transY), 0.0f);
+  draw_pivots();
+}
+
+void zvr_keystone2element_LEDscaler::on_mouse(const t_widget_mouse_event& event) {
+  if (event.kind == 7) {
+    // The menu waits for the frame's dispatch to end: it blocks while it is up.
+    const zvr_wptr<zvr_keystone2element> self(this);
+    if (wxTheApp) wxTheApp->CallAfter([self] { show_led_scaler_menu(self); });
+    return;
+  }
+  zvr_keystone2element::on_mouse(event);
+}
+
+void zvr_keystone2element_LEDscaler::show_led_scaler_menu(const zvr_wptr<zvr_keystone2element>& element) {
+  if (!element) return;
+  wxMenu menu;
+  menu.Append(0, wxGetTranslation("Delete"), wxGetTranslation("Delete this element"));
+  wxEvtHandler handler;
+  handler.Bind(wxEVT_MENU, [element](wxCommandEvent& event) {
+    if (event.GetId() == 0 && element) element->delete_from_editor();
+  });
+  popup_context_menu(&handler, &menu);
 }
 
 void zvr_keystone2element_LEDscaler::ensure_texture() {

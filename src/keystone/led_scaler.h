@@ -47,7 +47,12 @@ class zvr_keystone2element_LEDscaler : public zvr_keystone2element {
   // The LED texture's largest side: beyond this a file is broken.
   static constexpr double max_led_side = 16384.0;
 
+  // In the editor: a face over the cut showing what it takes, the LED
+  // picture at its destination, the two sizing corners while the
+  // construction shows, the handle and its "x".
   void draw() override;
+  // A right-button release opens a menu with "Delete"; the rest as any element.
+  void on_mouse(const t_widget_mouse_event& event) override;
   void draw_output() override;
   void before_draw_and_render() override;
   bool can_duplicate() const override { return false; }
@@ -71,6 +76,7 @@ class zvr_keystone2element_LEDscaler : public zvr_keystone2element {
   double led_width, led_height;
 
  private:
+  static void show_led_scaler_menu(const zvr_wptr<zvr_keystone2element>& element);
   void ensure_texture();
 
   uint32_t texture_ = 0;  // pooled, held until the element goes or its size changes

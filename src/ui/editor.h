@@ -53,8 +53,8 @@ class zvr_editor : public zvr_widget, public zvr_filesaveable {
     // Keeps the title as it is; the function returned brings it back (the
     // members name their staged files in it while a show saves or loads).
     std::function<std::function<void()>()> keep_title;
-    // The keystone editor's page and its file, once it exists.
-    std::function<void()> draw_keystone_page;
+    // The keystone editor on its page's box, and its file, once it exists.
+    std::function<void(const t_rect4f& page)> draw_keystone_page;
     // The Keystone page was chosen (true) or left (false).
     std::function<void(bool shown)> keystone_page_shown;
     t_show_member keystone_member;
@@ -93,9 +93,6 @@ class zvr_editor : public zvr_widget, public zvr_filesaveable {
   int32_t current_page() const { return current_tab; }
   // Buttons shown in the tab bar: Capture only while jobs run.
   int32_t shown_tab_count();
-  // The tab bar along the editor's lower edge; drawn by the editor, and by
-  // the keystone editor while that stands in for the pages.
-  void draw_tab_bar();
   // Drawn above everything while kiosk mode is on (also by the frame handler).
   void draw_kiosk_overlay();
   // Runs the kiosk mode dialog; kiosk mode ends only with the password.
@@ -145,6 +142,7 @@ class zvr_editor : public zvr_widget, public zvr_filesaveable {
  private:
   void draw_page(int32_t page);
   void draw_live_editor();
+  void draw_tab_bar();
   // The lower-left panel's audio sliders, tap count, BPM slider and beat circle.
   void draw_audio_row();
   // The page area: the editor box above the tab strip.

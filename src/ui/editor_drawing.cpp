@@ -139,7 +139,7 @@ void zvr_editor::draw_page(int32_t page) {
       // The keystone editor's page, once it is part of the program.
       if (links.draw_keystone_page) {
         push_scissor(saved, screen_rect.x1, screen_rect.y1, screen_rect.x2, screen_rect.y2);
-        links.draw_keystone_page();
+        links.draw_keystone_page(page_box());
         pop_scissor(saved);
       }
       break;

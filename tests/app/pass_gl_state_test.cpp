@@ -129,6 +129,11 @@ class PassGlStateTable : public PassGlState {
   void run_output() { g_render->draw(); }
   void run_render_preview() { g_render->update_preview(128, 128, true); }
   void run_editor() { editor_->draw(); }
+  void run_editor_bitmap_page() {
+    editor_->bitmask_mode = true;
+    editor_->draw();
+    editor_->bitmask_mode = false;
+  }
 };
 
 struct t_pass_kind {
@@ -168,6 +173,14 @@ const std::vector<t_pass_kind>& pass_kinds() {
       zvr_create_grabber(list, type, false);
     };
   };
+  // With its outline, corners and grab preview shown in the editor.
+  const auto grabber_shown = [](int32_t type) {
+    return [type](zvr_keystone_element_list& list) {
+      list.clear();
+      zvr_wptr<zvr_keystone2element> e = zvr_create_grabber(list, type, false);
+      if (e) e->base.bshowconstruction = true;
+    };
+  };
   const auto three_d = [](int32_t mode) {
     return [mode](zvr_keystone_element_list& list) { only(list, make_3d_element(mode)); };
   };
@@ -201,6 +214,15 @@ const std::vector<t_pass_kind>& pass_kinds() {
       {"keystone editor", keep_start_element, editor},
       {"keystone editor with a 3D element", three_d(e3::mode_3d), editor},
       {"keystone editor with a grabber", grabber(keystone_grabber_dmx), editor},
+      {"keystone editor on its Bitmap page", keep_start_element, [](f& t) { t.run_editor_bitmap_page(); }},
+      {"keystone editor with an Art-Net grabber's construction", grabber_shown(keystone_grabber_artnet), editor},
+      {"keystone editor with a network grabber's construction", grabber_shown(keystone_grabber_ip), editor},
+      {"keystone editor with an LED scaler's construction",
+       [led](zvr_keystone_element_list& l) {
+         led(l);
+         if (!l.elements().empty()) l.elements().front()->base.bshowconstruction = true;
+       },
+       editor},
   };
   return kinds;
 }

@@ -1,0 +1,293 @@
+// Grabbers and the LED scaler on the keystone canvas under the real pointer,
+// as an operator makes them: chosen in the kind list and made by "Create
+// Element", drawn with their handle and outline, selected by a click and by
+// a rubber band (their page opens), a corner dragged (the grab or the cut
+// follows), deleted by their "x" and brought back by Control+Z.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+#include "app/gl_canvas.h"
+#include "app/keystone_editor_setup.h"
+#include "controls/text_buttons.h"
+#include "controls/dropdown_choice.h"
+#include "core/modal_answers.h"
+#include "keystone/keystone_editor.h"
+#include "keystone/keystone_element.h"
+#include "keystone/grabber_artnet.h"
+#include "keystone/colour_grabber.h"
+#include "keystone/grabber_control_panels.h"
+#include "keystone/keystone_grabber.h"
+#include "keystone/led_scaler.h"
+#include "output_pictures.h"
+#include "real_keystone_editor.h"
+#include "test_environment.h"
+#include "widgets/undo_group.h"
+#include "widgets/widget_registry.h"
+
+namespace {
+
+class RealKeystoneKinds : public zvr_test::real_keystone_editor_test {
+ protected:
+  void SetUp() override {
+    open_keystone_editor();
+    if (IsSkipped() || HasFatalFailure()) return;
+    show_still(zvr_test::write_still("grabber-white", {255, 255, 255}, render_width, render_height));
+    if (HasFatalFailure()) return;
+    focus_canvas();
+  }
+  void TearDown() override {
+    zvr_modal_answers::clear();
+    real_keystone_editor_test::TearDown();
+  }
+  bool double_click_at(const wxPoint& p, const std::function<bool()>& done) {
+    return move_to(p) && frame() && real({"click", "--repeat", "2", "--delay", "60", "1"}, done);
+  }
+  // The pointer rests a frame on each place before it presses there.
+  bool click_at(const wxPoint& p, const std::function<bool()>& done) {
+    return move_to(p) && frame() && real({"click", "1"}, done);
+  }
+  bool click(const zvr_widget& w, const std::function<bool()>& done) { return click_at(screen_point_of(w, 0.5f), done); }
+  bool drag(const wxPoint& from, const wxPoint& to, const std::function<bool()>& done) {
+    if (!move_to(from) || !frame()) return false;
+    if (!real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; })) return false;
+    for (int step = 1; step <= 4; ++step)
+      if (!move_to(wxPoint(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4)) || !frame())
+        return false;
+    return real({"mouseup", "1"}, done) && frame();
+  }
+  wxPoint centre(const t_rect4f& r) const {
+    return screen_point(static_cast<int>(0.5f * (r.x1 + r.x2)), static_cast<int>(0.5f * (r.y1 + r.y2)));
+  }
+  // The settings area opened by its grip, the kind chosen in its list, "Create Element".
+  zvr_keystone2element* create(const wxString& kind) {
+    if (editor_->settings_collapsed()) {
+      const wxPoint grip = screen_point_of(editor_->settings_panel.resize_pivot, 0.5f, 0.5f);
+      EXPECT_TRUE(drag(grip, grip + wxPoint(0, 400), [] { return g_widgetregistry->active_widget.get() == nullptr; }));
+      EXPECT_TRUE(frame());
+    }
+    zvr_choice2& kinds = editor_->element_kind_choice;
+    // On its arrow: the shown text is a row of its own.
+    EXPECT_TRUE(click_at(screen_point_of(kinds, 0.95f), [&] { return kinds.open; }));
+    EXPECT_TRUE(frame());
+    for (const zvr_wptr<zvr_textbutton>& row : kinds.rows)
+      if (row && row->text == kind) {
+        EXPECT_TRUE(click(*row, [&] { return !kinds.open; }));
+        break;
+      }
+    EXPECT_EQ(kinds.shown_text.text, kind);
+    const std::size_t before = editor_->elements().size();
+    EXPECT_TRUE(click(editor_->create_element_button, [&] { return editor_->elements().size() == before + 1; }));
+    if (editor_->elements().size() != before + 1) return nullptr;
+    EXPECT_TRUE(frame());
+    EXPECT_TRUE(frame());
+    return editor_->elements().back().get();
+  }
+};
+
+struct t_grabber_case {
+  const char* kind;
+  int32_t type;
+  const char* page;
+  bool asks;  // its settings dialog comes first
+};
+
+void PrintTo(const t_grabber_case& c, std::ostream* os) { *os << c.kind; }
+
+class RealKeystoneGrabberKinds : public RealKeystoneKinds, public ::testing::WithParamInterface<t_grabber_case> {};
+
+TEST_P(RealKeystoneGrabberKinds, IsDrawnPickedByClickAndBandResizedDeletedByItsXAndBroughtBack) {
+  const t_grabber_case c = GetParam();
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frame());
+  if (c.asks) zvr_modal_answers::queue_result(wxID_OK);
+  auto* grabber = dynamic_cast<zvr_keystone2grabber*>(create(c.kind));
+  ASSERT_NE(grabber, nullptr);
+  ASSERT_EQ(grabber->type, c.type);
+  const t_rect4f handle = grabber->screen_rect;
+  ASSERT_GT(handle.x2 - handle.x1, 4.0f) << "the grabber's handle is not drawn";
+
+  // A band around the handle selects it and opens its page.
+  ASSERT_TRUE(drag(screen_point(static_cast<int>(handle.x2) + 6, static_cast<int>(handle.y2) + 6),
+                   screen_point(static_cast<int>(handle.x1) - 6, static_cast<int>(handle.y1) - 6),
+                   [&] { return grabber->is_selected(); }));
+  ASSERT_TRUE(frame());
+  ASSERT_EQ(editor_->notebook.pages.size(), 4u);
+  EXPECT_EQ(editor_->notebook.pages[3].name, c.page);
+  // A band over the bare canvas (its top right) drops it; a click on the handle (off its "x") takes it again.
+  const t_rect4f& sr = editor_->screen_rect;
+  const float px = (sr.x2 - sr.x1) / zvr_keystone2::editor_width;
+  const t_rect4f& cu = editor_->canvas_units;
+  const auto on_canvas = [&](float ux, float uy) {
+    return screen_point(static_cast<int>(sr.x1 + ux * px), static_cast<int>(sr.y1 + uy * px));
+  };
+  ASSERT_TRUE(drag(on_canvas(cu.x2 - 0.3f, cu.y2 - 0.3f), on_canvas(cu.x2 - 1.5f, cu.y2 - 1.5f),
+                   [&] { return !grabber->is_selected(); }));
+  const wxPoint on_handle = screen_point(static_cast<int>(handle.x2) - 3, static_cast<int>(handle.y2) - 3);
+  ASSERT_TRUE(click_at(on_handle, [&] { return grabber->is_selected(); }));
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(editor_->notebook.pages[3].name, c.page);
+
+  {
+    // The colour matrix's curve lies on the page, below the page's button (not under the tab bar).
+    auto& colour = dynamic_cast<zvr_keystone2grabber_colour&>(*grabber);
+    const zvr_widget& button = c.type == keystone_grabber_artnet
+                                   ? static_cast<const zvr_widget&>(editor_->dmx_grabber_control->patch_file_button)
+                                   : editor_->dmx_grabber_control->define_fixture_button;
+    zvr_choice2& rows = colour.colour_matrix.setting_choice;
+    ASSERT_TRUE(click_at(screen_point_of(rows, 0.95f), [&] { return rows.open; }));
+    ASSERT_TRUE(frame());
+    for (const zvr_wptr<zvr_textbutton>& row : rows.rows)
+      if (row && row->text == "Brightness") {
+        ASSERT_TRUE(click(*row, [&] { return !rows.open; }));
+        break;
+      }
+    ASSERT_EQ(rows.selected, zvr_colormatrix_control::row_brightness);
+    ASSERT_TRUE(frame());
+    const t_rect4f& curve = colour.colour_matrix.curves[0]->screen_rect;
+    EXPECT_GT(curve.y2 - curve.y1, 20.0f) << "the curve editor is not drawn";
+    EXPECT_LE(curve.y2, button.screen_rect.y1 + 0.5f) << "the curve editor lies over the page's button";
+    EXPECT_GE(curve.y1, editor_->settings_panel.screen_rect.y1 - 0.5f) << "the curve editor reaches below the settings area";
+  }
+  if (c.type == keystone_grabber_artnet) {
+    // Its page's "Set Patchfile" takes the patch file chosen.
+    auto& artnet = dynamic_cast<zvr_keystone2grabber_artnet&>(*grabber);
+    const std::string patch = zvr_test::scratch_directory() + "/page.zvrartnetpatch";
+    std::ofstream(patch) << "<Zorvander_ARTNETPatch><Section SizeX='2' SizeY='1' InFormat='RGBA' OutFormat='RGB'>"
+                            "<Pixel X='0' Y='0' InputOffset='0' OutputOffset='0'/></Section></Zorvander_ARTNETPatch>";
+    zvr_modal_answers::queue_file(wxString::FromUTF8(patch.c_str()));
+    // A file name button asks on a double click.
+    ASSERT_TRUE(double_click_at(screen_point_of(editor_->dmx_grabber_control->patch_file_button, 0.5f),
+                                [&] { return artnet.patch_element != nullptr; }));
+    ASSERT_TRUE(frame());
+  }
+  // A double click shows the outline and the corners that size the area.
+  ASSERT_TRUE(move_to(on_handle));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"click", "--repeat", "2", "--delay", "60", "1"}, [&] { return grabber->base.bshowconstruction; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  zvr_keystone2pivot& corner = *grabber->base.pivots[2];  // right, bottom
+  const zvr_keystone2pivot& opposite = *grabber->base.pivots[1];
+  ASSERT_GT(corner.screen_rect.x2 - corner.screen_rect.x1, 2.0f) << "the corner is not drawn";
+  {
+    wxImage picture;
+    std::string why;
+    ASSERT_TRUE(zvr_test::capture_window(canvas_->GetXWindow(), picture, why)) << why;
+    // The outline's left edge, half way up, on the white output.
+    const int x = static_cast<int>(0.5f * (opposite.screen_rect.x1 + opposite.screen_rect.x2));
+    const int y = static_cast<int>(0.25f * (opposite.screen_rect.y1 + opposite.screen_rect.y2) +
+                                   0.25f * (corner.screen_rect.y1 + corner.screen_rect.y2));
+    int darkest = 255;
+    for (int dx = -1; dx <= 1; ++dx)
+      darkest = std::min(darkest, static_cast<int>(zvr_test::pixel(picture, x + dx, picture.GetHeight() - 1 - y)[0]));
+    EXPECT_LT(darkest, 140) << "no outline around the grab area";
+  }
+  // The corner carried right: the grab's right edge follows.
+  const double right_before = grabber->grab_rect[2];
+  ASSERT_TRUE(drag(centre(corner.screen_rect), centre(corner.screen_rect) + wxPoint(30, 0),
+                   [&] { return g_widgetregistry->active_widget.get() == nullptr; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  EXPECT_GT(grabber->grab_rect[2], right_before + 0.02) << "the grab does not follow the corner";
+  EXPECT_FLOAT_EQ(grabber->base.pivots[3]->transX, corner.transX) << "the area is no rectangle";
+
+  // Its "x" deletes it; Control+Z brings it back.
+  ASSERT_NE(grabber->delete_button, nullptr);
+  const std::size_t with = editor_->elements().size();
+  ASSERT_TRUE(click(*grabber->delete_button, [&] { return editor_->elements().size() == with - 1; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(chord({"Control_L", "z"}, [&] { return editor_->elements().size() == with; }));
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(editor_->elements().back()->type, c.type);
+}
+
+INSTANTIATE_TEST_SUITE_P(Real, RealKeystoneGrabberKinds,
+                         ::testing::Values(t_grabber_case{"DMX Grabber", keystone_grabber_dmx, "DMX", false},
+                                           t_grabber_case{"Art-Net Grabber", keystone_grabber_artnet, "DMX", true}),
+                         [](const ::testing::TestParamInfo<t_grabber_case>& info) {
+                           return info.param.type == keystone_grabber_dmx ? std::string("Dmx") : std::string("ArtNet");
+                         });
+
+TEST_F(RealKeystoneKinds, TheLedScalerIsMadeFromTheLastRowDrawnWithItsCutAndLedPictureResizedAndDeleted) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frame());
+  zvr_modal_answers::queue_result(wxID_OK);  // the LED scaler dialog's values as they come
+  auto* led = dynamic_cast<zvr_keystone2element_LEDscaler*>(create("LED Scaler"));
+  ASSERT_NE(led, nullptr) << "the kind list's last row is out of the pointer's reach";
+  ASSERT_TRUE(frame());
+  const t_rect4f handle = led->screen_rect;
+  ASSERT_GT(handle.x2 - handle.x1, 4.0f) << "the LED scaler's handle is not drawn";
+  {
+    // The LED picture of the white output lies past the canvas's right edge, on the editor's grey.
+    wxImage picture;
+    std::string why;
+    ASSERT_TRUE(zvr_test::capture_window(canvas_->GetXWindow(), picture, why)) << why;
+    const t_rect4f& sr = editor_->screen_rect;
+    const float px = (sr.x2 - sr.x1) / zvr_keystone2::editor_width;
+    const t_rect4f& cu = editor_->canvas_units;
+    const float y_unit = cu.y1 + 0.5f * (led->destination[1] + led->destination[3]) * (cu.y2 - cu.y1);
+    const int x = static_cast<int>(sr.x1 + (cu.x2 + 0.2f) * px), y = static_cast<int>(sr.y1 + y_unit * px);
+    EXPECT_GT(zvr_test::pixel(picture, x, picture.GetHeight() - 1 - y)[0], 200) << "no LED picture at its destination";
+  }
+
+  // A band around the handle selects it, with its page.
+  ASSERT_TRUE(drag(screen_point(static_cast<int>(handle.x2) + 6, static_cast<int>(handle.y2) + 6),
+                   screen_point(static_cast<int>(handle.x1) - 6, static_cast<int>(handle.y1) - 6),
+                   [&] { return led->is_selected(); }));
+  ASSERT_TRUE(frame());
+  ASSERT_EQ(editor_->notebook.pages.size(), 4u);
+  EXPECT_EQ(editor_->notebook.pages[3].name, "Element");
+  // A double click on the face over the cut shows the corners.
+  const zvr_keystone2element::rect cut = led->cut_rect();
+  const t_rect4f& sr = editor_->screen_rect;
+  const float px = (sr.x2 - sr.x1) / zvr_keystone2::editor_width;
+  const t_rect4f& cu = editor_->canvas_units;
+  const wxPoint face = screen_point(static_cast<int>(sr.x1 + (cu.x1 + 0.5f * (cut[0] + cut[2]) * (cu.x2 - cu.x1)) * px),
+                                    static_cast<int>(sr.y1 + (cu.y1 + 0.5f * (cut[1] + cut[3]) * (cu.y2 - cu.y1)) * px));
+  ASSERT_TRUE(double_click_at(face, [&] { return led->base.bshowconstruction; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  zvr_keystone2pivot& corner = *led->base.pivots[2];
+  ASSERT_GT(corner.screen_rect.x2 - corner.screen_rect.x1, 2.0f) << "the corner is not drawn";
+  ASSERT_TRUE(drag(centre(corner.screen_rect), centre(corner.screen_rect) + wxPoint(30, 0),
+                   [&] { return g_widgetregistry->active_widget.get() == nullptr; }));
+  ASSERT_TRUE(frame());
+  EXPECT_GT(led->cut_rect()[2], cut[2] + 0.02f) << "the cut does not follow the corner";
+  EXPECT_FLOAT_EQ(led->base.pivots[3]->transX, corner.transX) << "the cut is no rectangle";
+
+  ASSERT_NE(led->delete_button, nullptr);
+  const std::size_t with = editor_->elements().size();
+  ASSERT_TRUE(click(*led->delete_button, [&] { return editor_->elements().size() == with - 1; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(chord({"Control_L", "z"}, [&] { return editor_->elements().size() == with; }));
+}
+
+// One operator action, one undo step: a single Control+Z takes back what
+// "Create Element" or "Build" did.
+TEST_F(RealKeystoneKinds, CreateElementAndBuildAreOneUndoStepEach) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frame());
+  ASSERT_NE(create("Keystone"), nullptr);
+  ASSERT_TRUE(chord({"Control_L", "z"}, [&] { return editor_->elements().size() == 1u; }));
+  // The kind chosen, "Create Element" once more.
+  uint64_t groups = closed_undo_group_count();
+  ASSERT_TRUE(click(editor_->create_element_button, [&] { return editor_->elements().size() == 2u; }));
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(closed_undo_group_count() - groups, 1u) << "Create Element";
+  ASSERT_TRUE(chord({"Control_L", "z"}, [&] { return editor_->elements().size() == 1u; }));
+
+  ASSERT_TRUE(click(editor_->beamer_count.add_button, [this] { return editor_->beamer_count.value == 2; }));
+  groups = closed_undo_group_count();
+  ASSERT_TRUE(click(editor_->build_button, [this] { return editor_->elements().size() == 4; }));
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(closed_undo_group_count() - groups, 1u) << "Build";
+  ASSERT_TRUE(chord({"Control_L", "z"}, [&] { return editor_->elements().size() == 1u; }));
+}
+
+}  // namespace
