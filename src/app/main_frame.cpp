@@ -75,12 +75,13 @@ void zvrFrame::on_mouse_capture_lost(wxMouseCaptureLostEvent& event) {
   if (canvas) canvas->OnMouseCaptureLost(event);
 }
 
+// Reloading the effects and clearing the caches lose no show work: no password.
 void zvrFrame::on_reload_effects(wxCommandEvent& event) {
-  if (canvas && settings_gate_passes("Reload Effects")) canvas->OnReloadEffects(event);
+  if (canvas) canvas->OnReloadEffects(event);
 }
 
 void zvrFrame::on_clear_all_caches(wxCommandEvent& event) {
-  if (canvas && settings_gate_passes("Clear all caches")) canvas->ClearAllCaches(event);
+  if (canvas) canvas->ClearAllCaches(event);
 }
 
 void zvrFrame::on_undo(wxCommandEvent&) {

@@ -440,8 +440,8 @@ void zvrGLCanvas::InitGL() {
   if (editor->current_page() == zvr_editor::keystone_page) zvr_show_keystone_editor(true);
   if (wxWindow* frame = GetParent())
     install_set_menu_commands(*frame, {zvr_menu_id::load_set, zvr_menu_id::save_set, zvr_menu_id::save_set_as});
-  // The file commands of the set, the preload bank and the playlist and the
-  // screenshot, bound above, run behind the settings password.
+  // The file commands of the set, the preload bank, the playlist and the
+  // keystone and the screenshot, bound above, run behind the settings password.
   if (wxWindow* frame = GetParent()) {
     namespace id = zvr_menu_id;
     guard_menu_commands(*frame, {{id::load_set, "Load Set"},
@@ -459,6 +459,10 @@ void zvrGLCanvas::InitGL() {
                                  {id::save_playlist_as, "Save Playlist as.."},
                                  {id::insert_playlist, "Insert Playlist"},
                                  {id::clear_playlist, "Clear Playlist"},
+                                 {id::reset_keystone, "Reset Keystone"},
+                                 {id::load_keystone, "Load Keystone"},
+                                 {id::save_keystone, "Save Keystone"},
+                                 {id::save_keystone_as, "Save Keystone as"},
                                  {id::make_screenshot, "Make Screenshot"}});
   }
   // The file browser beside the editor, drawn above it; its own thread
