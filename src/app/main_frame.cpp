@@ -37,6 +37,7 @@ wxBEGIN_EVENT_TABLE(zvrFrame, wxFrame)
   EVT_MENU(zvr_menu_id::clear_all_caches, zvrFrame::on_clear_all_caches)
   EVT_MENU(zvr_menu_id::settings_io, zvrFrame::on_io_settings)
   EVT_MOUSE_CAPTURE_LOST(zvrFrame::on_mouse_capture_lost)
+  EVT_MOVE(zvrFrame::on_move)
   EVT_MENU(zvr_menu_id::new_show, zvrFrame::on_new_show)
   EVT_MENU(zvr_menu_id::load_show, zvrFrame::on_load)
   EVT_MENU(zvr_menu_id::save_show, zvrFrame::on_save)
@@ -76,6 +77,20 @@ void zvrFrame::on_mouse_capture_lost(wxMouseCaptureLostEvent& event) {
 }
 
 // Reloading the effects and clearing the caches lose no show work: no password.
+void zvrFrame::on_move(wxMoveEvent&) {
+  if (!zvr_startup_complete || zvr_shutting_down || wxGetKeyState(WXK_ALT)) return;
+  wxSize size;
+  wxPoint place;
+  {
+    SingletonAccessor<zvr_config> cfg;
+    if (!cfg->get_bool("/windows/main/", "lock_window", false)) return;
+    size = wxSize(cfg->get_int("/windows/main/", "sizeX", 1024), cfg->get_int("/windows/main/", "sizeY", 650));
+    place = wxPoint(cfg->get_int("/windows/main/", "posX", 100), cfg->get_int("/windows/main/", "posY", 100));
+  }
+  SetClientSize(size);
+  if (GetPosition() != place) Move(place);
+}
+
 void zvrFrame::on_reload_effects(wxCommandEvent& event) {
   if (canvas) canvas->OnReloadEffects(event);
 }
@@ -97,7 +112,7 @@ void zvrFrame::on_redo(wxCommandEvent&) {
 }
 
 void zvrFrame::store_window_state() {
-  if (IsIconized() || IsMaximized()) return;  // keep the last normal geometry
+  if (IsIconized()) return;  // a minimised window keeps the last geometry
   SingletonAccessor<zvr_config> cfg;
   const wxRect r = GetRect();
   cfg->set_int("/windows/main/", "lastposX", r.x);

@@ -48,6 +48,9 @@ class zvrFrame : public wxFrame {
   // Runs the IO settings dialog (io_settings_command.cpp).
   void on_io_settings(wxCommandEvent& event);
   void on_mouse_capture_lost(wxMouseCaptureLostEvent& event);
+  // "Lock": a locked window snaps back to its configured place and size;
+  // held Alt lets it move.
+  void on_move(wxMoveEvent& event);
   void on_redo(wxCommandEvent& event);
   void store_window_state();
   // "do_only_warps" and, unless minimised, the window geometry.
