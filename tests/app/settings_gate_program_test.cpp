@@ -115,8 +115,9 @@ TEST_F(SettingsGateProgram, AGuardedCommandAsksAndRunsOnlyWithTheRightText) {
 }
 
 // The keystone's commands ask, a refused one opens no file dialog; reloading
-// the effects and clearing the caches never ask.
-TEST_F(SettingsGateProgram, KeystoneCommandsAskAndEffectsAndCachesDoNot) {
+// the effects and clearing the caches never ask, nor the shader pack
+// manager's rescan.
+TEST_F(SettingsGateProgram, KeystoneCommandsAskAndEffectsCachesAndTheirRescanDoNot) {
   app_session s;
   ASSERT_TRUE(s.start());
   ASSERT_TRUE(pump_until([] { return canvas_width > 0; }));
@@ -143,6 +144,21 @@ TEST_F(SettingsGateProgram, KeystoneCommandsAskAndEffectsAndCachesDoNot) {
     EXPECT_EQ(zvr_modal_answers::pending_files(), 1u) << c.id << ": a refused command asked for a file";
     zvr_modal_answers::clear();
   }
+  // OK in the shader pack manager renames and rescans after the one
+  // question that opened it: the rescan asks no second time.
+  int asked = 0;
+  zvr_modal_answers::queue_result(wxID_OK);  // the gate
+  zvr_modal_answers::queue_result(wxID_OK);  // the manager
+  zvr_settings_dialog::form_hook() = [&](wxDialog& d) {
+    ++asked;
+    dynamic_cast<zvr_password_protector&>(d).password_field->SetValue("curtain up");
+  };
+  wxCommandEvent manager(wxEVT_MENU, zvr_menu_id::settings_shader);
+  s.app().main_frame()->ProcessWindowEvent(manager);
+  zvr_settings_dialog::form_hook() = nullptr;
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(zvr_modal_answers::pending_results(), 0u);
+  zvr_modal_answers::clear();
   s.close();
 }
 
