@@ -261,6 +261,16 @@ TEST_F(ShowEditor, KioskModeCoversTheCanvasAndItsDialogEndsIt) {
   editor().in_kiosk_mode = false;
 }
 
+// A start in kiosk mode opens on the Capture page, whatever the last page
+// was, and stays there while frames are drawn.
+TEST_F(ShowEditor, AStartInKioskModeStaysOnTheCapturePage) {
+  start({{"/windows/misc/editor", "last_active_tab", "2"}, {"/windows/misc/", "kiosk_mode", "1"}});
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(editor().current_page(), zvr_editor::capture_page);
+  editor().in_kiosk_mode = false;
+}
+
 // The Live Editor header's audio row: the panel's audio sliders, and with the
 // beat loop shown the tap count (tap tempo only), the BPM slider and the beat circle.
 TEST_F(ShowEditor, TheLiveEditorHeaderShowsTheAudioRowAndTheBeatLoop) {
