@@ -1,6 +1,7 @@
 #include "ui/windows_settings_dialog.h"
 
 #include <utility>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -82,6 +83,16 @@ struct t_page {
   wxChoice* choice(const char* label, const wxArrayString& entries) {
     return row(label, new wxChoice(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, entries));
   }
+};
+
+// The settings marked "(r)" that the dialog stores: read at the next start only.
+const std::pair<const char*, const char*> k_restart_keys[] = {
+    {"/windows/out/", "removedecoration"},    {"/windows/misc/", "usetranslation"},
+    {"/windows/out/", "hideorusetinyoutwincursor"}, {"/windows/misc/", "layer_blitmode"},
+    {"/windows/misc/", "layer_default_layerpos"}, {"/windows/misc/", "track_count"},
+    {"/windows/misc/", "layer_count"},        {"/windows/misc/preload", "cols"},
+    {"/windows/misc/preload", "rows"},        {"/windows/misc/playlistgrid", "cols"},
+    {"/windows/misc/playlistgrid", "cues"},
 };
 
 wxArrayString names(std::initializer_list<const char*> entries) {
@@ -385,12 +396,21 @@ int run_windows_settings(wxWindow* parent, std::function<void(wxPoint, wxSize)> 
   if (result == wxID_OK) {
     store_dialog_position(d, "Windows");
     SingletonAccessor<zvr_config> cfg;
+    const auto restart_settings = [&] {
+      std::vector<wxString> values;
+      for (const auto& key : k_restart_keys) values.push_back(cfg->get_string(key.first, key.second, ""));
+      return values;
+    };
+    const std::vector<wxString> before = restart_settings();
     rows.store(*cfg);
     dome_rows.store(*cfg);
+    d.restart_needed = restart_settings() != before;
   }
-  if (d.restart_needed) {
+  if (result == wxID_OK && d.restart_needed) {
     zvr_messagebox ask(nullptr, tr("Please restart"), tr("Please restart"), wxYES_NO);
-    ask.ShowModal();
+    // Yes closes the program as its close command does, questions included.
+    if (ask.ShowModal() == wxID_YES)
+      if (wxWindow* top = parent ? wxGetTopLevelParent(parent) : nullptr) top->Close();
   }
   return result;
 }

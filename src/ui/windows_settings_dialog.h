@@ -118,7 +118,8 @@ class zvr_dialogwindows : public zvr_settings_dialog {
   wxButton* dome_wizard_button = nullptr;
 
   wxNotebook* notebook = nullptr;
-  // Set by no control; the command asks for a restart when it is.
+  // Set when OK changed a setting marked "(r)", read only at the next start;
+  // the command then offers to close the program.
   bool restart_needed = false;
 
  private:
