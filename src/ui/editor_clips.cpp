@@ -42,6 +42,10 @@ zvr_wptr<zvr_clip> zvr_duplicate_editor_clip(const zvr_wptr<zvr_clip>& source) {
   auto clip = std::make_unique<zvr_clip>();
   clip->copy_settings_from(*original);
   clip->expand();
+  // Where a new clip goes on the Live Editor page (30 units across), not at
+  // the source's place (a preload place's lies in the bank's grid).
+  clip->transX = 15.0f - 300.0f / 30.0f;
+  clip->transY = 15.0f;
   zvr_wptr<zvr_clip> made(clip.get());
   editor_clips().push_back(std::move(clip));
   return made;

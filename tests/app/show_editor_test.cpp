@@ -261,6 +261,24 @@ TEST_F(ShowEditor, KioskModeCoversTheCanvasAndItsDialogEndsIt) {
   editor().in_kiosk_mode = false;
 }
 
+// A clip duplicated onto a layer (a launched preload place) lies where a
+// new clip does, last in the editor's list, not at its source's place.
+TEST_F(ShowEditor, ADuplicatedClipLiesWhereANewClipDoes) {
+  start();
+  ASSERT_TRUE(layer_links().duplicate_clip);
+  const zvr_wptr<zvr_clip> source = editor().new_clip(nullptr);
+  ASSERT_TRUE(source.get());
+  source->transX = 22.0f;
+  source->transY = 3.0f;
+  const zvr_wptr<zvr_clip> copy = layer_links().duplicate_clip(source);
+  ASSERT_TRUE(copy.get());
+  EXPECT_FLOAT_EQ(copy->transX, 5.0f);
+  EXPECT_FLOAT_EQ(copy->transY, 15.0f);
+  EXPECT_EQ(zvr_editor_clips_in_order().back(), copy.get());
+  zvr_retire_editor_clip(copy);
+  zvr_retire_editor_clip(source);
+}
+
 // A start in kiosk mode opens on the Capture page, whatever the last page
 // was, and stays there while frames are drawn.
 TEST_F(ShowEditor, AStartInKioskModeStaysOnTheCapturePage) {
