@@ -433,6 +433,10 @@ void zvrGLCanvas::InitGL() {
   // The show commands pass the settings password.
   editor->links.settings_gate = [] { return settings_gate_passes("Show"); };
   install_editor_links(*editor);
+  // The playlist undoes its edits only while the operator sees its page.
+  g_playlist->editor_links.playlist_page_shown = [] {
+    return editor_instance && editor_instance->current_page() == zvr_editor::playlist_page;
+  };
   install_keystone_show_member(*editor);
   editor->set_box(0.0f, 0.0f, 0.0f, 0.0f);
   editor->register_root();
@@ -533,6 +537,7 @@ void zvr_destroy_widgets() {
   // compression rows the writer updates. Writes the page shown.
   if (zvr_editor* editor = editor_instance) {
     remove_editor_links();
+    if (g_playlist) g_playlist->editor_links = t_playlist_editor_links();
     delete editor;  // clears editor_instance
   }
   // Writes its "/filebrowser/" settings before the configuration is saved;

@@ -43,6 +43,7 @@
 #include "media/globalmediacache.h"
 #include "playlist/cue_kinds_links.h"
 #include "playlist/playlist.h"
+#include "playlist/playlist_container.h"
 #include "playlist/playlist_links.h"
 #include "program_test.h"
 #include "show/layer.h"
@@ -62,6 +63,7 @@
 #include "ui/show_archive.h"
 #include "ui/showfile_progress.h"
 #include "widgets/route.h"
+#include "widgets/undo_group.h"
 
 namespace {
 
@@ -277,6 +279,33 @@ TEST_F(ShowEditor, ADuplicatedClipLiesWhereANewClipDoes) {
   EXPECT_EQ(zvr_editor_clips_in_order().back(), copy.get());
   zvr_retire_editor_clip(copy);
   zvr_retire_editor_clip(source);
+}
+
+// Undo steps the playlist back only while its page is the one shown.
+TEST_F(ShowEditor, UndoOnAnotherPageLeavesThePlaylistsEdits) {
+  start();
+  zvr_playlist* playlist = nullptr;
+  zvr_with_playlist([&](zvr_playlist& p) { playlist = &p; });
+  ASSERT_NE(playlist, nullptr);
+  ASSERT_FALSE(playlist->containers.empty());
+  const auto clear_to = [&](int cols) {
+    {
+      SingletonAccessor<zvr_config> cfg;
+      cfg->set_int("/windows/misc/playlistgrid", "cols", cols);
+      cfg->set_int("/windows/misc/playlistgrid", "cues", 5);
+    }
+    command(zvr_menu_id::clear_playlist);
+    close_undo_group();
+  };
+  editor().switch_tab(zvr_editor::playlist_page);
+  clear_to(2);
+  clear_to(4);
+  command(zvr_menu_id::undo);
+  EXPECT_EQ(playlist->containers[0]->column_count(), 2) << "undone on the Playlist page";
+  clear_to(4);
+  editor().switch_tab(zvr_editor::live_editor_page);
+  command(zvr_menu_id::undo);
+  EXPECT_EQ(playlist->containers[0]->column_count(), 4) << "undone from the Live Editor page";
 }
 
 // A start in kiosk mode opens on the Capture page, whatever the last page
