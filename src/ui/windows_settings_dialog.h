@@ -26,9 +26,10 @@ class wxTextCtrl;
 class zvr_dialogwindows : public zvr_settings_dialog {
  public:
   // `move_output` places the output window at once ("do!"); `displays` are
-  // the monitors' rectangles for the automatic output set-up.
+  // the monitors' rectangles for the automatic output set-up, `scales` their
+  // scale factors (1 where none is given).
   zvr_dialogwindows(wxWindow* parent, const wxString& caption, std::function<void(wxPoint, wxSize)> move_output,
-                    std::vector<wxRect> displays);
+                    std::vector<wxRect> displays, std::vector<double> scales = {});
 
   // The monitor checkbox of display i has this identifier + i.
   static constexpr int first_monitor_id = 7999;
@@ -125,6 +126,7 @@ class zvr_dialogwindows : public zvr_settings_dialog {
  private:
   std::function<void(wxPoint, wxSize)> move_output_;
   std::vector<wxRect> displays_;
+  std::vector<double> scales_;
 };
 
 // The menu command: fill every control, run modally (the frame work
