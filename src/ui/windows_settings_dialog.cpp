@@ -282,19 +282,48 @@ zvr_dialogwindows::zvr_dialogwindows(wxWindow* parent, const wxString& caption,
     m->SetSizer(column);
   }
 
-  t_page layers(notebook);
-  scale_mode = layers.radio("Layer Scale Mode", {"Fill", "Aspect", "1:1", "Pixelwise"});
-  repeat_mode = layers.radio("Layer Repeat Mode", {"No rep", "X rep", "Y rep", "XY rep"});
-  blit_mode = layers.choice("Layer Default Blit Mode (r)", layer_mode_names());
-  predefined_positions = layers.row("Predefined Positions ( PosX,PosY,SizeX,SizeY )(r)",
-                                    new wxRichTextCtrl(layers.panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(300, 80)));
-  layer_fade_in = layers.spin("Layer fade in time (ms)", 0, 100000);
-  layer_opacity = layers.row("Layer opacity default value",
-                             new wxSlider(layers.panel, wxID_ANY, 100, 0, 100, wxDefaultPosition, wxDefaultSize,
-                                          wxSL_HORIZONTAL | wxSL_LABELS | wxSL_MIN_MAX_LABELS));
-  layer_affects_preload = layers.check("Layer moves affect preload");
-  excluding_opacity = layers.check("Excluding opacity");
-  clip_affects_preload = layers.check("Clip changes affect preload");
+  // Layers: the modes in a row beside the blit mode's and the positions'
+  // boxes, the defaults in a grid below.
+  auto* layers = new wxPanel(notebook);
+  {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    const auto radio = [&](const char* caption, std::initializer_list<const char*> entries) {
+      auto* box = new wxRadioBox(layers, wxID_ANY, tr(caption), wxDefaultPosition, wxDefaultSize, names(entries), 1,
+                                 wxRA_SPECIFY_COLS);
+      row->Add(box, 0, wxALL, 5);
+      return box;
+    };
+    scale_mode = radio("Layer Scale Mode", {"Fill", "Aspect", "1:1", "Pixelwise"});
+    repeat_mode = radio("Layer Repeat Mode", {"No rep", "X rep", "Y rep", "XY rep"});
+    wxStaticBoxSizer* blit = group(layers, "Layer Default Blit Mode (r)", wxVERTICAL);
+    blit_mode = new wxChoice(blit->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxDefaultSize, layer_mode_names());
+    blit->Add(blit_mode, 0, wxALL, 3);
+    row->Add(blit, 0, wxALL, 5);
+    wxStaticBoxSizer* positions = group(layers, "Predefined Positions ( PosX,PosY,SizeX,SizeY )(r)", wxVERTICAL);
+    predefined_positions = new wxRichTextCtrl(positions->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                              wxSize(300, 80));
+    positions->Add(predefined_positions, 1, wxEXPAND | wxALL, 3);
+    row->Add(positions, 1, wxEXPAND | wxALL, 5);
+    column->Add(row, 0, wxEXPAND);
+    auto* grid = new wxFlexGridSizer(4, 2, 5, 5);
+    layer_fade_in = new zvr_wxspinctrl(layers, 0, 100000, 0);
+    layer_opacity = new wxSlider(layers, wxID_ANY, 100, 0, 100, wxDefaultPosition, wxDefaultSize,
+                                 wxSL_HORIZONTAL | wxSL_LABELS | wxSL_MIN_MAX_LABELS);
+    layer_affects_preload = new wxCheckBox(layers, wxID_ANY, tr("Layer moves affect preload"));
+    excluding_opacity = new wxCheckBox(layers, wxID_ANY, tr("Excluding opacity"));
+    clip_affects_preload = new wxCheckBox(layers, wxID_ANY, tr("Clip changes affect preload"));
+    grid->Add(label(layers, "Layer fade in time (ms)"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(layer_fade_in);
+    grid->Add(label(layers, "Layer opacity default value"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(layer_opacity, 0, wxEXPAND);
+    grid->Add(layer_affects_preload);
+    grid->Add(excluding_opacity);
+    grid->Add(clip_affects_preload);
+    grid->Add(0, 0);
+    column->Add(grid, 0, wxALL, 5);
+    layers->SetSizer(column);
+  }
 
   t_page set(notebook);
   patch_fade_in = set.spin("Default patch fade in time (ms)", 0, 100000);
@@ -336,7 +365,7 @@ zvr_dialogwindows::zvr_dialogwindows(wxWindow* parent, const wxString& caption,
   notebook->AddPage(out, tr("Window Output"));
   notebook->AddPage(start, tr("Startup Action"));
   notebook->AddPage(m, tr("Misc"));
-  notebook->AddPage(layers.panel, tr("Layers"));
+  notebook->AddPage(layers, tr("Layers"));
   notebook->AddPage(set.panel, tr("Set"));
   notebook->AddPage(track.panel, tr("Track"));
   notebook->AddPage(grid.panel, tr("Preload/Playlist"));

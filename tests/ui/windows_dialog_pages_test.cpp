@@ -14,6 +14,7 @@
 #include <wx/choice.h>
 #include <wx/button.h>
 #include <wx/radiobut.h>
+#include <wx/richtext/richtextctrl.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
@@ -196,6 +197,8 @@ TEST_F(WindowsDialogPages, ThePagesHoldTheirBoxesRowAndLine) {
   EXPECT_EQ(box_of(d.wheel_sensitivity), "The Mousewheel Controls ...");
   EXPECT_EQ(box_of(d.night_delay), "System location ( needed for sunrise calculation )");
   EXPECT_EQ(box_of(d.daily_trigger), "Timer settings");
+  EXPECT_EQ(box_of(d.blit_mode), "Layer Default Blit Mode (r)");
+  EXPECT_EQ(box_of(d.predefined_positions), "Predefined Positions ( PosX,PosY,SizeX,SizeY )(r)");
 
   wxSizer* row = d.specify_position->GetContainingSizer();
   ASSERT_NE(row, nullptr);
