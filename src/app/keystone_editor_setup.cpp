@@ -102,10 +102,8 @@ zvr_keystone2* zvr_keystone_editor() { return g_keystone_editor; }
 zvr_keystone_file* zvr_keystone_file_role() { return g_keystone_file; }
 
 void install_keystone_show_member(zvr_editor& editor) {
-  // A show written before the keystone member existed loads without it.
   t_show_member& m = editor.links.keystone_member;
   m.extension = "zvrkeystone2";
-  m.optional = true;
   // The show's copy is not the keystone file "Save Keystone" writes to.
   m.save = [](const wxString& path) { return g_keystone_file && g_keystone_file->save_file(wxFileName(path)); };
   m.load = [](const wxString& path) { return g_keystone_file && g_keystone_file->load_file(wxFileName(path)); };

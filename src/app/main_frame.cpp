@@ -37,6 +37,7 @@ wxBEGIN_EVENT_TABLE(zvrFrame, wxFrame)
   EVT_MENU(zvr_menu_id::clear_all_caches, zvrFrame::on_clear_all_caches)
   EVT_MENU(zvr_menu_id::settings_io, zvrFrame::on_io_settings)
   EVT_MOUSE_CAPTURE_LOST(zvrFrame::on_mouse_capture_lost)
+  EVT_MOVE(zvrFrame::on_move)
   EVT_MENU(zvr_menu_id::new_show, zvrFrame::on_new_show)
   EVT_MENU(zvr_menu_id::load_show, zvrFrame::on_load)
   EVT_MENU(zvr_menu_id::save_show, zvrFrame::on_save)
@@ -75,12 +76,27 @@ void zvrFrame::on_mouse_capture_lost(wxMouseCaptureLostEvent& event) {
   if (canvas) canvas->OnMouseCaptureLost(event);
 }
 
+// Reloading the effects and clearing the caches lose no show work: no password.
+void zvrFrame::on_move(wxMoveEvent&) {
+  if (!zvr_startup_complete || zvr_shutting_down || wxGetKeyState(WXK_ALT)) return;
+  wxSize size;
+  wxPoint place;
+  {
+    SingletonAccessor<zvr_config> cfg;
+    if (!cfg->get_bool("/windows/main/", "lock_window", false)) return;
+    size = wxSize(cfg->get_int("/windows/main/", "sizeX", 1024), cfg->get_int("/windows/main/", "sizeY", 650));
+    place = wxPoint(cfg->get_int("/windows/main/", "posX", 100), cfg->get_int("/windows/main/", "posY", 100));
+  }
+  SetClientSize(size);
+  if (GetPosition() != place) Move(place);
+}
+
 void zvrFrame::on_reload_effects(wxCommandEvent& event) {
-  if (canvas && settings_gate_passes("Reload Effects")) canvas->OnReloadEffects(event);
+  if (canvas) canvas->OnReloadEffects(event);
 }
 
 void zvrFrame::on_clear_all_caches(wxCommandEvent& event) {
-  if (canvas && settings_gate_passes("Clear all caches")) canvas->ClearAllCaches(event);
+  if (canvas) canvas->ClearAllCaches(event);
 }
 
 void zvrFrame::on_undo(wxCommandEvent&) {
@@ -106,7 +122,7 @@ void zvrFrame::store_window_state() {
       cfg->set_int("/windows/out/", "posY", at.y);
     }
   }
-  if (IsIconized() || IsMaximized()) return;  // keep the last normal geometry
+  if (IsIconized()) return;  // a minimised window keeps the last geometry
   const wxRect r = GetRect();
   cfg->set_int("/windows/main/", "lastposX", r.x);
   cfg->set_int("/windows/main/", "lastposY", r.y);
@@ -114,7 +130,7 @@ void zvrFrame::store_window_state() {
   cfg->set_int("/windows/main/", "lastsizeY", r.height);
   // With specified placement, where the operator last put the window is
   // the place specified: the next start opens it there again.
-  if (cfg->get_bool("/windows/main/", "rememberorspecify", true)) {
+  if (!IsMaximized() && cfg->get_bool("/windows/main/", "rememberorspecify", true)) {
     cfg->set_int("/windows/main/", "posX", r.x);
     cfg->set_int("/windows/main/", "posY", r.y);
   }

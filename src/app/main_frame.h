@@ -48,6 +48,9 @@ class zvrFrame : public wxFrame {
   // Runs the IO settings dialog (io_settings_command.cpp).
   void on_io_settings(wxCommandEvent& event);
   void on_mouse_capture_lost(wxMouseCaptureLostEvent& event);
+  // "Lock": a locked window snaps back to its configured place and size;
+  // held Alt lets it move.
+  void on_move(wxMoveEvent& event);
   void on_redo(wxCommandEvent& event);
   // Where the windows stand now: the output window's place, and unless the
   // main window is minimised its last geometry (its specified place too,

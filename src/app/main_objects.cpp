@@ -449,6 +449,10 @@ void zvrGLCanvas::InitGL() {
   // The show commands pass the settings password.
   editor->links.settings_gate = [] { return settings_gate_passes("Show"); };
   install_editor_links(*editor);
+  // The playlist undoes its edits only while the operator sees its page.
+  g_playlist->editor_links.playlist_page_shown = [] {
+    return editor_instance && editor_instance->current_page() == zvr_editor::playlist_page;
+  };
   install_keystone_show_member(*editor);
   editor->set_box(0.0f, 0.0f, 0.0f, 0.0f);
   editor->register_root();
@@ -456,8 +460,8 @@ void zvrGLCanvas::InitGL() {
   if (editor->current_page() == zvr_editor::keystone_page) zvr_show_keystone_editor(true);
   if (wxWindow* frame = GetParent())
     install_set_menu_commands(*frame, {zvr_menu_id::load_set, zvr_menu_id::save_set, zvr_menu_id::save_set_as});
-  // The file commands of the set, the preload bank and the playlist and the
-  // screenshot, bound above, run behind the settings password.
+  // The file commands of the set, the preload bank, the playlist and the
+  // keystone and the screenshot, bound above, run behind the settings password.
   if (wxWindow* frame = GetParent()) {
     namespace id = zvr_menu_id;
     guard_menu_commands(*frame, {{id::load_set, "Load Set"},
@@ -475,6 +479,10 @@ void zvrGLCanvas::InitGL() {
                                  {id::save_playlist_as, "Save Playlist as.."},
                                  {id::insert_playlist, "Insert Playlist"},
                                  {id::clear_playlist, "Clear Playlist"},
+                                 {id::reset_keystone, "Reset Keystone"},
+                                 {id::load_keystone, "Load Keystone"},
+                                 {id::save_keystone, "Save Keystone"},
+                                 {id::save_keystone_as, "Save Keystone as"},
                                  {id::make_screenshot, "Make Screenshot"}});
   }
   // The file browser beside the editor, drawn above it; its own thread
@@ -545,6 +553,7 @@ void zvr_destroy_widgets() {
   // compression rows the writer updates. Writes the page shown.
   if (zvr_editor* editor = editor_instance) {
     remove_editor_links();
+    if (g_playlist) g_playlist->editor_links = t_playlist_editor_links();
     delete editor;  // clears editor_instance
   }
   // Writes its "/filebrowser/" settings before the configuration is saved;

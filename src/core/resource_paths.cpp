@@ -1,5 +1,9 @@
 #include "core/resource_paths.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
@@ -29,10 +33,18 @@ bool path_stays_inside(const wxString& relative) {
   return true;
 }
 
+bool make_user_data_folder() {
+  const wxString folder = wxStandardPaths::Get().GetUserLocalDataDir();
+  if (wxDirExists(folder)) return true;
+  // Its parents (the home folder) are the system's: only the last step is ours.
+  const wxCharBuffer path = folder.fn_str();
+  return (::mkdir(path.data(), 0700) == 0 || errno == EEXIST) && wxDirExists(folder);
+}
+
 wxString user_data_subdirectory(const wxString& name) {
   const wxString sep = wxFileName::GetPathSeparator();
   const wxString folder = wxStandardPaths::Get().GetUserLocalDataDir() + sep + name + sep;
-  if (!wxDirExists(folder)) wxFileName::Mkdir(folder, 0755, wxPATH_MKDIR_FULL);
+  if (!wxDirExists(folder) && make_user_data_folder()) wxFileName::Mkdir(folder, 0755, wxPATH_MKDIR_FULL);
   if (!wxDirExists(folder)) {
     log_info("S001:Thumbnail directory does not exist ( cannot create? )");
     return wxString();

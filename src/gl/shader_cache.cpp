@@ -12,6 +12,7 @@
 #include <wx/stdpaths.h>
 
 #include "core/logging.h"
+#include "core/resource_paths.h"
 #include "core/text_codec.h"
 
 namespace {
@@ -119,7 +120,7 @@ bool read_file(const wxString& path, std::string* bytes) {
 
 bool make_folder(const wxString& folder) {
   wxLogNull quiet;
-  if (!wxDirExists(folder)) wxFileName::Mkdir(folder, 0755, wxPATH_MKDIR_FULL);
+  if (!wxDirExists(folder) && make_user_data_folder()) wxFileName::Mkdir(folder, 0755, wxPATH_MKDIR_FULL);
   return wxDirExists(folder);
 }
 

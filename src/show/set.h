@@ -88,6 +88,9 @@ class zvr_set : public zvr_ioreceiver_widget,
   // Replaces the set by the file's patches; a file that cannot be read
   // leaves the present set as it was.
   void reset_and_load(const wxString& path);
+  // "Load Set": asks for the file, then replaces the set by its patches; a
+  // cancelled dialog or an unreadable file leaves the set as it was.
+  bool replace_from_dialog();
 
   // ---- members, in this order ----
   wxString last_name;            // the last new patch's name, offered for the next

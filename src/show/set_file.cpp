@@ -120,3 +120,12 @@ void zvr_set::reset_and_load(const wxString& path) {
   replace_on_load_ = false;
   if (loaded) set_show_title(path);
 }
+
+bool zvr_set::replace_from_dialog() {
+  struct flag_scope {
+    bool& flag;
+    ~flag_scope() { flag = false; }
+  } replacing{replace_on_load_};
+  replace_on_load_ = true;
+  return load();
+}

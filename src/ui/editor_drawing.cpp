@@ -94,7 +94,9 @@ void zvr_editor::draw() {
     return;
   }
   refresh_compression_jobs();
-  if (current_tab == capture_page && shown_tab_count() < page_count) switch_tab(live_editor_page);
+  // Without jobs the Capture page has no tab button; a start in kiosk mode
+  // keeps it all the same.
+  if (current_tab == capture_page && !in_kiosk_mode && shown_tab_count() < page_count) switch_tab(live_editor_page);
   modelview_scope keep;
   z_offset_scope z;
   z.step(0.01f);

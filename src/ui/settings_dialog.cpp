@@ -6,12 +6,29 @@
 #include "core/config.h"
 #include "core/modal_answers.h"
 #include "core/singleton.h"
+#include "ui/settings_spin_control.h"
+
+namespace {
+
+void commit_spins(wxWindow& parent) {
+  for (wxWindow* child : parent.GetChildren()) {
+    if (auto* spin = dynamic_cast<zvr_wxspinctrl*>(child)) spin->commit_typed();
+    commit_spins(*child);
+  }
+}
+
+}  // namespace
 
 int zvr_settings_dialog::ShowModal() {
   int answer = 0;
   if (!zvr_modal_answers::take_result(answer, remote_answer_, GetTitle())) return wxDialog::ShowModal();
   if (form_hook()) form_hook()(*this);
   return answer;
+}
+
+bool zvr_settings_dialog::TransferDataFromWindow() {
+  commit_spins(*this);
+  return wxDialog::TransferDataFromWindow();
 }
 
 void zvr_settings_dialog::lay_out_with_ok_cancel(wxWindow* body, wxButton*& ok, wxButton*& cancel) {

@@ -15,6 +15,8 @@ class zvr_settings_dialog : public wxDialog {
  public:
   using wxDialog::wxDialog;
   int ShowModal() override;
+  // OK first evaluates a formula still standing in a spin's field.
+  bool TransferDataFromWindow() override;
 
   // Test seam: called with the dialog before a queued answer is returned.
   static std::function<void(wxDialog&)>& form_hook();

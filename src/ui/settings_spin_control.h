@@ -13,13 +13,21 @@ class zvr_wxspinctrl : public wxSpinCtrl {
   static bool evaluate_expression(wxSpinCtrl& spin);
   // The same for a text given (the field may hold another by now).
   static bool evaluate_formula(wxSpinCtrl& spin, const wxString& text);
+  // The same, setting kept_value when the text is rejected.
+  static bool evaluate_formula(wxSpinCtrl& spin, const wxString& text, int kept_value);
   // The same for a text: true and the value when it is a formula.
   static bool evaluate_text(const wxString& text, double& value, wxString& error);
 
+  // Evaluates text typed since the last evaluation (the dialog's OK may come
+  // while the field still has the focus).
+  void commit_typed();
+
  private:
+  void evaluate_typed();
   // The field's text as the operator's keys left it: the native control
   // rewrites it to the number it starts with when the focus leaves, before
   // the toolkit reports the focus change. Main thread.
   wxString typed_;
   bool key_down_ = false;
+  int value_before_typing_ = 0;
 };

@@ -110,23 +110,27 @@ bool zvr_load_show_file(const wxString& source, const std::vector<t_show_member>
     log_error("S033: Show not loaded, " + source + " is not a show archive: " + why);
     return false;
   }
-  // Every member's entry, checked before anything changes.
+  // Every member's entry, checked before anything changes. A member whose
+  // entry is missing (an older or hand-made show) keeps what it holds.
   std::vector<const t_archive_entry*> found(members.size(), nullptr);
+  bool any = false;
   for (std::size_t i = 0; i < members.size(); ++i) {
     const std::string name(members[i].entry_name().utf8_str());
     for (const t_archive_entry& e : entries)
       if (e.name == name) found[i] = &e;
-    if (!members[i].load) continue;
-    if (!found[i]) {
-      if (members[i].optional) continue;
-      log_error("S034: Show not loaded, " + members[i].entry_name() + " is missing from " + source);
-      return false;
-    }
+    if (!members[i].load || !found[i]) continue;
+    any = true;
     const wxString problem = wxString::FromUTF8(xml_wellformed_problem(found[i]->bytes).c_str());
     if (!problem.empty()) {
       log_error("S035: Show not loaded, " + members[i].entry_name() + " in " + source + " is not readable XML: " + problem);
       return false;
     }
+  }
+
+  // A zip archive with no part of a show in it is some other file.
+  if (!any) {
+    log_error("S034: Show not loaded, " + source + " holds no part of a show");
+    return false;
   }
 
   const zvr_show_staging staging;

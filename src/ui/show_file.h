@@ -11,9 +11,6 @@ struct t_show_member {
   wxString extension;  // "zvs", "zvrpreload", ...
   std::function<bool(const wxString& path)> save;
   std::function<bool(const wxString& path)> load;
-  // An archive without the entry leaves the member as it is (a member newer
-  // than the show file); otherwise a missing entry refuses the load.
-  bool optional = false;
 
   wxString entry_name() const { return "zvr_saved." + extension; }
 };
@@ -27,8 +24,9 @@ struct t_show_member {
 bool zvr_save_show_file(const wxString& target, const std::vector<t_show_member>& members,
                         const std::function<bool(std::string& bytes)>& config_copy);
 
-// Reads and checks the whole archive (every member's entry present, each
-// one XML) before any member is touched, keeps the members' present files,
+// Reads and checks the whole archive (each member's entry XML; a member
+// without an entry keeps what it holds, an archive with none of them is
+// refused) before any member is touched, keeps the members' present files,
 // then loads the members in order. A member that refuses its file brings
 // every member back to the kept files. `switch_to(true)` runs after the
 // members are kept and before the new files load, `switch_to(false)` before

@@ -163,6 +163,33 @@ zvr_password_prompt::zvr_password_prompt(wxWindow* parent, const wxString& prefi
   entry = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(250, -1), wxTE_PASSWORD);
   entry->ChangeValue(prefilled);
   entry->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { touched_ = true; });
+  // The prefilled text is hidden like the rest: what the operator types or
+  // pastes replaces it, wherever the caret stands, and is never added to it.
+  const auto drop_prefill = [this](bool erasing) {
+    if (touched_ || entry->IsEmpty()) return;
+    entry->ChangeValue(wxEmptyString);
+    touched_ = erasing;  // an erased line removes the protection
+  };
+  entry->Bind(wxEVT_KEY_DOWN, [drop_prefill](wxKeyEvent& e) {
+    switch (e.GetKeyCode()) {
+      case WXK_TAB: case WXK_RETURN: case WXK_NUMPAD_ENTER: case WXK_ESCAPE:
+      case WXK_SHIFT: case WXK_CONTROL: case WXK_ALT: case WXK_MENU:
+      case WXK_WINDOWS_LEFT: case WXK_WINDOWS_RIGHT: case WXK_CAPITAL:
+      case WXK_LEFT: case WXK_RIGHT: case WXK_UP: case WXK_DOWN: case WXK_HOME: case WXK_END:
+        break;
+      case WXK_BACK: case WXK_DELETE: case WXK_NUMPAD_DELETE:
+        drop_prefill(true);
+        break;
+      default:
+        // A shortcut (Ctrl+A, Alt+O) is no typing.
+        if (!e.HasAnyModifiers() || e.GetModifiers() == wxMOD_SHIFT) drop_prefill(false);
+    }
+    e.Skip();
+  });
+  entry->Bind(wxEVT_TEXT_PASTE, [drop_prefill](wxClipboardTextEvent& e) {
+    drop_prefill(false);
+    e.Skip();
+  });
   column->Add(entry, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
   column->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
   SetSizerAndFit(column);

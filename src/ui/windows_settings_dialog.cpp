@@ -1,6 +1,7 @@
 #include "ui/windows_settings_dialog.h"
 
 #include <utility>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -18,6 +19,7 @@
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/statbox.h>
+#include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -84,6 +86,16 @@ struct t_page {
   }
 };
 
+// The settings marked "(r)" that the dialog stores: read at the next start only.
+const std::pair<const char*, const char*> k_restart_keys[] = {
+    {"/windows/out/", "removedecoration"},    {"/windows/misc/", "usetranslation"},
+    {"/windows/out/", "hideorusetinyoutwincursor"}, {"/windows/misc/", "layer_blitmode"},
+    {"/windows/misc/", "layer_default_layerpos"}, {"/windows/misc/", "track_count"},
+    {"/windows/misc/", "layer_count"},        {"/windows/misc/preload", "cols"},
+    {"/windows/misc/preload", "rows"},        {"/windows/misc/playlistgrid", "cols"},
+    {"/windows/misc/playlistgrid", "cues"},
+};
+
 wxArrayString names(std::initializer_list<const char*> entries) {
   wxArrayString out;
   for (const char* e : entries) out.Add(tr(e));
@@ -93,84 +105,225 @@ wxArrayString names(std::initializer_list<const char*> entries) {
 }  // namespace
 
 zvr_dialogwindows::zvr_dialogwindows(wxWindow* parent, const wxString& caption,
-                                     std::function<void(wxPoint, wxSize)> move_output, std::vector<wxRect> displays)
+                                     std::function<void(wxPoint, wxSize)> move_output, std::vector<wxRect> displays,
+                                     std::vector<double> scales)
     : zvr_settings_dialog(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
       move_output_(std::move(move_output)),
-      displays_(std::move(displays)) {
+      displays_(std::move(displays)),
+      scales_(std::move(scales)) {
   notebook = new wxNotebook(this, wxID_ANY);
 
-  t_page ui(notebook);
-  remember_position = ui.row(nullptr, new wxRadioButton(ui.panel, wxID_ANY, tr("Remember Last Position And Size"),
-                                                        wxDefaultPosition, wxDefaultSize, wxRB_GROUP));
-  specify_position = ui.row(nullptr, new wxRadioButton(ui.panel, wxID_ANY, tr("Specify Size and Position")));
-  remember_position->SetValue(true);
-  main_x = ui.spin("X", 0, 10000);
-  main_y = ui.spin("Y", 0, 10000);
-  main_width = ui.spin("Width", 10, 10000);
-  main_height = ui.spin("Height", 10, 10000);
-  lock_window = ui.check("Lock");
+  const auto group = [](wxWindow* page, const char* label, int orient) {
+    return new wxStaticBoxSizer(orient, page, tr(label));
+  };
+  const auto label = [](wxWindow* parent, const char* text) {
+    return new wxStaticText(parent, wxID_ANY, tr(text));
+  };
 
-  t_page out(notebook);
-  open_output = out.check("Open Output Window");
-  remove_decoration = out.check("Remove Window Decoration(r)");
-  output_width = out.spin("Size", 1, 10000);
-  output_height = out.spin(nullptr, 1, 10000);
-  output_x = out.spin("Position", -10000, 10000);
-  output_y = out.spin(nullptr, -10000, 10000);
-  move_button = out.row(nullptr, new wxButton(out.panel, wxID_ANY, tr("do!")));
-  different_render_size = out.check("Different Rendering Size");
-  render_width = out.spin(nullptr, 1, 10000);
-  render_height = out.spin(nullptr, 1, 10000);
-  amd_fix = out.check("Fullscreen fix for AMD");
+  // Window UI: the remembered place, or one row that gives it.
+  auto* ui = new wxPanel(notebook);
+  {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    remember_position = new wxRadioButton(ui, wxID_ANY, tr("Remember Last Position And Size"), wxDefaultPosition,
+                                          wxDefaultSize, wxRB_GROUP);
+    column->Add(remember_position, 0, wxALL, 5);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    specify_position = new wxRadioButton(ui, wxID_ANY, tr("Specify Size and Position"));
+    main_x = new zvr_wxspinctrl(ui, 0, 10000, 0);
+    main_y = new zvr_wxspinctrl(ui, 0, 10000, 0);
+    main_width = new zvr_wxspinctrl(ui, 10, 10000, 10);
+    main_height = new zvr_wxspinctrl(ui, 10, 10000, 10);
+    lock_window = new wxCheckBox(ui, wxID_ANY, tr("Lock"));
+    row->Add(specify_position, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    row->Add(main_x, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    row->Add(label(ui, "X"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    row->Add(label(ui, "Y"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    row->Add(main_y, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    row->Add(label(ui, "Width"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    row->Add(main_width, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    row->Add(label(ui, "Height"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    row->Add(main_height, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    row->Add(lock_window, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    column->Add(row, 0, wxALL, 2);
+    ui->SetSizer(column);
+  }
+  remember_position->SetValue(true);
+
+  // Window Output: the two checkboxes, the monitor marks, the manual set-up.
+  auto* out = new wxPanel(notebook);
+  {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    open_output = new wxCheckBox(out, wxID_ANY, tr("Open Output Window"));
+    remove_decoration = new wxCheckBox(out, wxID_ANY, tr("Remove Window Decoration(r)"));
+    row->Add(open_output, 0, wxALL, 5);
+    row->Add(remove_decoration, 0, wxALL, 5);
+    column->Add(row);
+    auto* boxes = new wxBoxSizer(wxHORIZONTAL);
+    wxStaticBoxSizer* monitors = group(out, "Automatic output setup: mark output monitors", wxVERTICAL);
+    monitors->Add(0, 0);
+    for (size_t i = 0; i < displays_.size(); ++i) {
+      const wxRect& r = displays_[i];
+      const float scale = i < scales_.size() ? static_cast<float>(scales_[i]) : 1.0f;
+      // The label as the operator knows it: the size in device pixels and
+      // the display's scale; the identifier finds the display again.
+      const wxString text = wxString::Format(
+          "Mon.%zu(%dx%d) @ %d/%d, Scale %d%%)", i + 1, static_cast<int>(static_cast<float>(r.width) * scale),
+          static_cast<int>(static_cast<float>(r.height) * scale), r.x, r.y, static_cast<int>(scale * 100.0f));
+      auto* mark = new wxCheckBox(monitors->GetStaticBox(), first_monitor_id + static_cast<int>(i), text);
+      mark->Bind(wxEVT_CHECKBOX, &zvr_dialogwindows::on_display_marked, this);
+      monitors->Add(mark, 1, wxALL, 3);
+      display_marks.push_back(mark);
+    }
+    boxes->Add(monitors, 2, wxEXPAND | wxALL, 5);
+    wxStaticBoxSizer* manual = group(out, "Manual output setup: enter position and size", wxVERTICAL);
+    wxWindow* box = manual->GetStaticBox();
+    auto* grid = new wxFlexGridSizer(7, 3, 4, 4);
+    output_width = new zvr_wxspinctrl(box, 1, 10000, 1);
+    output_height = new zvr_wxspinctrl(box, 1, 10000, 1);
+    output_x = new zvr_wxspinctrl(box, -10000, 10000, 0);
+    output_y = new zvr_wxspinctrl(box, -10000, 10000, 0);
+    move_button = new wxButton(box, wxID_ANY, tr("do!"));
+    different_render_size = new wxCheckBox(box, wxID_ANY, tr("Different Rendering Size"));
+    render_width = new zvr_wxspinctrl(box, 1, 10000, 1);
+    render_height = new zvr_wxspinctrl(box, 1, 10000, 1);
+    amd_fix = new wxCheckBox(box, wxID_ANY, tr("Fullscreen fix for AMD"));
+    const auto empty = [grid] { grid->Add(0, 0); };
+    empty(), empty(), empty();
+    grid->Add(label(box, "Size"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(output_width);
+    grid->Add(output_height);
+    grid->Add(label(box, "Position"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(output_x);
+    grid->Add(output_y);
+    empty(), empty();
+    grid->Add(move_button);
+    grid->Add(different_render_size);
+    empty(), empty();
+    grid->Add(label(box, "Size"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(render_width);
+    grid->Add(render_height);
+    grid->Add(amd_fix);
+    empty(), empty();
+    manual->Add(grid, 0, wxALL, 3);
+    boxes->Add(manual, 3, wxEXPAND | wxALL, 5);
+    column->Add(boxes, 1, wxEXPAND);
+    out->SetSizer(column);
+  }
   amd_fix->Disable();
-  out.grid->Add(1, 1);
-  out.grid->Add(new wxStaticText(out.panel, wxID_ANY, tr("Automatic output setup: mark output monitors")));
-  for (size_t i = 0; i < displays_.size(); ++i) {
-    const wxRect& r = displays_[i];
-    // The label as the operator knows it; the identifier finds the display again.
-    display_marks.push_back(out.check(
-        wxString::Format("Mon.%zu(%dx%d) @ %d/%d, Scale 100%%)", i + 1, r.width, r.height, r.x, r.y).utf8_str()));
-    display_marks.back()->SetId(first_monitor_id + static_cast<int>(i));
-    display_marks.back()->Bind(wxEVT_CHECKBOX, &zvr_dialogwindows::on_display_marked, this);
+
+  // Startup Action: the show to load, the command to give.
+  auto* start = new wxPanel(notebook);
+  {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    wxStaticBoxSizer* show = group(start, "On Start, load Showfile ..", wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    showfile_field = new wxTextCtrl(show->GetStaticBox(), wxID_ANY);
+    showfile_button = new wxButton(show->GetStaticBox(), wxID_ANY, "...");
+    row->Add(showfile_field, 1, wxEXPAND | wxALL, 3);
+    row->Add(showfile_button, 0, wxALL, 3);
+    show->Add(row, 0, wxEXPAND);
+    show_mode = new wxCheckBox(show->GetStaticBox(), wxID_ANY,
+                               tr("Go show mode: raise output window, disable screensaver,\nmove+hide mouse cursor, go kiosk mode"));
+    show->Add(show_mode, 0, wxALL, 3);
+    column->Add(show, 0, wxEXPAND | wxALL, 5);
+    wxStaticBoxSizer* action = group(start, "Startup Action", wxVERTICAL);
+    startup_command = new wxTextCtrl(action->GetStaticBox(), wxID_ANY);
+    action->Add(startup_command, 0, wxEXPAND | wxALL, 3);
+    action->Add(label(action->GetStaticBox(), "Command issued on startup. Example: Keyboard (space)"), 0, wxALL, 3);
+    column->Add(action, 0, wxEXPAND | wxALL, 5);
+    start->SetSizer(column);
   }
 
-  t_page start(notebook);
-  showfile_field = start.text("On Start, load Showfile ..");
-  showfile_button = start.row(nullptr, new wxButton(start.panel, wxID_ANY, "..."));
-  show_mode = start.check("Go show mode: raise output window, disable screensaver,\nmove+hide mouse cursor, go kiosk mode");
-  startup_command = start.text("Command issued on startup. Example: Keyboard (space)");
+  // Misc: four boxes, a line, the checkboxes.
+  auto* m = new wxPanel(notebook);
+  {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    wxStaticBoxSizer* clip = group(m, "Default Clip (when dragging from Deleter to Editor)", wxHORIZONTAL);
+    default_clip_field = new wxTextCtrl(clip->GetStaticBox(), wxID_ANY);
+    default_clip_button = new wxButton(clip->GetStaticBox(), wxID_ANY, "...");
+    clip->Add(default_clip_field, 1, wxEXPAND | wxALL, 3);
+    clip->Add(default_clip_button, 0, wxALL, 3);
+    column->Add(clip, 0, wxEXPAND | wxALL, 5);
+    wxStaticBoxSizer* wheel = group(m, "The Mousewheel Controls ...", wxHORIZONTAL);
+    wxArrayString examples;
+    for (const wchar_t* address : osc_address_examples) examples.Add(address);
+    wheel_target = new wxComboBox(wheel->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  examples);
+    wheel_sensitivity = new wxSlider(wheel->GetStaticBox(), wxID_ANY, 500, 1, 1000);
+    wheel->Add(wheel_target, 1, wxEXPAND | wxALL, 3);
+    wheel->Add(wheel_sensitivity, 0, wxALL, 3);
+    column->Add(wheel, 0, wxEXPAND | wxALL, 5);
+    wxStaticBoxSizer* place = group(m, "System location ( needed for sunrise calculation )", wxHORIZONTAL);
+    wxWindow* place_box = place->GetStaticBox();
+    latitude = new wxTextCtrl(place_box, wxID_ANY);
+    longitude = new wxTextCtrl(place_box, wxID_ANY);
+    night_delay = new zvr_wxspinctrl(place_box, -180, 180, -180);
+    place->Add(label(place_box, "Latitude ( Berlin: +52.5 )"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    place->Add(latitude, 0, wxALL, 3);
+    place->Add(label(place_box, "Longitude ( Berlin: +13.5 )"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    place->Add(longitude, 0, wxALL, 3);
+    place->Add(label(place_box, "Trigger delay into night"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    place->Add(night_delay, 0, wxALL, 3);
+    column->Add(place, 0, wxEXPAND | wxALL, 5);
+    wxStaticBoxSizer* timer = group(m, "Timer settings", wxHORIZONTAL);
+    daily_trigger = new wxTextCtrl(timer->GetStaticBox(), wxID_ANY);
+    timer->Add(label(timer->GetStaticBox(), "'Daily' event triggers at"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    timer->Add(daily_trigger, 0, wxALL, 3);
+    column->Add(timer, 0, wxEXPAND | wxALL, 5);
+    column->Add(new wxStaticLine(m, wxID_ANY), 0, wxEXPAND | wxALL, 5);
+    show_splash = new wxCheckBox(m, wxID_ANY, tr("Show Splash"));
+    tiny_cursor = new wxCheckBox(m, wxID_ANY, tr("Show tiny cursor in output window(r)"));
+    prompt_replacement = new wxCheckBox(m, wxID_ANY, tr("Prompt for replacement path when files are not found"));
+    use_translation = new wxCheckBox(m, wxID_ANY, tr("Use translation(r)"));
+    reverse_wheel = new wxCheckBox(m, wxID_ANY, tr("Reverse Mousewheel ( e.g. for Tablets )"));
+    for (wxCheckBox* c : {show_splash, tiny_cursor, prompt_replacement, use_translation, reverse_wheel})
+      column->Add(c, 0, wxLEFT | wxRIGHT | wxBOTTOM, 5);
+    m->SetSizer(column);
+  }
 
-  t_page m(notebook);
-  default_clip_field = m.text("Default Clip (when dragging from Deleter to Editor)");
-  default_clip_button = m.row(nullptr, new wxButton(m.panel, wxID_ANY, "..."));
-  wxArrayString examples;
-  for (const wchar_t* address : osc_address_examples) examples.Add(address);
-  wheel_target = m.row("The Mousewheel Controls ...",
-                       new wxComboBox(m.panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, examples));
-  wheel_sensitivity = m.row(nullptr, new wxSlider(m.panel, wxID_ANY, 500, 1, 1000));
-  latitude = m.text("Latitude ( Berlin: +52.5 )");
-  longitude = m.text("Longitude ( Berlin: +13.5 )");
-  night_delay = m.spin("Trigger delay into night", -180, 180);
-  daily_trigger = m.text("'Daily' event triggers at");
-  show_splash = m.check("Show Splash");
-  tiny_cursor = m.check("Show tiny cursor in output window(r)");
-  prompt_replacement = m.check("Prompt for replacement path when files are not found");
-  use_translation = m.check("Use translation(r)");
-  reverse_wheel = m.check("Reverse Mousewheel ( e.g. for Tablets )");
-
-  t_page layers(notebook);
-  scale_mode = layers.radio("Layer Scale Mode", {"Fill", "Aspect", "1:1", "Pixelwise"});
-  repeat_mode = layers.radio("Layer Repeat Mode", {"No rep", "X rep", "Y rep", "XY rep"});
-  blit_mode = layers.choice("Layer Default Blit Mode (r)", layer_mode_names());
-  predefined_positions = layers.row("Predefined Positions ( PosX,PosY,SizeX,SizeY )(r)",
-                                    new wxRichTextCtrl(layers.panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(300, 80)));
-  layer_fade_in = layers.spin("Layer fade in time (ms)", 0, 100000);
-  layer_opacity = layers.row("Layer opacity default value",
-                             new wxSlider(layers.panel, wxID_ANY, 100, 0, 100, wxDefaultPosition, wxDefaultSize,
-                                          wxSL_HORIZONTAL | wxSL_LABELS | wxSL_MIN_MAX_LABELS));
-  layer_affects_preload = layers.check("Layer moves affect preload");
-  excluding_opacity = layers.check("Excluding opacity");
-  clip_affects_preload = layers.check("Clip changes affect preload");
+  // Layers: the modes in a row beside the blit mode's and the positions'
+  // boxes, the defaults in a grid below.
+  auto* layers = new wxPanel(notebook);
+  {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    const auto radio = [&](const char* caption, std::initializer_list<const char*> entries) {
+      auto* box = new wxRadioBox(layers, wxID_ANY, tr(caption), wxDefaultPosition, wxDefaultSize, names(entries), 1,
+                                 wxRA_SPECIFY_COLS);
+      row->Add(box, 0, wxALL, 5);
+      return box;
+    };
+    scale_mode = radio("Layer Scale Mode", {"Fill", "Aspect", "1:1", "Pixelwise"});
+    repeat_mode = radio("Layer Repeat Mode", {"No rep", "X rep", "Y rep", "XY rep"});
+    wxStaticBoxSizer* blit = group(layers, "Layer Default Blit Mode (r)", wxVERTICAL);
+    blit_mode = new wxChoice(blit->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxDefaultSize, layer_mode_names());
+    blit->Add(blit_mode, 0, wxALL, 3);
+    row->Add(blit, 0, wxALL, 5);
+    wxStaticBoxSizer* positions = group(layers, "Predefined Positions ( PosX,PosY,SizeX,SizeY )(r)", wxVERTICAL);
+    predefined_positions = new wxRichTextCtrl(positions->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                              wxSize(300, 80));
+    positions->Add(predefined_positions, 1, wxEXPAND | wxALL, 3);
+    row->Add(positions, 1, wxEXPAND | wxALL, 5);
+    column->Add(row, 0, wxEXPAND);
+    auto* grid = new wxFlexGridSizer(4, 2, 5, 5);
+    layer_fade_in = new zvr_wxspinctrl(layers, 0, 100000, 0);
+    layer_opacity = new wxSlider(layers, wxID_ANY, 100, 0, 100, wxDefaultPosition, wxDefaultSize,
+                                 wxSL_HORIZONTAL | wxSL_LABELS | wxSL_MIN_MAX_LABELS);
+    layer_affects_preload = new wxCheckBox(layers, wxID_ANY, tr("Layer moves affect preload"));
+    excluding_opacity = new wxCheckBox(layers, wxID_ANY, tr("Excluding opacity"));
+    clip_affects_preload = new wxCheckBox(layers, wxID_ANY, tr("Clip changes affect preload"));
+    grid->Add(label(layers, "Layer fade in time (ms)"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(layer_fade_in);
+    grid->Add(label(layers, "Layer opacity default value"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(layer_opacity, 0, wxEXPAND);
+    grid->Add(layer_affects_preload);
+    grid->Add(excluding_opacity);
+    grid->Add(clip_affects_preload);
+    grid->Add(0, 0);
+    column->Add(grid, 0, wxALL, 5);
+    layers->SetSizer(column);
+  }
 
   t_page set(notebook);
   patch_fade_in = set.spin("Default patch fade in time (ms)", 0, 100000);
@@ -208,11 +361,11 @@ zvr_dialogwindows::zvr_dialogwindows(wxWindow* parent, const wxString& caption,
       dome.row(nullptr, new wxButton(dome.panel, dome_wizard_id, tr("domeprojection Correction Wizard ...")));
   dome_wizard_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { run_domeprojection_wizard(dome_correction->GetValue()); });
 
-  notebook->AddPage(ui.panel, tr("Window UI"));
-  notebook->AddPage(out.panel, tr("Window Output"));
-  notebook->AddPage(start.panel, tr("Startup Action"));
-  notebook->AddPage(m.panel, tr("Misc"));
-  notebook->AddPage(layers.panel, tr("Layers"));
+  notebook->AddPage(ui, tr("Window UI"));
+  notebook->AddPage(out, tr("Window Output"));
+  notebook->AddPage(start, tr("Startup Action"));
+  notebook->AddPage(m, tr("Misc"));
+  notebook->AddPage(layers, tr("Layers"));
   notebook->AddPage(set.panel, tr("Set"));
   notebook->AddPage(track.panel, tr("Track"));
   notebook->AddPage(grid.panel, tr("Preload/Playlist"));
@@ -302,8 +455,13 @@ void zvr_dialogwindows::on_display_marked(wxCommandEvent&) {
 int run_windows_settings(wxWindow* parent, std::function<void(wxPoint, wxSize)> move_output) {
   const zvr_frame_work_pause pause;
   std::vector<wxRect> displays;
-  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) displays.push_back(wxDisplay(i).GetGeometry());
-  zvr_dialogwindows d(parent, tr("Output Windows"), std::move(move_output), std::move(displays));
+  std::vector<double> scales;
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+    const wxDisplay display(i);
+    displays.push_back(display.GetGeometry());
+    scales.push_back(display.GetScaleFactor());
+  }
+  zvr_dialogwindows d(parent, tr("Output Windows"), std::move(move_output), std::move(displays), std::move(scales));
 
   const wxString default_clip = wxString("Footage") + wxFileName::GetPathSeparator() + "22_WalkingMan_Outline_Loop_.avi";
   const wxArrayString modes = layer_mode_names();
@@ -385,12 +543,21 @@ int run_windows_settings(wxWindow* parent, std::function<void(wxPoint, wxSize)> 
   if (result == wxID_OK) {
     store_dialog_position(d, "Windows");
     SingletonAccessor<zvr_config> cfg;
+    const auto restart_settings = [&] {
+      std::vector<wxString> values;
+      for (const auto& key : k_restart_keys) values.push_back(cfg->get_string(key.first, key.second, ""));
+      return values;
+    };
+    const std::vector<wxString> before = restart_settings();
     rows.store(*cfg);
     dome_rows.store(*cfg);
+    d.restart_needed = restart_settings() != before;
   }
-  if (d.restart_needed) {
+  if (result == wxID_OK && d.restart_needed) {
     zvr_messagebox ask(nullptr, tr("Please restart"), tr("Please restart"), wxYES_NO);
-    ask.ShowModal();
+    // Yes closes the program as its close command does, questions included.
+    if (ask.ShowModal() == wxID_YES)
+      if (wxWindow* top = parent ? wxGetTopLevelParent(parent) : nullptr) top->Close();
   }
   return result;
 }

@@ -26,9 +26,10 @@ class wxTextCtrl;
 class zvr_dialogwindows : public zvr_settings_dialog {
  public:
   // `move_output` places the output window at once ("do!"); `displays` are
-  // the monitors' rectangles for the automatic output set-up.
+  // the monitors' rectangles for the automatic output set-up, `scales` their
+  // scale factors (1 where none is given).
   zvr_dialogwindows(wxWindow* parent, const wxString& caption, std::function<void(wxPoint, wxSize)> move_output,
-                    std::vector<wxRect> displays);
+                    std::vector<wxRect> displays, std::vector<double> scales = {});
 
   // The monitor checkbox of display i has this identifier + i.
   static constexpr int first_monitor_id = 7999;
@@ -118,12 +119,14 @@ class zvr_dialogwindows : public zvr_settings_dialog {
   wxButton* dome_wizard_button = nullptr;
 
   wxNotebook* notebook = nullptr;
-  // Set by no control; the command asks for a restart when it is.
+  // Set when OK changed a setting marked "(r)", read only at the next start;
+  // the command then offers to close the program.
   bool restart_needed = false;
 
  private:
   std::function<void(wxPoint, wxSize)> move_output_;
   std::vector<wxRect> displays_;
+  std::vector<double> scales_;
 };
 
 // The menu command: fill every control, run modally (the frame work

@@ -34,6 +34,8 @@ class RealPlaylistInput : public zvr_test::real_main_window_test {
     zvr_test::hide_editor_places();  // the playlist lies where the set and the bank were
     playlist_ = zvr_test::playlist_stand::current();
     ASSERT_NE(playlist_, nullptr) << "built by the start-up";
+    // The stand shows the playlist whatever page the show editor is on.
+    playlist_->editor_links.playlist_page_shown = nullptr;
     (new zvr_test::playlist_stand())->register_root();  // the registry deletes it
     ASSERT_TRUE(frame());
     ASSERT_TRUE(frame());  // drawn, so the pointer finds it

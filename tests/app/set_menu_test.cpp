@@ -35,7 +35,7 @@ TEST_F(SetMenu, SaveSetAsWritesTheSetAndLoadSetReadsItBack) {
     s.app().main_frame()->ProcessWindowEvent(command);
   };
 
-  g_set->append_patch(new zvr_patch());
+  g_set->delete_all_patches();
   g_set->append_patch(new zvr_patch());
   const std::string file = zvr_test::scratch_directory() + "/menu.zvs";
   std::remove(file.c_str());
@@ -43,10 +43,15 @@ TEST_F(SetMenu, SaveSetAsWritesTheSetAndLoadSetReadsItBack) {
   menu(zvr_menu_id::save_set_as);
   ASSERT_TRUE(std::filesystem::exists(file)) << "Save Set as.. wrote nothing";
 
-  g_set->delete_all_patches();
+  // The file's patches take the place of the set's: recall numbers point
+  // at the patches saved, not at the old ones in front of them.
+  g_set->append_patch(new zvr_patch());
   zvr_modal_answers::queue_file(wxString(file));
   menu(zvr_menu_id::load_set);
-  EXPECT_EQ(g_set->patches.size(), 2u) << "the two patches saved";
+  EXPECT_EQ(g_set->patches.size(), 1u) << "the one patch saved";
+  zvr_modal_answers::queue_file(wxString());
+  menu(zvr_menu_id::load_set);
+  EXPECT_EQ(g_set->patches.size(), 1u) << "a cancelled dialog changed the set";
 
   // "Save Set" writes the remembered file again without asking: an answer
   // queued for a dialog stays unused.
@@ -95,7 +100,7 @@ TEST_F(SetMenu, SaveSetAfterARefusedLoadWritesTheLastGoodFileNotTheRefusedOne) {
   std::ifstream in(refused, std::ios::binary);
   const std::string after{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_EQ(after, not_a_set) << "Save Set overwrote the refused file";
-  g_set->delete_all_patches();
+  g_set->append_patch(new zvr_patch());
   zvr_modal_answers::queue_file(wxString(good));
   menu(zvr_menu_id::load_set);
   EXPECT_EQ(g_set->patches.size(), saved) << "Save Set did not write the last good file";

@@ -172,4 +172,52 @@ TEST_F(SettingsGateProgram, APasswordFileThatIsAFolderOrAPipeRefusesAtOnceAndSay
   s.close();
 }
 
+// The keystone's commands ask, a refused one opens no file dialog; reloading
+// the effects and clearing the caches never ask, nor the shader pack
+// manager's rescan.
+TEST_F(SettingsGateProgram, KeystoneCommandsAskAndEffectsCachesAndTheirRescanDoNot) {
+  app_session s;
+  ASSERT_TRUE(s.start());
+  ASSERT_TRUE(pump_until([] { return canvas_width > 0; }));
+  ASSERT_EQ(store_settings_password("curtain up"), t_password_result::stored);
+  struct command_case {
+    int id;
+    int asks;
+  };
+  const command_case cases[] = {{zvr_menu_id::reset_keystone, 1}, {zvr_menu_id::load_keystone, 1},
+                                {zvr_menu_id::save_keystone, 1},  {zvr_menu_id::save_keystone_as, 1},
+                                {zvr_menu_id::reload_effects, 0}, {zvr_menu_id::clear_all_caches, 0}};
+  for (const command_case& c : cases) {
+    int asked = 0;
+    zvr_modal_answers::queue_result(wxID_OK);
+    zvr_modal_answers::queue_file(zvr_test::scratch_directory() + "/refused.zvk");
+    zvr_settings_dialog::form_hook() = [&](wxDialog& d) {
+      ++asked;
+      dynamic_cast<zvr_password_protector&>(d).password_field->SetValue("wrong");
+    };
+    wxCommandEvent command(wxEVT_MENU, c.id);
+    s.app().main_frame()->ProcessWindowEvent(command);
+    zvr_settings_dialog::form_hook() = nullptr;
+    EXPECT_EQ(asked, c.asks) << c.id;
+    EXPECT_EQ(zvr_modal_answers::pending_files(), 1u) << c.id << ": a refused command asked for a file";
+    zvr_modal_answers::clear();
+  }
+  // OK in the shader pack manager renames and rescans after the one
+  // question that opened it: the rescan asks no second time.
+  int asked = 0;
+  zvr_modal_answers::queue_result(wxID_OK);  // the gate
+  zvr_modal_answers::queue_result(wxID_OK);  // the manager
+  zvr_settings_dialog::form_hook() = [&](wxDialog& d) {
+    ++asked;
+    dynamic_cast<zvr_password_protector&>(d).password_field->SetValue("curtain up");
+  };
+  wxCommandEvent manager(wxEVT_MENU, zvr_menu_id::settings_shader);
+  s.app().main_frame()->ProcessWindowEvent(manager);
+  zvr_settings_dialog::form_hook() = nullptr;
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(zvr_modal_answers::pending_results(), 0u);
+  zvr_modal_answers::clear();
+  s.close();
+}
+
 }  // namespace

@@ -127,6 +127,34 @@ TEST_F(SettingsMenu, DoMovesTheOutputWindowAtOnceCancelStoresNotItsPlaceAndClosi
   EXPECT_EQ(zvr_test::saved_setting("/windows/out/", "posX"), "321") << "closing keeps where the window stands";
 }
 
+// OK with a changed setting that counts only from the next start asks to
+// restart; Yes closes the program as the close command does (its shut-down
+// question, answered No here, keeps it running).
+TEST_F(SettingsMenu, AChangedRestartSettingAsksAndYesClosesTheProgram) {
+  app_session s;
+  ASSERT_TRUE(s.start());
+  ASSERT_TRUE(pump_until([] { return canvas_width > 0; }));
+  const auto run = [&](int layers) {
+    zvr_settings_dialog::form_hook() = [layers](wxDialog& dialog) {
+      dynamic_cast<zvr_dialogwindows&>(dialog).layers_per_track->SetValue(layers);
+    };
+    wxCommandEvent command(wxEVT_MENU, zvr_menu_id::settings_windows);
+    s.app().main_frame()->ProcessWindowEvent(command);
+    zvr_settings_dialog::form_hook() = nullptr;
+  };
+  zvr_modal_answers::queue_result(wxID_OK);
+  run(8);  // as it was: nothing to restart for
+  EXPECT_EQ(zvr_modal_answers::pending_results(), 0u);
+  zvr_modal_answers::queue_result(wxID_OK);   // the dialog
+  zvr_modal_answers::queue_result(wxID_YES);  // "Please restart"
+  zvr_modal_answers::queue_result(wxID_NO);   // "Do you want to shut down ?"
+  run(12);
+  EXPECT_EQ(zvr_modal_answers::pending_results(), 0u) << "no restart question, or no close";
+  EXPECT_FALSE(zvr_shutting_down.load());
+  zvr_modal_answers::clear();
+  s.close();
+}
+
 // The playlist menu's time warp: set up for a date and a time of day, the
 // run starts the device clock one second before it, and the next run ends it.
 TEST_F(SettingsMenu, ATimeWarpSetUpFor2030StartsOneSecondBeforeEightAndTheNextRunEndsIt) {

@@ -44,6 +44,7 @@
 #include "media/globalmediacache.h"
 #include "playlist/cue_kinds_links.h"
 #include "playlist/playlist.h"
+#include "playlist/playlist_container.h"
 #include "playlist/playlist_links.h"
 #include "program_test.h"
 #include "show/layer.h"
@@ -63,6 +64,7 @@
 #include "ui/show_archive.h"
 #include "ui/showfile_progress.h"
 #include "widgets/route.h"
+#include "widgets/undo_group.h"
 
 namespace {
 
@@ -259,6 +261,61 @@ TEST_F(ShowEditor, KioskModeCoversTheCanvasAndItsDialogEndsIt) {
   zvr_modal_answers::queue_result(wxID_CANCEL);
   editor().child_changed(1.0f, 0.0f, 0.0f, 1.0f);
   EXPECT_TRUE(editor().in_kiosk_mode);
+  editor().in_kiosk_mode = false;
+}
+
+// A clip duplicated onto a layer (a launched preload place) lies where a
+// new clip does, last in the editor's list, not at its source's place.
+TEST_F(ShowEditor, ADuplicatedClipLiesWhereANewClipDoes) {
+  start();
+  ASSERT_TRUE(layer_links().duplicate_clip);
+  const zvr_wptr<zvr_clip> source = editor().new_clip(nullptr);
+  ASSERT_TRUE(source.get());
+  source->transX = 22.0f;
+  source->transY = 3.0f;
+  const zvr_wptr<zvr_clip> copy = layer_links().duplicate_clip(source);
+  ASSERT_TRUE(copy.get());
+  EXPECT_FLOAT_EQ(copy->transX, 5.0f);
+  EXPECT_FLOAT_EQ(copy->transY, 15.0f);
+  EXPECT_EQ(zvr_editor_clips_in_order().back(), copy.get());
+  zvr_retire_editor_clip(copy);
+  zvr_retire_editor_clip(source);
+}
+
+// Undo steps the playlist back only while its page is the one shown.
+TEST_F(ShowEditor, UndoOnAnotherPageLeavesThePlaylistsEdits) {
+  start();
+  zvr_playlist* playlist = nullptr;
+  zvr_with_playlist([&](zvr_playlist& p) { playlist = &p; });
+  ASSERT_NE(playlist, nullptr);
+  ASSERT_FALSE(playlist->containers.empty());
+  const auto clear_to = [&](int cols) {
+    {
+      SingletonAccessor<zvr_config> cfg;
+      cfg->set_int("/windows/misc/playlistgrid", "cols", cols);
+      cfg->set_int("/windows/misc/playlistgrid", "cues", 5);
+    }
+    command(zvr_menu_id::clear_playlist);
+    close_undo_group();
+  };
+  editor().switch_tab(zvr_editor::playlist_page);
+  clear_to(2);
+  clear_to(4);
+  command(zvr_menu_id::undo);
+  EXPECT_EQ(playlist->containers[0]->column_count(), 2) << "undone on the Playlist page";
+  clear_to(4);
+  editor().switch_tab(zvr_editor::live_editor_page);
+  command(zvr_menu_id::undo);
+  EXPECT_EQ(playlist->containers[0]->column_count(), 4) << "undone from the Live Editor page";
+}
+
+// A start in kiosk mode opens on the Capture page, whatever the last page
+// was, and stays there while frames are drawn.
+TEST_F(ShowEditor, AStartInKioskModeStaysOnTheCapturePage) {
+  start({{"/windows/misc/editor", "last_active_tab", "2"}, {"/windows/misc/", "kiosk_mode", "1"}});
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(editor().current_page(), zvr_editor::capture_page);
   editor().in_kiosk_mode = false;
 }
 

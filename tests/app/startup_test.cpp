@@ -1,4 +1,5 @@
 #include <GL/glew.h>
+#include <sys/stat.h>
 
 // The application object started for real under the X display: windows,
 // menus, the frame clock against a frozen clock, drawing read back, close.
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -15,6 +17,7 @@
 #include <wx/accel.h>
 #include <wx/filehistory.h>
 #include <wx/menu.h>
+#include <wx/stdpaths.h>
 
 #include "app/frame_clock.h"
 #include "app/gl_canvas.h"
@@ -467,6 +470,29 @@ TEST_F(AppStartup, KioskModeTurnsTheScreenSaverOffAgainAndLeavesNoMarkerChange) 
   ASSERT_EQ(s.commands().size(), 2u);
   EXPECT_EQ(s.commands()[0], "xset s 0");
   EXPECT_EQ(s.commands()[1], "xset s 0");
+}
+
+// A first start makes the data folder for the operator alone.
+TEST_F(AppStartup, TheDataFolderAFirstStartMakesIsTheOperatorsAlone) {
+  const std::string home = zvr_test::scratch_directory() + "/first-home";
+  std::filesystem::remove_all(home);
+  std::filesystem::create_directories(home);
+  const char* before = std::getenv("HOME");
+  const std::string kept = before ? before : "";
+  ::setenv("HOME", home.c_str(), 1);
+  struct restore_home {
+    std::string kept;
+    ~restore_home() { ::setenv("HOME", kept.c_str(), 1); }
+  } restore{kept};
+  app_session s;
+  ASSERT_TRUE(s.start());
+  ASSERT_TRUE(zvr_test::pump_until([] { return canvas_width > 0; }));
+  struct stat st {};
+  const std::string folder(wxStandardPaths::Get().GetUserLocalDataDir().fn_str());
+  ASSERT_EQ(folder.rfind(home, 0), 0u) << folder;
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  s.close();
 }
 
 TEST_F(AppStartup, RenderSizeFollowsTheOutputWindowOrTheSettings) {

@@ -27,89 +27,25 @@
 #include "app/menu_ids.h"
 #include "app/zvr_app.h"
 #include "core/config.h"
+#include "core/modal_answers.h"
 #include "core/resource_paths.h"
 #include "core/singleton.h"
 #include "real_main_window.h"
 #include "test_environment.h"
 #include "ui/windows_settings_dialog.h"
+#include "modal_steps.h"
 #include "x11_windows.h"
 
 namespace {
 
-using zvr_test::xdotool;
-
+using zvr_test::click_at;
+using zvr_test::click_on;
+using zvr_test::operator_steps;
+using zvr_test::shown_top_level;
+using zvr_test::typing;
+using zvr_test::x_window_titled;
 using zvr_test::run_output;
-
-unsigned long x_window_titled(const std::string& title) {
-  for (const zvr_test::x_window& w : zvr_test::top_level_windows())
-    if (w.title == title && w.viewable) return w.id;
-  return 0;
-}
-
-template <class T>
-T* shown_top_level() {
-  for (wxWindow* w : wxTopLevelWindows)
-    if (auto* t = dynamic_cast<T*>(w); t && t->IsShownOnScreen()) return t;
-  return nullptr;
-}
-
-// The operator's steps, one per timer tick inside the dialogs' modal loops:
-// a step returns true when done, false to be tried again at the next tick.
-class operator_steps {
- public:
-  explicit operator_steps(std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {
-    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-      // Stuck: every open dialog is cancelled, innermost first, so the test
-      // fails instead of waiting for a hand that never comes.
-      if (failed_at_ >= 0) {
-        for (wxWindowList::compatibility_iterator n = wxTopLevelWindows.GetLast(); n; n = n->GetPrevious())
-          if (auto* d = dynamic_cast<wxDialog*>(n->GetData()); d && d->IsModal()) {
-            d->EndModal(wxID_CANCEL);
-            return;
-          }
-        return;
-      }
-      if (busy_ || next_ >= steps_.size()) return;
-      busy_ = true;
-      if (++tries_ > 100) {
-        failed_at_ = static_cast<int>(next_);
-        next_ = steps_.size();
-      } else if (steps_[next_]()) {
-        ++next_;
-        tries_ = 0;
-      }
-      busy_ = false;
-    });
-    timer_.Start(40);
-  }
-  bool all_done() const { return next_ >= steps_.size() && failed_at_ < 0; }
-  int failed_at() const { return failed_at_; }
-
- private:
-  std::vector<std::function<bool()>> steps_;
-  std::size_t next_ = 0;
-  int tries_ = 0;
-  int failed_at_ = -1;
-  bool busy_ = false;
-  wxTimer timer_;
-};
-
-bool click_at(const wxPoint& p) {
-  return xdotool({"mousemove", "--sync", std::to_string(p.x), std::to_string(p.y), "click", "1"});
-}
-bool click_on(const wxWindow& w) { return click_at(w.GetScreenRect().GetPosition() + w.GetSize() / 2); }
-
-// Key symbol names for a text of lower-case letters, digits, '/' and '.'.
-std::vector<std::pair<std::string, bool>> typing(const std::string& text) {
-  std::vector<std::pair<std::string, bool>> steps = {
-      {"Control_L", true}, {"a", true}, {"a", false}, {"Control_L", false}};
-  for (const char c : text) {
-    const std::string key = c == '/' ? "slash" : c == '.' ? "period" : std::string(1, c);
-    steps.push_back({key, true});
-    steps.push_back({key, false});
-  }
-  return steps;
-}
+using zvr_test::xdotool;
 
 class RealWindowsDialog : public zvr_test::real_main_window_test {
  protected:
@@ -173,6 +109,57 @@ TEST_F(RealWindowsDialog, AFormulaTypedIntoWidthIsStoredAsItsValue) {
   EXPECT_EQ(shown_width, 1024);
   SingletonAccessor<zvr_config> cfg;
   EXPECT_EQ(cfg->get_int("/windows/main/", "sizeX", 0), 1024);
+}
+
+// A formula counts however the field is left: Tab to the next field, or OK
+// while the field still has the focus; a wrong one keeps the value it had.
+TEST_F(RealWindowsDialog, AFormulaCountsWhenTheFieldIsLeftByTabOrOk) {
+  open();
+  if (IsSkipped() || HasFatalFailure()) return;
+  zvr_dialogwindows* dialog = nullptr;
+  const auto keys_into = [&](wxSpinCtrl* spin, const std::vector<const char*>& names) {
+    spin->SetFocus();
+    std::vector<std::pair<std::string, bool>> keys = typing("");
+    for (const char* k : names) {
+      if (std::string(k) == "Alt_L") {
+        keys.push_back({k, true});
+        continue;
+      }
+      keys.push_back({k, true});
+      keys.push_back({k, false});
+    }
+    if (names.size() > 1 && std::string(names[names.size() - 2]) == "Alt_L") keys.push_back({"Alt_L", false});
+    return keyboard_.send(x_window_titled(dialog->GetTitle().utf8_string()), keys);
+  };
+  const operator_steps steps({
+      [&] {
+        dialog = shown_top_level<zvr_dialogwindows>();
+        if (!dialog || !x_window_titled(dialog->GetTitle().utf8_string())) return false;
+        show_page_of(*dialog, dialog->output_width);
+        return true;
+      },
+      [&] { return keys_into(dialog->output_width, {"3", "KP_Multiply", "1", "0", "0", "Tab"}); },
+      [&] { return dialog->output_width->GetValue() == 300; },
+      // The parser's message is answered; the field goes back to the value kept.
+      [&] {
+        zvr_modal_answers::queue_result(wxID_OK);
+        return keys_into(dialog->output_x, {"d", "o", "Tab"});
+      },
+      [&] { return zvr_modal_answers::pending_results() == 0; },
+      // OK by its mnemonic, Alt+O: the field keeps the focus up to the end.
+      [&] { return keys_into(dialog->output_height, {"2", "KP_Multiply", "1", "0", "0", "Alt_L", "o"}); },
+  });
+  {
+    SingletonAccessor<zvr_config> cfg;
+    cfg->set_int("/windows/out/", "posX", 70);
+  }
+  run_dialog();
+  zvr_modal_answers::clear();
+  ASSERT_TRUE(steps.all_done()) << "stuck at step " << steps.failed_at();
+  SingletonAccessor<zvr_config> cfg;
+  EXPECT_EQ(cfg->get_int("/windows/out/", "sizeX", 0), 300) << "Tab";
+  EXPECT_EQ(cfg->get_int("/windows/out/", "posX", 0), 70) << "a wrong formula";
+  EXPECT_EQ(cfg->get_int("/windows/out/", "sizeY", 0), 200) << "OK";
 }
 
 TEST_F(RealWindowsDialog, TheDomeWizardClickedOpenAndFinishedByHandWritesTheMontagedMaps) {

@@ -164,6 +164,8 @@ TEST(UserDataSubdirectory, CreatesTheFolderWithItsParents) {
   ASSERT_EQ(::stat(to_bytes(folder).c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0022, 0u) << "not writable by group or others";
+  ASSERT_EQ(::stat(base.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u) << "the data folder is the operator's alone";
   EXPECT_EQ(user_data_subdirectory("fileinfo_cache"), folder) << "an existing folder is fine";
   fs::remove_all(base, ec);
 }

@@ -120,9 +120,9 @@ TEST_F(ShowFile, ABadArchiveChangesNoMemberAndSaysWhy) {
   fake_show saved;
   ASSERT_TRUE(save(saved, target_));
   const std::string good = read(target_);
-  std::string no_playlist, not_xml;
+  std::string no_member, not_xml;
   wxString why;
-  ASSERT_TRUE(pack_show_archive({{"zvr_saved.zvs", "<set/>"}}, no_playlist, why));
+  ASSERT_TRUE(pack_show_archive({{"notes.txt", "an operator's own zip"}}, no_member, why));
   ASSERT_TRUE(pack_show_archive({{"zvr_saved.zvs", "<set/>"}, {"zvr_saved.zvrplaylist", "<playlist"}}, not_xml, why));
   const struct {
     const char* what;
@@ -131,7 +131,7 @@ TEST_F(ShowFile, ABadArchiveChangesNoMemberAndSaysWhy) {
   } cases[] = {
       {"not a zip", "<zvr_showfile/>", "S033"},
       {"a truncated zip", good.substr(0, good.size() / 2), "S033"},
-      {"a member missing", no_playlist, "S034"},
+      {"no member at all", no_member, "S034"},
       {"a member that is not XML", not_xml, "S035"},
   };
   for (const auto& c : cases) {
@@ -165,15 +165,14 @@ TEST_F(ShowFile, AMemberThatRefusesItsFileBringsEveryMemberBack) {
   EXPECT_EQ(show.content["zvrplaylist"], "<playlist n=\"1\"/>");
 }
 
-TEST_F(ShowFile, AnOptionalMemberMissingFromTheArchiveStaysAsItIs) {
+// An older or hand-made show without one of the parts loads the rest.
+TEST_F(ShowFile, AMemberMissingFromTheArchiveStaysAsItIs) {
   std::string only_set;
   wxString why;
   ASSERT_TRUE(pack_show_archive({{"zvr_saved.zvs", "<set n=\"2\"/>"}}, only_set, why));
   write(target_, only_set);
   fake_show show;
-  std::vector<t_show_member> members = show.members();
-  members[1].optional = true;
-  EXPECT_TRUE(zvr_load_show_file(wxString::FromUTF8(target_.c_str()), members));
+  EXPECT_TRUE(zvr_load_show_file(wxString::FromUTF8(target_.c_str()), show.members()));
   EXPECT_EQ(show.content["zvs"], "<set n=\"2\"/>");
   EXPECT_EQ(show.content["zvrplaylist"], "<playlist n=\"1\"/>");
 }

@@ -12,7 +12,15 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/button.h>
+#include <wx/radiobut.h>
+#include <wx/richtext/richtextctrl.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
 #include <wx/spinctrl.h>
+#include <wx/statbox.h>
+#include <wx/statline.h>
+#include <wx/textctrl.h>
 
 #include "core/config.h"
 #include "ui/windows_settings_dialog.h"
@@ -146,10 +154,11 @@ TEST_F(WindowsDialogPages, AnEmptyConfigurationShowsAndKeepsEveryDefaultAndOkAdd
 
 TEST_F(WindowsDialogPages, MarkedMonitorsSetTheOutputToTheirUnion) {
   const std::vector<wxRect> displays = {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}, {3840, 0, 1920, 1080}};
-  zvr_dialogwindows d(nullptr, "Output Windows", [](wxPoint, wxSize) {}, displays);
+  zvr_dialogwindows d(nullptr, "Output Windows", [](wxPoint, wxSize) {}, displays, {1.0, 1.0, 1.5});
   ASSERT_EQ(d.display_marks.size(), 3u);
   EXPECT_EQ(d.display_marks[1]->GetId(), 8000);
   EXPECT_EQ(d.display_marks[1]->GetLabel(), "Mon.2(1920x1080) @ 1920/0, Scale 100%)");
+  EXPECT_EQ(d.display_marks[2]->GetLabel(), "Mon.3(2880x1620) @ 3840/0, Scale 150%)") << "the display's own scale";
   d.open_output->SetValue(false);
   toggle(d.display_marks[1], true);
   EXPECT_TRUE(d.open_output->GetValue());
@@ -168,6 +177,47 @@ TEST_F(WindowsDialogPages, MarkedMonitorsSetTheOutputToTheirUnion) {
   EXPECT_FALSE(d.open_output->GetValue()) << "the last one unchecked: only the output window goes off";
   EXPECT_TRUE(d.remove_decoration->GetValue());
   EXPECT_EQ(d.output_x->GetValue(), 3840) << "the spins keep what the last mark set";
+}
+
+// The pages' arrangement: the labelled boxes, the one "Window UI" row, the
+// line above the Misc checkboxes.
+TEST_F(WindowsDialogPages, ThePagesHoldTheirBoxesRowAndLine) {
+  zvr_dialogwindows d(nullptr, "Output Windows", [](wxPoint, wxSize) {}, {{0, 0, 1920, 1080}});
+  const auto box_of = [](wxWindow* control) -> wxString {
+    auto* box = dynamic_cast<wxStaticBox*>(control->GetParent());
+    return box ? box->GetLabel() : wxString();
+  };
+  EXPECT_EQ(box_of(d.display_marks[0]), "Automatic output setup: mark output monitors");
+  EXPECT_EQ(box_of(d.move_button), "Manual output setup: enter position and size");
+  EXPECT_EQ(box_of(d.render_width), "Manual output setup: enter position and size");
+  EXPECT_EQ(box_of(d.showfile_field), "On Start, load Showfile ..");
+  EXPECT_EQ(box_of(d.show_mode), "On Start, load Showfile ..");
+  EXPECT_EQ(box_of(d.startup_command), "Startup Action");
+  EXPECT_EQ(box_of(d.default_clip_button), "Default Clip (when dragging from Deleter to Editor)");
+  EXPECT_EQ(box_of(d.wheel_sensitivity), "The Mousewheel Controls ...");
+  EXPECT_EQ(box_of(d.night_delay), "System location ( needed for sunrise calculation )");
+  EXPECT_EQ(box_of(d.daily_trigger), "Timer settings");
+  EXPECT_EQ(box_of(d.blit_mode), "Layer Default Blit Mode (r)");
+  EXPECT_EQ(box_of(d.predefined_positions), "Predefined Positions ( PosX,PosY,SizeX,SizeY )(r)");
+
+  wxSizer* row = d.specify_position->GetContainingSizer();
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(dynamic_cast<wxBoxSizer&>(*row).GetOrientation(), wxHORIZONTAL);
+  for (wxWindow* w : std::initializer_list<wxWindow*>{d.main_x, d.main_y, d.main_width, d.main_height, d.lock_window})
+    EXPECT_EQ(w->GetContainingSizer(), row);
+  EXPECT_NE(d.remember_position->GetContainingSizer(), row);
+
+  wxSizer* misc = d.show_splash->GetContainingSizer();
+  ASSERT_NE(misc, nullptr);
+  const wxSizerItemList& items = misc->GetChildren();
+  int line = -1, splash = -1, i = 0;
+  for (const wxSizerItem* item : items) {
+    if (item->GetWindow() && dynamic_cast<wxStaticLine*>(item->GetWindow())) line = i;
+    if (item->GetWindow() == d.show_splash) splash = i;
+    ++i;
+  }
+  EXPECT_GE(line, 0) << "no line on the Misc page";
+  EXPECT_EQ(splash, line + 1);
 }
 
 TEST_F(WindowsDialogPages, TheSdiChoicesListTheirFormats) {

@@ -82,6 +82,7 @@ TEST_F(WindowsSettingsDialog, OkWritesEveryRowAsShown) {
   cfg_->set_int("/windows/sdi/", "safe_area", 1);
   bool spins_enabled = true, render_enabled = true;
   run(wxID_OK, [&](zvr_dialogwindows& d) {
+    zvr_modal_answers::queue_result(wxID_NO);  // "Please restart": the playlist columns count from the next start
     d.remember_position->SetValue(true);
     wxCommandEvent chosen(wxEVT_RADIOBUTTON, d.remember_position->GetId());
     d.remember_position->GetEventHandler()->ProcessEvent(chosen);
@@ -105,6 +106,7 @@ TEST_F(WindowsSettingsDialog, OkWritesEveryRowAsShown) {
   EXPECT_EQ(saved_key("/windows/misc/", "layer_blitmode"), "") << "a name not listed shows nothing, stored empty";
   EXPECT_EQ(saved_key("/windows/sdi/", "safe_area"), "1");
   EXPECT_NE(saved_key("/dialogWindows/", "posx"), "");
+  EXPECT_EQ(zvr_modal_answers::pending_results(), 0u) << "no restart question";
 }
 
 TEST_F(WindowsSettingsDialog, ButtonsActWhileTheDialogIsOpen) {
