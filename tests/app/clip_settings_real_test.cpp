@@ -54,20 +54,23 @@ class RealClipSettings : public zvr_test::real_output_window_test {
   bool point_of(const zvr_widget& w, wxPoint& at) const {
     return bare_point_of(w, {0.5f, 0.3f, 0.7f, 0.15f, 0.85f, 0.97f}, {0.5f, 0.3f, 0.7f}, at);
   }
-  bool press() {
-    return real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }) && frame();
-  }
   bool release() {
     return real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }) && frame();
   }
-  // A click on the widget: moved there, a frame, pressed, released.
+  // Moved to the point and pressed at once, as a fast operator does: no
+  // frame between the move and the press.
+  bool move_and_press(const wxPoint& at) {
+    return at_once({"mousemove", "--sync", std::to_string(at.x), std::to_string(at.y), "mousedown", "1"},
+                   [] { return g_widgetregistry->active_widget.get() != nullptr; });
+  }
+  // A click on the widget: moved there and pressed at once, released.
   bool click(const zvr_widget& w) {
     wxPoint at;
     if (!point_of(w, at)) {
       ADD_FAILURE() << "no free point of the widget on the screen";
       return false;
     }
-    return move_to(at) && frame() && press() && release() && frame();
+    return move_and_press(at) && release() && frame();
   }
   // The effects page, slot 1's list opened and its "Invert" row clicked.
   void choose_invert_in_first_slot(zvr_clip& clip) {
@@ -111,9 +114,7 @@ TEST_F(RealClipSettings, AnEffectChosenInTheFirstSlotOfACardsPanelChangesTheOutp
   ASSERT_TRUE(frame());
   EXPECT_TRUE(clip.settings_panel_built) << "a move over the panel builds it";
   const wxPoint grip = screen_point_of(clip.settings_panel.resize_pivot, 0.5f, 0.5f);
-  ASSERT_TRUE(move_to(grip));
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(press());
+  ASSERT_TRUE(move_and_press(grip));
   for (int step = 1; step <= 4; ++step) {
     ASSERT_TRUE(move_to(grip + wxPoint(50 * step, 0)));
     ASSERT_TRUE(frame());
