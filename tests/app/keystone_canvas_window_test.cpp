@@ -37,18 +37,14 @@ class RealKeystoneCanvas : public zvr_test::real_keystone_editor_test {
   // The settings area opened by its grip, then the "Bitmap" tab.
   void open_bitmap_page() {
     const wxPoint grip = screen_point_of(editor_->settings_panel.resize_pivot, 0.5f, 0.5f);
-    ASSERT_TRUE(move_to(grip));
-    ASSERT_TRUE(frame());
-    ASSERT_TRUE(real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
+    ASSERT_TRUE(move_then(grip, {"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
     for (int step = 1; step <= 4; ++step) {
       ASSERT_TRUE(move_to(wxPoint(grip.x, grip.y + 100 * step)));
       ASSERT_TRUE(frame());
     }
     ASSERT_TRUE(real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }));
     ASSERT_TRUE(frame());
-    ASSERT_TRUE(move_to(screen_point_of(*editor_->notebook.pages[1].tab, 0.5f)));
-    ASSERT_TRUE(frame());
-    ASSERT_TRUE(real({"click", "1"}, [this] { return editor_->bitmask_mode; }));
+    ASSERT_TRUE(move_then(screen_point_of(*editor_->notebook.pages[1].tab, 0.5f), {"click", "1"}, [this] { return editor_->bitmask_mode; }));
     ASSERT_TRUE(frame());
   }
 };
@@ -65,12 +61,8 @@ TEST_F(RealKeystoneCanvas, ABandAroundACornerSelectsItRightMovesItOnePixelAndUnd
   ASSERT_GT(r.x2 - r.x1, 4.0f) << "the corner's handle is not drawn";
 
   // From the canvas above and right of the corner to just below and left of it.
-  ASSERT_TRUE(move_to(screen_point(static_cast<int>(r.x2) + 12, static_cast<int>(r.y2) + 12)));
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(real({"mousedown", "1"}, [this] { return g_widgetregistry->active_widget.get() == editor_; }));
-  ASSERT_TRUE(move_to(screen_point(std::max(0, static_cast<int>(r.x1) - 3), static_cast<int>(r.y1) - 3)));
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(real({"mouseup", "1"}, [&] { return corner.is_selected(); }));
+  ASSERT_TRUE(move_then(screen_point(static_cast<int>(r.x2) + 12, static_cast<int>(r.y2) + 12), {"mousedown", "1"}, [this] { return g_widgetregistry->active_widget.get() == editor_; }));
+  ASSERT_TRUE(move_then(screen_point(std::max(0, static_cast<int>(r.x1) - 3), static_cast<int>(r.y1) - 3), {"mouseup", "1"}, [&] { return corner.is_selected(); }));
   EXPECT_EQ(zvr_selectablepivot<zvr_keystone2pivot>::get_selection().size(), 1u);
   ASSERT_EQ(editor_->notebook.pages.size(), 4u);
   EXPECT_EQ(editor_->notebook.pages[3].name, "Pivot");
@@ -111,9 +103,7 @@ TEST_F(RealKeystoneCanvas, ADoubleClickedSoftedgeShowsItsCurveEditor) {
   ASSERT_FALSE(ramp.base.bshowconstruction);
   // A double click on its handle (a bit inside it, off its "x").
   const wxPoint handle = screen_point(static_cast<int>(ramp.screen_rect.x2) - 3, static_cast<int>(ramp.screen_rect.y2) - 3);
-  ASSERT_TRUE(move_to(handle));
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(real({"click", "--repeat", "2", "--delay", "60", "1"}, [&] { return ramp.base.bshowconstruction; }));
+  ASSERT_TRUE(move_then(handle, {"click", "--repeat", "2", "--delay", "60", "1"}, [&] { return ramp.base.bshowconstruction; }));
   ASSERT_TRUE(frame());
   ASSERT_TRUE(frame());
   ASSERT_NE(ramp.curve_choice, nullptr);
@@ -178,9 +168,7 @@ TEST_F(RealKeystoneCanvas, AStrokeShowsOnTheBitmapPageWithNothingPlaying) {
   ASSERT_FALSE(HasFatalFailure());
   editor_->pen_size.value = 40;
   editor_->pen_size.update_text(19);
-  ASSERT_TRUE(move_to(screen_point_of(editor_->bitmask, 0.25f)));
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(real({"click", "1"}, [this] {
+  ASSERT_TRUE(move_then(screen_point_of(editor_->bitmask, 0.25f), {"click", "1"}, [this] {
     return !editor_->bitmask.pixels.empty() && editor_->bitmask.pixels[(90 * render_width + 80) * 4] < 30;
   }));
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(frame());
@@ -214,9 +202,7 @@ TEST_F(RealKeystoneCanvas, AfterAResetOnTheBitmapPageAClickSelectsAndPaintsNothi
   const std::vector<uint8_t> mask = editor_->bitmask.pixels;
   const t_rect4f h = element.screen_rect;
   ASSERT_GT(h.x2 - h.x1, 4.0f) << "the element's handle is not drawn";
-  ASSERT_TRUE(move_to(screen_point(static_cast<int>(h.x2) - 3, static_cast<int>(h.y2) - 3)));
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(real({"click", "1"}, [&] { return element.is_selected(); }));
+  ASSERT_TRUE(move_then(screen_point(static_cast<int>(h.x2) - 3, static_cast<int>(h.y2) - 3), {"click", "1"}, [&] { return element.is_selected(); }));
   ASSERT_TRUE(frame());
   EXPECT_TRUE(editor_->bitmask.pixels == mask) << "the click painted into the mask";
 }
@@ -233,24 +219,18 @@ TEST_F(RealKeystoneCanvas, ThePolygonInProgressIsDashedUntilAReleaseWouldCloseIt
   open_bitmap_page();
   ASSERT_FALSE(HasFatalFailure());
   zvr_choice2& tools = editor_->tool_choice;
-  ASSERT_TRUE(move_to(screen_point_of(tools, 0.95f)));
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(real({"click", "1"}, [&] { return tools.open; }));
+  ASSERT_TRUE(move_then(screen_point_of(tools, 0.95f), {"click", "1"}, [&] { return tools.open; }));
   ASSERT_TRUE(frame());
   const zvr_widget* polygon_row = nullptr;
   for (const zvr_wptr<zvr_textbutton>& row : tools.rows)
     if (row && row->text == "Polygon") polygon_row = row.get();
   ASSERT_NE(polygon_row, nullptr);
-  ASSERT_TRUE(move_to(screen_point_of(*polygon_row, 0.5f)));
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(real({"click", "1"}, [this] { return editor_->bitmask.tool == 3; }));
+  ASSERT_TRUE(move_then(screen_point_of(*polygon_row, 0.5f), {"click", "1"}, [this] { return editor_->bitmask.tool == 3; }));
   ASSERT_TRUE(frame());
 
   const zvr_widget& mask = editor_->bitmask;
   const wxPoint first = screen_point_of(mask, 0.2f);
-  ASSERT_TRUE(move_to(first));
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(real({"click", "1"}, [this] { return editor_->bitmask.polygon_cursor.size() == 1; }));
+  ASSERT_TRUE(move_then(first, {"click", "1"}, [this] { return editor_->bitmask.polygon_cursor.size() == 1; }));
   // Red samples along the row of the line from the first point to the pointer.
   const auto red_share = [&](const wxPoint& to) {
     wxImage picture;
@@ -290,9 +270,7 @@ TEST_F(RealKeystoneCanvas, AfterAnUndoTheElementPageShowsTheElementsValues) {
   ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
   ASSERT_TRUE(frame());
   const wxPoint grip = screen_point_of(editor_->settings_panel.resize_pivot, 0.5f, 0.5f);
-  ASSERT_TRUE(move_to(grip));
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
+  ASSERT_TRUE(move_then(grip, {"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
   for (int step = 1; step <= 4; ++step) {
     ASSERT_TRUE(move_to(wxPoint(grip.x, grip.y + 100 * step)));
     ASSERT_TRUE(frame());
@@ -301,9 +279,7 @@ TEST_F(RealKeystoneCanvas, AfterAnUndoTheElementPageShowsTheElementsValues) {
   ASSERT_TRUE(frame());
   zvr_keystone2element& element = *editor_->elements().front();
   const t_rect4f h = element.screen_rect;
-  ASSERT_TRUE(move_to(screen_point(static_cast<int>(h.x2) - 3, static_cast<int>(h.y2) - 3)));
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(real({"click", "1"}, [&] { return element.is_selected(); }));
+  ASSERT_TRUE(move_then(screen_point(static_cast<int>(h.x2) - 3, static_cast<int>(h.y2) - 3), {"click", "1"}, [&] { return element.is_selected(); }));
   ASSERT_TRUE(frame());
   ASSERT_EQ(editor_->notebook.pages[3].name, "Element");
   zvr_intcontrol& grade = editor_->element_control->grade_control;

@@ -46,16 +46,15 @@ class RealKeystoneKinds : public zvr_test::real_keystone_editor_test {
     real_keystone_editor_test::TearDown();
   }
   bool double_click_at(const wxPoint& p, const std::function<bool()>& done) {
-    return move_to(p) && frame() && real({"click", "--repeat", "2", "--delay", "60", "1"}, done);
+    return move_then(p, {"click", "--repeat", "2", "--delay", "60", "1"}, done);
   }
-  // The pointer rests a frame on each place before it presses there.
-  bool click_at(const wxPoint& p, const std::function<bool()>& done) {
-    return move_to(p) && frame() && real({"click", "1"}, done);
+    bool click_at(const wxPoint& p, const std::function<bool()>& done) {
+    return move_then(p, {"click", "1"}, done);
   }
   bool click(const zvr_widget& w, const std::function<bool()>& done) { return click_at(screen_point_of(w, 0.5f), done); }
   bool drag(const wxPoint& from, const wxPoint& to, const std::function<bool()>& done) {
-    if (!move_to(from) || !frame()) return false;
-    if (!real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; })) return false;
+    if (!move_then(from, {"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }))
+      return false;
     for (int step = 1; step <= 4; ++step)
       if (!move_to(wxPoint(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4)) || !frame())
         return false;
@@ -80,6 +79,8 @@ class RealKeystoneKinds : public zvr_test::real_keystone_editor_test {
         EXPECT_TRUE(click(*row, [&] { return !kinds.open; }));
         break;
       }
+    // The closed list drawn once: until then the pick list has its rows over the button.
+    EXPECT_TRUE(frame());
     EXPECT_EQ(kinds.shown_text.text, kind);
     const std::size_t before = editor_->elements().size();
     EXPECT_TRUE(click(editor_->create_element_button, [&] { return editor_->elements().size() == before + 1; }));
@@ -167,9 +168,7 @@ TEST_P(RealKeystoneGrabberKinds, IsDrawnPickedByClickAndBandResizedDeletedByItsX
     ASSERT_TRUE(frame());
   }
   // A double click shows the outline and the corners that size the area.
-  ASSERT_TRUE(move_to(on_handle));
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(real({"click", "--repeat", "2", "--delay", "60", "1"}, [&] { return grabber->base.bshowconstruction; }));
+  ASSERT_TRUE(move_then(on_handle, {"click", "--repeat", "2", "--delay", "60", "1"}, [&] { return grabber->base.bshowconstruction; }));
   ASSERT_TRUE(frame());
   ASSERT_TRUE(frame());
   zvr_keystone2pivot& corner = *grabber->base.pivots[2];  // right, bottom
@@ -275,12 +274,14 @@ TEST_F(RealKeystoneKinds, CreateElementAndBuildAreOneUndoStepEach) {
   ASSERT_TRUE(frame());
   ASSERT_NE(create("Keystone"), nullptr);
   ASSERT_TRUE(chord({"Control_L", "z"}, [&] { return editor_->elements().size() == 1u; }));
+  ASSERT_TRUE(frame() && frame());  // the undone layout drawn, so the pick list is its own
   // The kind chosen, "Create Element" once more.
   uint64_t groups = closed_undo_group_count();
   ASSERT_TRUE(click(editor_->create_element_button, [&] { return editor_->elements().size() == 2u; }));
   ASSERT_TRUE(frame());
   EXPECT_EQ(closed_undo_group_count() - groups, 1u) << "Create Element";
   ASSERT_TRUE(chord({"Control_L", "z"}, [&] { return editor_->elements().size() == 1u; }));
+  ASSERT_TRUE(frame());
 
   ASSERT_TRUE(click(editor_->beamer_count.add_button, [this] { return editor_->beamer_count.value == 2; }));
   groups = closed_undo_group_count();

@@ -37,8 +37,7 @@ class RealKeystonePage : public zvr_test::real_keystone_editor_test {
   }
   bool click_tab(int32_t page) {
     const zvr_widget& tab = *editor_instance->tab_buttons[static_cast<std::size_t>(page)];
-    if (!move_to(screen_point_of(tab, 0.5f)) || !frame()) return false;
-    return real({"click", "1"}, [page] { return editor_instance->current_page() == page; });
+    return move_then(screen_point_of(tab, 0.5f), {"click", "1"}, [page] { return editor_instance->current_page() == page; });
   }
 };
 

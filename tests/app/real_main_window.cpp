@@ -104,6 +104,14 @@ bool real_main_window_test::move_to(const wxPoint& p) {
               [p] { return wxGetMousePosition() == p; });
 }
 
+bool real_main_window_test::move_then(const wxPoint& p, const std::vector<std::string>& then,
+                                      const std::function<bool()>& delivered) {
+  if (wxGetMousePosition() == p && !move_to(p + wxPoint(1, 1))) return false;
+  std::vector<std::string> args{"mousemove", "--sync", std::to_string(p.x), std::to_string(p.y)};
+  args.insert(args.end(), then.begin(), then.end());
+  return at_once(args, delivered);
+}
+
 unsigned long real_main_window_test::main_window() const {
   const std::string title = session_->app().main_frame()->GetTitle().utf8_string();
   for (const x_window& w : windows_of_process(::getpid()))

@@ -55,6 +55,9 @@ class real_main_window_test : public ::testing::Test {
   bool at_once(const std::vector<std::string>& args, const std::function<bool()>& delivered);
   // xdotool's --sync waits for the pointer to move: never ask for where it is.
   bool move_to(const wxPoint& p);
+  // A move to p and, with no frame between, the input of `then` (a press, a
+  // click), as a fast operator or a touchscreen gives them.
+  bool move_then(const wxPoint& p, const std::vector<std::string>& then, const std::function<bool()>& delivered);
   // The main window as the X server knows it.
   unsigned long main_window() const;
   // Real keys, then the toolkit's delivery of what they made.
