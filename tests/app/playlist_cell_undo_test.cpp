@@ -31,6 +31,9 @@ class RealPlaylistCellUndo : public zvr_test::real_main_window_test {
     playlist_ = zvr_test::playlist_stand::current();
     ASSERT_NE(playlist_, nullptr) << "built by the start-up";
     (new zvr_test::playlist_stand())->register_root();  // the registry deletes it
+    // The stand shows the playlist whichever show editor page is chosen, so
+    // its undo is not held to the Playlist page.
+    playlist_->editor_links.playlist_page_shown = nullptr;
     ASSERT_TRUE(frame());
     canvas_->SetFocus();
     pump_events(50);
@@ -57,8 +60,8 @@ TEST_F(RealPlaylistCellUndo, ATypedStartDelayIsUndoneAndRedoneAsOneStep) {
   // The operator types 2500 into the dialog and presses OK.
   zvr_modal_answers::queue_result(wxID_OK);
   zvr_modal_answers::queue_file("2500");
-  ASSERT_TRUE(move_to(screen_point_of(control, 0.5f)) && frame() && frame());
-  ASSERT_TRUE(real({"click", "--repeat", "2", "--delay", "60", "1"}, [this] { return start_delay() == 2500; }));
+  ASSERT_TRUE(move_then(screen_point_of(control, 0.5f), {"click", "--repeat", "2", "--delay", "60", "1"},
+                        [this] { return start_delay() == 2500; }));
   EXPECT_EQ(zvr_modal_answers::pending_results(), 0u);
   ASSERT_TRUE(frame());
 
