@@ -151,6 +151,13 @@ void zvr_keystone2element_3D::draw() {
     draw_overlay();
   }
   matrix_pop();
+  // The handle and its "x" first, the view's own box last: the pointer's
+  // events carry the view's screen rectangle (the crosshair is placed in it).
+  draw_pivots();
+  const t_color4f colour = gl_current_color();
+  gl_set_color(transparent_reference);
+  zvr_widget::draw();  // pick entry and screen rectangle only: the view is drawn
+  gl_set_color(colour);
 }
 
 void zvr_keystone2element_3D::draw_overlay() {

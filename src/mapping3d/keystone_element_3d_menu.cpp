@@ -70,6 +70,7 @@ void zvr_keystone2element_3D::on_mouse(const t_widget_mouse_event& event) {
       [[fallthrough]];
     case 0:
       select();
+      show_control_page();
       break;
     case -2: {
       go_active_element();
