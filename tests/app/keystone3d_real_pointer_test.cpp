@@ -1,7 +1,8 @@
 // The 3D element under the real pointer in the running program: "Create
 // Element" of the kind "Keystone 3D" with a cube, the view's wheel, its
 // context menu's facet mode, a click on one facet of the view painting it
-// into track 1's slot (the output shows the clip there only). After each
+// into track 1's slot (the output shows the clip there only), its "x"
+// deleting it and Ctrl+Z bringing it back. After each
 // step the editor's own widgets and the output window still draw.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -128,7 +130,7 @@ class RealKeystone3D : public zvr_test::real_keystone_output_test {
   std::string done_mark_;
 };
 
-TEST_F(RealKeystone3D, CreatedWithACubeItsViewTakesTheWheelItsMenuAndAFacetClick) {
+TEST_F(RealKeystone3D, CreatedWithACubeItsViewTakesWheelMenuAndFacetClickItsXDeletesItAndCtrlZUndoes) {
   ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
   ASSERT_TRUE(frame());
   canvas_->SetCurrent(*session_->app().get_glcontext());
@@ -203,6 +205,21 @@ TEST_F(RealKeystone3D, CreatedWithACubeItsViewTakesTheWheelItsMenuAndAFacetClick
   EXPECT_TRUE(seen) << "the clicked triangle on the output";
   EXPECT_TRUE(zvr_test::near(zvr_test::pixel(shown, dark.x, dark.y), k_black, 3)) << "its neighbour";
   expect_main_window_draws("the output's read-back");
+
+  // "Delete Element" by its "x"; Ctrl+Z brings it back with its facet.
+  ASSERT_NE(e->delete_button, nullptr);
+  ASSERT_GT(e->delete_button->screen_rect.x2 - e->delete_button->screen_rect.x1, 3.0f) << "no \"x\" drawn";
+  const std::set<uint32_t> painted = e->facet_assignments[1];
+  ASSERT_TRUE(click(*e->delete_button, [] { return g_render->keystone_elements.elements().empty(); }));
+  e = nullptr;
+  expect_main_window_draws("Delete Element");
+  ASSERT_TRUE(chord({"Control_L", "z"}, [] { return !g_render->keystone_elements.elements().empty(); }));
+  e = dynamic_cast<zvr_keystone2element_3D*>(g_render->keystone_elements.elements().back().get());
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->facet_assignments[1], painted);
+  expect_main_window_draws("Ctrl+Z");
+  ASSERT_TRUE(frame());
+  ASSERT_GT(e->screen_rect.x2 - e->screen_rect.x1, 100.0f) << "the restored view takes the pointer again";
 }
 
 }  // namespace
