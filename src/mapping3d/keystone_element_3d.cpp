@@ -136,7 +136,18 @@ void zvr_keystone2element_3D::bind_editor_texture() {
 }
 
 void zvr_keystone2element_3D::draw_output() {
-  zvr_keystone2element::draw_output();
+  {
+    // The output texture holds premultiplied colour (see the output pass).
+    GLint src_rgb = GL_SRC_ALPHA, dst_rgb = GL_ONE_MINUS_SRC_ALPHA, src_alpha = GL_SRC_ALPHA, dst_alpha = GL_ONE_MINUS_SRC_ALPHA;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &src_rgb);
+    glGetIntegerv(GL_BLEND_DST_RGB, &dst_rgb);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &src_alpha);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &dst_alpha);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    zvr_keystone2element::draw_output();
+    glBlendFuncSeparate(static_cast<GLenum>(src_rgb), static_cast<GLenum>(dst_rgb), static_cast<GLenum>(src_alpha),
+                        static_cast<GLenum>(dst_alpha));
+  }
   draw_overlay();
 }
 
