@@ -5,6 +5,7 @@
 // 1's clip on the output window, its neighbour slot 0's empty content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include <GL/glew.h>
@@ -32,6 +33,7 @@
 #include "output_pictures.h"
 #include "real_output_window.h"
 #include "test_environment.h"
+#include "ui/editor.h"
 
 namespace {
 
@@ -221,6 +223,30 @@ TEST_F(Keystone3DOutput, TheMeshOverTheSamePictureLeavesNoDarkFringeAtItsEdge) {
   const t_rgb off = darker ? zvr_test::pixel(shown, first_x, first_y) : k_sand;
   EXPECT_EQ(darker, 0) << "pixels off the picture, the first at " << first_x << "," << first_y << ": " << int(off[0]) << "/"
                        << int(off[1]) << "/" << int(off[2]);
+}
+
+// A part of a 3D element that held the mouse lets it go when the show
+// editor's page changes (here by its value, as OSC sets it).
+TEST_F(Keystone3DOutput, AShowEditorPageChangeReleasesTheMouseA3DPartHeld) {
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  auto element = std::make_shared<zvr_keystone2element_3D>();
+  g_render->keystone_elements.add(element);
+  element->projector_camera.grab_mouse();
+  element->mapped_object.grab_mouse();
+  using receiver = zvr_mutual_exclusive_eventreceiver<wxMouseEvent>;
+  const auto holds = [](const zvr_3D_selectable_group& g) {
+    const auto& queue = receiver::receiver_queue();
+    return std::find(queue.begin(), queue.end(), static_cast<const receiver*>(&g)) != queue.end();
+  };
+  ASSERT_TRUE(holds(element->projector_camera));
+  ASSERT_TRUE(holds(element->mapped_object));
+  ASSERT_NE(editor_instance, nullptr);
+  const int32_t page = editor_instance->current_page();
+  editor_instance->setValue(static_cast<float>(page == zvr_editor::set_page ? zvr_editor::playlist_page : zvr_editor::set_page));
+  ASSERT_NE(editor_instance->current_page(), page);
+  EXPECT_FALSE(holds(element->projector_camera));
+  EXPECT_FALSE(holds(element->mapped_object));
+  g_render->keystone_elements.clear();
 }
 
 // Over a 3D element the objects' "Reset View" resets that element's view,
