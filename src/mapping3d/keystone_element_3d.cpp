@@ -152,19 +152,24 @@ void zvr_keystone2element_3D::draw_output() {
 }
 
 void zvr_keystone2element_3D::draw() {
-  const t_rect4f box_rect{box.x1, box.y1, box.x2, box.y2};
-  draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, box_rect, 0, false, {0.25f, 0.25f, 0.25f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f});
-  matrix_push();
-  matrix_translate(0.0f, 0.0f, 0.01f);
-  if (element_mode >= mode_calibration && element_mode <= mode_facets && view_texture) {
-    draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, box_rect, view_texture.get(), false, {1.0f, 1.0f, 1.0f, 1.0f},
-                       {0.0f, 0.0f, 0.0f, 0.0f});
-    draw_overlay();
+  if (element_mode == mode_2d_warp) {
+    // The output texture through the base's warp, with its grid, pivots, handle and "x".
+    zvr_keystone2element::draw();
+  } else {
+    const t_rect4f box_rect{box.x1, box.y1, box.x2, box.y2};
+    draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, box_rect, 0, false, {0.25f, 0.25f, 0.25f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f});
+    matrix_push();
+    matrix_translate(0.0f, 0.0f, 0.01f);
+    if (element_mode >= mode_calibration && element_mode <= mode_facets && view_texture) {
+      draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, box_rect, view_texture.get(), false, {1.0f, 1.0f, 1.0f, 1.0f},
+                         {0.0f, 0.0f, 0.0f, 0.0f});
+      draw_overlay();
+    }
+    matrix_pop();
+    draw_pivots();
   }
-  matrix_pop();
-  // The handle and its "x" first, the view's own box last: the pointer's
-  // events carry the view's screen rectangle (the crosshair is placed in it).
-  draw_pivots();
+  // The view's own box last: the pointer's events carry its screen
+  // rectangle (the crosshair and the picking passes are placed in it).
   const t_color4f colour = gl_current_color();
   gl_set_color(transparent_reference);
   zvr_widget::draw();  // pick entry and screen rectangle only: the view is drawn

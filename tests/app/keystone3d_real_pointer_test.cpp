@@ -26,6 +26,7 @@
 #include "core/modal_answers.h"
 #include "core/singleton.h"
 #include "keystone/keystone_editor.h"
+#include "keystone/keystone_pivot.h"
 #include "mapping3d/keystone_element_3d.h"
 #include "output_pictures.h"
 #include "real_output_window.h"
@@ -126,33 +127,44 @@ class RealKeystone3D : public zvr_test::real_keystone_output_test {
     return screen_point(static_cast<int>(x), static_cast<int>(y));
   }
 
+  // The editor shown, its start element gone, then "Create Element" with the
+  // kind "Keystone 3D" and a cube, its dialog confirmed; the settings closed.
+  zvr_keystone2element_3D* create_cube_element() {
+    if (!chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }) || !frame()) return nullptr;
+    canvas_->SetCurrent(*session_->app().get_glcontext());
+    g_render->keystone_elements.clear();  // nothing lies under the 3D element
+    const std::string cube = write_cube();
+    if (cube.empty()) return nullptr;
+    {
+      SingletonAccessor<zvr_config> cfg;
+      cfg->set_string("/keystone/", "widget3D_obj_default", wxString::FromUTF8(cube.c_str()));
+      cfg->set_int("/keystone/", "widget3D_monitordefault", 0);
+    }
+    if (!drag_settings_grip(400)) return nullptr;
+    editor_->element_kind_choice.select_string(wxGetTranslation("Keystone 3D"));
+    if (editor_->element_kind_choice.shown_text.text != wxGetTranslation("Keystone 3D")) return nullptr;
+    zvr_modal_answers::queue_result(wxID_OK);  // the creation dialog's OK, its defaults kept
+    if (!click(editor_->create_element_button, [] { return !g_render->keystone_elements.elements().empty(); }))
+      return nullptr;
+    auto* e = dynamic_cast<zvr_keystone2element_3D*>(g_render->keystone_elements.elements().back().get());
+    if (!e || !drag_settings_grip(-400) || !frame()) return nullptr;
+    return e;
+  }
+  // The view's menu at that point, its entries chosen by the keys.
+  bool choose_from_menu(const wxPoint& at, const std::string& keys, const std::function<bool()>& done) {
+    if (!point_at(at) || !menu_keys_later(keys)) return false;
+    const bool chosen = real({"click", "3"}, done);
+    return menu_keys_sent() && chosen;
+  }
+
   zvr_keystone2* editor_ = nullptr;
   std::string done_mark_;
 };
 
 TEST_F(RealKeystone3D, CreatedWithACubeItsViewTakesWheelMenuAndFacetClickItsXDeletesItAndCtrlZUndoes) {
-  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
-  ASSERT_TRUE(frame());
-  canvas_->SetCurrent(*session_->app().get_glcontext());
-  g_render->keystone_elements.clear();  // nothing lies under the 3D element
-  const std::string cube = write_cube();
-  ASSERT_FALSE(cube.empty());
-  {
-    SingletonAccessor<zvr_config> cfg;
-    cfg->set_string("/keystone/", "widget3D_obj_default", wxString::FromUTF8(cube.c_str()));
-    cfg->set_int("/keystone/", "widget3D_monitordefault", 0);
-  }
-
-  // "Create Element" with the kind "Keystone 3D", its dialog confirmed.
-  ASSERT_TRUE(drag_settings_grip(400));
-  editor_->element_kind_choice.select_string(wxGetTranslation("Keystone 3D"));
-  ASSERT_EQ(editor_->element_kind_choice.shown_text.text, wxGetTranslation("Keystone 3D"));
-  zvr_modal_answers::queue_result(wxID_OK);  // the creation dialog's OK, its defaults kept
-  ASSERT_TRUE(click(editor_->create_element_button, [] { return !g_render->keystone_elements.elements().empty(); }));
-  auto* e = dynamic_cast<zvr_keystone2element_3D*>(g_render->keystone_elements.elements().back().get());
-  ASSERT_NE(e, nullptr);
+  zvr_keystone2element_3D* e = create_cube_element();
+  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
   ASSERT_NE(e->mapped_object.mesh(), nullptr) << "the cube was loaded";
-  ASSERT_TRUE(drag_settings_grip(-400));
   ASSERT_TRUE(frame());
   ASSERT_GT(e->screen_rect.x2 - e->screen_rect.x1, 100.0f) << "the view has no place on the screen";
   ASSERT_GT(e->screen_rect.y2 - e->screen_rect.y1, 50.0f);
@@ -168,9 +180,8 @@ TEST_F(RealKeystone3D, CreatedWithACubeItsViewTakesWheelMenuAndFacetClickItsXDel
   // Its menu's fourth entry, facet assignment mode, off the objects (each has a menu of its own).
   ASSERT_TRUE(point_at(screen_point_of(*e, 0.03f, 0.5f)));
   ASSERT_FALSE(zvr_3D_selectable_object::is_object_picked());
-  ASSERT_TRUE(menu_keys_later("key Home key Down key Down key Down key Return"));
-  const bool facets = real({"click", "3"}, [&] { return e->element_mode == zvr_keystone2element_3D::mode_facets; });
-  ASSERT_TRUE(menu_keys_sent());
+  const bool facets = choose_from_menu(screen_point_of(*e, 0.03f, 0.5f), "key Home key Down key Down key Down key Return",
+                                       [&] { return e->element_mode == zvr_keystone2element_3D::mode_facets; });
   ASSERT_TRUE(facets) << "\"3D Facet Assignment Mode\" from the view's menu";
   expect_main_window_draws("the menu");
 
@@ -220,6 +231,57 @@ TEST_F(RealKeystone3D, CreatedWithACubeItsViewTakesWheelMenuAndFacetClickItsXDel
   expect_main_window_draws("Ctrl+Z");
   ASSERT_TRUE(frame());
   ASSERT_GT(e->screen_rect.x2 - e->screen_rect.x1, 100.0f) << "the restored view takes the pointer again";
+}
+
+}  // namespace
+
+namespace {
+
+// "2D Final Warp Mode" shows the element's warp with its pivots: a corner
+// dragged with the pointer warps the output.
+TEST_F(RealKeystone3D, InTheFinalWarpModeACornerClickedAndMovedByKeysWarpsTheOutput) {
+  zvr_keystone2element_3D* e = create_cube_element();
+  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
+  wxImage before;
+  bool shown = false;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!shown && std::chrono::steady_clock::now() < give_up) {
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(capture(before));
+    shown = zvr_test::near(zvr_test::pixel(before, 320, 180), k_red, 3);
+    if (!shown) zvr_test::pump_events(20);
+  }
+  ASSERT_TRUE(shown) << "the cube shows the clip on the output";
+  ASSERT_TRUE(choose_from_menu(screen_point_of(*e, 0.03f, 0.5f), "key Home key Return",
+                               [&] { return e->element_mode == zvr_keystone2element_3D::mode_2d_warp; }));
+  ASSERT_TRUE(frame());
+  ASSERT_FALSE(e->base.pivots.empty());
+  // The lowest pivot: the settings caption lies over the top of the view.
+  zvr_keystone2pivot* corner = nullptr;
+  for (const auto& p : e->base.pivots)
+    if (p && (!corner || p->screen_rect.y1 < corner->screen_rect.y1)) corner = p.get();
+  ASSERT_NE(corner, nullptr);
+  ASSERT_GT(corner->screen_rect.x2 - corner->screen_rect.x1, 2.0f) << "no pivot drawn";
+  expect_main_window_draws("2D Final Warp Mode");
+  // A click selects it; the right arrow moves it a pixel a press.
+  ASSERT_TRUE(point_at(screen_point_of(*corner, 0.5f, 0.5f)));
+  ASSERT_TRUE(real({"click", "1"}, [&] { return corner->is_selected(); }));
+  const float x_before = corner->transX;
+  ASSERT_TRUE(real({"key", "--repeat", "40", "--delay", "15", "Right"},
+                   [&] { return corner->transX >= x_before + 39.5f / 640.0f; }));
+  EXPECT_NEAR(corner->transX - x_before, 40.0f / 640.0f, 1e-4);
+  expect_main_window_draws("the pivot's move");
+  wxImage after;
+  int changed = 0;
+  for (int i = 0; i < 40 && changed < 20; ++i) {
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(capture(after));
+    changed = 0;
+    for (int y = 0; y < 360; y += 2)
+      for (int x = 0; x < 640; x += 2)
+        changed += !zvr_test::near(zvr_test::pixel(after, x, y), zvr_test::pixel(before, x, y), 20);
+  }
+  EXPECT_GE(changed, 20) << "the output is not warped";
 }
 
 }  // namespace
