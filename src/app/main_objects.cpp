@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <blockpack.h>
 #include <deque>
+#include <set>
 #include <vector>
 #include <wx/filename.h>
 #include <wx/frame.h>
@@ -48,6 +49,7 @@
 #include "core/singleton.h"
 #include "core/undoable.h"
 #include "mapping3d/mapping3d_links.h"
+#include "mapping3d/selectable_group.h"
 #include "effects/effect_manager.h"
 #include "filebrowser/file_browser_panel.h"
 #include "filebrowser/filebrowser_links.h"
@@ -446,6 +448,11 @@ void zvrGLCanvas::InitGL() {
   };
   // The Keystone page holds the keystone editor, shown over the page.
   editor->links.keystone_page_shown = [](bool shown) { zvr_show_keystone_editor(shown); };
+  // A 3D element's object, handle or camera that held the mouse lets it go.
+  editor->links.tab_switched = [] {
+    const std::set<zvr_3D_selectable_group*> groups = zvr_3D_selectable_group::group_registry();
+    for (zvr_3D_selectable_group* group : groups) group->release_mouse();
+  };
   // The show commands pass the settings password.
   editor->links.settings_gate = [] { return settings_gate_passes("Show"); };
   install_editor_links(*editor);

@@ -136,21 +136,44 @@ void zvr_keystone2element_3D::bind_editor_texture() {
 }
 
 void zvr_keystone2element_3D::draw_output() {
-  zvr_keystone2element::draw_output();
+  {
+    // The output texture holds premultiplied colour (see the output pass).
+    GLint src_rgb = GL_SRC_ALPHA, dst_rgb = GL_ONE_MINUS_SRC_ALPHA, src_alpha = GL_SRC_ALPHA, dst_alpha = GL_ONE_MINUS_SRC_ALPHA;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &src_rgb);
+    glGetIntegerv(GL_BLEND_DST_RGB, &dst_rgb);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &src_alpha);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &dst_alpha);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    zvr_keystone2element::draw_output();
+    glBlendFuncSeparate(static_cast<GLenum>(src_rgb), static_cast<GLenum>(dst_rgb), static_cast<GLenum>(src_alpha),
+                        static_cast<GLenum>(dst_alpha));
+  }
   draw_overlay();
 }
 
 void zvr_keystone2element_3D::draw() {
-  const t_rect4f box_rect{box.x1, box.y1, box.x2, box.y2};
-  draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, box_rect, 0, false, {0.25f, 0.25f, 0.25f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f});
-  matrix_push();
-  matrix_translate(0.0f, 0.0f, 0.01f);
-  if (element_mode >= mode_calibration && element_mode <= mode_facets && view_texture) {
-    draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, box_rect, view_texture.get(), false, {1.0f, 1.0f, 1.0f, 1.0f},
-                       {0.0f, 0.0f, 0.0f, 0.0f});
-    draw_overlay();
+  if (element_mode == mode_2d_warp) {
+    // The output texture through the base's warp, with its grid, pivots, handle and "x".
+    zvr_keystone2element::draw();
+  } else {
+    const t_rect4f box_rect{box.x1, box.y1, box.x2, box.y2};
+    draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, box_rect, 0, false, {0.25f, 0.25f, 0.25f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f});
+    matrix_push();
+    matrix_translate(0.0f, 0.0f, 0.01f);
+    if (element_mode >= mode_calibration && element_mode <= mode_facets && view_texture) {
+      draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, box_rect, view_texture.get(), false, {1.0f, 1.0f, 1.0f, 1.0f},
+                         {0.0f, 0.0f, 0.0f, 0.0f});
+      draw_overlay();
+    }
+    matrix_pop();
+    draw_pivots();
   }
-  matrix_pop();
+  // The view's own box last: the pointer's events carry its screen
+  // rectangle (the crosshair and the picking passes are placed in it).
+  const t_color4f colour = gl_current_color();
+  gl_set_color(transparent_reference);
+  zvr_widget::draw();  // pick entry and screen rectangle only: the view is drawn
+  gl_set_color(colour);
 }
 
 void zvr_keystone2element_3D::draw_overlay() {

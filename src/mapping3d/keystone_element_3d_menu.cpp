@@ -70,10 +70,12 @@ void zvr_keystone2element_3D::on_mouse(const t_widget_mouse_event& event) {
       [[fallthrough]];
     case 0:
       select();
+      show_control_page();
       break;
     case -2: {
       go_active_element();
-      if (!selectable::is_facet_picked() && !selectable::is_object_picked() && !selectable::is_vertex_picked())
+      // The final warp is worked by the pivots: the view's camera takes no mouse there.
+      if (element_mode != mode_2d_warp && !selectable::is_facet_picked() && !selectable::is_object_picked() && !selectable::is_vertex_picked())
         mutual_receiver_register_for_receiving();
       const float w = event.rect_x2 - event.rect_x1, h = event.rect_y2 - event.rect_y1;
       if (element_mode == mode_calibration) {
@@ -135,6 +137,10 @@ bool zvr_keystone2element_3D::position_current_vertex() {
 }
 
 int32_t zvr_keystone2element_3D::on_mouse_event(wxMouseEvent& event) {
+  if (element_mode == mode_2d_warp) {
+    mutual_receiver_unregister();
+    return 1;
+  }
   const auto mouse = [] {
     const wxPoint p = canvas_mouse_position();
     const double x = std::clamp<double>(p.x, 0.0, canvas_width.load());
@@ -291,6 +297,13 @@ void zvr_keystone2element_3D::run_menu_command(int id) {
   if (id == placement_mesh_uv || id == placement_projector) current_projector_mode = id;
   if (id >= preview_white && id <= preview_output) keystone3D_element_preview_texture = id;
   if (id >= mode_2d_warp && id <= mode_facets) element_mode = id;
+  if (id == mode_2d_warp) {
+    // The pivots take the mouse now: no part of the scene may keep it.
+    mapped_object.release_mouse();
+    content_projector.release_mouse();
+    projector_camera.release_mouse();
+    mutual_receiver_unregister();
+  }
   if (id >= menu_slot && id < menu_slot + static_cast<int>(facet_assignment_slot_count))
     active_assignment_slot = static_cast<uint32_t>(id - menu_slot);
   if (id >= menu_kind_output && id <= menu_kind_layer) slot(active_assignment_slot).slot_render_track_layer = id - menu_kind_output;

@@ -560,7 +560,12 @@ void zvr_keystone2element_3D::draw_pass_output() {
   zvr_3D_selectable_object::set_facet_offset_location(p.get_uniform_location("primitive_offset"));
   const int offset_location = p.get_uniform_location("primitive_offset");
   if (offset_location >= 0) glUniform1i(offset_location, 0);
+  // Unblended into the clear texture: the edge's samples resolve against the
+  // clear texels around the mesh to premultiplied colour, which the element's
+  // blend of the texture fades instead of darkening.
+  const bool blending = gl_set_enabled(GL_BLEND, false);
   mapped_object.draw_object(false);
+  gl_set_enabled(GL_BLEND, blending);
   zvr_3D_selectable_object::set_facet_offset_location(-1);
   glUseProgram(0);
   reset_texture_units();

@@ -92,13 +92,17 @@ t_calibration_result calibrate_2D3D_openCV(const zvr_3D_selectable_object::t_sel
     const glm::vec3 eye(inverse[3]);
     const glm::vec3 back(inverse[2]);
 
+    // The solved pose's rotation too: its y axis is the projector's up, so a roll survives.
+    glm::mat4 pose = inverse;
+    pose[3] = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
     camera.body.translation = glm::vec4(eye, 0.0f);
+    camera.body.rotation = pose;
     camera.body.update_dialog();
     camera.body.changed = true;
     camera.target.translation = glm::vec4(eye - 3.0f * back, 0.0f);
+    camera.target.rotation = pose;
     camera.target.update_dialog();
     camera.target.changed = true;
-    camera.body.update_dialog();
     camera.aspect = p11 / p00;
     const auto angle = static_cast<float>(2.0 * std::atan(1.0 / static_cast<double>(p11)));
     camera.fov = static_cast<float>(static_cast<double>(angle * 180.0f) * 0.3183098861837907);

@@ -6,19 +6,27 @@
 
 namespace {
 constexpr std::size_t k_max_outline_points = 20000;
-}
 
-void flatten_cubic(std::vector<Vector2d>& outline, int depth, Vector2d p1, Vector2d p2, Vector2d p3, Vector2d p4) {
-  if (depth > 12) return;
-  const Vector2d m{(p1.x + 3 * p2.x + 3 * p3.x + p4.x) / 8, (p1.y + 3 * p2.y + 3 * p3.y + p4.y) / 8};
-  const Vector2d d{p4.x - p1.x, p4.y - p1.y};
-  float t = (m.x - p1.x) * d.x + (m.y - p1.y) * d.y;
+// Squared distance of p from the segment a-b (from a when the segment has no length).
+float squared_distance_from_chord(Vector2d p, Vector2d a, Vector2d b) {
+  const Vector2d d{b.x - a.x, b.y - a.y};
+  float t = (p.x - a.x) * d.x + (p.y - a.y) * d.y;
   const float len2 = d.x * d.x + d.y * d.y;
   if (len2 > 0) t /= len2;
   if (!(t >= 0)) t = 0;  // also NaN
   if (t > 1) t = 1;
-  const Vector2d e{p1.x + t * d.x - m.x, p1.y + t * d.y - m.y};
-  if (e.x * e.x + e.y * e.y > 0.1f * 0.1f) {
+  const Vector2d e{a.x + t * d.x - p.x, a.y + t * d.y - p.y};
+  return e.x * e.x + e.y * e.y;
+}
+
+}  // namespace
+
+void flatten_cubic(std::vector<Vector2d>& outline, int depth, Vector2d p1, Vector2d p2, Vector2d p3, Vector2d p4) {
+  if (depth > 12) return;
+  // Both control points: an S-shaped segment has its midpoint on the chord.
+  const float tolerance2 = 0.1f * 0.1f;
+  if (squared_distance_from_chord(p2, p1, p4) > tolerance2 || squared_distance_from_chord(p3, p1, p4) > tolerance2) {
+    const Vector2d m{(p1.x + 3 * p2.x + 3 * p3.x + p4.x) / 8, (p1.y + 3 * p2.y + 3 * p3.y + p4.y) / 8};
     flatten_cubic(outline, depth + 1, p1, {(p1.x + p2.x) / 2, (p1.y + p2.y) / 2},
                   {(p1.x + 2 * p2.x + p3.x) / 4, (p1.y + 2 * p2.y + p3.y) / 4}, m);
     flatten_cubic(outline, depth + 1, m, {(p2.x + 2 * p3.x + p4.x) / 4, (p2.y + 2 * p3.y + p4.y) / 4},

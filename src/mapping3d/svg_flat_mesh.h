@@ -6,8 +6,8 @@
 #include "mapping3d/polygon_triangulation.h"
 #include "mapping3d/svg_reader.h"
 
-// Flattens one cubic segment into the outline: halves it until its midpoint
-// lies within 0.1 of the chord, never deeper than 12 levels (a segment still
+// Flattens one cubic segment into the outline: halves it until both control
+// points lie within 0.1 of the chord, never deeper than 12 levels (a segment still
 // bent at depth 12 adds nothing), appending each end point that differs from
 // the outline's last.
 void flatten_cubic(std::vector<Vector2d>& outline, int depth, Vector2d p1, Vector2d p2, Vector2d p3, Vector2d p4);

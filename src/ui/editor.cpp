@@ -125,6 +125,7 @@ void zvr_editor::switch_tab(int32_t index) {
   const bool keystone_left = current_tab == keystone_page && index != keystone_page;
   const bool keystone_chosen = index == keystone_page && current_tab != keystone_page;
   current_tab = index;
+  if (links.tab_switched) links.tab_switched();
   if ((keystone_left || keystone_chosen) && links.keystone_page_shown) links.keystone_page_shown(keystone_chosen);
   if (*k_pages[index].label) set_label(wxGetTranslation(k_pages[index].label));
   if (index == playlist_page) {

@@ -57,6 +57,8 @@ class zvr_editor : public zvr_widget, public zvr_filesaveable {
     std::function<void(const t_rect4f& page)> draw_keystone_page;
     // The Keystone page was chosen (true) or left (false).
     std::function<void(bool shown)> keystone_page_shown;
+    // Any page was chosen: what held the mouse on the page left lets it go.
+    std::function<void()> tab_switched;
     t_show_member keystone_member;
     std::function<bool(const wxString& path)> load_keystone_file;
   };

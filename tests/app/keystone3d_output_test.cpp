@@ -5,6 +5,7 @@
 // 1's clip on the output window, its neighbour slot 0's empty content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include <GL/glew.h>
@@ -32,6 +33,7 @@
 #include "output_pictures.h"
 #include "real_output_window.h"
 #include "test_environment.h"
+#include "ui/editor.h"
 
 namespace {
 
@@ -174,6 +176,77 @@ TEST_F(Keystone3DOutput, ATriangleAssignedToTrackOneShowsItsClipOnTheOutputWindo
   wxCommandEvent mode(wxEVT_MENU, 6001);
   e->ProcessEvent(mode);
   ASSERT_TRUE(frames_until_pixel(lit.x, lit.y, k_black, shown));
+}
+
+// The mesh over the start element, both showing the same black-free
+// picture: its silhouette leaves no darker line on the output.
+TEST_F(Keystone3DOutput, TheMeshOverTheSamePictureLeavesNoDarkFringeAtItsEdge) {
+  const t_rgb k_sand{200, 180, 60};
+  show_still("k3d-sand", k_sand, 0);
+  const std::string cube = cube_file();
+  ASSERT_FALSE(cube.empty());
+  {
+    SingletonAccessor<zvr_config> cfg;
+    cfg->set_string("/keystone/", "widget3D_obj_default", wxString::FromUTF8(cube.c_str()));
+    cfg->set_int("/keystone/", "widget3D_monitordefault", 0);
+  }
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  const std::size_t before = g_render->keystone_elements.size();
+  ASSERT_GE(before, 1u) << "the start element lies under the mesh";
+  zvr_modal_answers::queue_result(wxID_OK);
+  zvr_keystone_editor()->create_element(wxGetTranslation("Keystone 3D"));
+  ASSERT_EQ(g_render->keystone_elements.size(), before + 1);
+  auto* e = dynamic_cast<zvr_keystone2element_3D*>(g_render->keystone_elements.elements().back().get());
+  ASSERT_NE(e, nullptr);
+  glm::mat4 p, v;
+  e->projector_camera.get_projection_and_view(p, v);
+  const glm::vec4 c = p * v * e->mapped_object.object_matrix() * glm::vec4(0.0f, 0.0f, 1.0f, 1.0f);
+  const int cx = static_cast<int>((c.x / c.w + 1.0f) / 2.0f * 640.0f);
+  const int cy = static_cast<int>((1.0f - (c.y / c.w + 1.0f) / 2.0f) * 360.0f);
+  wxImage shown;
+  // The still's loader thread may take seconds on a busy machine.
+  bool both = false;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!both && std::chrono::steady_clock::now() < give_up) {
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(capture(shown));
+    both = zvr_test::near(zvr_test::pixel(shown, cx, cy), k_sand, 3) && zvr_test::near(zvr_test::pixel(shown, 2, 2), k_sand, 3);
+    if (!both) zvr_test::pump_events(20);
+  }
+  ASSERT_TRUE(both) << "the picture on the mesh and around it";
+  int darker = 0, first_x = -1, first_y = -1;
+  for (int y = 0; y < 360; ++y)
+    for (int x = 0; x < 640; ++x)
+      if (!zvr_test::near(zvr_test::pixel(shown, x, y), k_sand, 4)) {
+        if (darker++ == 0) first_x = x, first_y = y;
+      }
+  const t_rgb off = darker ? zvr_test::pixel(shown, first_x, first_y) : k_sand;
+  EXPECT_EQ(darker, 0) << "pixels off the picture, the first at " << first_x << "," << first_y << ": " << int(off[0]) << "/"
+                       << int(off[1]) << "/" << int(off[2]);
+}
+
+// A part of a 3D element that held the mouse lets it go when the show
+// editor's page changes (here by its value, as OSC sets it).
+TEST_F(Keystone3DOutput, AShowEditorPageChangeReleasesTheMouseA3DPartHeld) {
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  auto element = std::make_shared<zvr_keystone2element_3D>();
+  g_render->keystone_elements.add(element);
+  element->projector_camera.grab_mouse();
+  element->mapped_object.grab_mouse();
+  using receiver = zvr_mutual_exclusive_eventreceiver<wxMouseEvent>;
+  const auto holds = [](const zvr_3D_selectable_group& g) {
+    const auto& queue = receiver::receiver_queue();
+    return std::find(queue.begin(), queue.end(), static_cast<const receiver*>(&g)) != queue.end();
+  };
+  ASSERT_TRUE(holds(element->projector_camera));
+  ASSERT_TRUE(holds(element->mapped_object));
+  ASSERT_NE(editor_instance, nullptr);
+  const int32_t page = editor_instance->current_page();
+  editor_instance->setValue(static_cast<float>(page == zvr_editor::set_page ? zvr_editor::playlist_page : zvr_editor::set_page));
+  ASSERT_NE(editor_instance->current_page(), page);
+  EXPECT_FALSE(holds(element->projector_camera));
+  EXPECT_FALSE(holds(element->mapped_object));
+  g_render->keystone_elements.clear();
 }
 
 // Over a 3D element the objects' "Reset View" resets that element's view,

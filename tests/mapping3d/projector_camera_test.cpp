@@ -172,11 +172,14 @@ struct projected_scene {
   zvr_3D_selectable_object::t_selection vertices;
   glm::vec3 eye{0.8f, 1.2f, 6.0f};
   float fov = 40.0f;
+  float roll = 0.0f;  // degrees about the viewing axis
   int viewport[4] = {0, 0, 640, 360};
 
   void add(uint32_t id, const glm::vec3& p) {
     const glm::mat4 proj = glm::perspective(glm::radians(fov), 640.0f / 360.0f, 0.1f, 50.0f);
-    const glm::mat4 view = glm::lookAt(eye, glm::vec3(0, 0.2f, 0), glm::vec3(0, 1, 0));
+    const glm::vec3 ahead = glm::normalize(glm::vec3(0, 0.2f, 0) - eye);
+    const glm::vec3 up = glm::vec3(glm::rotate(glm::mat4(1.0f), glm::radians(roll), ahead) * glm::vec4(0, 1, 0, 0));
+    const glm::mat4 view = glm::lookAt(eye, glm::vec3(0, 0.2f, 0), up);
     const glm::vec4 c = proj * view * glm::vec4(p, 1.0f);
     t_selected_vertex v;
     v.id = static_cast<int>(id);
@@ -212,6 +215,25 @@ TEST_F(Camera, CalibrationFindsTheProjectorOfPlacedPoints) {
     expect_vec3(c.eye(), scene.eye, 1e-2f);
     EXPECT_NEAR(c.fov, 40.0f, 0.2f);
     EXPECT_FALSE(log.contains("M005")) << "planar at z = 0";
+  }
+  {
+    // A rolled projector: the solved camera draws each point where it was placed.
+    projected_scene scene;
+    scene.roll = 10.0f;
+    const glm::vec3 points[] = {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {-0.7f, 0.7f, 0}, {0.5f, -0.5f, 0.7f}, {-0.6f, -0.6f, 0.5f}};
+    for (uint32_t i = 0; i < 6; ++i) scene.add(i, points[i]);
+    zvr_widget3D_camera c;
+    ASSERT_EQ(calibrate_2D3D_openCV(scene.vertices, c, scene.viewport), t_calibration_result::solved);
+    expect_vec3(c.eye(), scene.eye, 1e-2f);
+    EXPECT_NEAR(c.fov, 40.0f, 0.2f);
+    glm::mat4 p, v;
+    c.get_projection_and_view(p, v);
+    for (uint32_t i = 0; i < 6; ++i) {
+      const glm::vec4 at = p * v * glm::vec4(points[i], 1.0f);
+      const t_selected_vertex& placed = scene.vertices.at(i);
+      EXPECT_NEAR((at.x / at.w + 1.0) / 2.0 * 640.0, placed.p2D_x * 640.0, 0.5) << "point " << i;
+      EXPECT_NEAR((at.y / at.w + 1.0) / 2.0 * 360.0, placed.p2D_y * 360.0, 0.5) << "point " << i;
+    }
   }
 }
 

@@ -1,8 +1,10 @@
 // The flat meshes against rsvg-convert's renders of the same drawings: the
 // triangulated area and its centre of mass, taken back into the drawing's
-// pixels, match the covered pixels of the render.
+// pixels, match the covered pixels of the render; the shape itself overlaps
+// the render's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +80,76 @@ t_coverage meshed(const t_svg_image& image, double max_edge) {
     c.cy /= c.area;
   }
   return c;
+}
+
+// Pixels (y down) whose centre lies in a triangle of the mesh, and those
+// rsvg-convert paints at least half.
+std::vector<bool> meshed_pixels(const t_svg_image& image, double max_edge, int width, int height) {
+  const t_svg_flat_mesh mesh = build_svg_flat_mesh(image, max_edge);
+  float minx = 1e30f, miny = 1e30f, maxx = -1e30f, maxy = -1e30f;
+  for (const t_svg_shape& sh : image.shapes) {
+    minx = std::min(minx, sh.bounds[0]);
+    miny = std::min(miny, sh.bounds[1]);
+    maxx = std::max(maxx, sh.bounds[2]);
+    maxy = std::max(maxy, sh.bounds[3]);
+  }
+  const double s = max_edge / std::max(maxy - miny, maxx - minx);
+  const double ox = (maxx - minx) * -0.5;
+  std::vector<bool> in(static_cast<std::size_t>(width) * height, false);
+  for (const auto& list : mesh.triangle_lists)
+    for (std::size_t i = 0; i + 2 < list.size(); i += 3) {
+      double px[3], py[3];
+      for (int k = 0; k < 3; ++k) {
+        px[k] = list[i + k].x / s - ox;
+        py[k] = image.height - list[i + k].y / s;
+      }
+      const auto side = [&](int a, int b, double x, double y) {
+        return (px[b] - px[a]) * (y - py[a]) - (py[b] - py[a]) * (x - px[a]);
+      };
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          const double cx = x + 0.5, cy = y + 0.5;
+          const double d0 = side(0, 1, cx, cy), d1 = side(1, 2, cx, cy), d2 = side(2, 0, cx, cy);
+          if ((d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0))
+            in[static_cast<std::size_t>(y) * width + x] = true;
+        }
+    }
+  return in;
+}
+
+std::vector<bool> rendered_pixels(const std::string& file, int width, int height) {
+  const std::string command = "rsvg-convert '" + file + "' | convert png:- -alpha extract -depth 8 gray:-";
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height);
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return {};
+  const std::size_t got = std::fread(pixels.data(), 1, pixels.size(), pipe);
+  ::pclose(pipe);
+  if (got != pixels.size()) return {};
+  std::vector<bool> in(pixels.size());
+  for (std::size_t i = 0; i < pixels.size(); ++i) in[i] = pixels[i] >= 128;
+  return in;
+}
+
+// An S-shaped cubic's midpoint lies on its chord, and so do area and centre
+// of the shape flattened to that chord: the outline must follow the curve.
+TEST(SvgRenderCheck, AnSShapedCurveIsFollowedNotCutToItsChord) {
+  if (!have_tools()) GTEST_SKIP() << "rsvg-convert or ImageMagick missing";
+  const std::string text =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"160\">"
+      "<path d=\"M20 80 C 80 -40 120 200 180 80 L 180 150 L 20 150 Z\"/></svg>\n";
+  const std::string file = zvr_test::write_scratch_file("s_curve.svg", text);
+  t_svg_image image;
+  ASSERT_TRUE(read_svg_file(file, image));
+  const std::vector<bool> want = rendered_pixels(file, 200, 160);
+  ASSERT_FALSE(want.empty()) << "rsvg-convert rendered nothing";
+  const std::vector<bool> got = meshed_pixels(image, 4.0, 200, 160);
+  std::size_t both = 0, either = 0;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    both += want[i] && got[i];
+    either += want[i] || got[i];
+  }
+  ASSERT_GT(either, 0u);
+  EXPECT_GT(static_cast<double>(both) / static_cast<double>(either), 0.98);
 }
 
 TEST(SvgRenderCheck, TriangulatedDrawingsCoverWhatRsvgPaints) {

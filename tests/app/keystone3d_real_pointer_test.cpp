@@ -1,0 +1,287 @@
+// The 3D element under the real pointer in the running program: "Create
+// Element" of the kind "Keystone 3D" with a cube, the view's wheel, its
+// context menu's facet mode, a click on one facet of the view painting it
+// into track 1's slot (the output shows the clip there only), its "x"
+// deleting it and Ctrl+Z bringing it back. After each
+// step the editor's own widgets and the output window still draw.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <wx/filename.h>
+#include <wx/translation.h>
+
+#include "app/gl_canvas.h"
+#include "app/keystone_editor_setup.h"
+#include "app/render.h"
+#include "app/zvr_app.h"
+#include "core/config.h"
+#include "core/modal_answers.h"
+#include "core/singleton.h"
+#include "keystone/keystone_editor.h"
+#include "keystone/keystone_pivot.h"
+#include "mapping3d/keystone_element_3d.h"
+#include "output_pictures.h"
+#include "real_output_window.h"
+#include "test_environment.h"
+#include "widgets/widget_registry.h"
+
+namespace {
+
+using zvr_test::t_rgb;
+
+const t_rgb k_red{220, 30, 40};
+const t_rgb k_black{0, 0, 0};
+
+// A cube of edge 2 about the origin, each face a quad with the whole picture.
+std::string write_cube() {
+  const int faces[6][4][3] = {
+      {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},     {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}},
+      {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}}, {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}},
+      {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},     {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}}};
+  std::string text = "o cube\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+  for (const auto& face : faces)
+    for (const auto& v : face)
+      text += "v " + std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]) + "\n";
+  for (int f = 0; f < 6; ++f) {
+    text += "f";
+    for (int k = 0; k < 4; ++k) text += " " + std::to_string(4 * f + k + 1) + "/" + std::to_string(k + 1);
+    text += "\n";
+  }
+  const std::string path = zvr_test::scratch_directory() + "/real-pointer-cube.obj";
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return {};
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  return path;
+}
+
+class RealKeystone3D : public zvr_test::real_keystone_output_test {
+ protected:
+  void SetUp() override {
+    real_keystone_output_test::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    editor_ = zvr_keystone_editor();
+    ASSERT_NE(editor_, nullptr);
+    show_still("k3d-real-red", k_red, 0);
+    canvas_->SetFocus();
+    zvr_test::pump_events(50);
+  }
+  void TearDown() override {
+    zvr_modal_answers::clear();
+    real_keystone_output_test::TearDown();
+  }
+
+  bool point_at(const wxPoint& p) { return move_to(p) && frame() && frame(); }
+  bool click(const zvr_widget& w, const std::function<bool()>& done) {
+    return point_at(screen_point_of(w, 0.5f)) && real({"click", "1"}, done);
+  }
+  // The settings area's grip carried dy pixels down.
+  bool drag_settings_grip(int dy) {
+    const wxPoint from = screen_point_of(editor_->settings_panel.resize_pivot, 0.5f, 0.5f);
+    if (!move_to(from)) return false;
+    if (!real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; })) return false;
+    for (int step = 1; step <= 4; ++step)
+      if (!move_to(wxPoint(from.x, from.y + dy * step / 4)) || !frame()) return false;
+    return real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }) && frame() &&
+           frame();
+  }
+  // Keys typed into a menu a second after it was asked for, from a process
+  // started before (the menu holds the program while it is up).
+  bool menu_keys_later(const std::string& xdotool_keys) {
+    done_mark_ = zvr_test::scratch_directory() + "/k3d_menu_keys_done";
+    std::remove(done_mark_.c_str());
+    const std::string line = "(sleep 1; xdotool " + xdotool_keys + "; touch '" + done_mark_ + "') >/dev/null 2>&1 &";
+    return std::system(line.c_str()) == 0;
+  }
+  bool menu_keys_sent() {
+    return zvr_test::pump_until([this] { return wxFileName::FileExists(wxString::FromUTF8(done_mark_)); }, 5000);
+  }
+  // The editor's widgets still draw: its caption's grey on the main window.
+  void expect_main_window_draws(const char* step) {
+    ASSERT_TRUE(frame());
+    wxImage picture;
+    std::string why;
+    ASSERT_TRUE(zvr_test::capture_window(canvas_->GetXWindow(), picture, why)) << why;
+    const zvr_widget& w = editor_->settings_caption;
+    const int x = static_cast<int>(w.screen_rect.x1 + 0.9f * (w.screen_rect.x2 - w.screen_rect.x1));
+    const int y = static_cast<int>((w.screen_rect.y1 + w.screen_rect.y2) / 2.0f);
+    EXPECT_TRUE(zvr_test::near(zvr_test::pixel(picture, x, picture.GetHeight() - 1 - y), {115, 115, 115}, 8))
+        << "the editor's caption after " << step;
+  }
+  // The screen point of a point of the mesh as the element's view shows it.
+  wxPoint view_point(const zvr_keystone2element_3D& e, const glm::vec3& at) const {
+    const t_rect4f& r = e.screen_rect;
+    const float w = r.x2 - r.x1, h = r.y2 - r.y1;
+    const glm::mat4 p = glm::perspective(glm::radians(50.0f), w / h, 0.1f, 50.0f);
+    const glm::mat4 v = zvr_widget3D_camera::safe_look_at(e.eye, e.look, e.up);
+    const glm::vec4 c = p * v * e.mapped_object.object_matrix() * glm::vec4(at, 1.0f);
+    const float x = r.x1 + (c.x / c.w + 1.0f) / 2.0f * w, y = r.y1 + (c.y / c.w + 1.0f) / 2.0f * h;
+    return screen_point(static_cast<int>(x), static_cast<int>(y));
+  }
+
+  // The editor shown, its start element gone, then "Create Element" with the
+  // kind "Keystone 3D" and a cube, its dialog confirmed; the settings closed.
+  zvr_keystone2element_3D* create_cube_element() {
+    if (!chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }) || !frame()) return nullptr;
+    canvas_->SetCurrent(*session_->app().get_glcontext());
+    g_render->keystone_elements.clear();  // nothing lies under the 3D element
+    const std::string cube = write_cube();
+    if (cube.empty()) return nullptr;
+    {
+      SingletonAccessor<zvr_config> cfg;
+      cfg->set_string("/keystone/", "widget3D_obj_default", wxString::FromUTF8(cube.c_str()));
+      cfg->set_int("/keystone/", "widget3D_monitordefault", 0);
+    }
+    if (!drag_settings_grip(400)) return nullptr;
+    editor_->element_kind_choice.select_string(wxGetTranslation("Keystone 3D"));
+    if (editor_->element_kind_choice.shown_text.text != wxGetTranslation("Keystone 3D")) return nullptr;
+    zvr_modal_answers::queue_result(wxID_OK);  // the creation dialog's OK, its defaults kept
+    if (!click(editor_->create_element_button, [] { return !g_render->keystone_elements.elements().empty(); }))
+      return nullptr;
+    auto* e = dynamic_cast<zvr_keystone2element_3D*>(g_render->keystone_elements.elements().back().get());
+    if (!e || !drag_settings_grip(-400) || !frame()) return nullptr;
+    return e;
+  }
+  // The view's menu at that point, its entries chosen by the keys.
+  bool choose_from_menu(const wxPoint& at, const std::string& keys, const std::function<bool()>& done) {
+    if (!point_at(at) || !menu_keys_later(keys)) return false;
+    const bool chosen = real({"click", "3"}, done);
+    return menu_keys_sent() && chosen;
+  }
+
+  zvr_keystone2* editor_ = nullptr;
+  std::string done_mark_;
+};
+
+TEST_F(RealKeystone3D, CreatedWithACubeItsViewTakesWheelMenuAndFacetClickItsXDeletesItAndCtrlZUndoes) {
+  zvr_keystone2element_3D* e = create_cube_element();
+  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
+  ASSERT_NE(e->mapped_object.mesh(), nullptr) << "the cube was loaded";
+  ASSERT_TRUE(frame());
+  ASSERT_GT(e->screen_rect.x2 - e->screen_rect.x1, 100.0f) << "the view has no place on the screen";
+  ASSERT_GT(e->screen_rect.y2 - e->screen_rect.y1, 50.0f);
+  expect_main_window_draws("Create Element");
+
+  // The wheel over the view brings its camera nearer.
+  const wxPoint centre = screen_point_of(*e, 0.5f, 0.5f);
+  const float distance = glm::length(e->eye - e->look);
+  ASSERT_TRUE(point_at(centre));
+  ASSERT_TRUE(real({"click", "4"}, [&] { return glm::length(e->eye - e->look) < distance - 1e-3f; }));
+  expect_main_window_draws("the wheel");
+
+  // Its menu's fourth entry, facet assignment mode, off the objects (each has a menu of its own).
+  ASSERT_TRUE(point_at(screen_point_of(*e, 0.03f, 0.5f)));
+  ASSERT_FALSE(zvr_3D_selectable_object::is_object_picked());
+  const bool facets = choose_from_menu(screen_point_of(*e, 0.03f, 0.5f), "key Home key Down key Down key Down key Return",
+                                       [&] { return e->element_mode == zvr_keystone2element_3D::mode_facets; });
+  ASSERT_TRUE(facets) << "\"3D Facet Assignment Mode\" from the view's menu";
+  expect_main_window_draws("the menu");
+
+  // Slot 0 shows a layer no track has (black); slot 1 shows track 1, and a click on the front's lower left triangle paints it there.
+  e->slot(0) = {2, 1, 9};
+  ASSERT_EQ(e->active_assignment_slot, 1u);
+  ASSERT_EQ(e->describe_slot_content(1), " (Track 1)");
+  const glm::vec3 first{-0.5f, -0.5f, 1.0f}, second{0.5f, 0.5f, 1.0f};
+  ASSERT_TRUE(point_at(view_point(*e, first)));
+  ASSERT_TRUE(real({"click", "1"}, [&] { return !e->facet_assignments[1].empty(); }));
+  EXPECT_EQ(e->facet_assignments[1].size(), 1u);
+  expect_main_window_draws("the facet click");
+
+  // On the output the projector shows the clip on that triangle only.
+  glm::mat4 p, v;
+  e->projector_camera.get_projection_and_view(p, v);
+  const auto output_point = [&](const glm::vec3& at) {
+    const glm::vec4 c = p * v * e->mapped_object.object_matrix() * glm::vec4(at, 1.0f);
+    return wxPoint(static_cast<int>((c.x / c.w + 1.0f) / 2.0f * 640.0f),
+                   static_cast<int>((1.0f - (c.y / c.w + 1.0f) / 2.0f) * 360.0f));
+  };
+  const wxPoint lit = output_point(first), dark = output_point(second);
+  wxImage shown;
+  bool seen = false;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!seen && std::chrono::steady_clock::now() < give_up) {
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(capture(shown));
+    seen = zvr_test::near(zvr_test::pixel(shown, lit.x, lit.y), k_red, 3);
+    if (!seen) zvr_test::pump_events(20);
+  }
+  EXPECT_TRUE(seen) << "the clicked triangle on the output";
+  EXPECT_TRUE(zvr_test::near(zvr_test::pixel(shown, dark.x, dark.y), k_black, 3)) << "its neighbour";
+  expect_main_window_draws("the output's read-back");
+
+  // "Delete Element" by its "x"; Ctrl+Z brings it back with its facet.
+  ASSERT_NE(e->delete_button, nullptr);
+  ASSERT_GT(e->delete_button->screen_rect.x2 - e->delete_button->screen_rect.x1, 3.0f) << "no \"x\" drawn";
+  const std::set<uint32_t> painted = e->facet_assignments[1];
+  ASSERT_TRUE(click(*e->delete_button, [] { return g_render->keystone_elements.elements().empty(); }));
+  e = nullptr;
+  expect_main_window_draws("Delete Element");
+  ASSERT_TRUE(chord({"Control_L", "z"}, [] { return !g_render->keystone_elements.elements().empty(); }));
+  e = dynamic_cast<zvr_keystone2element_3D*>(g_render->keystone_elements.elements().back().get());
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->facet_assignments[1], painted);
+  expect_main_window_draws("Ctrl+Z");
+  ASSERT_TRUE(frame());
+  ASSERT_GT(e->screen_rect.x2 - e->screen_rect.x1, 100.0f) << "the restored view takes the pointer again";
+}
+
+}  // namespace
+
+namespace {
+
+// "2D Final Warp Mode" shows the element's warp with its pivots: a corner
+// dragged with the pointer warps the output.
+TEST_F(RealKeystone3D, InTheFinalWarpModeACornerClickedAndMovedByKeysWarpsTheOutput) {
+  zvr_keystone2element_3D* e = create_cube_element();
+  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
+  wxImage before;
+  bool shown = false;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!shown && std::chrono::steady_clock::now() < give_up) {
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(capture(before));
+    shown = zvr_test::near(zvr_test::pixel(before, 320, 180), k_red, 3);
+    if (!shown) zvr_test::pump_events(20);
+  }
+  ASSERT_TRUE(shown) << "the cube shows the clip on the output";
+  ASSERT_TRUE(choose_from_menu(screen_point_of(*e, 0.03f, 0.5f), "key Home key Return",
+                               [&] { return e->element_mode == zvr_keystone2element_3D::mode_2d_warp; }));
+  ASSERT_TRUE(frame());
+  ASSERT_FALSE(e->base.pivots.empty());
+  // The lowest pivot: the settings caption lies over the top of the view.
+  zvr_keystone2pivot* corner = nullptr;
+  for (const auto& p : e->base.pivots)
+    if (p && (!corner || p->screen_rect.y1 < corner->screen_rect.y1)) corner = p.get();
+  ASSERT_NE(corner, nullptr);
+  ASSERT_GT(corner->screen_rect.x2 - corner->screen_rect.x1, 2.0f) << "no pivot drawn";
+  expect_main_window_draws("2D Final Warp Mode");
+  // A click selects it; the right arrow moves it a pixel a press.
+  ASSERT_TRUE(point_at(screen_point_of(*corner, 0.5f, 0.5f)));
+  ASSERT_TRUE(real({"click", "1"}, [&] { return corner->is_selected(); }));
+  const float x_before = corner->transX;
+  ASSERT_TRUE(real({"key", "--repeat", "40", "--delay", "15", "Right"},
+                   [&] { return corner->transX >= x_before + 39.5f / 640.0f; }));
+  EXPECT_NEAR(corner->transX - x_before, 40.0f / 640.0f, 1e-4);
+  expect_main_window_draws("the pivot's move");
+  wxImage after;
+  int changed = 0;
+  for (int i = 0; i < 40 && changed < 20; ++i) {
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(capture(after));
+    changed = 0;
+    for (int y = 0; y < 360; y += 2)
+      for (int x = 0; x < 640; x += 2)
+        changed += !zvr_test::near(zvr_test::pixel(after, x, y), zvr_test::pixel(before, x, y), 20);
+  }
+  EXPECT_GE(changed, 20) << "the output is not warped";
+}
+
+}  // namespace
