@@ -77,8 +77,10 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   set -o pipefail
   real=$1 only=$2 timeout=$3 repeat=$4 log=$5; shift 5
   status=0
-  # Every window drawn off-screen of its own: a test that reads its window
-  # back gets its picture even under another test'"'"'s window.
+  # While tests run side by side, every window is drawn off-screen of its
+  # own: a test that reads its window back gets its picture even under
+  # another test'"'"'s window. The one-at-a-time tests run without it, as a
+  # desktop without a compositor does.
   "$ZVR_BUILD_DIR/bin/zvr_composite_redirect" > "$log.redirect" &
   redirect=$!
   trap "kill $redirect 2>/dev/null" EXIT
@@ -90,6 +92,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   else
     ctest --test-dir "$ZVR_BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout "$timeout" $repeat \
       -E "$real" "$@" | tee -a "$log" || status=1
+    kill $redirect 2>/dev/null; wait $redirect 2>/dev/null
     ctest --test-dir "$ZVR_BUILD_DIR" --output-on-failure --timeout "$timeout" $repeat -R "$real" "$@" | tee -a "$log" || status=1
   fi
   exit $status' _ "$real" "$only" "$timeout" "${repeat[*]}" "$log" "$@" || status=1
