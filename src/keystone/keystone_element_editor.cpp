@@ -10,6 +10,7 @@
 #include "controls/dropdown_choice.h"
 #include "controls/spline_control.h"
 #include "controls/text_buttons.h"
+#include "controls/control_drawing.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
 #include "keystone/keystone_editor.h"
@@ -44,19 +45,6 @@ class draw_scope {
 
  private:
   float lifted = 0.0f;
-};
-
-// A capability switched for one scope, back to what it was after.
-class capability_scope {
- public:
-  capability_scope(GLenum cap, bool on) : cap_(cap), was_(gl_set_enabled(cap, on)) {}
-  ~capability_scope() { gl_set_enabled(cap_, was_); }
-  capability_scope(const capability_scope&) = delete;
-  capability_scope& operator=(const capability_scope&) = delete;
-
- private:
-  GLenum cap_;
-  bool was_;
 };
 
 zvr_keystone2* editor_of(const zvr_widget& element) { return dynamic_cast<zvr_keystone2*>(element.parent.get()); }

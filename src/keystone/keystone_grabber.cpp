@@ -7,6 +7,7 @@
 
 #include <wx/intl.h>
 
+#include "controls/control_drawing.h"
 #include "gl/render_output.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
@@ -45,19 +46,6 @@ void zvr_keystone2grabber::square_area() {
 }
 
 namespace {
-
-// A capability switched for one draw, back to what it was after.
-class capability_scope {
- public:
-  capability_scope(GLenum cap, bool on) : cap_(cap), was_(gl_set_enabled(cap, on)) {}
-  ~capability_scope() { gl_set_enabled(cap_, was_); }
-  capability_scope(const capability_scope&) = delete;
-  capability_scope& operator=(const capability_scope&) = delete;
-
- private:
-  GLenum cap_;
-  bool was_;
-};
 
 // The model-view pushed for one draw, popped on every way out.
 class matrix_scope {
