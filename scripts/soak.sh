@@ -77,6 +77,8 @@ fi
 
 # ---- inside the lab (PID 1 of its namespace)
 work=$ZVR_SOAK_WORK
+# An instance that ends by itself leaves its core in its folder, for gdb.
+ulimit -c unlimited 2>/dev/null || true
 subnet=172.31.213
 lab_ip=$subnet.254
 broadcast_ip=$subnet.255
