@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/float_compare.h"
 #include "core/gl_state_cache.h"
@@ -20,6 +21,9 @@ zvr_scissorstate& state() {
 const zvr_scissorstate& scissor_current() { return state(); }
 
 void scissor_set_box(float x, float y, float w, float h) {
+  // A box made of a degenerate transform clips everything rather than
+  // handing GL an undefined conversion.
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) x = y = w = h = 0.0f;
   zvr_scissorstate& s = state();
   if (floats_equal(x, s.x) && floats_equal(y, s.y) && floats_equal(w, s.width) &&
       floats_equal(h, s.height))

@@ -463,6 +463,8 @@ void zvr_keystone2::draw_hover_label() {
 
 void zvr_keystone2::draw() {
   retired_elements.clear();
+  // Before its page first lays it out the editor has no box to draw in.
+  if (!(get_width() > 0.0f && get_height() > 0.0f)) return;
   // The whole editor in its own 30-unit-wide space.
   const float scale = get_width() / editor_width;
   const float units_high = get_height() / scale;

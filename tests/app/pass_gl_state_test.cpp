@@ -71,6 +71,8 @@ class PassGlState : public zvr_test::real_keystone_output_test {
     if (HasFatalFailure()) return;
     editor_ = zvr_keystone_editor();
     ASSERT_NE(editor_, nullptr);
+    // Where its page lays it out in the left half, as the program draws it.
+    editor_->set_box(0.0f, 1.0f, 8.5f, 9.0f);
   }
   void make_current() { canvas_->SetCurrent(*session_->app().get_glcontext()); }
   // Frames until the output shows the still; its loader thread may take
