@@ -207,7 +207,8 @@ class dmx_fixture : public ::testing::Test {
   void SetUp() override {
     zvr_test::remove_config_files();
     cfg_ = std::make_unique<SingletonAccessor<zvr_config>>();
-    // No default address (2.0.0.2, a broadcast address) is ever used.
+    // Art-Net's addresses on loopback first: its default output is a
+    // broadcast address off this machine.
     config().set_string("/io/dmx/artnet/", "networkinterface", program_address());
     config().set_string("/io/dmx/artnet/", "output_address", peer_address());
     config().set_bool("/io/dmx/artnet/", "open_artnet", false);

@@ -108,7 +108,8 @@ std::string stored(zvr_config& cfg, const char* section, const char* key) {
 }
 
 TEST_F(IoSettingsKeys, AnEmptyStoreShowsEachKeysDefaultAndOkWritesThem) {
-  // The store names 10.0.0.2 and 192.168.0.255 as text only: no OSC module exists to send there.
+  // The default destinations are text only here: no OSC module exists to
+  // send there, and the fixture leaves every destination on loopback after.
   ASSERT_EQ(osc_module(), nullptr);
   zvr_IOdialog& d = open();
   io_settings_load(d, t_io_settings_sources());
@@ -121,7 +122,8 @@ TEST_F(IoSettingsKeys, AnEmptyStoreShowsEachKeysDefaultAndOkWritesThem) {
 }
 
 TEST_F(IoSettingsKeys, EveryControlShowsItsKeyAndOkWritesWhatTheOperatorChanged) {
-  // The store names 10.0.0.2 and 192.168.0.255 as text only: no OSC module exists to send there.
+  // The default destinations are text only here: no OSC module exists to
+  // send there, and the fixture leaves every destination on loopback after.
   ASSERT_EQ(osc_module(), nullptr);
   for (const t_key_case& c : key_cases()) cfg->set_string(c.section, c.key, c.stored);
   zvr_IOdialog& d = open();

@@ -59,10 +59,15 @@ class settings_dialog_fixture : public ::testing::Test {
   void TearDown() override {
     dialog.reset();
     zvr_modal_answers::clear();
-    // The defaults the dialog stored (10.0.0.2, 192.168.0.255, 2.0.0.2) never
-    // reach a later test's sockets.
+    // The default destinations the dialog stored never reach a later test's
+    // sockets: an emptied store would give them again, so every destination
+    // is left on loopback.
     if (cfg) {
       for (const char* section : {"/io/", "/osc/"}) cfg->remove_section(section);
+      for (const char* section : {"/osc/sending/", "/osc/sendingreply/", "/osc/broadcast/"})
+        cfg->set_string(section, "address", "127.0.0.1");
+      cfg->set_string("/io/dmx/artnet/", "output_address", "127.0.0.1");
+      cfg->set_string("/io/dmx/artnet/", "networkinterface", "127.0.0.1");
       cfg->set_int("/io/dialogsettings/", "lastopen", 0);
     }
     if (cfg) Singleton<zvr_config>::release();
