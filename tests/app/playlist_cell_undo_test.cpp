@@ -14,39 +14,24 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_item.h"
 #include "playlist_stand.h"
-#include "real_main_window.h"
+#include "real_playlist_stand.h"
 #include "test_environment.h"
 
 namespace {
 
 using zvr_test::pump_events;
 
-class RealPlaylistCellUndo : public zvr_test::real_main_window_test {
+class RealPlaylistCellUndo : public zvr_test::real_playlist_stand_test {
  protected:
   void SetUp() override {
-    open_main_window({1000, 400, 900, 600}, {});
+    open_playlist_stand();
     if (IsSkipped() || HasFatalFailure()) return;
-    zvr_modal_answers::clear();
-    zvr_test::hide_editor_places();
-    playlist_ = zvr_test::playlist_stand::current();
-    ASSERT_NE(playlist_, nullptr) << "built by the start-up";
-    (new zvr_test::playlist_stand())->register_root();  // the registry deletes it
-    // The stand shows the playlist whichever show editor page is chosen, so
-    // its undo is not held to the Playlist page.
-    playlist_->editor_links.playlist_page_shown = nullptr;
     ASSERT_TRUE(frame());
     canvas_->SetFocus();
     pump_events(50);
   }
-  void TearDown() override {
-    zvr_modal_answers::clear();
-    real_main_window_test::TearDown();
-  }
-  zvr_playlistcontainer& grid() { return *playlist_->containers.front(); }
   // Looked up each time: an undo rebuilds the grid's cells.
   int32_t start_delay() { return grid().get_item(0, 0)->StartDelay; }
-
-  zvr_playlist* playlist_ = nullptr;
 };
 
 TEST_F(RealPlaylistCellUndo, ATypedStartDelayIsUndoneAndRedoneAsOneStep) {

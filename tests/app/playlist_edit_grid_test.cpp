@@ -24,7 +24,7 @@
 #include "playlist/playlist_item.h"
 #include "widgets/widget_registry.h"
 #include "playlist_stand.h"
-#include "real_main_window.h"
+#include "real_playlist_stand.h"
 #include "test_environment.h"
 #include "widgets/widget_resolver_links.h"
 
@@ -32,16 +32,11 @@ namespace {
 
 using zvr_test::pump_events;
 
-class RealPlaylistEditGrid : public zvr_test::real_main_window_test {
+class RealPlaylistEditGrid : public zvr_test::real_playlist_stand_test {
  protected:
   void SetUp() override {
-    open_main_window({1000, 400, 900, 600}, {});
+    open_playlist_stand();
     if (IsSkipped() || HasFatalFailure()) return;
-    zvr_modal_answers::clear();
-    zvr_test::hide_editor_places();
-    playlist_ = zvr_test::playlist_stand::current();
-    ASSERT_NE(playlist_, nullptr) << "built by the start-up";
-    (new zvr_test::playlist_stand())->register_root();  // the registry deletes it
     // Every cell a DMX cell whose value names its place.
     for (int j = 0; j < grid().column_count(); ++j)
       for (int q = 0; q < grid().cue_count(); ++q) {
@@ -54,11 +49,6 @@ class RealPlaylistEditGrid : public zvr_test::real_main_window_test {
     canvas_->SetFocus();
     pump_events(50);
   }
-  void TearDown() override {
-    zvr_modal_answers::clear();
-    real_main_window_test::TearDown();
-  }
-  zvr_playlistcontainer& grid() { return *playlist_->containers.front(); }
   zvr_playlistitem& at(int column, int cue) { return *grid().get_item(column, cue); }
   bool point_at(const zvr_widget& w) { return move_to(screen_point_of(w, 0.5f, 0.5f)) && frame(); }
   // The key is held as an operator holds it, until the program sees it down.
@@ -123,7 +113,6 @@ class RealPlaylistEditGrid : public zvr_test::real_main_window_test {
     return cells;
   }
 
-  zvr_playlist* playlist_ = nullptr;
   std::string done_mark_;
 };
 

@@ -17,7 +17,7 @@
 #include "output_pictures.h"
 #include "playlist/playlist.h"
 #include "playlist_stand.h"
-#include "real_main_window.h"
+#include "real_playlist_stand.h"
 #include "test_environment.h"
 #include "widgets/widget_resolver_links.h"
 
@@ -25,28 +25,16 @@ namespace {
 
 using zvr_test::pump_events;
 
-class RealPlaylistInput : public zvr_test::real_main_window_test {
+class RealPlaylistInput : public zvr_test::real_playlist_stand_test {
  protected:
   void SetUp() override {
-    open_main_window({1000, 400, 900, 600}, {});
+    open_playlist_stand();
     if (IsSkipped() || HasFatalFailure()) return;
-    zvr_modal_answers::clear();
-    zvr_test::hide_editor_places();  // the playlist lies where the set and the bank were
-    playlist_ = zvr_test::playlist_stand::current();
-    ASSERT_NE(playlist_, nullptr) << "built by the start-up";
-    // The stand shows the playlist whatever page the show editor is on.
-    playlist_->editor_links.playlist_page_shown = nullptr;
-    (new zvr_test::playlist_stand())->register_root();  // the registry deletes it
     ASSERT_TRUE(frame());
     ASSERT_TRUE(frame());  // drawn, so the pointer finds it
     canvas_->SetFocus();
     pump_events(50);
   }
-  void TearDown() override {
-    zvr_modal_answers::clear();
-    real_main_window_test::TearDown();
-  }
-  zvr_playlistcontainer& grid() { return *playlist_->containers.front(); }
   // The pointer over the widget, then a frame so the playlist knows it is hovered.
   bool point_at(const zvr_widget& w, float fx = 0.5f, float fy = 0.5f) {
     if (!move_to(screen_point_of(w, fx, fy))) return false;
@@ -57,8 +45,6 @@ class RealPlaylistInput : public zvr_test::real_main_window_test {
     if (key) return real({"keydown", key, "click", button, "keyup", key}, delivered);
     return real({"click", button}, delivered);
   }
-
-  zvr_playlist* playlist_ = nullptr;
 };
 
 TEST_F(RealPlaylistInput, GridIsDrawn) {
