@@ -41,29 +41,6 @@ using zvr_test::t_rgb;
 
 const t_rgb k_red{220, 30, 40};
 
-std::string cube_file() {
-  const int faces[6][4][3] = {
-      {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},     {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}},
-      {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}}, {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}},
-      {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},     {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}}};
-  const int uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  std::string text = "o cube\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
-  for (const auto& face : faces)
-    for (const auto& v : face)
-      text += "v " + std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]) + "\n";
-  for (int f = 0; f < 6; ++f) {
-    text += "f";
-    for (int k = 0; k < 4; ++k) text += " " + std::to_string(4 * f + k + 1) + "/" + std::to_string(k + 1);
-    text += "\n";
-    (void)uv;
-  }
-  const std::string path = zvr_test::scratch_directory() + "/new-user-cube.obj";
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return {};
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
-  return path;
-}
 
 // Presses the OK button of the modal dialog of that title as soon as the
 // dialog's loop runs (tried again until the dialog is there).
@@ -101,7 +78,7 @@ TEST_F(Keystone3DOutput, ATriangleAssignedToTrackOneShowsItsClipOnTheOutputWindo
   // The keystone editor's start element goes: nothing lies under the 3D element.
   canvas_->SetCurrent(*session_->app().get_glcontext());
   g_render->keystone_elements.clear();
-  const std::string cube = cube_file();
+  const std::string cube = zvr_test::write_cube_obj("new-user-cube");
   ASSERT_FALSE(cube.empty());
   {
     SingletonAccessor<zvr_config> cfg;
@@ -183,7 +160,7 @@ TEST_F(Keystone3DOutput, ATriangleAssignedToTrackOneShowsItsClipOnTheOutputWindo
 TEST_F(Keystone3DOutput, TheMeshOverTheSamePictureLeavesNoDarkFringeAtItsEdge) {
   const t_rgb k_sand{200, 180, 60};
   show_still("k3d-sand", k_sand, 0);
-  const std::string cube = cube_file();
+  const std::string cube = zvr_test::write_cube_obj("new-user-cube");
   ASSERT_FALSE(cube.empty());
   {
     SingletonAccessor<zvr_config> cfg;

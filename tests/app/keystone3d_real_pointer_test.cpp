@@ -40,28 +40,6 @@ using zvr_test::t_rgb;
 const t_rgb k_red{220, 30, 40};
 const t_rgb k_black{0, 0, 0};
 
-// A cube of edge 2 about the origin, each face a quad with the whole picture.
-std::string write_cube() {
-  const int faces[6][4][3] = {
-      {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},     {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}},
-      {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}}, {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}},
-      {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},     {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}}};
-  std::string text = "o cube\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
-  for (const auto& face : faces)
-    for (const auto& v : face)
-      text += "v " + std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]) + "\n";
-  for (int f = 0; f < 6; ++f) {
-    text += "f";
-    for (int k = 0; k < 4; ++k) text += " " + std::to_string(4 * f + k + 1) + "/" + std::to_string(k + 1);
-    text += "\n";
-  }
-  const std::string path = zvr_test::scratch_directory() + "/real-pointer-cube.obj";
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return {};
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
-  return path;
-}
 
 class RealKeystone3D : public zvr_test::real_keystone_output_test {
  protected:
@@ -133,7 +111,7 @@ class RealKeystone3D : public zvr_test::real_keystone_output_test {
     if (!chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }) || !frame()) return nullptr;
     canvas_->SetCurrent(*session_->app().get_glcontext());
     g_render->keystone_elements.clear();  // nothing lies under the 3D element
-    const std::string cube = write_cube();
+    const std::string cube = zvr_test::write_cube_obj("real-pointer-cube");
     if (cube.empty()) return nullptr;
     {
       SingletonAccessor<zvr_config> cfg;
