@@ -340,6 +340,30 @@ std::string bare_message(const std::string& address) {
   return m;
 }
 
+// Raw datagrams to the program's receiving port on loopback, as a flooding
+// peer sends them.
+class loopback_datagrams {
+ public:
+  explicit loopback_datagrams(int port) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    to_.sin_family = AF_INET;
+    to_.sin_port = htons(static_cast<uint16_t>(port));
+    to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  }
+  ~loopback_datagrams() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  loopback_datagrams(const loopback_datagrams&) = delete;
+  loopback_datagrams& operator=(const loopback_datagrams&) = delete;
+  bool open() const { return fd_ >= 0; }
+  void send(const std::string& bytes) const {
+    ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_);
+  }
+
+ private:
+  int fd_;
+  sockaddr_in to_{};
+};
+
 }  // namespace
 
 // A peer flooding unknown addresses makes one "could not resolve" record a
@@ -349,15 +373,9 @@ TEST_F(OscProgram, AFloodOfUnknownAddressesKeepsTheLogWindowBounded) {
   start();
   zvr_logwindow* log = session_->app().log_window();
   ASSERT_NE(log, nullptr);
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(receive_port_));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const auto send_raw = [&](const std::string& bytes) {
-    ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-  };
+  const loopback_datagrams peer(receive_port_);
+  ASSERT_TRUE(peer.open());
+  const auto send_raw = [&](const std::string& bytes) { peer.send(bytes); };
   const int distinct = static_cast<int>(zvr_logwindow::default_record_limit) + 1500;
   for (int batch = 0; batch < distinct; batch += 250) {
     for (int i = batch; i < std::min(batch + 250, distinct); ++i) {
@@ -367,7 +385,6 @@ TEST_F(OscProgram, AFloodOfUnknownAddressesKeepsTheLogWindowBounded) {
     ASSERT_TRUE(frame());
     ASSERT_TRUE(frame());
   }
-  ::close(fd);
   ASSERT_TRUE(frames_until([&] {
     for (wxWindow* child : log->GetFrame()->GetChildren())
       if (auto* text = dynamic_cast<wxTextCtrl*>(child))
@@ -397,12 +414,8 @@ TEST_F(OscProgram, AFloodOfUnknownAddressesKeepsTheFrameRateOfValidOnes) {
   start();
   zvr_logwindow* log = session_->app().log_window();
   ASSERT_NE(log, nullptr);
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(receive_port_));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const loopback_datagrams peer(receive_port_);
+  ASSERT_TRUE(peer.open());
   // Frames a second while a thread sends the datagram 600 times every 10 ms
   // for two seconds (120,000 in all).
   const auto frame_rate_under = [&](const std::string& datagram) {
@@ -411,7 +424,7 @@ TEST_F(OscProgram, AFloodOfUnknownAddressesKeepsTheFrameRateOfValidOnes) {
       const auto begin = std::chrono::steady_clock::now();
       for (int tick = 1; tick <= 200; ++tick) {
         for (int i = 0; i < 600; ++i)
-          ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+          peer.send(datagram);
         std::this_thread::sleep_until(begin + std::chrono::milliseconds(10 * tick));
       }
       sending = false;
@@ -429,7 +442,6 @@ TEST_F(OscProgram, AFloodOfUnknownAddressesKeepsTheFrameRateOfValidOnes) {
   opacity << osc::BeginMessage("/zvr/render/opacity") << 0.5f << osc::EndMessage;
   const double valid = frame_rate_under(std::string(opacity.Data(), opacity.Size()));
   const double unknown = frame_rate_under(bare_message("/zvr/no/such/widget"));
-  ::close(fd);
   EXPECT_GT(unknown, 0.5 * valid) << unknown << " frames a second under unknown addresses, " << valid
                                   << " under valid ones";
   // The text is shown once, with its count.
