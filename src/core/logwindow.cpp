@@ -130,6 +130,7 @@ void zvr_logwindow::flush_shown() {
   if (!text) return;
   changed_ = false;
   last_flush_ = std::chrono::steady_clock::now();
+  ++control_writes_;
   if (static_cast<size_t>(text->GetLastPosition()) != written_length_) {
     text->Clear();  // not what was written: written anew
     written_.clear();

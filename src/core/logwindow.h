@@ -60,6 +60,8 @@ class zvr_logwindow : public wxLogWindow {
   size_t queued_count() const;
   // Records the window shows (main thread).
   size_t shown_count() const { return shown_.size(); }
+  // Times the text control has been written (main thread).
+  size_t control_writes() const { return control_writes_; }
 
  protected:
   void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
@@ -95,6 +97,7 @@ class zvr_logwindow : public wxLogWindow {
   size_t written_length_ = 0;
   bool changed_ = false;
   std::chrono::steady_clock::time_point last_flush_{};
+  size_t control_writes_ = 0;
 
   // Guarded by mutex_ (any thread queues, the main thread replays).
   mutable std::mutex mutex_;

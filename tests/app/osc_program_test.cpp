@@ -407,43 +407,42 @@ TEST_F(OscProgram, AFloodOfUnknownAddressesKeepsTheLogWindowBounded) {
   EXPECT_EQ(same_lines, 1u);
 }
 
-// 60,000 datagrams a second of an unknown address cost the frame no more
-// than as many valid ones: the log window counts the repeated text and
-// writes to its text control a few times a second, not once a datagram.
-TEST_F(OscProgram, AFloodOfUnknownAddressesKeepsTheFrameRateOfValidOnes) {
+// 60,000 datagrams a second of an unknown address cost the frame a few
+// writes to the log window's text control a second, not one a datagram
+// (each write lays out the whole control: written per datagram, it took the
+// frame rate from ten a second to one).
+TEST_F(OscProgram, AFloodOfUnknownAddressesWritesTheLogWindowAFewTimesASecond) {
   start();
   zvr_logwindow* log = session_->app().log_window();
   ASSERT_NE(log, nullptr);
   const loopback_datagrams peer(receive_port_);
   ASSERT_TRUE(peer.open());
-  // Frames a second while a thread sends the datagram 600 times every 10 ms
-  // for two seconds (120,000 in all).
-  const auto frame_rate_under = [&](const std::string& datagram) {
-    std::atomic<bool> sending{true};
-    std::thread sender([&] {
-      const auto begin = std::chrono::steady_clock::now();
-      for (int tick = 1; tick <= 200; ++tick) {
-        for (int i = 0; i < 600; ++i)
-          peer.send(datagram);
-        std::this_thread::sleep_until(begin + std::chrono::milliseconds(10 * tick));
-      }
-      sending = false;
-    });
+  const std::string datagram = bare_message("/zvr/no/such/widget");
+  const size_t writes_before = log->control_writes();
+  // A thread sends the datagram 600 times every 10 ms for two seconds
+  // (120,000 in all) while the frames run.
+  std::atomic<bool> sending{true};
+  std::thread sender([&] {
     const auto begin = std::chrono::steady_clock::now();
-    int frames = 0;
-    while (sending.load() && frame()) ++frames;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    sender.join();
-    for (int i = 0; i < 5; ++i) frame();  // what is still queued
-    return frames / seconds;
-  };
-  char buffer[64];
-  osc::OutboundPacketStream opacity(buffer, sizeof buffer);
-  opacity << osc::BeginMessage("/zvr/render/opacity") << 0.5f << osc::EndMessage;
-  const double valid = frame_rate_under(std::string(opacity.Data(), opacity.Size()));
-  const double unknown = frame_rate_under(bare_message("/zvr/no/such/widget"));
-  EXPECT_GT(unknown, 0.5 * valid) << unknown << " frames a second under unknown addresses, " << valid
-                                  << " under valid ones";
+    for (int tick = 1; tick <= 200; ++tick) {
+      for (int i = 0; i < 600; ++i)
+        peer.send(datagram);
+      std::this_thread::sleep_until(begin + std::chrono::milliseconds(10 * tick));
+    }
+    sending = false;
+  });
+  const auto begin = std::chrono::steady_clock::now();
+  int frames = 0;
+  while (sending.load() && frame()) ++frames;
+  sender.join();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(frame());  // what is still queued
+  frames += 5;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  const size_t writes = log->control_writes() - writes_before;
+  const double flush_seconds = std::chrono::duration<double>(zvr_logwindow::flush_period).count();
+  EXPECT_LE(static_cast<double>(writes), seconds / flush_seconds + 1.0)
+      << writes << " writes in " << seconds << " s over " << frames << " frames";
+  EXPECT_LE(writes, static_cast<size_t>(frames));
   // The text is shown once, with its count.
   wxString line;
   EXPECT_TRUE(frames_until([&] {
