@@ -1,5 +1,6 @@
 #include "ui/windows_settings_dialog.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,12 @@ const std::pair<const char*, const char*> k_restart_keys[] = {
     {"/windows/misc/preload", "rows"},        {"/windows/misc/playlistgrid", "cols"},
     {"/windows/misc/playlistgrid", "cues"},
 };
+
+// A least width that never cuts the spin's own buttons off.
+wxSpinCtrl* at_least_wide(wxSpinCtrl* spin, int width) {
+  spin->SetMinSize(wxSize(std::max(width, spin->GetBestSize().GetWidth()), -1));
+  return spin;
+}
 
 wxArrayString names(std::initializer_list<const char*> entries) {
   wxArrayString out;
@@ -270,7 +277,7 @@ zvr_dialogwindows::zvr_dialogwindows(wxWindow* parent, const wxString& caption,
     row->Add(positions, 1, wxEXPAND | wxALL, 5);
     column->Add(row, 0, wxEXPAND);
     auto* grid = new wxFlexGridSizer(4, 2, 5, 5);
-    layer_fade_in = new zvr_wxspinctrl(layers, 0, 100000, 0, wxSize(100, -1));
+    layer_fade_in = at_least_wide(new zvr_wxspinctrl(layers, 0, 100000, 0), 100);
     layer_opacity = new wxSlider(layers, wxID_ANY, 100, 0, 100, wxDefaultPosition, wxDefaultSize,
                                  wxSL_HORIZONTAL | wxSL_LABELS | wxSL_MIN_MAX_LABELS);
     layer_affects_preload = new wxCheckBox(layers, wxID_ANY, tr("Layer moves affect preload"));
@@ -292,7 +299,7 @@ zvr_dialogwindows::zvr_dialogwindows(wxWindow* parent, const wxString& caption,
   auto* set = new wxPanel(notebook);
   {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    patch_fade_in = new zvr_wxspinctrl(set, 0, 100000, 0, wxSize(100, -1));
+    patch_fade_in = at_least_wide(new zvr_wxspinctrl(set, 0, 100000, 0), 100);
     row->Add(label(set, "Default patch fade in time (ms)"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     row->Add(patch_fade_in, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     set->SetSizer(row);
@@ -340,16 +347,16 @@ zvr_dialogwindows::zvr_dialogwindows(wxWindow* parent, const wxString& caption,
       l->SetToolTip(tip);
       return l;
     };
-    const wxSize count_size(60, -1);
+    const auto count = [](wxSpinCtrl* spin) { return at_least_wide(spin, 60); };
     auto* grid = new wxFlexGridSizer(2, 8, 2, 2);
-    preload_cols = new zvr_wxspinctrl(grids, 1, 10, 1, count_size);
-    preload_rows = new zvr_wxspinctrl(grids, 0, 100, 0, count_size);
+    preload_cols = count(new zvr_wxspinctrl(grids, 1, 10, 1));
+    preload_rows = count(new zvr_wxspinctrl(grids, 0, 100, 0));
     io_library_mode = new wxChoice(grids, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                    names({"DMX ( 1..255 )", "Midi ( 0..127 )", "1:1"}));
     io_library_mode->SetToolTip(tr("Mode for value-based media selection.\nPlease set citp base path to make this work, too."));
-    playlist_cols = new zvr_wxspinctrl(grids, 1, 10, 1, count_size);
-    playlist_rows = new zvr_wxspinctrl(grids, 1, 1000, 1, count_size);
-    max_fade_time = new zvr_wxspinctrl(grids, 0, 2147483647, 0, wxSize(100, -1));
+    playlist_cols = count(new zvr_wxspinctrl(grids, 1, 10, 1));
+    playlist_rows = count(new zvr_wxspinctrl(grids, 1, 1000, 1));
+    max_fade_time = at_least_wide(new zvr_wxspinctrl(grids, 0, 2147483647, 0), 100);
     enable_undo = new wxCheckBox(grids, wxID_ANY, tr("Enable Undo"));
     cell(grid, tipped("Default preload cols (r)", preload_tip));
     cell(grid, preload_cols);

@@ -247,9 +247,15 @@ TEST_F(WindowsDialogPages, TheCountSpinsCarryTheirTipsAndWidths) {
   };
   EXPECT_EQ(tip_of_label("Default preload rows (r)"), "You may also choose 'Clear preload' from the menu bar");
   EXPECT_EQ(tip_of_label("Default playlist cols (r)"), "You may also choose 'Clear playlist' from the menu bar");
-  for (wxSpinCtrl* count : {d.preload_cols, d.preload_rows, d.playlist_cols, d.playlist_rows})
+  // No narrower than their own field and buttons either.
+  for (wxSpinCtrl* count : {d.preload_cols, d.preload_rows, d.playlist_cols, d.playlist_rows}) {
     EXPECT_GE(count->GetSize().GetWidth(), 60);
-  for (wxSpinCtrl* time : {d.layer_fade_in, d.patch_fade_in, d.max_fade_time}) EXPECT_GE(time->GetSize().GetWidth(), 100);
+    EXPECT_GE(count->GetSize().GetWidth(), count->GetBestSize().GetWidth());
+  }
+  for (wxSpinCtrl* time : {d.layer_fade_in, d.patch_fade_in, d.max_fade_time}) {
+    EXPECT_GE(time->GetSize().GetWidth(), 100);
+    EXPECT_GE(time->GetSize().GetWidth(), time->GetBestSize().GetWidth());
+  }
   EXPECT_EQ(dynamic_cast<zvr_wxspinctrl*>(d.visible_layers), nullptr);
   EXPECT_NE(dynamic_cast<zvr_wxspinctrl*>(d.layers_per_track), nullptr);
 }
