@@ -158,6 +158,10 @@ TEST_F(SetMenu, LoadSetPutsTheSetFileFirstInTheRecentFiles) {
     SingletonAccessor<zvr_config> cfg;
     EXPECT_EQ(std::string(cfg->get_string("/filesaving/lastfile/", "mru_showfile1", "").utf8_str()), show);
   }
+  // The entry opens the set again in place of the one there.
+  g_set->append_patch(new zvr_patch());
+  menu(zvrFrame::recent_files_first_id);
+  EXPECT_EQ(g_set->patches.size(), 1u) << "the recent entry's set";
 
   frame->add_to_recent_files(wxString::FromUTF8(show.c_str()));
   zvr_modal_answers::queue_file(wxString());
