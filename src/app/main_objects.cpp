@@ -465,8 +465,13 @@ void zvrGLCanvas::InitGL() {
   editor->register_root();
   // The page the editor came back on may be the Keystone page.
   if (editor->current_page() == zvr_editor::keystone_page) zvr_show_keystone_editor(true);
-  if (wxWindow* frame = GetParent())
-    install_set_menu_commands(*frame, {zvr_menu_id::load_set, zvr_menu_id::save_set, zvr_menu_id::save_set_as});
+  if (wxWindow* frame = GetParent()) {
+    t_set_menu_links set_links;
+    if (auto* main = dynamic_cast<zvrFrame*>(frame))
+      set_links.add_to_recent_files = [main](const wxString& path) { main->add_to_recent_files(path); };
+    install_set_menu_commands(*frame, {zvr_menu_id::load_set, zvr_menu_id::save_set, zvr_menu_id::save_set_as},
+                              std::move(set_links));
+  }
   // The file commands of the set, the preload bank, the playlist and the
   // keystone and the screenshot, bound above, run behind the settings password.
   if (wxWindow* frame = GetParent()) {

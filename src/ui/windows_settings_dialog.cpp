@@ -1,5 +1,6 @@
 #include "ui/windows_settings_dialog.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -49,43 +50,6 @@ wxArrayString layer_mode_names() {
   return zvr_trackmanager::instance ? zvr_trackmanager::instance->layer_mode_names : wxArrayString();
 }
 
-// A page with a vertical column; controls are added as (label, control) rows.
-struct t_page {
-  wxPanel* panel;
-  wxFlexGridSizer* grid;
-  wxBoxSizer* column;
-  t_page(wxNotebook* book) : panel(new wxPanel(book)), grid(new wxFlexGridSizer(2, 5, 5)), column(new wxBoxSizer(wxVERTICAL)) {
-    grid->AddGrowableCol(1);
-    column->Add(grid, 0, wxEXPAND | wxALL, 5);
-    panel->SetSizer(column);
-  }
-  template <class T>
-  T* row(const char* label, T* control) {
-    grid->Add(new wxStaticText(panel, wxID_ANY, label ? tr(label) : wxString()), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(control, 0, wxEXPAND);
-    return control;
-  }
-  wxCheckBox* check(const char* label) {
-    auto* box = new wxCheckBox(panel, wxID_ANY, tr(label));
-    grid->Add(1, 1);
-    grid->Add(box);
-    return box;
-  }
-  wxSpinCtrl* spin(const char* label, int low, int high) { return row(label, new zvr_wxspinctrl(panel, low, high, low)); }
-  wxTextCtrl* text(const char* label) { return row(label, new wxTextCtrl(panel, wxID_ANY)); }
-  wxRadioBox* radio(const char* caption, std::initializer_list<const char*> entries) {
-    wxArrayString names;
-    for (const char* e : entries) names.Add(tr(e));
-    auto* box = new wxRadioBox(panel, wxID_ANY, tr(caption), wxDefaultPosition, wxDefaultSize, names, 1, wxRA_SPECIFY_COLS);
-    grid->Add(1, 1);
-    grid->Add(box);
-    return box;
-  }
-  wxChoice* choice(const char* label, const wxArrayString& entries) {
-    return row(label, new wxChoice(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, entries));
-  }
-};
-
 // The settings marked "(r)" that the dialog stores: read at the next start only.
 const std::pair<const char*, const char*> k_restart_keys[] = {
     {"/windows/out/", "removedecoration"},    {"/windows/misc/", "usetranslation"},
@@ -95,6 +59,12 @@ const std::pair<const char*, const char*> k_restart_keys[] = {
     {"/windows/misc/preload", "rows"},        {"/windows/misc/playlistgrid", "cols"},
     {"/windows/misc/playlistgrid", "cues"},
 };
+
+// A least width that never cuts the spin's own buttons off.
+wxSpinCtrl* at_least_wide(wxSpinCtrl* spin, int width) {
+  spin->SetMinSize(wxSize(std::max(width, spin->GetBestSize().GetWidth()), -1));
+  return spin;
+}
 
 wxArrayString names(std::initializer_list<const char*> entries) {
   wxArrayString out;
@@ -307,7 +277,7 @@ zvr_dialogwindows::zvr_dialogwindows(wxWindow* parent, const wxString& caption,
     row->Add(positions, 1, wxEXPAND | wxALL, 5);
     column->Add(row, 0, wxEXPAND);
     auto* grid = new wxFlexGridSizer(4, 2, 5, 5);
-    layer_fade_in = new zvr_wxspinctrl(layers, 0, 100000, 0);
+    layer_fade_in = at_least_wide(new zvr_wxspinctrl(layers, 0, 100000, 0), 100);
     layer_opacity = new wxSlider(layers, wxID_ANY, 100, 0, 100, wxDefaultPosition, wxDefaultSize,
                                  wxSL_HORIZONTAL | wxSL_LABELS | wxSL_MIN_MAX_LABELS);
     layer_affects_preload = new wxCheckBox(layers, wxID_ANY, tr("Layer moves affect preload"));
@@ -325,40 +295,125 @@ zvr_dialogwindows::zvr_dialogwindows(wxWindow* parent, const wxString& caption,
     layers->SetSizer(column);
   }
 
-  t_page set(notebook);
-  patch_fade_in = set.spin("Default patch fade in time (ms)", 0, 100000);
+  // Set: one row.
+  auto* set = new wxPanel(notebook);
+  {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    patch_fade_in = at_least_wide(new zvr_wxspinctrl(set, 0, 100000, 0), 100);
+    row->Add(label(set, "Default patch fade in time (ms)"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    row->Add(patch_fade_in, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    set->SetSizer(row);
+  }
 
-  t_page track(notebook);
-  crossfade_on_start = track.check("Activate crossfade on start");
-  track_count = track.spin("Default track count (r)", 0, 4);
-  layers_per_track = track.spin("Layers per track (r)", 1, 16);
-  visible_layers = track.spin("Visible Layers\nin Layermanager", 8, 16);
+  const auto cell = [](wxFlexGridSizer* grid, wxWindow* control) {
+    grid->Add(control, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+  };
+  const auto empty_cells = [](wxFlexGridSizer* grid, int count) {
+    for (int i = 0; i < count; ++i) grid->Add(0, 0);
+  };
 
-  t_page grid(notebook);
-  preload_cols = grid.spin("Default preload cols (r)", 1, 10);
-  preload_rows = grid.spin("Default preload rows (r)", 0, 100);
-  io_library_mode = grid.choice("IO Library Changed Mode", names({"DMX ( 1..255 )", "Midi ( 0..127 )", "1:1"}));
-  playlist_cols = grid.spin("Default playlist cols (r)", 1, 10);
-  playlist_rows = grid.spin("Default playlist rows (r)", 1, 1000);
-  max_fade_time = grid.spin("Maximum fade and\nauto step time in ms", 0, 2147483647);
-  enable_undo = grid.check("Enable Undo");
+  // Track: three rows of four cells; the visible layers beside the layers.
+  auto* track = new wxPanel(notebook);
+  {
+    auto* grid = new wxFlexGridSizer(3, 4, 2, 2);
+    crossfade_on_start = new wxCheckBox(track, wxID_ANY, tr("Activate crossfade on start"));
+    track_count = new zvr_wxspinctrl(track, 0, 4, 0);
+    layers_per_track = new zvr_wxspinctrl(track, 1, 16, 1);
+    // Typed numbers only: no formula here.
+    visible_layers = new wxSpinCtrl(track, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                                    8, 16, 8);
+    cell(grid, crossfade_on_start);
+    empty_cells(grid, 3);
+    cell(grid, label(track, "Default track count (r)"));
+    cell(grid, track_count);
+    empty_cells(grid, 2);
+    cell(grid, label(track, "Layers per track (r)"));
+    cell(grid, layers_per_track);
+    cell(grid, label(track, "Visible Layers\nin Layermanager"));
+    cell(grid, visible_layers);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(grid, 0, wxALL, 5);
+    track->SetSizer(column);
+  }
 
-  t_page sdi_page(notebook);
-  sdi_open = sdi_page.check("Enable SDI Output (r)");
-  sdi_signal_format = sdi_page.choice("Signal Format", sdi_signal_format_names());
-  sdi_data_format = sdi_page.choice("Data Format", sdi_data_format_names());
-  sdi_sync_source = sdi_page.choice("Sync Source", names({"No Sync", "SDI Sync  (Digital input)", "COMP Sync (Composite input)"}));
-  sdi_sync_type = sdi_page.choice("Sync Type", names({"Auto", "Bi Level", "Tri Level"}));
-  sdi_safe_area = sdi_page.choice("Safe Area", names({"Full Size", "Safe Action", "Safe Title"}));
-  // Pressing them does nothing: there is no SDI output on this platform.
-  sdi_page.row(nullptr, new wxButton(sdi_page.panel, 7018, tr("Reopen SDI Output")));
-  sdi_page.row(nullptr, new wxButton(sdi_page.panel, 7019, tr("Get SDI State Info")));
-  sdi_page.panel->Disable();
+  // Preload/Playlist: the preload bank's row above the playlist's.
+  auto* grids = new wxPanel(notebook);
+  {
+    const wxString preload_tip = tr("You may also choose 'Clear preload' from the menu bar");
+    const wxString playlist_tip = tr("You may also choose 'Clear playlist' from the menu bar");
+    grids->SetToolTip(preload_tip);
+    const auto tipped = [&](const char* text, const wxString& tip) {
+      wxStaticText* l = label(grids, text);
+      l->SetToolTip(tip);
+      return l;
+    };
+    const auto count = [](wxSpinCtrl* spin) { return at_least_wide(spin, 60); };
+    auto* grid = new wxFlexGridSizer(2, 8, 2, 2);
+    preload_cols = count(new zvr_wxspinctrl(grids, 1, 10, 1));
+    preload_rows = count(new zvr_wxspinctrl(grids, 0, 100, 0));
+    io_library_mode = new wxChoice(grids, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                   names({"DMX ( 1..255 )", "Midi ( 0..127 )", "1:1"}));
+    io_library_mode->SetToolTip(tr("Mode for value-based media selection.\nPlease set citp base path to make this work, too."));
+    playlist_cols = count(new zvr_wxspinctrl(grids, 1, 10, 1));
+    playlist_rows = count(new zvr_wxspinctrl(grids, 1, 1000, 1));
+    max_fade_time = at_least_wide(new zvr_wxspinctrl(grids, 0, 2147483647, 0), 100);
+    enable_undo = new wxCheckBox(grids, wxID_ANY, tr("Enable Undo"));
+    cell(grid, tipped("Default preload cols (r)", preload_tip));
+    cell(grid, preload_cols);
+    cell(grid, tipped("Default preload rows (r)", preload_tip));
+    cell(grid, preload_rows);
+    cell(grid, label(grids, "IO Library Changed Mode"));
+    cell(grid, io_library_mode);
+    empty_cells(grid, 2);
+    cell(grid, tipped("Default playlist cols (r)", playlist_tip));
+    cell(grid, playlist_cols);
+    cell(grid, tipped("Default playlist rows (r)", playlist_tip));
+    cell(grid, playlist_rows);
+    cell(grid, label(grids, "Maximum fade and\nauto step time in ms"));
+    cell(grid, max_fade_time);
+    cell(grid, enable_undo);
+    empty_cells(grid, 1);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(grid, 0, wxALL, 5);
+    grids->SetSizer(column);
+  }
 
-  t_page dome(notebook);
-  dome_correction = dome.check("Activate domeprojection Correction");
-  dome_wizard_button =
-      dome.row(nullptr, new wxButton(dome.panel, dome_wizard_id, tr("domeprojection Correction Wizard ...")));
+  // SDI Output: one column in the middle of the page, shown but disabled.
+  auto* sdi_page = new wxPanel(notebook);
+  {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    const auto centred = [column](wxWindow* control) {
+      column->Add(control, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 3);
+    };
+    const auto choice = [&](const wxArrayString& entries) {
+      auto* c = new wxChoice(sdi_page, wxID_ANY, wxDefaultPosition, wxDefaultSize, entries);
+      centred(c);
+      return c;
+    };
+    sdi_open = new wxCheckBox(sdi_page, wxID_ANY, tr("Enable SDI Output (r)"));
+    centred(sdi_open);
+    sdi_signal_format = choice(sdi_signal_format_names());
+    sdi_data_format = choice(sdi_data_format_names());
+    sdi_sync_source = choice(names({"No Sync", "SDI Sync  (Digital input)", "COMP Sync (Composite input)"}));
+    sdi_sync_type = choice(names({"Auto", "Bi Level", "Tri Level"}));
+    sdi_safe_area = choice(names({"Full Size", "Safe Action", "Safe Title"}));
+    // Pressing them does nothing: there is no SDI output on this platform.
+    centred(new wxButton(sdi_page, 7018, tr("Reopen SDI Output")));
+    centred(new wxButton(sdi_page, 7019, tr("Get SDI State Info")));
+    sdi_page->SetSizer(column);
+  }
+  sdi_page->Disable();
+
+  // domeprojection: the switch above the wizard's button.
+  auto* dome = new wxPanel(notebook);
+  {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    dome_correction = new wxCheckBox(dome, wxID_ANY, tr("Activate domeprojection Correction"));
+    dome_wizard_button = new wxButton(dome, dome_wizard_id, tr("domeprojection Correction Wizard ..."));
+    column->Add(dome_correction, 0, wxALL, 5);
+    column->Add(dome_wizard_button, 0, wxALL, 5);
+    dome->SetSizer(column);
+  }
   dome_wizard_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { run_domeprojection_wizard(dome_correction->GetValue()); });
 
   notebook->AddPage(ui, tr("Window UI"));
@@ -366,11 +421,11 @@ zvr_dialogwindows::zvr_dialogwindows(wxWindow* parent, const wxString& caption,
   notebook->AddPage(start, tr("Startup Action"));
   notebook->AddPage(m, tr("Misc"));
   notebook->AddPage(layers, tr("Layers"));
-  notebook->AddPage(set.panel, tr("Set"));
-  notebook->AddPage(track.panel, tr("Track"));
-  notebook->AddPage(grid.panel, tr("Preload/Playlist"));
-  notebook->AddPage(sdi_page.panel, tr("SDI Output"));
-  notebook->AddPage(dome.panel, tr("domeprojection"));
+  notebook->AddPage(set, tr("Set"));
+  notebook->AddPage(track, tr("Track"));
+  notebook->AddPage(grids, tr("Preload/Playlist"));
+  notebook->AddPage(sdi_page, tr("SDI Output"));
+  notebook->AddPage(dome, tr("domeprojection"));
 
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(new wxButton(this, wxID_OK), 0, wxALL, 5);

@@ -7,17 +7,22 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/grid.h>
 #include <wx/notebook.h>
 #include <wx/spinctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
@@ -274,6 +279,152 @@ TEST_F(RealWindowsDialog, TheDomeWizardClickedOpenAndFinishedByHandWritesTheMont
     run_output("montage '" + tiles + "0.png' '" + tiles + "1.png' '" + tiles + "2.png' '" + tiles +
         "3.png' -tile 2x2 -geometry +0+0 '" + expected + "'");
     EXPECT_EQ(run_output("compare -metric AE '" + map + "' '" + expected + "' null:"), "0");
+  }
+}
+
+// The pages as the operator sees them, read from the widgets' places on the
+// screen: "Track" in three rows of four cells, "Preload/Playlist" in two rows
+// of eight, "SDI Output" one column in the middle of its page.
+TEST_F(RealWindowsDialog, TheTrackPreloadAndSdiPagesStandInTheirRowsColumnsAndMiddle) {
+  open();
+  if (IsSkipped() || HasFatalFailure()) return;
+  zvr_dialogwindows* dialog = nullptr;
+  std::map<std::string, wxRect> at;  // control -> its screen rectangle
+  std::vector<wxRect> sdi;          // the SDI page's controls, top to bottom
+  wxRect sdi_page;
+  const auto label_on = [](wxWindow* page, const char* text) -> wxWindow* {
+    for (wxWindow* c : page->GetChildren())
+      if (dynamic_cast<wxStaticText*>(c) && c->GetLabel() == text) return c;
+    return nullptr;
+  };
+  // Every control of the page shown on the screen, or false to look again.
+  const auto take = [&](wxWindow* page, const std::vector<std::pair<const char*, wxWindow*>>& controls) {
+    for (const auto& [name, w] : controls) {
+      if (!w || !w->IsShownOnScreen() || w->GetScreenRect().IsEmpty()) return false;
+      at[name] = w->GetScreenRect();
+    }
+    return page->IsShownOnScreen();
+  };
+  // The page of the control chosen at one tick, read at a later one.
+  bool switched = false;
+  const auto on_page = [&](wxWindow* control, const std::function<bool(wxWindow*)>& read) {
+    wxWindow* page = control;
+    while (page && page->GetParent() != dialog->notebook) page = page->GetParent();
+    if (!page) return false;
+    if (!switched) {
+      show_page_of(*dialog, control);
+      switched = true;
+      return false;
+    }
+    if (!read(page)) return false;
+    switched = false;
+    return true;
+  };
+  std::vector<std::function<bool()>> steps_list;
+  steps_list.push_back([&] {
+    dialog = shown_top_level<zvr_dialogwindows>();
+    return dialog && x_window_titled(dialog->GetTitle().utf8_string());
+  });
+  steps_list.push_back([&] {
+    return on_page(dialog->track_count, [&](wxWindow* page) {
+      return take(page, {{"crossfade", dialog->crossfade_on_start},
+                         {"track label", label_on(page, "Default track count (r)")},
+                         {"track", dialog->track_count},
+                         {"layers label", label_on(page, "Layers per track (r)")},
+                         {"layers", dialog->layers_per_track},
+                         {"visible label", label_on(page, "Visible Layers\nin Layermanager")},
+                         {"visible", dialog->visible_layers}});
+    });
+  });
+  steps_list.push_back([&] {
+    return on_page(dialog->preload_cols, [&](wxWindow* page) {
+      return take(page, {{"preload cols label", label_on(page, "Default preload cols (r)")},
+                         {"preload cols", dialog->preload_cols},
+                         {"preload rows label", label_on(page, "Default preload rows (r)")},
+                         {"preload rows", dialog->preload_rows},
+                         {"io label", label_on(page, "IO Library Changed Mode")},
+                         {"io", dialog->io_library_mode},
+                         {"playlist cols label", label_on(page, "Default playlist cols (r)")},
+                         {"playlist cols", dialog->playlist_cols},
+                         {"playlist rows label", label_on(page, "Default playlist rows (r)")},
+                         {"playlist rows", dialog->playlist_rows},
+                         {"max fade label", label_on(page, "Maximum fade and\nauto step time in ms")},
+                         {"max fade", dialog->max_fade_time},
+                         {"undo", dialog->enable_undo}});
+    });
+  });
+  steps_list.push_back([&] {
+    return on_page(dialog->sdi_open, [&](wxWindow* page) {
+      sdi.clear();
+      for (wxWindow* c : page->GetChildren()) {
+        if (!c->IsShownOnScreen() || c->GetScreenRect().IsEmpty()) return false;
+        sdi.push_back(c->GetScreenRect());
+      }
+      sdi_page = page->GetScreenRect();
+      return page->IsShownOnScreen();
+    });
+  });
+  steps_list.push_back([&] {
+    press(dialog, wxID_CANCEL);
+    return true;
+  });
+  const operator_steps steps(steps_list);
+  run_dialog();
+  ASSERT_TRUE(steps.all_done()) << "stuck at step " << steps.failed_at();
+
+  const auto middle_y = [](const wxRect& r) { return r.y + r.height / 2; };
+  const auto same_row = [&](const char* a, const char* b) {
+    EXPECT_TRUE(at[a].GetTop() <= middle_y(at[b]) && middle_y(at[b]) <= at[a].GetBottom()) << a << " | " << b;
+  };
+  const auto left_of = [&](const char* a, const char* b) {
+    EXPECT_LT(at[a].GetRight(), at[b].GetLeft()) << a << " left of " << b;
+  };
+  const auto same_column = [&](const char* a, const char* b) { EXPECT_NEAR(at[a].x, at[b].x, 1) << a << " over " << b; };
+  const auto above = [&](const char* a, const char* b) { EXPECT_LT(at[a].GetBottom(), at[b].GetTop()) << a << " above " << b; };
+  const auto row = [&](const std::vector<const char*>& cells) {
+    for (std::size_t i = 1; i < cells.size(); ++i) {
+      same_row(cells[0], cells[i]);
+      left_of(cells[i - 1], cells[i]);
+    }
+  };
+
+  {
+    SCOPED_TRACE("Track");
+    above("crossfade", "track label");
+    above("track label", "layers label");
+    same_column("crossfade", "track label");
+    same_column("track label", "layers label");
+    row({"track label", "track"});
+    row({"layers label", "layers", "visible label", "visible"});
+    same_column("track", "layers");
+    left_of("track", "visible label");
+  }
+  {
+    SCOPED_TRACE("Preload/Playlist");
+    row({"preload cols label", "preload cols", "preload rows label", "preload rows", "io label", "io"});
+    row({"playlist cols label", "playlist cols", "playlist rows label", "playlist rows", "max fade label", "max fade",
+         "undo"});
+    above("preload cols", "playlist cols");
+    for (const auto& [top, bottom] : std::vector<std::pair<const char*, const char*>>{
+             {"preload cols label", "playlist cols label"}, {"preload cols", "playlist cols"},
+             {"preload rows label", "playlist rows label"}, {"preload rows", "playlist rows"},
+             {"io label", "max fade label"}, {"io", "max fade"}})
+      same_column(top, bottom);
+    left_of("io", "undo");
+  }
+  {
+    SCOPED_TRACE("SDI Output");
+    ASSERT_EQ(sdi.size(), 8u) << "the checkbox, five choices, two buttons";
+    const int page_middle = sdi_page.x + sdi_page.width / 2;
+    int widest = 0;
+    for (std::size_t i = 0; i < sdi.size(); ++i) {
+      EXPECT_NEAR(sdi[i].x + sdi[i].width / 2, page_middle, 2) << "control " << i;
+      if (i > 0) {
+        EXPECT_LE(sdi[i - 1].GetBottom(), sdi[i].GetTop()) << "control " << i;
+      }
+      widest = std::max(widest, sdi[i].width);
+    }
+    EXPECT_LT(widest + 40, sdi_page.width) << "the page is wider than its column";
   }
 }
 

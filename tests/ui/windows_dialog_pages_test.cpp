@@ -20,9 +20,11 @@
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
 #include <wx/statline.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "core/config.h"
+#include "ui/settings_spin_control.h"
 #include "ui/windows_settings_dialog.h"
 #include "ui_test_support.h"
 
@@ -228,6 +230,34 @@ TEST_F(WindowsDialogPages, TheSdiChoicesListTheirFormats) {
   ASSERT_EQ(d.sdi_data_format->GetCount(), 15u);
   EXPECT_EQ(d.sdi_data_format->GetString(14), "Y8:CR8:CB8 + Y8:CR8:CB8 => YCrCb  (4:2:2 + 4:2:2)");
   EXPECT_TRUE(d.display_marks.empty()) << "no display: the box stays empty";
+}
+
+// The preload and playlist counts' tips, the spins' least widths, and the
+// one spin that takes typed numbers only.
+TEST_F(WindowsDialogPages, TheCountSpinsCarryTheirTipsAndWidths) {
+  zvr_dialogwindows d(nullptr, "Output Windows", [](wxPoint, wxSize) {}, {});
+  wxWindow* page = d.preload_cols->GetParent();
+  EXPECT_EQ(page->GetToolTipText(), "You may also choose 'Clear preload' from the menu bar");
+  EXPECT_EQ(d.io_library_mode->GetToolTipText(),
+            "Mode for value-based media selection.\nPlease set citp base path to make this work, too.");
+  const auto tip_of_label = [page](const char* text) {
+    for (wxWindow* c : page->GetChildren())
+      if (dynamic_cast<wxStaticText*>(c) && c->GetLabel() == text) return c->GetToolTipText();
+    return wxString("no label");
+  };
+  EXPECT_EQ(tip_of_label("Default preload rows (r)"), "You may also choose 'Clear preload' from the menu bar");
+  EXPECT_EQ(tip_of_label("Default playlist cols (r)"), "You may also choose 'Clear playlist' from the menu bar");
+  // No narrower than their own field and buttons either.
+  for (wxSpinCtrl* count : {d.preload_cols, d.preload_rows, d.playlist_cols, d.playlist_rows}) {
+    EXPECT_GE(count->GetSize().GetWidth(), 60);
+    EXPECT_GE(count->GetSize().GetWidth(), count->GetBestSize().GetWidth());
+  }
+  for (wxSpinCtrl* time : {d.layer_fade_in, d.patch_fade_in, d.max_fade_time}) {
+    EXPECT_GE(time->GetSize().GetWidth(), 100);
+    EXPECT_GE(time->GetSize().GetWidth(), time->GetBestSize().GetWidth());
+  }
+  EXPECT_EQ(dynamic_cast<zvr_wxspinctrl*>(d.visible_layers), nullptr);
+  EXPECT_NE(dynamic_cast<zvr_wxspinctrl*>(d.layers_per_track), nullptr);
 }
 
 }  // namespace
