@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include <wx/stdpaths.h>
@@ -10,6 +11,7 @@
 #include "core/config.h"
 #include "core/singleton.h"
 #include "core/text_codec.h"
+#include "io/io_dmx_citp_mediaserver.h"
 #include "media/cache_folder.h"
 
 namespace fs = std::filesystem;
@@ -84,4 +86,9 @@ bool clear_cache_folder(const t_cache_folder& folder) {
   if (!fs::is_directory(fs::symlink_status(path, ec))) return true;  // nothing there
   clear_below(path, folder.extension);
   return true;
+}
+
+void clear_own_caches() {
+  const std::lock_guard<std::recursive_mutex> lock(zvr_iodmx_citp_mediaserver::library_mutex);
+  for (const t_cache_folder& folder : own_cache_folders()) clear_cache_folder(folder);
 }

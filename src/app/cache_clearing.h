@@ -22,3 +22,8 @@ bool is_clearable_folder(const std::string& path);
 
 // Empties one folder as described; false when it is refused.
 bool clear_cache_folder(const t_cache_folder& folder);
+
+// The command itself: every own cache folder emptied while the CITP media
+// server's library lock is held, so its worker never reads a thumbnail or
+// folder that is going away. Any thread; waits for the lock.
+void clear_own_caches();

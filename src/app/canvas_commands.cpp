@@ -17,5 +17,5 @@ void zvrGLCanvas::OnReloadEffects(wxCommandEvent&) {
 void zvrGLCanvas::ClearAllCaches(wxCommandEvent&) {
   // Files that cannot go stay without a message.
   const wxLogNull quiet;
-  for (const t_cache_folder& folder : own_cache_folders()) clear_cache_folder(folder);
+  clear_own_caches();
 }

@@ -80,10 +80,16 @@ class identity_texture_modelview_scope {
 
 double frame_period_ms() { return 1000.0 / static_cast<double>(configured_framerate()); }
 
-// With Shift and Alt held, the focused modal dialog comes to the mouse.
+// With Shift and Alt held, the editor's open dialogs and the focused modal
+// dialog come to the mouse: a dialog left on a screen that is gone (or under
+// the output window) is got back this way.
 void rescue_dialogs() {
   if (!wxGetKeyState(WXK_SHIFT) || !wxGetKeyState(WXK_ALT)) return;
   std::vector<wxWindow*> windows;
+  if (editor_instance)
+    for (const auto& [kind, dialogs] : editor_instance->tab_dialogs)
+      for (wxDialog* dialog : dialogs)
+        if (dialog) windows.push_back(dialog);
   wxWindow* top = wxWindow::FindFocus();
   while (top && !top->IsTopLevel()) top = top->GetParent();
   if (auto* dialog = wxDynamicCast(top, wxDialog); dialog && dialog->IsModal()) windows.push_back(dialog);

@@ -9,9 +9,9 @@ class zvr_load_progress_lines {
   // line is 1 or 2; the window pads or cuts the text to 40 characters,
   // pauses and repaints.
   virtual void set_progress_status_line(int line, const wxString& text) = 0;
-  // The window's gauge at the fraction done of its range (pinned to 0 .. 1);
-  // the window shows itself when due, pauses and repaints. Windows without
-  // a gauge ignore it.
+  // The window's gauge of the item being loaded at the fraction done of its
+  // range (pinned to 0 .. 1); the window shows itself when due, pauses and
+  // repaints. Windows without such a gauge ignore it.
   virtual void set_progress_gauge_fraction(double fraction) { (void)fraction; }
 
  protected:
@@ -26,5 +26,5 @@ zvr_load_progress_lines* load_progress_lines();
 // happens when none is open.
 void set_progress_line1(const wxString& text);
 void set_progress_line2(const wxString& text);
-// The gauge of the open load-progress window; nothing happens when none is open.
+// The item gauge of the open load-progress window; nothing happens when none is open.
 void set_progress_fraction(double fraction);

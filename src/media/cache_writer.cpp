@@ -226,11 +226,13 @@ bool zvr_compressthread::take_work(zvr_cached_media*& medium, long& first_frame)
   std::lock_guard<std::recursive_mutex> lock(task_mutex_);
   for (auto it = tasks_.begin(); it != tasks_.end(); ++it) {
     t_cachetask& task = it->second;
-    if (task.suspended) continue;
+    // Done before the suspension counts: a job suspended while its last
+    // chunk was written has nothing left to hold back.
     if (task.chunks.empty()) {
       tasks_.erase(it);
       return false;
     }
+    if (task.suspended) continue;
     // A medium still being opened keeps its chunks queued.
     if (it->first->opening) return false;
     medium = it->first;

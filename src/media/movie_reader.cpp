@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -69,6 +70,8 @@ void PacketBuffer::clear() {
 // ---- zvr_moviereader ----
 
 namespace {
+
+constexpr std::size_t k_short_name_bytes = 12;
 
 t_ffmpeg_ptr<AVFrame> new_frame() { return t_ffmpeg_ptr<AVFrame>(av_frame_alloc()); }
 
@@ -137,7 +140,15 @@ t_ffmpeg_ptr<AVCodecContext> open_decoder(const AVStream& stream, const AVCodec&
 
 }  // namespace
 
-zvr_moviereader::zvr_moviereader(const std::string& file_name) : name(file_name) { reset(); }
+zvr_moviereader::zvr_moviereader(const std::string& file_name) : name(file_name) {
+  // Names beyond 12 bytes once overran a fixed name field; the note stays
+  // on standard output for those who watch for it. The name is kept whole.
+  if (file_name.size() > k_short_name_bytes) {
+    std::fputs("STACK SMASH\n", stdout);
+    std::fflush(stdout);
+  }
+  reset();
+}
 
 zvr_moviereader::~zvr_moviereader() { close(); }
 

@@ -84,7 +84,7 @@ void advance_progress(const wxString& line, const wxString& file_name) {
   zvr_traverser::t_progress& progress = zvr_traverser::progress();
   set_progress_line2(line + file_name);
   progress.done += static_cast<float>(k_progress_every) * progress.step;
-  // The load-progress dialog's gauge follows `done` once that dialog exists.
+  set_progress_fraction(progress.done);
 }
 
 }  // namespace

@@ -253,23 +253,32 @@ bool zvr_preloadbank::drop_files(const std::set<wxString>& files) {
 }
 
 void zvr_preloadbank::run_routes() {
-  if (load_queue.empty()) return;
-  auto first = load_queue.begin();
-  const int32_t index = first->first;
+  if (load_queue.empty()) {
+    load_progress_.close();  // a queue emptied elsewhere (a rebuild) ends the load too
+    return;
+  }
+  const int32_t index = load_queue.begin()->first;
+  // The whole load's gauge: the places served of those served and waiting.
+  if (zvr_preloadloadprogress* progress = load_progress_.get(); progress && load_served_ % load_step_ == 0)
+    progress->update(static_cast<double>(load_served_) / static_cast<double>(load_served_ + load_queue.size()), index);
+  ++load_served_;
+  const auto first = load_queue.find(index);
+  if (first == load_queue.end()) return;
   t_preload_load_request request = std::move(first->second);
   load_queue.erase(first);
   const zvr_wptr<zvr_preloadclip> clip = get_clip(index);
-  if (!clip) return;
   try {
-    if (!request.file.empty())
+    if (clip && !request.file.empty())
       clip->open_media(request.file, request.policy);
-    else if (request.element)
+    else if (clip && request.element)
       clip->load_xml(request.element.get(), frame_time_ms.load());
   } catch (const t_preload_cancel_all&) {
     load_queue.clear();  // places filled so far stay filled
   } catch (const std::exception& e) {
     log_error(wxString::Format("Could not load preload %d: %s", index + 1, e.what()));
   }
+  // Closed once the last place the load queued has opened.
+  if (load_queue.empty()) load_progress_.close();
 }
 
 void zvr_preloadbank::child_changed(float child_index_f, float, float, float kind_f) {

@@ -10,6 +10,7 @@
 #include <wx/filename.h>
 #include <wx/string.h>
 
+#include "preload/preload_bank_progress.h"
 #include "preload/preload_clip.h"
 #include "controls/button.h"
 #include "controls/scrollbar.h"
@@ -22,7 +23,6 @@
 
 class TiXmlDocument;
 class TiXmlElement;
-class zvr_preloadloadprogress;
 
 // The pending load of one place: a medium file to open, or a copy of a
 // "clipdescription" element to apply.
@@ -152,9 +152,13 @@ class zvr_preloadbank : public zvr_widget,
  private:
   void show_preload_page() const;
   bool preload_page_shown() const;
-  // The load of a parsed file into the queue (load_file after its checks);
-  // progress may be null.
-  void queue_document(const TiXmlElement& root, zvr_preloadloadprogress* progress);
+  // The load of a parsed file into the queue (load_file after its checks).
+  void queue_document(const TiXmlElement& root);
+  // The load-progress window of the last file load: up from the load until
+  // the queue it filled is served (the media open one place per frame).
+  zvr_preloadloadprogress_holder load_progress_;
+  int32_t load_served_ = 0;  // places served since that load
+  int32_t load_step_ = 1;    // the window is updated every this many places
   // Set while load_file rebuilds the bank, which must not autosave.
   bool rebuilding_for_load_ = false;
   // The file last saved or loaded. A load that fails puts it back as the

@@ -89,12 +89,14 @@ bool zvr_preloadbank::load_file(wxFileName file) {
       return false;
     }
     show_preload_page();
-    std::unique_ptr<zvr_preloadloadprogress, zvr_preloadloadprogress_closer> progress;
-    if (zvr_preloadloadprogress::wanted())
-      progress.reset(new zvr_preloadloadprogress(wxTheApp ? wxTheApp->GetTopWindow() : nullptr));
+    if (zvr_preloadloadprogress::wanted()) load_progress_.open(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
     clear_all_media();
     current_file = path;
-    queue_document(*doc.FirstChildElement(root_name), progress.get());
+    queue_document(*doc.FirstChildElement(root_name));
+    // The window stays until the places queued now have opened (run_routes);
+    // about one update per twentieth of them.
+    load_served_ = 0;
+    load_step_ = std::max<int32_t>(1, static_cast<int32_t>(load_queue.size()) / 20);
     last_good_file_ = file;
     return true;
   } catch (const std::exception& e) {
@@ -104,7 +106,7 @@ bool zvr_preloadbank::load_file(wxFileName file) {
   }
 }
 
-void zvr_preloadbank::queue_document(const TiXmlElement& root, zvr_preloadloadprogress* progress) {
+void zvr_preloadbank::queue_document(const TiXmlElement& root) {
   file_version = int_attribute(root, "version", 0);
 
   int32_t count = 0;
@@ -124,17 +126,9 @@ void zvr_preloadbank::queue_document(const TiXmlElement& root, zvr_preloadloadpr
     rebuilding_for_load_ = false;
   }
 
-  // About one progress update per twentieth of the elements: when the
-  // place read before (0 before the first) is a multiple of the step.
-  const int32_t step = std::max(1, count / 20);
-  double fraction = 0.0;
-  int32_t previous_place = 0;
   for (const TiXmlElement* e = root.FirstChildElement(description_name); e;
        e = e->NextSiblingElement(description_name)) {
-    fraction += 1.0 / static_cast<double>(count);
-    if (progress && previous_place % step == 0) progress->update(fraction, previous_place);
     const int32_t place = int_attribute(*e, "place", 0);
-    previous_place = place;
     if (place < 0 || place >= place_count()) {
       if (place >= max_places_of_a_file) log_error(wxString::Format("Preload place %d is beyond the %d a file may fill", place, max_places_of_a_file));
       continue;

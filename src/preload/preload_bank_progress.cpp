@@ -30,10 +30,10 @@ zvr_preloadloadprogress::zvr_preloadloadprogress(wxWindow* parent)
   sizer->Add(300, 1);
   line1_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
   line2_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
-  gauge1_ = new wxGauge(this, wxID_ANY, gauge_range, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
-  gauge2_ = new wxGauge(this, wxID_ANY, gauge_range, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
-  for (wxWindow* w : {static_cast<wxWindow*>(line1_), static_cast<wxWindow*>(line2_), static_cast<wxWindow*>(gauge1_),
-                      static_cast<wxWindow*>(gauge2_)})
+  overall_gauge_ = new wxGauge(this, wxID_ANY, gauge_range, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
+  item_gauge_ = new wxGauge(this, wxID_ANY, gauge_range, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
+  for (wxWindow* w : {static_cast<wxWindow*>(line1_), static_cast<wxWindow*>(line2_),
+                      static_cast<wxWindow*>(overall_gauge_), static_cast<wxWindow*>(item_gauge_)})
     sizer->Add(w, 0, wxEXPAND | wxALL, border);
   SetSizerAndFit(sizer);
   Layout();
@@ -56,7 +56,7 @@ void zvr_preloadloadprogress::show_when_due() {
 }
 
 void zvr_preloadloadprogress::update(double fraction, int place_number) {
-  for (wxGauge* gauge : {gauge1_, gauge2_}) set_progress_gauge(*gauge, fraction);
+  for (wxGauge* gauge : {overall_gauge_, item_gauge_}) set_progress_gauge(*gauge, fraction);
   set_progress_line1(wxString::Format("Preload %i", place_number));
   set_progress_line2("-");
 }
@@ -67,11 +67,21 @@ void zvr_preloadloadprogress::set_progress_status_line(int line, const wxString&
 }
 
 void zvr_preloadloadprogress::set_progress_gauge_fraction(double fraction) {
-  set_progress_gauge(*gauge1_, fraction);
+  set_progress_gauge(*item_gauge_, fraction);
 }
 
 void zvr_preloadloadprogress_closer::operator()(zvr_preloadloadprogress* window) const {
   if (!window) return;
   if (load_progress_lines() == window) set_load_progress_lines(nullptr);
   window->Destroy();
+}
+
+void zvr_preloadloadprogress_holder::open(wxWindow* parent) {
+  if (!window_) window_ = new zvr_preloadloadprogress(parent);
+}
+
+void zvr_preloadloadprogress_holder::close() {
+  zvr_preloadloadprogress* window = window_.get();
+  window_ = nullptr;
+  zvr_preloadloadprogress_closer()(window);
 }

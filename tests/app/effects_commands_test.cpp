@@ -1,15 +1,20 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 
 #include "app/cache_clearing.h"
 #include "gl/shader_cache.h"
+#include "io/io_dmx_citp_mediaserver.h"
 #include "app/main_frame.h"
 #include "app/menu_ids.h"
 #include "app/view_unset_handler.h"
@@ -140,6 +145,28 @@ TEST(CacheClearing, RefusesFoldersThatAreNotCaches) {
     EXPECT_FALSE(is_clearable_folder(p)) << p;
   EXPECT_TRUE(is_clearable_folder(data + "/zvr_shadercache"));
   EXPECT_FALSE(clear_cache_folder({home, ""}));
+}
+
+// The CITP worker holds its library lock while it reads thumbnails and
+// folders: the clearing waits for it, and goes on once it lets go.
+TEST(CacheClearingThreads, WaitsForTheCitpLibraryLock) {
+  const fs::path cached = fs::path(to_bytes(shader_cache_dir())) / "held.zvr_shadercache";
+  write_file(cached);
+  std::atomic<bool> cleared{false};
+  std::thread clearing;
+  {
+    const std::lock_guard<std::recursive_mutex> worker(zvr_iodmx_citp_mediaserver::library_mutex);
+    clearing = std::thread([&] {
+      clear_own_caches();
+      cleared = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(cleared.load()) << "cleared while the library was in use";
+    EXPECT_TRUE(fs::exists(cached));
+  }
+  clearing.join();
+  EXPECT_TRUE(cleared.load());
+  EXPECT_FALSE(fs::exists(cached));
 }
 
 TEST(ViewUnsetHandler, ResetLeavesAHandlerThatDoesNothing) {

@@ -387,6 +387,21 @@ TEST_F(CacheWriterTest, SuspendingLetsTheChunkFinishAndHoldsTheNext) {
   EXPECT_EQ(status_count("compressionstatus"), 120u);
 }
 
+// Suspended while its last chunk is written, the job has nothing left to
+// hold: it leaves the list once that chunk is done.
+TEST_F(CacheWriterTest, AJobSuspendedDuringItsLastChunkLeavesTheList) {
+  test_medium m(folder, 20, 8, 8, false);
+  m.gate_frame = 10;
+  zvr_compressthread writer;
+  writer.queue_medium(&m);
+  ASSERT_TRUE(writer.start());
+  ASSERT_TRUE(wait_for([&] { return m.was_asked(10); }));
+  writer.set_suspended(&m, true);
+  m.open_gate();
+  ASSERT_TRUE(wait_for([&] { return m.complete.load(); }));
+  EXPECT_TRUE(wait_for([&] { return writer.tasks().empty(); })) << "a suspended job without chunks stays listed";
+}
+
 TEST_F(CacheWriterTest, AFrameWithoutDataFailsItsChunkAndTheFileGoes) {
   zvr_test::log_capture log;
   test_medium m(folder, 60, 8, 8, false);

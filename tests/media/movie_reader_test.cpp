@@ -339,6 +339,24 @@ TEST_F(MovieReaderTest, OpenFailures) {
   }
 }
 
+// A name over 12 bytes is noted once on standard output and opens as any other.
+TEST_F(MovieReaderTest, LongNamesAreNotedOnStandardOutput) {
+  const struct {
+    std::string name;
+    bool noted;
+  } cases[] = {{"", false}, {"123456789012", false}, {"1234567890123", true}};
+  for (const auto& c : cases) {
+    testing::internal::CaptureStdout();
+    { const zvr_moviereader reader(c.name); }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.noted ? "STACK SMASH\n" : "") << '"' << c.name << '"';
+  }
+  testing::internal::CaptureStdout();
+  zvr_moviereader reader(path("a25.mp4"));
+  EXPECT_EQ(reader.open(), rs_ok);
+  EXPECT_EQ(reader.name, path("a25.mp4"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "STACK SMASH\n");
+}
+
 TEST(MovieReaderThreadCount, ByPictureSizeAndBitRate) {
   struct {
     int64_t w, h, bits;

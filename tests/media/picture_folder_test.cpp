@@ -15,6 +15,7 @@
 #include "core/config.h"
 #include "core/heapmanager.h"
 #include "core/modal_answers.h"
+#include "core/progress_lines.h"
 #include "core/singleton.h"
 #include "core/text_codec.h"
 #include "gl_test_window.h"
@@ -149,6 +150,37 @@ TEST_F(PictureFolderTest, OpenedFromTheFiftiethGives120FramesInNumericOrder) {
     ASSERT_NE(t, pool::default_texture);
     expect_colour(texel(t, 8, 8), frame_colour(frame));
   }
+}
+
+// What the open load-progress window is told: the second line and the item gauge.
+class recorded_progress : public zvr_load_progress_lines {
+ public:
+  void set_progress_status_line(int line, const wxString& text) override {
+    if (line == 2) lines.push_back(text.ToStdString());
+  }
+  void set_progress_gauge_fraction(double fraction) override { fractions.push_back(fraction); }
+  std::vector<std::string> lines;
+  std::vector<double> fractions;
+};
+
+// Every 400 files the window names the file and its item gauge moves: the
+// listing at its 400th and 800th file, the open at frames 0, 400 and 800.
+TEST_F(PictureFolderTest, AThousandPicturesMoveTheItemGaugeEvery400Files) {
+  const std::string at = sequence("thousand", 1000, 2, 2);
+  recorded_progress window;
+  set_load_progress_lines(&window);
+  zvr_cachedpicturefolder folder;
+  const bool opened = folder.openVerifyInit(wxString::FromUTF8(at + "shot_0001.png"));
+  set_load_progress_lines(nullptr);
+  ASSERT_TRUE(opened) << folder.error_text;
+  const std::vector<double> fractions = {0.4, 0.8, 0.4, 0.8, 1.2};
+  ASSERT_EQ(window.fractions.size(), fractions.size());
+  for (std::size_t i = 0; i < fractions.size(); ++i) EXPECT_NEAR(window.fractions[i], fractions[i], 1e-5) << i;
+  ASSERT_EQ(window.lines.size(), fractions.size());
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(window.lines[i].rfind("Check File: shot_", 0), 0u) << window.lines[i];
+  EXPECT_EQ(window.lines[2], "Check File Time: shot_0001.png");
+  EXPECT_EQ(window.lines[3], "Check File Time: shot_0401.png");
+  EXPECT_EQ(window.lines[4], "Check File Time: shot_0801.png");
 }
 
 TEST_F(PictureFolderTest, FrameTimeFollowsTheCompressionSetting) {

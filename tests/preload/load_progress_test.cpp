@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/dialog.h>
 #include <wx/gauge.h>
@@ -104,15 +105,18 @@ TEST(LoadProgressWindow, ItsLinesKeepTheEndAndItShowsOnceDue) {
   cfg->set_int("/performance/", "millis_before_progress_dialog_showing_up", -1);
   window->update(0.5, 3);
   EXPECT_TRUE(window->IsShown());
-  // A check reporting through the open window moves its first gauge.
-  const wxGauge* gauge = nullptr;
+  // The whole load's gauge, then the item's: a check reporting through the
+  // open window moves the item's alone.
+  std::vector<const wxGauge*> gauges;
   for (wxWindow* child : window->GetChildren())
-    if (auto* g = dynamic_cast<wxGauge*>(child); g && !gauge) gauge = g;
-  ASSERT_NE(gauge, nullptr);
+    if (auto* g = dynamic_cast<wxGauge*>(child)) gauges.push_back(g);
+  ASSERT_EQ(gauges.size(), 2u);
+  EXPECT_EQ(gauges[0]->GetValue(), 50);
   set_progress_fraction(0.25);
-  EXPECT_EQ(gauge->GetValue(), 25);
+  EXPECT_EQ(gauges[1]->GetValue(), 25);
+  EXPECT_EQ(gauges[0]->GetValue(), 50) << "the whole load's gauge is the bank's alone";
   set_progress_fraction(800.0 / 450.0);
-  EXPECT_EQ(gauge->GetValue(), 100);
+  EXPECT_EQ(gauges[1]->GetValue(), 100);
   window.reset();
   EXPECT_EQ(load_progress_dialog(), nullptr);
 }

@@ -21,6 +21,7 @@
 
 #include "../controls/xml_without_ids.h"
 #include "../clips/clip_test_support.h"
+#include "preload/load_progress_dialog.h"
 #include "preload/preload_bank.h"
 #include "preload/preload_reset_dialogs.h"
 #include "core/modal_answers.h"
@@ -379,18 +380,32 @@ TEST_F(PreloadBankTest, CloseWithNoOpenPlaceIsReportedAndIgnored) {
   EXPECT_FALSE(place.is_settings_open());
 }
 
-TEST_F(PreloadBankTest, ALoadOutsideKioskModeLeavesNoProgressWindowBehind) {
+// The places open on the frames after the load: its window stays up until
+// the last has opened, and none is left behind after that.
+TEST_F(PreloadBankTest, ALoadKeepsItsProgressWindowUntilItsPlacesHaveOpened) {
   import_three();
   const std::string file = scratch("progress.zvrpreload");
   ASSERT_TRUE(bank_->save_file(wxFileName(wxString(file))));
   cfg().set_bool("/windows/misc/", "kiosk_mode", false);
+  // Made but never shown: nothing of this test lies over another's window.
+  cfg().set_int("/performance/", "millis_before_progress_dialog_showing_up", 600000);
   ASSERT_TRUE(bank_->load_file(wxFileName(wxString(file))));
+  for (int opened = 0; opened < 3; ++opened) {
+    EXPECT_NE(load_progress_dialog(), nullptr) << opened << " of 3 places open";
+    bank_->run_routes();
+  }
+  EXPECT_EQ(filled(), (std::vector<int>{0, 1, 2}));
   // Picture folders write to the open progress window: none may be left behind.
-  EXPECT_EQ(load_progress_lines(), nullptr);
+  EXPECT_EQ(load_progress_lines(), nullptr) << "closed once the last place opened";
   zvr_test::pump_events(50);
   for (wxWindow* w : wxTopLevelWindows) EXPECT_NE(w->GetLabel(), "Load Progress") << "deleted by the toolkit";
-  run_frames();
-  EXPECT_EQ(filled(), (std::vector<int>{0, 1, 2}));
+
+  // A load whose queue is emptied before it is served (a rebuild) ends too.
+  ASSERT_TRUE(bank_->load_file(wxFileName(wxString(file))));
+  ASSERT_NE(load_progress_dialog(), nullptr);
+  bank_->load_queue.clear();
+  bank_->run_routes();
+  EXPECT_EQ(load_progress_lines(), nullptr);
 }
 
 TEST_F(PreloadBankTest, FixtureModeSizesTheBankByTheTracksAndLayersAndSaysWhenItLimits) {
