@@ -471,6 +471,24 @@ TEST_F(NetworkGrabberProgram, ALoadOrARemovalLeavesNoStreamBehindAndUndoBringsIt
   ASSERT_TRUE(frames_until([&] { return old->session_name() == "zvrstream_1"; }));
   EXPECT_EQ(loaded->session_name(), "");
   EXPECT_NE(probe("zvrstream_1").find("codec_name=mpeg2video|width=640|height=480"), std::string::npos);
+
+  // A file of two: each takes the name and port of its order, none is left over.
+  ASSERT_NE(make_network_grabber(), nullptr);
+  const std::string two = zvr_test::scratch_directory() + "/two.zvrkeystone2";
+  zvr_modal_answers::queue_file(wxString::FromUTF8(two.c_str()));
+  command(zvr_menu_id::save_keystone_as);
+  zvr_modal_answers::queue_file(wxString::FromUTF8(two.c_str()));
+  command(zvr_menu_id::load_keystone);
+  std::vector<zvr_keystone2grabber_ipsink*> sinks;
+  for (const auto& e : g_render->keystone_elements.elements())
+    if (auto* sink = dynamic_cast<zvr_keystone2grabber_ipsink*>(e.get())) sinks.push_back(sink);
+  ASSERT_EQ(sinks.size(), 2u);
+  ASSERT_TRUE(frames_until([&] { return !sinks[0]->session_name().empty() && !sinks[1]->session_name().empty(); }));
+  EXPECT_EQ(sinks[0]->session_name(), "zvrstream_1");
+  EXPECT_EQ(sinks[1]->session_name(), "zvrstream_2");
+  EXPECT_NE(describe_session("zvrstream_1").find("m=video 8888 RTP/AVP 32"), std::string::npos);
+  EXPECT_NE(describe_session("zvrstream_2").find("m=video 8890 RTP/AVP 32"), std::string::npos);
+  EXPECT_EQ(describe_session("zvrstream_3").rfind("RTSP/1.0 404", 0), 0u);
 }
 
 }  // namespace
