@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <tuple>
 
 #include <tinyxml.h>
 #include <wx/filedlg.h>
@@ -24,7 +25,7 @@ constexpr int32_t kind_released = 1;
 }  // namespace
 
 zvr_keystone2grabber_ipsink::zvr_keystone2grabber_ipsink()
-    : zvr_keystone2grabber(keystone_grabber_ip), stream_(std::make_unique<zvr_network_stream>()) {
+    : zvr_keystone2grabber(keystone_grabber_ip) {
   element_name = wxGetTranslation("Net Grabber");
 }
 
@@ -32,26 +33,54 @@ zvr_keystone2grabber_ipsink::~zvr_keystone2grabber_ipsink() = default;
 
 std::string zvr_keystone2grabber_ipsink::session_name() const {
   std::string url, sdp, name;
-  stream_->announcement(url, sdp, name);
+  if (stream_) stream_->announcement(url, sdp, name);
   return name;
 }
+
+int32_t zvr_keystone2grabber_ipsink::rtp_port() const { return stream_ ? stream_->rtp_port() : 0; }
 
 void zvr_keystone2grabber_ipsink::set_grab_size(int32_t width, int32_t height) {
   const auto [w, h] = get_grab_size();
   // A running stream keeps its resolution.
   if (w > 0 && h > 0) return;
   zvr_keystone2grabber::set_grab_size(width, height);
-  stream_->start(width, height);
+  start_stream();
+}
+
+void zvr_keystone2grabber_ipsink::on_listed(bool listed) {
+  listed_ = listed;
+  if (listed) start_stream();
+  else stop_stream();
+}
+
+void zvr_keystone2grabber_ipsink::start_stream() {
+  const auto [w, h] = get_grab_size();
+  if (stream_ || !listed_ || w <= 0 || h <= 0) return;
+  stream_ = std::make_unique<zvr_network_stream>(claimed_port_, claimed_name_);
+  claimed_port_ = stream_->rtp_port();
+  stream_->start(w, h);
+}
+
+void zvr_keystone2grabber_ipsink::stop_stream() {
+  if (!stream_) return;
+  // Receivers given its URL or SDP see no still: the session goes with the stream.
+  const std::string name = session_name();
+  if (!name.empty()) claimed_name_ = name;
+  stream_.reset();
 }
 
 void zvr_keystone2grabber_ipsink::before_draw_and_render() {
   zvr_grab_output(*this);
+  if (!stream_) return;
   const auto [w, h] = get_grab_size();
   if (w > 0 && h > 0)
     stream_->hand_over(w, h, [this](uint8_t* rgba) { return read_grabbed_pixels(rgba); });
   if (stream_->take_announced()) {
     std::string url, sdp, name;
-    if (stream_->announcement(url, sdp, name)) set_label(wxString::FromUTF8(url.c_str()));
+    if (stream_->announcement(url, sdp, name)) {
+      claimed_name_ = name;
+      set_label(wxString::FromUTF8(url.c_str()));
+    }
   }
 }
 
@@ -74,6 +103,11 @@ void zvr_keystone2grabber_ipsink::load_xml(const TiXmlElement* element, int32_t 
     const TiXmlElement* own = element->FirstChildElement("Keystone2Element");
     if (!own) return;  // without its element part the grabber never streams
     zvr_keystone2element::load_xml(own, offset);
+    // Its order among the layout's network grabbers gives the name and port it claims.
+    int32_t order = 0;
+    for (const TiXmlNode* n = element->PreviousSibling(element->Value()); n; n = n->PreviousSibling(element->Value()))
+      ++order;
+    std::tie(claimed_port_, claimed_name_) = zvr_network_stream::claim_for_order(order);
     if (w < 0 || h < 0 || w > max_stream_side || h > max_stream_side) {
       log_error(wxString::Format("G016: Network grab size %d x %d refused", w, h));
       return;
@@ -144,7 +178,7 @@ bool zvr_keystone2grabber_ipsink::show_settings_dialog() {
 
 bool zvr_keystone2grabber_ipsink::write_sdp_file(const std::string& path) const {
   std::string url, sdp, name;
-  if (!stream_->announcement(url, sdp, name)) {
+  if (!stream_ || !stream_->announcement(url, sdp, name)) {
     log_error("G013: The network grabber has not announced its stream yet: no SDP file written");
     return false;
   }

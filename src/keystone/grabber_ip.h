@@ -20,7 +20,12 @@ struct t_network_grabber_settings {
 // Streams a rectangle of the composed output to the network: grabbed every
 // frame and handed to its stream (keystone/network_stream.h), which
 // announces itself over RTSP; the widget label becomes the session's URL
-// once announced. Saved as "Keystone2Grabber_IPSink". Main thread only.
+// once announced. The stream runs only while the grabber is in the
+// editor's list and has a size: a grabber removed (or replaced by a load)
+// ends it, and one brought back by an undo starts it again under the name
+// and port it had. A loaded grabber claims the name and port of its order
+// among the file's network grabbers. Saved as "Keystone2Grabber_IPSink".
+// Main thread only.
 class zvr_keystone2grabber_ipsink : public zvr_keystone2grabber {
  public:
   zvr_keystone2grabber_ipsink();
@@ -33,6 +38,7 @@ class zvr_keystone2grabber_ipsink : public zvr_keystone2grabber {
   // The grab size also sets up the stream (once: a running stream keeps it).
   void set_grab_size(int32_t width, int32_t height) override;
   bool show_settings_dialog() override;
+  void on_listed(bool listed) override;
 
   // The dialog's values now; and taking them (size first, then the rectangle).
   t_network_grabber_settings current_settings() const;
@@ -43,11 +49,21 @@ class zvr_keystone2grabber_ipsink : public zvr_keystone2grabber {
   // The save dialog, then write_sdp_file; a queued file answer stands in.
   void save_sdp_file();
 
-  const zvr_network_stream& stream() const { return *stream_; }
-  zvr_network_stream& stream() { return *stream_; }
+  // The running stream; null while the grabber is not listed or has no size.
+  const zvr_network_stream* stream() const { return stream_.get(); }
+  zvr_network_stream* stream() { return stream_.get(); }
   std::string session_name() const;
+  // The running stream's RTP port; 0 without one.
+  int32_t rtp_port() const;
 
  private:
+  void start_stream();
+  void stop_stream();
+
   std::unique_ptr<zvr_network_stream> stream_;
+  bool listed_ = false;
+  // What the next stream claims: the last one's port and name, or the loaded order's.
+  int32_t claimed_port_ = 0;
+  std::string claimed_name_;
   std::vector<uint8_t> pixels_;
 };

@@ -178,6 +178,7 @@ void zvr_keystone2::show_pivot_page() {
 
 void zvr_keystone2::draw_pivot_page() {
   notebook.show_scrollbar = pivot_control.page_choice.shown_text.text == wxGetTranslation("Color");
+  pivot_control.scroll_value = notebook.show_scrollbar ? notebook.scrollbar.getValue() : 1.0f;
   matrix_push();
   try {
     pivot_control.draw();

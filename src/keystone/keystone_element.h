@@ -162,6 +162,8 @@ class zvr_keystone2element : public zvr_selectablepivot<zvr_keystone2element> {
   // A copy lying exactly on this element; throws M010 (or M011) as std::runtime_error.
   virtual std::shared_ptr<zvr_keystone2element> duplicate();
   virtual void on_remove() {}
+  // The element enters (true) or leaves (false) the editor's list, an undo step's included.
+  virtual void on_listed(bool listed) { (void)listed; }
 
   // ---- softedge (keystone_softedge.cpp) ----
   // Types 5 and 6 without curves: the four default curves and the ramp.

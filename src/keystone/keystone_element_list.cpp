@@ -21,7 +21,8 @@ zvr_keystone_element_list::~zvr_keystone_element_list() { clear(); }
 zvr_wptr<zvr_keystone2element> zvr_keystone_element_list::add(std::shared_ptr<zvr_keystone2element> element) {
   if (!element) return {};
   zvr_wptr<zvr_keystone2element> pointer(element.get());
-  elements_.push_back(std::move(element));
+  elements_.push_back(element);
+  element->on_listed(true);
   return pointer;
 }
 
@@ -30,6 +31,7 @@ std::shared_ptr<zvr_keystone2element> zvr_keystone_element_list::remove(const zv
     if (it->get() != element) continue;
     std::shared_ptr<zvr_keystone2element> owner = std::move(*it);
     elements_.erase(it);
+    owner->on_listed(false);
     owner->on_remove();
     return owner;
   }
@@ -38,12 +40,23 @@ std::shared_ptr<zvr_keystone2element> zvr_keystone_element_list::remove(const zv
 
 void zvr_keystone_element_list::clear() {
   // Last first, as they were stacked.
-  while (!elements_.empty()) elements_.pop_back();
+  while (!elements_.empty()) {
+    elements_.back()->on_listed(false);
+    elements_.pop_back();
+  }
 }
 
 void zvr_keystone_element_list::assign(std::vector<std::shared_ptr<zvr_keystone2element>> elements) {
-  // The old owners go after the new list is in place.
+  // The old owners go after the new list is in place. Those leaving are told
+  // before those entering, so what they held is free for the others.
+  std::set<const zvr_keystone2element*> now, before;
+  for (const auto& e : elements) now.insert(e.get());
+  for (const auto& e : elements_) before.insert(e.get());
+  for (const auto& e : elements_)
+    if (e && !now.count(e.get())) e->on_listed(false);
   std::vector<std::shared_ptr<zvr_keystone2element>> old = std::exchange(elements_, std::move(elements));
+  for (const auto& e : elements_)
+    if (e && !before.count(e.get())) e->on_listed(true);
   while (!old.empty()) old.pop_back();
 }
 

@@ -279,7 +279,7 @@ void zvr_keystone2pivotcontrol::draw() {
   } else if (page == page_names[2]) {
     colour_picker.set_x2(get_width() - 1.6f);
     matrix_push();
-    matrix_translate(0.0f, -0.1f - colour_picker.get_height(), 0.0f);
+    matrix_translate(0.0f, -0.1f - scroll_value * colour_picker.get_height(), 0.0f);
     colour_picker.draw();
     matrix_pop();
   }

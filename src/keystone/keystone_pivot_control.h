@@ -59,6 +59,8 @@ class zvr_keystone2pivotcontrol : public zvr_button {
   zvr_intcontrol pixel_y{0};
   zvr_colorpicker colour_picker;
   int32_t spin_target = 0;
+  // The notebook's scroll bar (1 at the top): the "Color" page is taller than the page area.
+  float scroll_value = 1.0f;
   // The shared u and v as doubles: the buttons' widget values are clamped
   // to 0 ... 1, and the overlap columns reach beyond.
   double shared_u = 0.0, shared_v = 0.0;

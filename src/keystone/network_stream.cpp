@@ -1,5 +1,6 @@
 #include "keystone/network_stream.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -99,7 +100,9 @@ std::size_t zvr_network_stream::server_client_count() {
   return r.server ? r.server->client_count() : 0;
 }
 
-zvr_network_stream::zvr_network_stream() {
+zvr_network_stream::zvr_network_stream() : zvr_network_stream(0, std::string()) {}
+
+zvr_network_stream::zvr_network_stream(int32_t claimed_port, const std::string& claimed_name) {
   t_stream_registry& r = registry();
   {
     bool read = false;
@@ -115,11 +118,37 @@ zvr_network_stream::zvr_network_stream() {
       r.settings_read = true;
     }
     settings_ = r.settings;
-    r.port_counter = r.port_counter == 0 ? settings_.base_port : r.port_counter + 2;
-    rtp_port_ = r.port_counter;
+    bool held = claimed_port <= 0 || claimed_port > 65534;
+    for (const zvr_network_stream* s : r.live) held = held || s->rtp_port_ == claimed_port;
+    if (!held) {
+      rtp_port_ = claimed_port;
+      // Fresh ports stay above every port handed out.
+      r.port_counter = std::max(r.port_counter, claimed_port);
+    } else {
+      r.port_counter = r.port_counter == 0 ? settings_.base_port : r.port_counter + 2;
+      rtp_port_ = r.port_counter;
+    }
+    claimed_name_ = claimed_name;
     r.live.insert(this);
   }
   thread_ = std::thread([this] { run(); });
+}
+
+std::pair<int32_t, std::string> zvr_network_stream::claim_for_order(int32_t order) {
+  t_stream_registry& r = registry();
+  bool read = false;
+  {
+    const std::lock_guard<std::mutex> lock(r.mutex);
+    read = r.settings_read;
+  }
+  const t_network_stream_settings configured = read ? t_network_stream_settings{} : configured_settings();
+  const std::lock_guard<std::mutex> lock(r.mutex);
+  if (!r.settings_read) {
+    r.settings = configured;
+    r.settings_read = true;
+  }
+  const int32_t k = std::max(0, order);
+  return {r.settings.base_port + 2 * k, "zvrstream_" + std::to_string(k + 1)};
 }
 
 zvr_network_stream::~zvr_network_stream() {
@@ -221,12 +250,16 @@ void zvr_network_stream::stream(int32_t width, int32_t height) {
   std::string name;
   {
     const std::lock_guard<std::mutex> lock(r.mutex);
-    // Numbered by the live streams, but never a name a live session holds.
-    std::size_t n = r.live.size();
-    for (;; ++n) {
-      name = "zvrstream_" + std::to_string(n);
-      if (r.names.count(name) || server->has_session(name)) continue;
-      break;
+    // The claimed name when free; else numbered by the live streams, but
+    // never a name a live session holds.
+    const auto taken = [&](const std::string& n) { return r.names.count(n) > 0 || server->has_session(n); };
+    if (!claimed_name_.empty() && !taken(claimed_name_)) {
+      name = claimed_name_;
+    } else {
+      for (std::size_t n = r.live.size();; ++n) {
+        name = "zvrstream_" + std::to_string(n);
+        if (!taken(name)) break;
+      }
     }
     const std::string url = server->url(name);
     const std::string host = url.substr(7, url.find(':', 7) - 7);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // Where the process's streams go and how they are announced, read from the
@@ -26,11 +27,15 @@ struct t_network_stream_settings {
 // session "zvrstream_N" (N the number of live streams then, raised past
 // any name a live session holds). The port pair is taken at construction:
 // the n-th stream of the process sends on base_port + 2n and base_port +
-// 2n + 1, and ports are never reused. The thread waits until `start` gives
-// the picture size. Made and destroyed on the main thread.
+// 2n + 1, and a fresh port is never one handed out before. A stream may
+// claim a port and a name instead (a grabber coming back, or the order of a
+// loaded file): it gets them unless a live stream holds them. The thread
+// waits until `start` gives the picture size. Made and destroyed on the
+// main thread.
 class zvr_network_stream {
  public:
   zvr_network_stream();
+  zvr_network_stream(int32_t claimed_port, const std::string& claimed_name);
   ~zvr_network_stream();  // stops and joins the thread; its session goes from the server
   zvr_network_stream(const zvr_network_stream&) = delete;
   zvr_network_stream& operator=(const zvr_network_stream&) = delete;
@@ -60,6 +65,9 @@ class zvr_network_stream {
   // the editor before the first grabber; the default is the configuration's).
   static void use_settings(const t_network_stream_settings& settings);
   static t_network_stream_settings settings();
+  // The port and session name the stream at `order` (from 0) of a loaded
+  // layout claims: base_port + 2 order and "zvrstream_" order + 1.
+  static std::pair<int32_t, std::string> claim_for_order(int32_t order);
   // Whether the RTSP server listens (false also before the first stream set up).
   static bool server_listening();
   // The server's port while it listens; 0 else.
@@ -71,7 +79,8 @@ class zvr_network_stream {
   void run();
   void stream(int32_t width, int32_t height);
 
-  int32_t rtp_port_ = 0;  // set at construction
+  int32_t rtp_port_ = 0;      // set at construction
+  std::string claimed_name_;  // set at construction; read by the thread when it names its session
   t_network_stream_settings settings_;
 
   // Who: the destructor writes stop_; start writes the size; the thread waits on wake_ under control_mutex_.

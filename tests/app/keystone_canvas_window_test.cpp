@@ -20,6 +20,7 @@
 #include "keystone/element_control_panel.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element.h"
+#include "keystone/keystone_pivot_control.h"
 #include "output_pictures.h"
 #include "real_keystone_editor.h"
 #include "test_environment.h"
@@ -83,6 +84,72 @@ TEST_F(RealKeystoneCanvas, ABandAroundACornerSelectsItRightMovesItOnePixelAndUnd
   ASSERT_TRUE(frame());
   EXPECT_FLOAT_EQ(corner.transX, x_before);
   EXPECT_EQ(editor_->pivot_control.pixel_x.value, pixel_before);
+}
+
+// The pivot panel's "Color" page is taller than the page area: the
+// notebook's scroll bar, dragged down, brings the picker's lower part up
+// into the page, where the pointer reaches it.
+TEST_F(RealKeystoneCanvas, TheColorPageOfAPivotScrollsWithTheNotebooksScrollBar) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  zvr_keystone2element& element = *editor_->elements().front();
+  zvr_keystone2pivot& corner = *element.base.pivots[0];
+  const t_rect4f r = corner.screen_rect;
+  ASSERT_GT(r.x2 - r.x1, 4.0f) << "the corner's handle is not drawn";
+  ASSERT_TRUE(move_then(screen_point(static_cast<int>(r.x2) + 12, static_cast<int>(r.y2) + 12), {"mousedown", "1"}, [this] { return g_widgetregistry->active_widget.get() == editor_; }));
+  ASSERT_TRUE(move_then(screen_point(std::max(0, static_cast<int>(r.x1) - 3), static_cast<int>(r.y1) - 3), {"mouseup", "1"}, [&] { return corner.is_selected(); }));
+  ASSERT_TRUE(frame());
+  ASSERT_EQ(editor_->notebook.current_page, 3);
+  // The settings area opened by its grip.
+  const wxPoint grip = screen_point_of(editor_->settings_panel.resize_pivot, 0.5f, 0.5f);
+  ASSERT_TRUE(move_then(grip, {"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
+  for (int step = 1; step <= 4; ++step) {
+    ASSERT_TRUE(move_to(wxPoint(grip.x, grip.y + 100 * step)));
+    ASSERT_TRUE(frame());
+  }
+  ASSERT_TRUE(real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }));
+  ASSERT_TRUE(frame());
+  // "Color" chosen in the page list.
+  zvr_keystone2pivotcontrol& pivots = editor_->pivot_control;
+  zvr_choice2& pages = pivots.page_choice;
+  ASSERT_TRUE(move_then(screen_point_of(pages, 0.95f), {"click", "1"}, [&] { return pages.open; }));
+  ASSERT_TRUE(frame());
+  for (const zvr_wptr<zvr_textbutton>& row : pages.rows)
+    if (row && row->text == "Color") {
+      ASSERT_TRUE(move_then(screen_point_of(*row, 0.5f), {"click", "1"}, [&] { return !pages.open; }));
+      break;
+    }
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  ASSERT_EQ(pages.shown_text.text, "Color");
+  ASSERT_TRUE(editor_->notebook.show_scrollbar);
+  // The picker opened: its seven sliders reach below the page.
+  zvr_colorpicker& picker = pivots.colour_picker;
+  ASSERT_TRUE(move_then(screen_point_of(picker.open_choice, 0.5f), {"click", "1"}, [&] { return picker.is_open(); }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  const t_rect4f page = editor_->notebook.screen_rect;
+  const t_rect4f before = pivots.colour_picker.screen_rect;
+  const t_rect4f bar = editor_->notebook.scrollbar.screen_rect;
+  ASSERT_LT(before.y1, page.y1 - 10.0f) << "the picker fits: nothing to scroll";
+  ASSERT_GT(bar.y2 - bar.y1, 40.0f) << "no scroll bar drawn";
+
+  // The thumb (at the top) dragged to the bottom of the bar.
+  const int x = static_cast<int>(0.5f * (bar.x1 + bar.x2));
+  const wxPoint from = screen_point(x, static_cast<int>(bar.y2) - 40);
+  ASSERT_TRUE(move_then(from, {"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
+  for (int step = 1; step <= 4; ++step) {
+    ASSERT_TRUE(move_to(wxPoint(from.x, from.y + static_cast<int>(bar.y2 - bar.y1) * step / 4)));
+    ASSERT_TRUE(frame());
+  }
+  ASSERT_TRUE(real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  EXPECT_LT(editor_->notebook.scrollbar.getValue(), 0.05f);
+  const t_rect4f after = pivots.colour_picker.screen_rect;
+  EXPECT_GT(after.y1, before.y1 + 0.5f * (before.y2 - before.y1)) << "the page does not scroll";
+  EXPECT_GE(after.y1, page.y1 - 1.0f) << "the picker's lower edge stays out of reach";
 }
 
 }  // namespace

@@ -2,15 +2,22 @@
 // as an operator makes them: chosen in the kind list and made by "Create
 // Element", drawn with their handle and outline, selected by a click and by
 // a rubber band (their page opens), a corner dragged (the grab or the cut
-// follows), deleted by their "x" and brought back by Control+Z.
+// follows), deleted by their "x" and brought back by Control+Z. The
+// network grabber's stream, read by ffprobe inside a network namespace of
+// the test's own, ends with its deletion and comes back with the undo.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "app/gl_canvas.h"
 #include "app/keystone_editor_setup.h"
@@ -20,10 +27,13 @@
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_element.h"
 #include "keystone/grabber_artnet.h"
+#include "keystone/grabber_ip.h"
 #include "keystone/colour_grabber.h"
 #include "keystone/grabber_control_panels.h"
 #include "keystone/keystone_grabber.h"
 #include "keystone/led_scaler.h"
+#include "multicast_namespace.h"
+#include "ola_daemon.h"
 #include "output_pictures.h"
 #include "real_keystone_editor.h"
 #include "test_environment.h"
@@ -35,7 +45,8 @@ namespace {
 class RealKeystoneKinds : public zvr_test::real_keystone_editor_test {
  protected:
   void SetUp() override {
-    open_keystone_editor();
+    // The network grabber's stream server answers on loopback.
+    open_keystone_editor({{"/io/rtp", "base_port", "8888"}, {"/io/rtp", "rtsp_address", "127.0.0.1"}});
     if (IsSkipped() || HasFatalFailure()) return;
     show_still(zvr_test::write_still("grabber-white", {255, 255, 255}, render_width, render_height));
     if (HasFatalFailure()) return;
@@ -100,10 +111,55 @@ struct t_grabber_case {
 
 void PrintTo(const t_grabber_case& c, std::ostream* os) { *os << c.kind; }
 
-class RealKeystoneGrabberKinds : public RealKeystoneKinds, public ::testing::WithParamInterface<t_grabber_case> {};
+constexpr const char* network_namespace_variable = "ZVR_REAL_NETWORK_GRABBER_NAMESPACE";
+
+class RealKeystoneGrabberKinds : public RealKeystoneKinds, public ::testing::WithParamInterface<t_grabber_case> {
+ protected:
+  void SetUp() override {
+    // The network grabber's run happens again inside a namespace: this one opens nothing.
+    if (outside_network_namespace()) return;
+    RealKeystoneKinds::SetUp();
+  }
+  bool outside_network_namespace() const {
+    return GetParam().type == keystone_grabber_ip && !std::getenv(network_namespace_variable);
+  }
+  // Frames until `done` holds (ten seconds at most: a stream's thread sets up on its own).
+  bool frames_until(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until || !frame()) return done();
+      zvr_test::pump_events(5);
+    }
+    return true;
+  }
+  // What ffprobe reads of the session while the frames go on.
+  std::string probe(const std::string& session) {
+    std::string out;
+    std::atomic<bool> done{false};
+    std::thread player([&] {
+      out = zvr_test::run_output("timeout 20 ffprobe -v error -rtsp_transport udp_multicast -show_entries "
+                                 "stream=codec_name,width,height -of compact rtsp://127.0.0.1:9000/" + session + " 2>&1");
+      done = true;
+    });
+    while (!done) frame();
+    player.join();
+    return out;
+  }
+};
 
 TEST_P(RealKeystoneGrabberKinds, IsDrawnPickedByClickAndBandResizedDeletedByItsXAndBroughtBack) {
   const t_grabber_case c = GetParam();
+  const bool network = c.type == keystone_grabber_ip;
+  if (outside_network_namespace()) {
+    const std::string why = zvr_test::multicast_namespace_unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    if (!zvr_test::on_path("ffprobe")) GTEST_SKIP() << "ffprobe missing";
+    const ::testing::TestInfo* me = ::testing::UnitTest::GetInstance()->current_test_info();
+    EXPECT_TRUE(zvr_test::run_again_in_multicast_namespace(network_namespace_variable,
+                                                           std::string(me->test_suite_name()) + "." + me->name()))
+        << "the run inside the namespace failed";
+    return;
+  }
   ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
   ASSERT_TRUE(frame());
   if (c.asks) zvr_modal_answers::queue_result(wxID_OK);
@@ -112,6 +168,14 @@ TEST_P(RealKeystoneGrabberKinds, IsDrawnPickedByClickAndBandResizedDeletedByItsX
   ASSERT_EQ(grabber->type, c.type);
   const t_rect4f handle = grabber->screen_rect;
   ASSERT_GT(handle.x2 - handle.x1, 4.0f) << "the grabber's handle is not drawn";
+  zvr_keystone2grabber_ipsink* sink = dynamic_cast<zvr_keystone2grabber_ipsink*>(grabber);
+  if (network) {
+    // The settings dialog's defaults: 640 x 480 of the whole output, announced on loopback.
+    ASSERT_NE(sink, nullptr);
+    ASSERT_TRUE(frames_until([&] { return sink->label.StartsWith("rtsp://"); }));
+    EXPECT_EQ(std::string(sink->label.utf8_str()), "rtsp://127.0.0.1:9000/zvrstream_1");
+    EXPECT_NE(probe("zvrstream_1").find("codec_name=mpeg2video|width=640|height=480"), std::string::npos);
+  }
 
   // A band around the handle selects it and opens its page.
   ASSERT_TRUE(drag(screen_point(static_cast<int>(handle.x2) + 6, static_cast<int>(handle.y2) + 6),
@@ -134,7 +198,7 @@ TEST_P(RealKeystoneGrabberKinds, IsDrawnPickedByClickAndBandResizedDeletedByItsX
   ASSERT_TRUE(frame());
   EXPECT_EQ(editor_->notebook.pages[3].name, c.page);
 
-  {
+  if (!network) {
     // The colour matrix's curve lies on the page, below the page's button (not under the tab bar).
     auto& colour = dynamic_cast<zvr_keystone2grabber_colour&>(*grabber);
     const zvr_widget& button = c.type == keystone_grabber_artnet
@@ -187,13 +251,17 @@ TEST_P(RealKeystoneGrabberKinds, IsDrawnPickedByClickAndBandResizedDeletedByItsX
       darkest = std::min(darkest, static_cast<int>(zvr_test::pixel(picture, x + dx, picture.GetHeight() - 1 - y)[0]));
     EXPECT_LT(darkest, 140) << "no outline around the grab area";
   }
-  // The corner carried right: the grab's right edge follows.
+  // The corner carried right (left for the whole output's network grabber): the grab's right edge follows.
   const double right_before = grabber->grab_rect[2];
-  ASSERT_TRUE(drag(centre(corner.screen_rect), centre(corner.screen_rect) + wxPoint(30, 0),
+  const int carry = network ? -30 : 30;
+  ASSERT_TRUE(drag(centre(corner.screen_rect), centre(corner.screen_rect) + wxPoint(carry, 0),
                    [&] { return g_widgetregistry->active_widget.get() == nullptr; }));
   ASSERT_TRUE(frame());
   ASSERT_TRUE(frame());
-  EXPECT_GT(grabber->grab_rect[2], right_before + 0.02) << "the grab does not follow the corner";
+  if (network)
+    EXPECT_LT(grabber->grab_rect[2], right_before - 0.02) << "the grab does not follow the corner";
+  else
+    EXPECT_GT(grabber->grab_rect[2], right_before + 0.02) << "the grab does not follow the corner";
   EXPECT_FLOAT_EQ(grabber->base.pivots[3]->transX, corner.transX) << "the area is no rectangle";
 
   // Its "x" deletes it; Control+Z brings it back.
@@ -201,16 +269,27 @@ TEST_P(RealKeystoneGrabberKinds, IsDrawnPickedByClickAndBandResizedDeletedByItsX
   const std::size_t with = editor_->elements().size();
   ASSERT_TRUE(click(*grabber->delete_button, [&] { return editor_->elements().size() == with - 1; }));
   ASSERT_TRUE(frame());
+  // A deleted network grabber's stream ends: no still goes on under its name.
+  if (network) {
+    EXPECT_NE(probe("zvrstream_1").find("404"), std::string::npos) << "the deleted grabber still streams";
+  }
   ASSERT_TRUE(chord({"Control_L", "z"}, [&] { return editor_->elements().size() == with; }));
   ASSERT_TRUE(frame());
   EXPECT_EQ(editor_->elements().back()->type, c.type);
+  if (network) {
+    ASSERT_TRUE(frames_until([&] { return sink->session_name() == "zvrstream_1"; })) << "not streaming again";
+    EXPECT_NE(probe("zvrstream_1").find("codec_name=mpeg2video|width=640|height=480"), std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, RealKeystoneGrabberKinds,
                          ::testing::Values(t_grabber_case{"DMX Grabber", keystone_grabber_dmx, "DMX", false},
-                                           t_grabber_case{"Art-Net Grabber", keystone_grabber_artnet, "DMX", true}),
+                                           t_grabber_case{"Art-Net Grabber", keystone_grabber_artnet, "DMX", true},
+                                           t_grabber_case{"Network Grabber", keystone_grabber_ip, "Network", true}),
                          [](const ::testing::TestParamInfo<t_grabber_case>& info) {
-                           return info.param.type == keystone_grabber_dmx ? std::string("Dmx") : std::string("ArtNet");
+                           return info.param.type == keystone_grabber_dmx      ? std::string("Dmx")
+                                  : info.param.type == keystone_grabber_artnet ? std::string("ArtNet")
+                                                                               : std::string("Network");
                          });
 
 TEST_F(RealKeystoneKinds, TheLedScalerIsMadeFromTheLastRowDrawnWithItsCutAndLedPictureResizedAndDeleted) {

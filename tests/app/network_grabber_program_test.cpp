@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,7 @@
 #include "show/track.h"
 #include "show/track_manager.h"
 #include "test_environment.h"
+#include "widgets/undo_group.h"
 
 namespace {
 
@@ -359,6 +361,134 @@ TEST_F(NetworkGrabberProgram, IdleConnectionsPastTheBoundAreRefusedAndTheShowSti
   int status = 0;
   ::waitpid(peers, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The answer of the stream server to a DESCRIBE of the session: its status
+// line and, on 200, the session's description.
+std::string describe_session(const std::string& name) {
+  const int fd = connect_loopback(9000, false);
+  if (fd < 0) return "no connection";
+  const std::string request = "DESCRIBE rtsp://127.0.0.1:9000/" + name + " RTSP/1.0\r\nCSeq: 1\r\n\r\n";
+  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+    ::close(fd);
+    return "not sent";
+  }
+  std::string answer;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    const std::size_t head = answer.find("\r\n\r\n");
+    if (head != std::string::npos) {
+      const std::size_t length_at = answer.find("Content-Length: ");
+      const std::size_t length = length_at == std::string::npos || length_at > head
+                                     ? 0
+                                     : static_cast<std::size_t>(std::atol(answer.c_str() + length_at + 16));
+      if (answer.size() >= head + 4 + length) break;
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (std::chrono::steady_clock::now() > until || ::poll(&p, 1, 100) < 0) break;
+    char b[4096];
+    const ssize_t n = (p.revents & POLLIN) ? ::recv(fd, b, sizeof b, 0) : 0;
+    if (n < 0 || ((p.revents & POLLIN) && n == 0)) break;
+    answer.append(b, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return answer;
+}
+
+// A keystone load over a streaming grabber, and the grabber's removal: no
+// stream is left behind under an old name, the loaded grabber takes the
+// first name and port (its file's order), and an undo brings the removed
+// one back under its name.
+TEST_F(NetworkGrabberProgram, ALoadOrARemovalLeavesNoStreamBehindAndUndoBringsItBack) {
+  if (!std::getenv(inside_variable)) return run_inside_namespace("ALoadOrARemovalLeavesNoStreamBehindAndUndoBringsItBack");
+  if (!zvr_test::on_path("ffprobe")) GTEST_SKIP() << "ffprobe missing";
+  ASSERT_TRUE(start());
+  zvr_keystone2grabber_ipsink* old = make_network_grabber();
+  ASSERT_NE(old, nullptr);
+  ASSERT_EQ(std::string(old->label.utf8_str()), "rtsp://127.0.0.1:9000/zvrstream_1");
+  const auto probe = [this](const std::string& name) {
+    std::string out;
+    std::atomic<bool> done{false};
+    std::thread player([&] {
+      out = zvr_test::run_output("timeout 20 ffprobe -v error -rtsp_transport udp_multicast -show_entries "
+                                 "stream=codec_name,width,height -of compact rtsp://127.0.0.1:9000/" + name + " 2>&1");
+      done = true;
+    });
+    while (!done) {
+      frame();
+      zvr_test::pump_events(10);
+    }
+    player.join();
+    return out;
+  };
+
+  // A file of one network grabber of another size, saved from the menu.
+  const std::string file = zvr_test::scratch_directory() + "/network.zvrkeystone2";
+  zvr_modal_answers::queue_file(wxString::FromUTF8(file.c_str()));
+  command(zvr_menu_id::save_keystone_as);
+  std::string text = zvr_test::read_file(file);
+  const std::string size = "grabsize_x=\"640\" grabsize_y=\"480\"";
+  const std::size_t size_at = text.find(size);
+  ASSERT_NE(size_at, std::string::npos) << text;
+  text.replace(size_at, size.size(), "grabsize_x=\"320\" grabsize_y=\"240\"");
+  std::ofstream(file) << text;
+
+  zvr_modal_answers::queue_file(wxString::FromUTF8(file.c_str()));
+  command(zvr_menu_id::load_keystone);
+  auto* loaded = dynamic_cast<zvr_keystone2grabber_ipsink*>(last_element());
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_NE(loaded, old);
+  ASSERT_TRUE(frames_until([&] { return loaded->label.StartsWith("rtsp://"); }));
+  EXPECT_EQ(std::string(loaded->label.utf8_str()), "rtsp://127.0.0.1:9000/zvrstream_1");
+  EXPECT_EQ(old->session_name(), "") << "the replaced grabber still streams";
+  EXPECT_EQ(describe_session("zvrstream_2").rfind("RTSP/1.0 404", 0), 0u) << "a second stream is left";
+  const std::string sdp = describe_session("zvrstream_1");
+  EXPECT_EQ(sdp.rfind("RTSP/1.0 200", 0), 0u) << sdp;
+  EXPECT_NE(sdp.find("m=video 8888 RTP/AVP 32"), std::string::npos) << "the first port: " << sdp;
+  // The stream under the name is the loaded grabber's, not a still of the old one.
+  EXPECT_NE(probe("zvrstream_1").find("codec_name=mpeg2video|width=320|height=240"), std::string::npos);
+
+  // Its removal ends its stream; Control+Z's undo starts it again under its name.
+  // (Its "x" under the real pointer: RealKeystoneGrabberKinds.)
+  make_current();
+  {
+    const zvr_undo_group_scope action(0);  // as the pointer's handling encloses it
+    zvr_keystone2* editor = zvr_keystone_editor();
+    editor->remove_element(loaded);
+    editor->store_undo_checkpoint(respect_lock);
+  }
+  ASSERT_NE(last_element(), loaded);
+  EXPECT_EQ(describe_session("zvrstream_1").rfind("RTSP/1.0 404", 0), 0u) << "the removed grabber still streams";
+  EXPECT_NE(probe("zvrstream_1").find("404"), std::string::npos);
+  command(zvr_menu_id::undo);
+  ASSERT_EQ(last_element(), loaded);
+  ASSERT_TRUE(frames_until([&] { return loaded->session_name() == "zvrstream_1"; }));
+  EXPECT_NE(describe_session("zvrstream_1").find("m=video 8888 RTP/AVP 32"), std::string::npos);
+  EXPECT_NE(probe("zvrstream_1").find("codec_name=mpeg2video|width=320|height=240"), std::string::npos);
+  // Undo of the load brings the first grabber back, alone, under its name.
+  command(zvr_menu_id::undo);
+  ASSERT_EQ(last_element(), old);
+  ASSERT_TRUE(frames_until([&] { return old->session_name() == "zvrstream_1"; }));
+  EXPECT_EQ(loaded->session_name(), "");
+  EXPECT_NE(probe("zvrstream_1").find("codec_name=mpeg2video|width=640|height=480"), std::string::npos);
+
+  // A file of two: each takes the name and port of its order, none is left over.
+  ASSERT_NE(make_network_grabber(), nullptr);
+  const std::string two = zvr_test::scratch_directory() + "/two.zvrkeystone2";
+  zvr_modal_answers::queue_file(wxString::FromUTF8(two.c_str()));
+  command(zvr_menu_id::save_keystone_as);
+  zvr_modal_answers::queue_file(wxString::FromUTF8(two.c_str()));
+  command(zvr_menu_id::load_keystone);
+  std::vector<zvr_keystone2grabber_ipsink*> sinks;
+  for (const auto& e : g_render->keystone_elements.elements())
+    if (auto* sink = dynamic_cast<zvr_keystone2grabber_ipsink*>(e.get())) sinks.push_back(sink);
+  ASSERT_EQ(sinks.size(), 2u);
+  ASSERT_TRUE(frames_until([&] { return !sinks[0]->session_name().empty() && !sinks[1]->session_name().empty(); }));
+  EXPECT_EQ(sinks[0]->session_name(), "zvrstream_1");
+  EXPECT_EQ(sinks[1]->session_name(), "zvrstream_2");
+  EXPECT_NE(describe_session("zvrstream_1").find("m=video 8888 RTP/AVP 32"), std::string::npos);
+  EXPECT_NE(describe_session("zvrstream_2").find("m=video 8890 RTP/AVP 32"), std::string::npos);
+  EXPECT_EQ(describe_session("zvrstream_3").rfind("RTSP/1.0 404", 0), 0u);
 }
 
 }  // namespace

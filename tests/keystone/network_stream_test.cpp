@@ -33,6 +33,7 @@
 #include <wx/log.h>
 
 #include "keystone/grabber_ip.h"
+#include "keystone/keystone_element_list.h"
 #include "keystone/network_stream.h"
 #include "keystone_fixture.h"
 #include "media/globalmediacache.h"
@@ -357,7 +358,9 @@ TEST_F(NetworkStreamNamespace, TwoGrabbersStreamAnnouncedSessionsThatPlayersOpen
   zvr_set_render_output(&output);
 
   const std::string folder = zvr_test::scratch_directory();
-  auto first = std::make_unique<zvr_keystone2grabber_ipsink>();
+  // A grabber streams while it is in the editor's list.
+  zvr_keystone_element_list list;
+  auto first = std::make_shared<zvr_keystone2grabber_ipsink>();
   // Not announced yet: "Make SDP file" says so and writes nothing.
   EXPECT_FALSE(first->write_sdp_file(folder + "/early.sdp"));
   EXPECT_TRUE(log.contains("G013"));
@@ -367,23 +370,26 @@ TEST_F(NetworkStreamNamespace, TwoGrabbersStreamAnnouncedSessionsThatPlayersOpen
   s.width = w;
   s.height = h;
   first->apply_settings(s);
+  EXPECT_EQ(first->stream(), nullptr) << "not listed: no stream";
+  list.add(first);
   const auto step = [&](zvr_keystone2grabber_ipsink& g) {
     g.before_draw_and_render();
     zvr_globalmediacache::recycle_textures(1);
   };
   ASSERT_TRUE(eventually([&] { step(*first); return !first->session_name().empty(); }, 5000));
   EXPECT_EQ(first->session_name(), "zvrstream_1");
-  EXPECT_EQ(first->stream().rtp_port(), 8888);
+  EXPECT_EQ(first->rtp_port(), 8888);
   EXPECT_EQ(std::string(first->label.utf8_str()), "rtsp://127.0.0.1:9000/zvrstream_1");
 
-  auto second = std::make_unique<zvr_keystone2grabber_ipsink>();
+  auto second = std::make_shared<zvr_keystone2grabber_ipsink>();
   t_network_grabber_settings s2 = s;
   s2.width = 160;
   s2.height = 120;
   second->apply_settings(s2);
+  list.add(second);
   ASSERT_TRUE(eventually([&] { step(*second); return !second->session_name().empty(); }, 5000));
   EXPECT_EQ(second->session_name(), "zvrstream_2");
-  EXPECT_EQ(second->stream().rtp_port(), 8890);
+  EXPECT_EQ(second->rtp_port(), 8890);
 
   // Players: the grabbers keep handing frames over while they read.
   std::atomic<bool> done{false};
@@ -436,28 +442,37 @@ TEST_F(NetworkStreamNamespace, TwoGrabbersStreamAnnouncedSessionsThatPlayersOpen
     EXPECT_GT(psnr, 30.0) << "frame " << f;
   }
 
-  // Destroyed: its session answers 404 and its thread has ended when the
-  // destructor returns. The thread is woken, not left to its wait: well
-  // under 10 ms on an idle machine (recorded); the bound only allows for a
-  // busy one.
+  // Out of the list (an undo step still holding it): its session answers
+  // 404 and its thread has ended when the removal returns. The thread is
+  // woken, not left to its wait: well under 10 ms on an idle machine
+  // (recorded); the bound only allows for a busy one.
   EXPECT_EQ(describe(9000, "zvrstream_1").rfind("RTSP/1.0 200", 0), 0u);
   const auto before = std::chrono::steady_clock::now();
-  first.reset();
+  const std::shared_ptr<zvr_keystone2element> kept = list.remove(first.get());
   const auto took = std::chrono::steady_clock::now() - before;
   RecordProperty("destroy_us", static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
   EXPECT_LE(took, std::chrono::milliseconds(500));
+  EXPECT_EQ(first->stream(), nullptr);
   EXPECT_EQ(describe(9000, "zvrstream_1").rfind("RTSP/1.0 404", 0), 0u);
   EXPECT_EQ(describe(9000, "zvrstream_2").rfind("RTSP/1.0 200", 0), 0u) << "the other session stays";
+  // Back in the list: the same name and port again.
+  list.assign({first, second});
+  ASSERT_TRUE(eventually([&] { step(*first); return !first->session_name().empty(); }, 5000));
+  EXPECT_EQ(first->session_name(), "zvrstream_1");
+  EXPECT_EQ(first->rtp_port(), 8888);
+  list.remove(first.get());
+  first.reset();
 
   // A new grabber is numbered by the live ones, but never takes a live name.
   // Its settings: a quarter-high strip in the middle of the output.
-  auto third = std::make_unique<zvr_keystone2grabber_ipsink>();
+  auto third = std::make_shared<zvr_keystone2grabber_ipsink>();
   t_network_grabber_settings s3 = s2;
   s3.left = 0.25;
   s3.bottom = 0.25;
   s3.rect_width = 0.5;
   s3.rect_height = 0.25;
   third->apply_settings(s3);
+  list.add(third);
   EXPECT_NEAR(third->transX, 0.5, 1e-9);
   EXPECT_NEAR(third->transY, 0.375, 1e-9);
   EXPECT_NEAR(third->base.pivots[1]->transX, -0.25, 1e-9);
@@ -471,7 +486,7 @@ TEST_F(NetworkStreamNamespace, TwoGrabbersStreamAnnouncedSessionsThatPlayersOpen
   EXPECT_NEAR(shown.rect_height, 0.25, 1e-9);
   ASSERT_TRUE(eventually([&] { step(*third); return !third->session_name().empty(); }, 5000));
   EXPECT_EQ(third->session_name(), "zvrstream_3");
-  EXPECT_EQ(third->stream().rtp_port(), 8892);
+  EXPECT_EQ(third->rtp_port(), 8892);
   EXPECT_EQ(describe(9000, "zvrstream_2").rfind("RTSP/1.0 200", 0), 0u);
 
   // Saved and loaded, a grabber streams again at its size and saves the same XML.
@@ -489,6 +504,7 @@ TEST_F(NetworkStreamNamespace, TwoGrabbersStreamAnnouncedSessionsThatPlayersOpen
   bare->load_xml(doc->FirstChildElement(), 0);
   EXPECT_EQ(bare->get_grab_size(), std::make_pair(0, 0));
 
+  list.clear();
   second.reset();
   third.reset();
   zvr_set_render_output(nullptr);
