@@ -308,3 +308,38 @@ TEST(FlashPlayer, DefineShape4ReadsAsTheEarlierShapes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A movie's variables: one variable under each path form of the main
+// timeline, and bounds that refuse rather than grow without end.
+TEST(FlashMovieVariables, PathsNameTheMainTimelinesVariableAndBoundsRefuse) {
+  swf::movie_variables vars;
+  EXPECT_EQ(vars.get("score"), "") << "never set";
+  const struct {
+    const char* set_path;
+    const char* value;
+    const char* read_path;
+  } same[] = {
+      {"score", "1", "_root.score"},
+      {"_root.score", "2", "/:score"},
+      {"/:score", "3", "_level0.score"},
+      {"_level0.score", "4", "score"},
+  };
+  for (const auto& c : same) {
+    EXPECT_TRUE(vars.set(c.set_path, c.value)) << c.set_path;
+    EXPECT_EQ(vars.get(c.read_path), c.value) << c.set_path << " read as " << c.read_path;
+  }
+  EXPECT_EQ(vars.count(), 1u);
+  EXPECT_FALSE(vars.set("_root.", "x")) << "names no variable";
+  EXPECT_FALSE(vars.set("big", std::string(swf::movie_variables::max_bytes + 1, 'x')));
+  EXPECT_EQ(vars.get("big"), "");
+
+  for (std::size_t i = vars.count(); i < swf::movie_variables::max_count; ++i)
+    ASSERT_TRUE(vars.set("v" + std::to_string(i), "x"));
+  EXPECT_FALSE(vars.set("one_more", "x")) << "full";
+  EXPECT_TRUE(vars.set("score", "5")) << "a known variable still changes";
+  EXPECT_EQ(vars.get("score"), "5");
+}
+
+}  // namespace
