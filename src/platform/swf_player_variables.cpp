@@ -1,13 +1,17 @@
 #include "platform/swf_player_variables.h"
 
+#include <string>
+
 namespace zvr_platform {
 namespace swf {
 
 namespace {
 
+const char* const k_main_timeline[] = {"_root.", "_level0.", "/:"};
+
 // The variable's name inside the main timeline; empty when the path names none.
 std::string name_of(const std::string& path) {
-  for (const char* timeline : {"_root.", "_level0.", "/:"}) {
+  for (const char* timeline : k_main_timeline) {
     const std::string prefix(timeline);
     if (path.compare(0, prefix.size(), prefix) == 0) return path.substr(prefix.size());
   }
@@ -15,6 +19,12 @@ std::string name_of(const std::string& path) {
 }
 
 }  // namespace
+
+bool movie_variables::names_main_timeline(const std::string& path) {
+  for (const char* timeline : k_main_timeline)
+    if (path.compare(0, std::char_traits<char>::length(timeline), timeline) == 0) return true;
+  return false;
+}
 
 std::string movie_variables::get(const std::string& path) const {
   const auto it = values_.find(name_of(path));

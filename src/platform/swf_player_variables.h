@@ -8,7 +8,8 @@ namespace swf {
 
 // The variables of a playing movie's main timeline, as text. A path names a
 // variable by its name alone or with the main timeline before it: "score",
-// "_root.score", "_level0.score" and "/:score" are one variable. Main thread.
+// "_root.score", "_level0.score" and "/:score" are one variable. The movie's
+// own frame actions set them as scripts do. Main thread.
 class movie_variables {
  public:
   // Variables one movie may hold and the bytes of one name or value; a set
@@ -21,6 +22,8 @@ class movie_variables {
   // False when the path names nothing or a bound refuses the value.
   bool set(const std::string& path, const std::string& value);
   std::size_t count() const { return values_.size(); }
+  // Whether the path names the main timeline before the variable.
+  static bool names_main_timeline(const std::string& path);
 
  private:
   std::map<std::string, std::string> values_;
