@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "app/view_unset_handler.h"
 #include "app/zvr_app.h"
 #include "child_program.h"
+#include "../media/flash_swf_writer.h"
 #include "clips/clip.h"
 #include "preload/preload_bank.h"
 #include "preload/preload_clip.h"
@@ -215,14 +217,23 @@ TEST_F(ProgramLinks, AClipsSoundFollowsTheMasterOpacity) {
   EXPECT_NEAR(clip.sync_values.gain.load(), 0.25, 1e-6);
 }
 
-// A map-line script sets and reads a Flash movie's variables through the
-// "media" object of the clip that shows it; other media have none.
+// A map-line script reads the variables a Flash movie set and sets its own
+// through the "media" object of the clip that shows it; other media have none.
 TEST_F(ProgramLinks, AScriptSetsAndReadsAFlashMoviesVariablesThroughItsClip) {
   if (movie_file().empty()) GTEST_SKIP() << "ffmpeg cannot make the movie";
-  const std::string swf = scratch_folder("flash") + "/counter.swf";
-  const std::string make =
-      "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=64x48:rate=25 -t 1 -f swf '" + swf + "'";
-  ASSERT_EQ(std::system(make.c_str()), 0) << make;
+  // A 64 x 48 movie whose first frame sets greeting = "hi".
+  const std::string swf = scratch_folder("flash") + "/greeting.swf";
+  {
+    const std::vector<uint8_t> set_greeting = {0x96, 14, 0, 0, 'g', 'r', 'e', 'e', 't', 'i', 'n', 'g', 0,
+                                               0,    'h', 'i', 0, 0x1D};
+    zvr_mtest::swf_movie m(64 * 20, 48 * 20, 25 << 8, 1);
+    m.background(0, 0, 255).actions(set_greeting).show_frame();
+    const std::vector<uint8_t> bytes = m.bytes();
+    std::FILE* out = std::fopen(swf.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+    std::fclose(out);
+  }
   start();
   if (HasFatalFailure()) return;
   make_current();
@@ -233,6 +244,7 @@ TEST_F(ProgramLinks, AScriptSetsAndReadsAFlashMoviesVariablesThroughItsClip) {
   ASSERT_TRUE(frames_until([&] { return dynamic_cast<zvr_cached_swf*>(movie_medium)->is_ready(); }));
 
   const std::string flash = "widget('/zvr/track/1/layer/1/clip/media').media()";
+  EXPECT_EQ(script_prints("zvr.print_console(" + flash + ".getVariable('greeting'));"), "hi") << "set by the movie";
   EXPECT_EQ(script_prints("var m = " + flash + "; m.setVariable('score', 42); m.setVariable('/:title', 'Zwölf');"
                           "zvr.print_console(m.getVariable('score') + '|' + m.getVariable('_root.title') + '|' +"
                           " m.getVariable('never_set') + '|' + typeof m.getVariable('never_set'));"),
