@@ -1,8 +1,8 @@
 // Frame actions: the timeline controls of a DoAction body.
 #include "platform/swf_player_actions.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -43,9 +43,10 @@ std::string as_text(const pushed& value) {
   if (value.what != pushed::kind::number) return value.text;
   if (std::isnan(value.number)) return "NaN";
   if (std::isinf(value.number)) return value.number > 0 ? "Infinity" : "-Infinity";
+  // to_chars: a decimal point whatever the process's locale.
   char text[32];
-  std::snprintf(text, sizeof text, "%.15g", value.number);
-  return text;
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, value.number, std::chars_format::general, 15);
+  return std::string(text, end.ptr);
 }
 
 // Appends the constants of one Push to the stack; false when a record is

@@ -377,6 +377,7 @@ TEST(FlashMovieVariables, FrameActionsSetThemAsText) {
       push({text("score"), integer(7)}), k_set_variable,               // one Push of both
       push({text("/:title")}), push({text("Zwölf")}), k_set_variable,  // two Pushes
       push({text("flag"), boolean(true)}), k_set_variable,
+      push({text("half"), {6, 0x00, 0x00, 0xE0, 0x3F, 0, 0, 0, 0}}), k_set_variable,  // the double 0.5
       push({text("lonely")}), swf_movie::action_stop(), k_set_variable,  // stop keeps the stack
       k_set_variable,                                                    // nothing left: skipped
   }));
@@ -386,7 +387,8 @@ TEST(FlashMovieVariables, FrameActionsSetThemAsText) {
     const char* path;
     const char* value;
   } expected[] = {
-      {"score", "7"}, {"title", "Zwölf"}, {"flag", "true"}, {"from_sprite", "yes"}, {"own", ""}, {"lonely", ""},
+      {"score", "7"}, {"title", "Zwölf"}, {"flag", "true"}, {"half", "0.5"},
+      {"from_sprite", "yes"}, {"own", ""}, {"lonely", ""},
   };
   for (const auto& e : expected) EXPECT_EQ(play.variables().get(e.path), e.value) << e.path;
 }
