@@ -363,6 +363,17 @@ void zvrGLCanvas::InitGL() {
     return false;
   };
   script_host().medium_file_name = [](const zvr_cached_media* medium) { return medium->filename.GetFullPath(); };
+  // Movie variables are a Flash medium's alone.
+  script_host().get_variable = [](const zvr_cached_media* medium, const wxString& name, wxString& value) {
+    const auto* movie = dynamic_cast<const zvr_cached_swf*>(medium);
+    if (!movie) return false;
+    value = movie->get_variable(name);
+    return true;
+  };
+  script_host().set_variable = [](zvr_cached_media* medium, const wxString& name, const wxString& value) {
+    auto* movie = dynamic_cast<zvr_cached_swf*>(medium);
+    return movie && movie->set_variable(name, value);
+  };
   if (wxWindow* frame = GetParent()) install_jsconsole_menu_command(*frame, zvr_menu_id::javascript_console,
                                                                      [] { return settings_gate_passes("Open Javascript Console"); });
 

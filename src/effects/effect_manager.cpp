@@ -91,8 +91,9 @@ void zvr_effectmanager::scan_effects() {
   }
   for (const wxString& entry : entries) {
     if (entry.StartsWith("_")) continue;
-    // Plug-in bundles ("bundle" in the name) belong to the plug-in host.
-    if (entry.Contains("bundle")) register_ffgl_bundle(*this, folder, entry);
+    // Plug-in bundles ("bundle" in the name) and plain plug-in binaries
+    // belong to the plug-in host.
+    if (entry.Contains("bundle") || is_ffgl_plain_binary(folder, entry)) register_ffgl_bundle(*this, folder, entry);
     if (entry.Contains("fxpack") || entry.Contains("zip")) {
       auto* pack = new zvr_fxpack();
       pack->name = wxFileName(entry).GetName();

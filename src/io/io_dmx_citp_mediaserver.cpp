@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/process_state.h"
+#include "platform/thread_priority.h"
 
 namespace {
 // Milliseconds of worker sleep so far, over every worker the process ran:
@@ -25,6 +26,8 @@ zvr_iodmx_citp_mediaserver::~zvr_iodmx_citp_mediaserver() {
 }
 
 void zvr_iodmx_citp_mediaserver::Entry() {
+  // Crawls are background work: the frame and the console replies come first.
+  zvr_platform::make_background_thread("zvr-citp-crawl");
   while (!TestDestroy()) {
     bool requested = false;
     {

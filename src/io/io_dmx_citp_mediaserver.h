@@ -25,7 +25,8 @@ using t_footage_libraries = std::map<int32_t, t_footage_elements>;
 // The program as a CITP/MSEX media server: answers a console's requests
 // from the footage library model, sends the layer status, and keeps the
 // model in step with the footage folder from a worker thread that crawls
-// every 2500 ms.
+// every 2500 ms. The worker and the thumbnail thread run at the lowest
+// priority the system has.
 //
 // Threads: the console callbacks and send_layer_status run on the main
 // thread (the peer's poll and the DMX dispatch); the worker only crawls.

@@ -7,6 +7,7 @@
 #include "core/logging.h"
 #include "filebrowser/file_info.h"
 #include "io/io_dmx_citp_jpeg.h"
+#include "platform/thread_priority.h"
 
 namespace zvr_citp {
 citp_packet_stream elup_packet(uint8_t library_type, uint8_t library_number, uint8_t update_flags) {
@@ -84,6 +85,8 @@ bool zvr_citp_thumbnail_worker::idle() const {
 }
 
 void zvr_citp_thumbnail_worker::run() {
+  // Encoding is background work: the frame comes first.
+  zvr_platform::make_background_thread("zvr-citp-thumbs");
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });

@@ -39,7 +39,7 @@ struct t_script_host {
   std::function<wxString(const zvr_cached_media* medium)> medium_file_name;
   // Flash movie variables; false when the medium is no Flash medium.
   std::function<bool(const zvr_cached_media* medium, const wxString& name, wxString& value)> get_variable;
-  std::function<bool(const zvr_cached_media* medium, const wxString& name, const wxString& value)> set_variable;
+  std::function<bool(zvr_cached_media* medium, const wxString& name, const wxString& value)> set_variable;
 
   // The keystone editor's elements in list order; an expired entry is a
   // program error ("Null pointer").

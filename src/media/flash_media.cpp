@@ -212,6 +212,16 @@ void zvr_cached_swf::mouse_event(float x_factor, float y_factor, int32_t kind) {
                                static_cast<int>(static_cast<float>(height) * (1.0f - y_factor)), kind == 0 ? 1 : 0);
 }
 
+wxString zvr_cached_swf::get_variable(const wxString& path) const {
+  if (!ready || !instance) return wxString();
+  return from_bytes(instance->variables().get(to_bytes(path)));
+}
+
+bool zvr_cached_swf::set_variable(const wxString& path, const wxString& value) {
+  if (!ready || !instance) return false;
+  return instance->variables().set(to_bytes(path), to_bytes(value));
+}
+
 void install_flash_kind() {
   media_kinds().flash = [](void* place) -> zvr_cached_media* {
     return place ? new (place) zvr_cached_swf() : new zvr_cached_swf();

@@ -44,6 +44,11 @@ class zvr_cached_swf : public zvr_cached_media {
   bool is_ready() const { return ready; }
   // The movie follows the clip's frame at the present "ASlimit".
   bool follows_clip() const;
+  // The movie variable the path names, for scripts; empty while no movie is loaded.
+  wxString get_variable(const wxString& path) const;
+  // Sets it when a movie is loaded; false (nothing set) otherwise or when
+  // the movie refuses it.
+  bool set_variable(const wxString& path, const wxString& value);
   // The playing instance (null until opened), for checks.
   const zvr_platform::swf::movie_instance* movie() const { return instance.get(); }
 

@@ -164,8 +164,7 @@ void zvr_moviereader::reset() {
   audio_position_ms = 0;
   video_stream = -1;
   audio_stream = -1;
-  video_packets.clear();
-  audio_packets.clear();
+  clear_packets();
   converter.reset();
   resampler.reset();
   work_picture.reset();
@@ -361,19 +360,43 @@ t_readerstatus zvr_moviereader::probe() {
   return r;
 }
 
+void zvr_moviereader::clear_packets() {
+  video_packets.clear();
+  audio_packets.clear();
+  video_overflow.clear();
+  video_overflow_bytes = 0;
+}
+
+void zvr_moviereader::refill_video_packets() {
+  while (!video_overflow.empty() && !video_packets.full()) {
+    video_overflow_bytes -= video_overflow.front()->size;
+    video_packets.push(std::move(video_overflow.front()));
+    video_overflow.pop_front();
+  }
+}
+
 t_readerstatus zvr_moviereader::peek_packet(bool video) {
   if (probe_pending && is_open) probe();
   if (!is_open) return rs_not_open;
+  refill_video_packets();
   PacketBuffer& wanted = video ? video_packets : audio_packets;
   while (wanted.empty()) {
-    // Video packets depend on each other: rather than let a full video queue
-    // lose its oldest, stop reading ahead for sound until pictures are taken.
-    if (!video && video_stream >= 0 && video_packets.full()) return rs_queue_empty;
+    // Sound far behind the pictures in the file is read ahead for, keeping
+    // the video packets on the way (they depend on each other); only past
+    // the bound does the sound wait until pictures are taken.
+    if (!video && video_stream >= 0 && video_packets.full() &&
+        (video_overflow.size() >= k_overflow_packets || video_overflow_bytes >= k_overflow_bytes))
+      return rs_queue_empty;
     t_ffmpeg_ptr<AVPacket> packet(av_packet_alloc());
     if (!packet || av_read_frame(format.get(), packet.get()) < 0) return rs_end_of_input;
-    if (packet->stream_index == video_stream)
-      video_packets.push(std::move(packet));
-    else if (packet->stream_index == audio_stream)
+    if (packet->stream_index == video_stream) {
+      if (video_packets.full() || !video_overflow.empty()) {
+        video_overflow_bytes += packet->size;
+        video_overflow.push_back(std::move(packet));
+      } else {
+        video_packets.push(std::move(packet));
+      }
+    } else if (packet->stream_index == audio_stream)
       audio_packets.push(std::move(packet));  // sound nobody reads yet may lose its oldest
   }
   AVPacket& front = *wanted.front();
@@ -583,8 +606,7 @@ t_readerstatus zvr_moviereader::seek(int64_t target) {
   const double tolerance = video ? 500.0 / frame_rate() : 1000.0 / audio_sample_rate();
   if (std::abs(static_cast<double>(target) - static_cast<double>(cur)) <= tolerance) return rs_ok;
 
-  video_packets.clear();
-  audio_packets.clear();
+  clear_packets();
   probe_picture_held = false;
   draining = false;
   flush_sent = false;

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,12 +167,23 @@ class zvr_moviereader {
 
   PacketBuffer video_packets;
   PacketBuffer audio_packets;
+  // Video packets read past a full video_packets while the sound of a badly
+  // interleaved file was sought further on, oldest first; they move into
+  // video_packets as it empties. Bounded by the limits below, past which the
+  // sound waits for pictures to be taken.
+  std::deque<t_ffmpeg_ptr<AVPacket>> video_overflow;
+  int64_t video_overflow_bytes = 0;
+  static constexpr std::size_t k_overflow_packets = 6000;  // 100 s at 60 frames a second
+  static constexpr int64_t k_overflow_bytes = 64LL << 20;
 
  private:
   void reset();
   // Reads the first picture (or block) and the duration once.
   t_readerstatus probe();
   t_readerstatus peek_packet(bool video);
+  // Moves overflowed video packets into video_packets while it has room.
+  void refill_video_packets();
+  void clear_packets();
   t_readerstatus decode_video_packet();
   t_readerstatus decode_audio_packet();
   // Takes a decoded picture: its time, first_video_frame_ms, current_picture.

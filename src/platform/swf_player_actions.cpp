@@ -1,8 +1,10 @@
 // Frame actions: the timeline controls of a DoAction body.
 #include "platform/swf_player_actions.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/swf_player_bytes.h"
 
@@ -17,6 +19,7 @@ enum : uint8_t {
   k_previous_frame = 0x05,
   k_play = 0x06,
   k_stop = 0x07,
+  k_set_variable = 0x1D,
   k_goto_frame = 0x81,
   k_constant_pool = 0x88,
   k_goto_label = 0x8C,
@@ -24,16 +27,33 @@ enum : uint8_t {
   k_goto_frame2 = 0x9F,
 };
 
-// The last constant a Push left, as GotoFrame2 takes it.
+// A constant a Push left. A word (null, undefined, a boolean) reads as its
+// text for a variable but names no frame.
 struct pushed {
-  enum class kind : uint8_t { none, number, text } what = kind::none;
+  enum class kind : uint8_t { none, number, text, word } what = kind::none;
   double number = 0.0;
   std::string text;
 };
 
-pushed read_push(const uint8_t* data, std::size_t size, const std::vector<std::string>& pool) {
+// Values the parser follows on the stack; deeper ones are let go.
+constexpr std::size_t k_stack_depth = 16;
+
+// A value as ActionScript turns it into text.
+std::string as_text(const pushed& value) {
+  if (value.what != pushed::kind::number) return value.text;
+  if (std::isnan(value.number)) return "NaN";
+  if (std::isinf(value.number)) return value.number > 0 ? "Infinity" : "-Infinity";
+  // to_chars: a decimal point whatever the process's locale.
+  char text[32];
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, value.number, std::chars_format::general, 15);
+  return std::string(text, end.ptr);
+}
+
+// Appends the constants of one Push to the stack; false when a record is
+// not understood (the stack is then unknown).
+bool read_push(const uint8_t* data, std::size_t size, const std::vector<std::string>& pool,
+               std::vector<pushed>& stack) {
   byte_reader reader(data, size);
-  pushed last;
   while (reader.ok() && reader.remaining() > 0) {
     const uint8_t type = reader.u8();
     pushed value;
@@ -50,11 +70,16 @@ pushed read_push(const uint8_t* data, std::size_t size, const std::vector<std::s
         break;
       }
       case 2:  // null
-      case 3:  // undefined
+        value = {pushed::kind::word, 0.0, "null"};
         break;
-      case 4:  // register
-      case 5:  // boolean
+      case 3:  // undefined
+        value = {pushed::kind::word, 0.0, "undefined"};
+        break;
+      case 4:  // register: its content is not followed
         reader.u8();
+        break;
+      case 5:  // boolean
+        value = {pushed::kind::word, 0.0, reader.u8() != 0 ? "true" : "false"};
         break;
       case 6: {  // double: the high word first
         const uint64_t high = reader.u32();
@@ -75,12 +100,20 @@ pushed read_push(const uint8_t* data, std::size_t size, const std::vector<std::s
         break;
       }
       default:
-        return {};
+        return false;
     }
-    if (!reader.ok()) return {};
-    last = value;
+    if (!reader.ok()) return false;
+    if (stack.size() == k_stack_depth) stack.erase(stack.begin());
+    stack.push_back(std::move(value));
   }
-  return last;
+  return true;
+}
+
+pushed pop(std::vector<pushed>& stack) {
+  if (stack.empty()) return {};
+  pushed top = std::move(stack.back());
+  stack.pop_back();
+  return top;
 }
 
 action simple(action::kind what) {
@@ -95,7 +128,9 @@ action_list parse_actions(const uint8_t* body, std::size_t size) {
   action_list out;
   byte_reader reader(body, size);
   std::vector<std::string> pool;
-  pushed last;
+  // What Pushes left, known only while nothing but Pushes and the actions
+  // read here ran since.
+  std::vector<pushed> stack;
   while (reader.remaining() > 0 && out.actions.size() < max_actions) {
     const uint8_t code = reader.u8();
     if (code == k_end) break;
@@ -108,7 +143,6 @@ action_list parse_actions(const uint8_t* body, std::size_t size) {
       reader.skip(length);
     }
     byte_reader fields(data ? data : body, data ? length : 0);
-    pushed value;
     action a;
     switch (code) {
       case k_stop:
@@ -140,11 +174,25 @@ action_list parse_actions(const uint8_t* body, std::size_t size) {
         break;
       }
       case k_push:
-        value = read_push(data, length, pool);
+        if (!read_push(data, length, pool, stack)) stack.clear();
         break;
+      case k_set_variable: {
+        const pushed value = pop(stack);
+        const pushed name = pop(stack);
+        a.what = action::kind::set_variable;
+        a.label = as_text(name);
+        a.value = as_text(value);
+        if (name.what != pushed::kind::none && value.what != pushed::kind::none && !a.label.empty()) {
+          out.actions.push_back(a);
+        } else {
+          out.skipped_some = true;
+        }
+        break;
+      }
       case k_goto_frame2: {
         const uint8_t flags = fields.u8();
         const int bias = (flags & 0x02) ? fields.u16() : 0;
+        const pushed last = pop(stack);
         a.what = action::kind::go_to;
         a.then_play = (flags & 0x01) != 0;
         // A frame number counts from 1 here; a string names a label.
@@ -162,9 +210,9 @@ action_list parse_actions(const uint8_t* body, std::size_t size) {
       }
       default:
         out.skipped_some = true;
+        stack.clear();  // what it did to the stack is not known
         break;
     }
-    last = value;
   }
   return out;
 }

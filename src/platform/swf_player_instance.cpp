@@ -151,6 +151,10 @@ void movie_instance::run_pending(timeline_state& state, int nesting, int& budget
           go_to(state, state.frame - 1, nesting);
           state.playing = false;
           break;
+        case action::kind::set_variable:
+          // A sprite's own variables are not kept: only those it sets on the main timeline.
+          if (nesting == 0 || movie_variables::names_main_timeline(a.label)) variables_.set(a.label, a.value);
+          break;
       }
     }
   }

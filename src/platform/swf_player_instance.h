@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/swf_player_movie.h"
+#include "platform/swf_player_variables.h"
 
 namespace zvr_platform {
 namespace swf {
@@ -90,6 +91,9 @@ class movie_instance {
   int mouse_x() const { return mouse_x_; }
   int mouse_y() const { return mouse_y_; }
   int mouse_buttons() const { return mouse_buttons_; }
+  // The movie's variables; a restart keeps them.
+  movie_variables& variables() { return variables_; }
+  const movie_variables& variables() const { return variables_; }
 
  private:
   void apply_frame(timeline_state& state, std::size_t frame, int nesting);
@@ -117,6 +121,7 @@ class movie_instance {
   double clock_ = 0.0;  // seconds since the current frame began
   int viewport_[4] = {0, 0, 0, 0};
   int mouse_x_ = 0, mouse_y_ = 0, mouse_buttons_ = 0;
+  movie_variables variables_;
 };
 
 }  // namespace swf

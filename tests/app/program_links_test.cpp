@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -28,10 +29,13 @@
 #include "app/view_unset_handler.h"
 #include "app/zvr_app.h"
 #include "child_program.h"
+#include "../media/flash_swf_writer.h"
 #include "clips/clip.h"
 #include "preload/preload_bank.h"
 #include "preload/preload_clip.h"
 #include "core/modal_answers.h"
+#include "io/io_mapline.h"
+#include "io/script_engine.h"
 #include "io/script_host.h"
 #include "log_capture.h"
 #include "mapping3d/filebased_object.h"
@@ -40,6 +44,7 @@
 #include "mapping3d/camera_dialog.h"
 #include "mapping3d/translation_handle.h"
 #include "ui/editor.h"
+#include "media/flash_media.h"
 #include "media/globalmediacache.h"
 #include "media/movie_decoder.h"
 #include "playlist/playlist.h"
@@ -106,8 +111,23 @@ class ProgramLinks : public zvr_test::program_test {
     seen_.reset();  // after the session, which gives the log back to it
   }
   void drop_test_objects() override {
+    for (zvr_script_context* c : contexts_) script_destroy_context(c);
+    contexts_.clear();
     patch_.reset();
     clips_.clear();
+  }
+  // What a map-line script prints, its last line break cut.
+  std::string script_prints(const std::string& script) {
+    destroy_jsconsole();
+    t_eventmap line;
+    line.keyA = 1;
+    line.keyB = 2;
+    line.script = wxString::FromUTF8(script.c_str());
+    script_create_context("links,1,2", line);
+    if (line.script_context) contexts_.push_back(line.script_context);
+    std::string out = jsconsole_text().utf8_str().data();
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
   }
   // A clip of the test on a new layer of the track.
   zvr_layer* place_own_clip(int32_t track, zvr_cached_media* medium = nullptr) {
@@ -129,6 +149,7 @@ class ProgramLinks : public zvr_test::program_test {
   }
 
   std::vector<std::unique_ptr<zvr_clip>> clips_;
+  std::vector<zvr_script_context*> contexts_;
   std::unique_ptr<zvr_patch> patch_;
   std::unique_ptr<zvr_test::log_capture> seen_;  // made before the session
 };
@@ -194,6 +215,46 @@ TEST_F(ProgramLinks, AClipsSoundFollowsTheMasterOpacity) {
   ASSERT_TRUE(frames_until([] { return g_render->slider_opacity.getValue() < 0.3f; }));
   ASSERT_TRUE(frames_until([&] { return clip.sync_values.gain.load() < 0.3; }));
   EXPECT_NEAR(clip.sync_values.gain.load(), 0.25, 1e-6);
+}
+
+// A map-line script reads the variables a Flash movie set and sets its own
+// through the "media" object of the clip that shows it; other media have none.
+TEST_F(ProgramLinks, AScriptSetsAndReadsAFlashMoviesVariablesThroughItsClip) {
+  if (movie_file().empty()) GTEST_SKIP() << "ffmpeg cannot make the movie";
+  // A 64 x 48 movie whose first frame sets greeting = "hi".
+  const std::string swf = scratch_folder("flash") + "/greeting.swf";
+  {
+    const std::vector<uint8_t> set_greeting = {0x96, 14, 0, 0, 'g', 'r', 'e', 'e', 't', 'i', 'n', 'g', 0,
+                                               0,    'h', 'i', 0, 0x1D};
+    zvr_mtest::swf_movie m(64 * 20, 48 * 20, 25 << 8, 1);
+    m.background(0, 0, 255).actions(set_greeting).show_frame();
+    const std::vector<uint8_t> bytes = m.bytes();
+    std::FILE* out = std::fopen(swf.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+    std::fclose(out);
+  }
+  start();
+  if (HasFatalFailure()) return;
+  make_current();
+  zvr_cached_media* movie_medium = g_globalmediacache->get_media(wxString::FromUTF8(swf.c_str()));
+  ASSERT_NE(dynamic_cast<zvr_cached_swf*>(movie_medium), nullptr);
+  ASSERT_NE(place_own_clip(0, movie_medium), nullptr);
+  ASSERT_NE(place_own_clip(1, movie()), nullptr);
+  ASSERT_TRUE(frames_until([&] { return dynamic_cast<zvr_cached_swf*>(movie_medium)->is_ready(); }));
+
+  const std::string flash = "widget('/zvr/track/1/layer/1/clip/media').media()";
+  EXPECT_EQ(script_prints("zvr.print_console(" + flash + ".getVariable('greeting'));"), "hi") << "set by the movie";
+  EXPECT_EQ(script_prints("var m = " + flash + "; m.setVariable('score', 42); m.setVariable('/:title', 'Zwölf');"
+                          "zvr.print_console(m.getVariable('score') + '|' + m.getVariable('_root.title') + '|' +"
+                          " m.getVariable('never_set') + '|' + typeof m.getVariable('never_set'));"),
+            "42|Zwölf||string");
+  // Kept by the movie from one script to the next.
+  EXPECT_EQ(script_prints("zvr.print_console(" + flash + ".getVariable('score'));"), "42");
+  EXPECT_EQ(script_prints("var v = widget('/zvr/track/2/layer/1/clip/media').media(); v.setVariable('score', 1);"
+                          "zvr.print_console(String(v.getVariable('score')));"),
+            "undefined")
+      << "a movie file has no variables";
 }
 
 TEST_F(ProgramLinks, LayerLoadOfAPlaceNumberDuplicatesThePlacesClip) {

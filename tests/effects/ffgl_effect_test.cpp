@@ -86,6 +86,26 @@ TEST_F(FfglEffectTest, TheFolderScanRegistersBundles) {
   EXPECT_NE(dynamic_cast<zvr_fxffgl*>(effects->find("Invert")), nullptr);
 }
 
+// A plug-in as a single file in the effects folder, as plug-ins usually
+// come here, is found by the scan beside the bundle and runs.
+TEST_F(FfglEffectTest, TheFolderScanFindsPlainPluginFiles) {
+  const fs::path plain = effects_dir() / "Plain.so";
+  fs::copy_file(ZVR_FFGL_TEST_PLUGIN, plain, fs::copy_options::overwrite_existing);
+  effects->scan_effects();
+  EXPECT_NE(dynamic_cast<zvr_fxffgl*>(effects->find("Invert")), nullptr) << "the bundle still counts";
+  auto* effect = dynamic_cast<zvr_fxffgl*>(effects->find("Plain"));
+  ASSERT_NE(effect, nullptr);
+  EXPECT_EQ(to_bytes(effect->plugin_path), plain.string());
+  EXPECT_EQ(effect->parameters.size(), ffgl::max_parameters) << "its parameters were read";
+
+  test_owner clip(58);
+  const uint32_t picture = make_texture(2, 2, k_picture);
+  const int32_t out = effects->renderWithFx(nullptr, 2, 2, picture, "Plain", wp(&clip));
+  expect_near(read_texture(static_cast<uint32_t>(out)), inverted(k_picture), "inverted by the plain file");
+  effect->forget_owner(wp(&clip));
+  glDeleteTextures(1, &picture);
+}
+
 TEST_F(FfglEffectTest, InvertsAClipAndShowsItsFirst64Parameters) {
   register_bundle();
   zvr_fxffgl* effect = dynamic_cast<zvr_fxffgl*>(effects->find("Invert"));

@@ -4,10 +4,14 @@
 // own, citp_init_test.cpp).
 #include "citp_test_support.h"
 
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <utime.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -256,6 +260,43 @@ TEST_F(CitpServer, WorkerCrawlsOnItsOwnOnceStartUpIsComplete) {
   }
   zvr_startup_complete = was;
   EXPECT_TRUE(filled);
+}
+
+// The threads of this process, by id.
+std::set<pid_t> own_threads() {
+  std::set<pid_t> ids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ids.insert(std::stoi(entry.path().filename().string()));
+  return ids;
+}
+
+// Whether the thread runs in the idle class, or at nice 19 where that is refused.
+bool at_lowest_priority(pid_t tid) {
+  if (::sched_getscheduler(tid) == SCHED_IDLE) return true;
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+  return errno == 0 && nice == 19;
+}
+
+// The server's own threads (the crawl and the thumbnail encoder) never take
+// time from the frame: read back from the system, each is in the idle class.
+TEST_F(CitpServer, ItsWorkerThreadsRunAtTheLowestPriority) {
+  server.reset();
+  const std::set<pid_t> before = own_threads();
+  server = std::make_unique<server_t>(peer.get(), nullptr);
+  std::vector<pid_t> started;
+  bool lowest = false;
+  for (int i = 0; i < 500 && !lowest; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    started.clear();
+    for (pid_t tid : own_threads())
+      if (!before.count(tid)) started.push_back(tid);
+    lowest = started.size() == 2 &&
+             std::all_of(started.begin(), started.end(), [](pid_t tid) { return at_lowest_priority(tid); });
+  }
+  ASSERT_EQ(started.size(), 2u) << "the crawl and the thumbnail threads";
+  for (pid_t tid : started)
+    EXPECT_TRUE(at_lowest_priority(tid)) << "thread " << tid << " policy " << ::sched_getscheduler(tid);
 }
 
 // ---- GEIn: media information ----

@@ -317,6 +317,21 @@ TEST_F(FlashMediaTest, ReloadRebuildsTheMovieInPlace) {
   }
 }
 
+// Scripts' movie variables live in the loaded movie: none before it loads.
+TEST_F(FlashMediaTest, MovieVariablesOnlyWhileTheMovieIsLoaded) {
+  zvr_cached_swf unopened;
+  EXPECT_FALSE(unopened.set_variable("score", "1"));
+  EXPECT_EQ(unopened.get_variable("score"), "");
+
+  zvr_cached_swf* medium = open("variables.swf", swf_movie(16 * k_twips, 16 * k_twips, 24 << 8, 1).show_frame().bytes());
+  ASSERT_NE(medium, nullptr);
+  ASSERT_TRUE(medium->is_ready());
+  EXPECT_TRUE(medium->set_variable("_root.name", wxString::FromUTF8("Zwölf")));
+  EXPECT_EQ(medium->get_variable("name"), wxString::FromUTF8("Zwölf"));
+  medium->loadFrame(0, 4);  // playing keeps them
+  EXPECT_EQ(medium->get_variable("/:name"), wxString::FromUTF8("Zwölf"));
+}
+
 TEST_F(FlashMediaTest, UnusableFilesAreRefused) {
   const swf_movie good(16 * k_twips, 16 * k_twips, 24 << 8, 1);
   const struct {

@@ -308,3 +308,89 @@ TEST(FlashPlayer, DefineShape4ReadsAsTheEarlierShapes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A movie's variables: one variable under each path form of the main
+// timeline, and bounds that refuse rather than grow without end.
+TEST(FlashMovieVariables, PathsNameTheMainTimelinesVariableAndBoundsRefuse) {
+  swf::movie_variables vars;
+  EXPECT_EQ(vars.get("score"), "") << "never set";
+  const struct {
+    const char* set_path;
+    const char* value;
+    const char* read_path;
+  } same[] = {
+      {"score", "1", "_root.score"},
+      {"_root.score", "2", "/:score"},
+      {"/:score", "3", "_level0.score"},
+      {"_level0.score", "4", "score"},
+  };
+  for (const auto& c : same) {
+    EXPECT_TRUE(vars.set(c.set_path, c.value)) << c.set_path;
+    EXPECT_EQ(vars.get(c.read_path), c.value) << c.set_path << " read as " << c.read_path;
+  }
+  EXPECT_EQ(vars.count(), 1u);
+  EXPECT_FALSE(vars.set("_root.", "x")) << "names no variable";
+  EXPECT_FALSE(vars.set("big", std::string(swf::movie_variables::max_bytes + 1, 'x')));
+  EXPECT_EQ(vars.get("big"), "");
+
+  for (std::size_t i = vars.count(); i < swf::movie_variables::max_count; ++i)
+    ASSERT_TRUE(vars.set("v" + std::to_string(i), "x"));
+  EXPECT_FALSE(vars.set("one_more", "x")) << "full";
+  EXPECT_TRUE(vars.set("score", "5")) << "a known variable still changes";
+  EXPECT_EQ(vars.get("score"), "5");
+}
+
+// ActionPush of the given constants (each a type byte and its bytes).
+std::vector<uint8_t> push(std::initializer_list<std::vector<uint8_t>> constants) {
+  std::vector<uint8_t> body;
+  for (const auto& c : constants) body.insert(body.end(), c.begin(), c.end());
+  std::vector<uint8_t> out{0x96, static_cast<uint8_t>(body.size()), static_cast<uint8_t>(body.size() >> 8)};
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+std::vector<uint8_t> text(const std::string& s) {
+  std::vector<uint8_t> out{0};
+  out.insert(out.end(), s.begin(), s.end());
+  out.push_back(0);
+  return out;
+}
+std::vector<uint8_t> integer(int32_t v) {
+  std::vector<uint8_t> out{7};
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+  return out;
+}
+std::vector<uint8_t> boolean(bool v) { return {5, static_cast<uint8_t>(v ? 1 : 0)}; }
+const std::vector<uint8_t> k_set_variable{0x1D};
+
+// The movie's own frame actions set its variables; a sprite sets only
+// those it names on the main timeline.
+TEST(FlashMovieVariables, FrameActionsSetThemAsText) {
+  swf_movie inner(0, 0, 0, 1);
+  inner.actions(swf_movie::join({push({text("own"), text("x")}), k_set_variable,
+                                 push({text("_root.from_sprite"), text("yes")}), k_set_variable}))
+      .show_frame();
+  swf_movie movie = square_movie(1);
+  movie.sprite(7, inner).place(2, 7);
+  movie.actions(swf_movie::join({
+      push({text("score"), integer(7)}), k_set_variable,               // one Push of both
+      push({text("/:title")}), push({text("Zwölf")}), k_set_variable,  // two Pushes
+      push({text("flag"), boolean(true)}), k_set_variable,
+      push({text("half"), {6, 0x00, 0x00, 0xE0, 0x3F, 0, 0, 0, 0}}), k_set_variable,  // the double 0.5
+      push({text("lonely")}), swf_movie::action_stop(), k_set_variable,  // stop keeps the stack
+      k_set_variable,                                                    // nothing left: skipped
+  }));
+  movie.show_frame();
+  const swf::movie_instance play = play_of(movie.bytes());
+  const struct {
+    const char* path;
+    const char* value;
+  } expected[] = {
+      {"score", "7"}, {"title", "Zwölf"}, {"flag", "true"}, {"half", "0.5"},
+      {"from_sprite", "yes"}, {"own", ""}, {"lonely", ""},
+  };
+  for (const auto& e : expected) EXPECT_EQ(play.variables().get(e.path), e.value) << e.path;
+}
+
+}  // namespace

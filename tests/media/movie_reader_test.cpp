@@ -58,6 +58,10 @@ class MovieReaderTest : public ::testing::Test {
     make("late_sound.mp4", std::string("-f lavfi -i \"nullsrc=s=64x48:r=25,") + k_ramp +
                                "\" -itsoffset 15 -f lavfi -i sine=frequency=1000:duration=3 -t 18 -map 0:v "
                                "-map 1:a -c:v libx264 -preset ultrafast -c:a aac");
+    // Sound at 130 s at 50 pictures a second: past the reader's read-ahead bound.
+    make("far_sound.mp4", std::string("-f lavfi -i \"nullsrc=s=64x48:r=50,") + k_ramp +
+                              "\" -itsoffset 130 -f lavfi -i sine=frequency=1000:duration=2 -t 132 -map 0:v "
+                              "-map 1:a -c:v libx264 -preset ultrafast -c:a aac");
     make("tone.wav", "-f lavfi -i sine=frequency=1000:duration=1");
     make("cover.png", "-f lavfi -i color=red:s=16x16 -frames:v 1");
     make("cover.m4a", "-i '" + path("tone.wav") + "' -i '" + path("cover.png") +
@@ -182,24 +186,47 @@ TEST_F(MovieReaderTest, FirstPictureIsFrameZero) {
 
 // Reading ahead for sound never throws away video packets: all 450 pictures
 // come out, 40 ms apart, and the late sound still arrives.
-TEST_F(MovieReaderTest, FullVideoQueueStopsReadAheadInsteadOfDropping) {
-  zvr_moviereader reader(path("late_sound.mp4"));
-  ASSERT_EQ(reader.open(), rs_ok);
-  ASSERT_GE(reader.audio_stream, 0);
-  EXPECT_EQ(reader.next_audio_block(), rs_queue_empty);
-  EXPECT_EQ(reader.video_packets.count(), PacketBuffer::k_slots);
+// Sound that starts late in the file is read ahead for, keeping every video
+// packet on the way; past the read-ahead bound the sound waits for pictures
+// to be taken instead. Either way every picture comes, in order.
+TEST_F(MovieReaderTest, SoundLateInTheFileIsReadAheadForWithinABoundAndNoPictureIsLost) {
+  struct t_case {
+    const char* file;
+    t_readerstatus first_sound;  // at once, before any picture is taken
+    int frames;
+    int64_t frame_ms;
+  };
+  const t_case cases[] = {
+      {"late_sound.mp4", rs_ok, 450, 40},       // 375 pictures before the sound
+      {"far_sound.mp4", rs_queue_empty, 6600, 20},  // 6500: more than the bound
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.file);
+    zvr_moviereader reader(path(c.file));
+    ASSERT_EQ(reader.open(), rs_ok);
+    ASSERT_GE(reader.audio_stream, 0);
+    EXPECT_EQ(reader.next_audio_block(), c.first_sound);
+    EXPECT_EQ(reader.video_packets.count(), PacketBuffer::k_slots);
+    EXPECT_LE(reader.video_overflow.size(), zvr_moviereader::k_overflow_packets);
+    if (c.first_sound != rs_ok) {
+      EXPECT_EQ(reader.video_overflow.size(), zvr_moviereader::k_overflow_packets);
+    }
 
-  int frames = 0;
-  int64_t expected = 0;
-  bool sound = false;
-  while (reader.next_video_frame() == rs_ok) {
-    EXPECT_EQ(reader.video_position_ms, expected) << "frame " << frames;
-    expected = reader.video_position_ms + 40;
-    ++frames;
-    if (!sound && reader.next_audio_block() == rs_ok) sound = true;
+    int frames = 0;
+    int64_t expected = 0;
+    bool sound = c.first_sound == rs_ok;
+    while (reader.next_video_frame() == rs_ok) {
+      if (reader.video_position_ms != expected) {
+        ADD_FAILURE() << "frame " << frames << " at " << reader.video_position_ms;
+        break;
+      }
+      expected = reader.video_position_ms + c.frame_ms;
+      ++frames;
+      if (!sound && reader.next_audio_block() == rs_ok) sound = true;
+    }
+    EXPECT_EQ(frames, c.frames);
+    EXPECT_TRUE(sound);
   }
-  EXPECT_EQ(frames, 450);
-  EXPECT_TRUE(sound);
 }
 
 // Blocks of 16-bit interleaved samples at the output rate, about as many as the sound lasts.
