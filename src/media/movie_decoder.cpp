@@ -154,10 +154,13 @@ void t_unpacker::Entry() {
 }
 
 void t_unpacker::pass() {
-  if (pictures_waiting() > 3 || last_status.load() == rs_end_of_input) wait_for_wake();
+  // After "queue empty" the pictures wait for sound to be taken first.
+  const int32_t status = last_status.load();
+  if (pictures_waiting() > 3 || status == rs_end_of_input || status == rs_queue_empty) wait_for_wake();
   if (ending()) return;
 
   std::lock_guard<std::recursive_mutex> work(work_mutex);
+  reader->keeps_sound = sound_taken.load();
   if (flush_requested.load()) {
     {
       std::lock_guard<std::recursive_mutex> lock(video_mutex);
@@ -455,6 +458,7 @@ void t_decoder::Entry() {
     }
     const double media_s = media_ms * 0.001;
     const double current_speed = speed.load();
+    unpacker->sound_taken.store(std::fabs(current_speed - 1.0) < k_epsilon);
 
     // A paused clip ignores seek requests.
     if (seek_ms >= 0.0 && std::fabs(current_speed) >= k_epsilon) {

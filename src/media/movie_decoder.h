@@ -79,6 +79,10 @@ class t_unpacker {
   wxSemaphore wake{0, 1};      // a picture was taken or a seek happened
   wxSemaphore produced{0, 1};  // a picture attempt was made
   std::atomic<bool> flush_requested{false};  // set by a seek, cleared by the unpacker
+  // Whether the unpacked sound is taken as the clip plays (not in slow
+  // motion or a pause): only then does the reader keep the sound it passes
+  // and let pictures wait for it. Written by the decoder, read by the unpacker.
+  std::atomic<bool> sound_taken{true};
 
  private:
   void pass();

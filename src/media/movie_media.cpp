@@ -70,7 +70,9 @@ zvr_ffmpegmedia::~zvr_ffmpegmedia() {
 int32_t zvr_ffmpegmedia::get_type() const { return media_kind::movie; }
 
 std::unique_ptr<zvr_moviereader> zvr_ffmpegmedia::new_reader() const {
-  return std::make_unique<zvr_moviereader>(multibyte_path(filename.GetFullPath()));
+  auto reader = std::make_unique<zvr_moviereader>(multibyte_path(filename.GetFullPath()));
+  reader->keeps_sound = true;  // a decoder plays its sound
+  return reader;
 }
 
 t_decoder* zvr_ffmpegmedia::create_decoder(std::unique_ptr<zvr_moviereader> reader) {

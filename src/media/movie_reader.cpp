@@ -67,6 +67,34 @@ void PacketBuffer::clear() {
   read_index_ = write_index_ = count_ = 0;
 }
 
+// ---- PacketOverflow ----
+
+void PacketOverflow::add(PacketBuffer& queue, t_ffmpeg_ptr<AVPacket> packet, bool keep) {
+  if (queue.full() && (!keep || full())) {
+    queue.pop();
+    refill(queue);
+  }
+  if (queue.full() || !packets_.empty()) {
+    bytes_ += packet->size;
+    packets_.push_back(std::move(packet));
+  } else {
+    queue.push(std::move(packet));
+  }
+}
+
+void PacketOverflow::refill(PacketBuffer& queue) {
+  while (!packets_.empty() && !queue.full()) {
+    bytes_ -= packets_.front()->size;
+    queue.push(std::move(packets_.front()));
+    packets_.pop_front();
+  }
+}
+
+void PacketOverflow::clear() {
+  packets_.clear();
+  bytes_ = 0;
+}
+
 // ---- zvr_moviereader ----
 
 namespace {
@@ -332,6 +360,8 @@ int64_t zvr_moviereader::packet_ms(const AVPacket& packet, int32_t stream) const
 
 t_readerstatus zvr_moviereader::probe() {
   probe_pending = false;
+  if (format->duration != AV_NOPTS_VALUE)
+    duration_ms = static_cast<int64_t>(static_cast<double>(format->duration) * 0.001);
   t_readerstatus r = rs_ok;
   if (video_stream >= 0) {
     do r = next_video_frame();
@@ -339,6 +369,12 @@ t_readerstatus zvr_moviereader::probe() {
   } else {
     do r = next_audio_block();
     while ((r == rs_ok || r == rs_no_frame) && first_audio_frame_ms == -1);
+  }
+  if (r == rs_queue_empty) {
+    // The first picture lies past more sound than is kept: a later read,
+    // once sound was taken, probes again.
+    probe_pending = true;
+    return r;
   }
   if (r != rs_ok) return r;
   // The first picture stays for the next_video_frame that asks for it.
@@ -349,13 +385,14 @@ t_readerstatus zvr_moviereader::probe() {
     int64_t& position = video ? video_position_ms : audio_position_ms;
     const int64_t held_position = position;
     PacketBuffer& main = video ? video_packets : audio_packets;
+    // The scan throws the packets away: sound kept would only stop it at the bound.
+    scanning_duration = true;
     while (peek_packet(video) == rs_ok) {
       if (!main.pop()) break;
       duration_ms = position;
     }
+    scanning_duration = false;
     position = held_position;  // the held picture keeps its time
-  } else {
-    duration_ms = static_cast<int64_t>(static_cast<double>(format->duration) * 0.001);
   }
   return r;
 }
@@ -364,40 +401,31 @@ void zvr_moviereader::clear_packets() {
   video_packets.clear();
   audio_packets.clear();
   video_overflow.clear();
-  video_overflow_bytes = 0;
-}
-
-void zvr_moviereader::refill_video_packets() {
-  while (!video_overflow.empty() && !video_packets.full()) {
-    video_overflow_bytes -= video_overflow.front()->size;
-    video_packets.push(std::move(video_overflow.front()));
-    video_overflow.pop_front();
-  }
+  audio_overflow.clear();
 }
 
 t_readerstatus zvr_moviereader::peek_packet(bool video) {
   if (probe_pending && is_open) probe();
   if (!is_open) return rs_not_open;
-  refill_video_packets();
+  video_overflow.refill(video_packets);
+  audio_overflow.refill(audio_packets);
+  const bool sound_kept = keeps_sound && audio_stream >= 0 && !scanning_duration;
   PacketBuffer& wanted = video ? video_packets : audio_packets;
+  // One stream far behind the other in the file is read ahead for, keeping
+  // the other's packets on the way (video packets depend on each other;
+  // sound is kept for a user that takes it); past the bound the read waits
+  // until the other's are taken.
+  const bool other_waits = video ? sound_kept : video_stream >= 0;
+  const PacketBuffer& other = video ? audio_packets : video_packets;
+  const PacketOverflow& other_overflow = video ? audio_overflow : video_overflow;
   while (wanted.empty()) {
-    // Sound far behind the pictures in the file is read ahead for, keeping
-    // the video packets on the way (they depend on each other); only past
-    // the bound does the sound wait until pictures are taken.
-    if (!video && video_stream >= 0 && video_packets.full() &&
-        (video_overflow.size() >= k_overflow_packets || video_overflow_bytes >= k_overflow_bytes))
-      return rs_queue_empty;
+    if (other_waits && other.full() && other_overflow.full()) return rs_queue_empty;
     t_ffmpeg_ptr<AVPacket> packet(av_packet_alloc());
     if (!packet || av_read_frame(format.get(), packet.get()) < 0) return rs_end_of_input;
-    if (packet->stream_index == video_stream) {
-      if (video_packets.full() || !video_overflow.empty()) {
-        video_overflow_bytes += packet->size;
-        video_overflow.push_back(std::move(packet));
-      } else {
-        video_packets.push(std::move(packet));
-      }
-    } else if (packet->stream_index == audio_stream)
-      audio_packets.push(std::move(packet));  // sound nobody reads yet may lose its oldest
+    if (packet->stream_index == video_stream)
+      video_overflow.add(video_packets, std::move(packet), true);
+    else if (packet->stream_index == audio_stream)
+      audio_overflow.add(audio_packets, std::move(packet), sound_kept);
   }
   AVPacket& front = *wanted.front();
   if (front.size == 0) return rs_ok;
@@ -475,7 +503,10 @@ t_readerstatus zvr_moviereader::decode_video_packet() {
 t_readerstatus zvr_moviereader::next_video_frame() {
   if (!is_open) return rs_not_open;
   // A sound file is probed too: the first read settles the duration.
-  if (probe_pending) probe();
+  if (probe_pending) {
+    probe();
+    if (probe_pending) return rs_queue_empty;  // the first picture waits for sound to be taken
+  }
   if (video_stream < 0) return rs_no_stream;
   if (probe_picture_held) {
     probe_picture_held = false;

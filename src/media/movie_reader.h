@@ -75,6 +75,32 @@ class PacketBuffer {
   int32_t count_ = 0;
 };
 
+// The packets of one stream read past its full PacketBuffer, oldest first;
+// they move into the buffer as it empties. Bounded: past the bound the
+// reader waits for the buffer to be read rather than let packets go (only
+// packets nobody reads are let go).
+class PacketOverflow {
+ public:
+  static constexpr std::size_t k_packets = 6000;  // 100 s at 60 frames a second
+  static constexpr int64_t k_bytes = 64LL << 20;
+
+  // Queues the packet behind `queue`'s: into it while it has room and none
+  // wait here. Without `keep`, or at the bound, a full queue first lets the
+  // oldest packet of the two go.
+  void add(PacketBuffer& queue, t_ffmpeg_ptr<AVPacket> packet, bool keep);
+  // Moves waiting packets into `queue` while it has room.
+  void refill(PacketBuffer& queue);
+  void clear();
+
+  bool full() const { return packets_.size() >= k_packets || bytes_ >= k_bytes; }
+  bool empty() const { return packets_.empty(); }
+  std::size_t size() const { return packets_.size(); }
+
+ private:
+  std::deque<t_ffmpeg_ptr<AVPacket>> packets_;
+  int64_t bytes_ = 0;
+};
+
 // One movie file opened for decoding: demuxes into a video and an audio
 // packet queue, decodes pictures and blocks of signed 16-bit interleaved
 // samples at the output rate, keeps each stream's clock in milliseconds
@@ -167,22 +193,22 @@ class zvr_moviereader {
 
   PacketBuffer video_packets;
   PacketBuffer audio_packets;
-  // Video packets read past a full video_packets while the sound of a badly
-  // interleaved file was sought further on, oldest first; they move into
-  // video_packets as it empties. Bounded by the limits below, past which the
-  // sound waits for pictures to be taken.
-  std::deque<t_ffmpeg_ptr<AVPacket>> video_overflow;
-  int64_t video_overflow_bytes = 0;
-  static constexpr std::size_t k_overflow_packets = 6000;  // 100 s at 60 frames a second
-  static constexpr int64_t k_overflow_bytes = 64LL << 20;
+  // Each stream's packets read past its full queue while the other stream
+  // was sought further on in a badly interleaved file.
+  PacketOverflow video_overflow;
+  PacketOverflow audio_overflow;
+  // Whether sound read past while pictures are sought is kept for later
+  // next_audio_block calls (up to the overflow's bound, past which reading
+  // pictures waits for sound to be taken) or its oldest let go. True for a
+  // user that takes the sound as it plays; it may change between reads.
+  bool keeps_sound = false;
 
  private:
   void reset();
-  // Reads the first picture (or block) and the duration once.
+  // Reads the first picture (or block) and the duration once; stays
+  // pending while the first picture waits for sound to be taken.
   t_readerstatus probe();
   t_readerstatus peek_packet(bool video);
-  // Moves overflowed video packets into video_packets while it has room.
-  void refill_video_packets();
   void clear_packets();
   t_readerstatus decode_video_packet();
   t_readerstatus decode_audio_packet();
@@ -200,6 +226,7 @@ class zvr_moviereader {
   t_ffmpeg_ptr<SwrContext> resampler;
   int32_t output_rate = 44100;  // the audio manager's published rate, taken at open
   bool probe_pending = true;
+  bool scanning_duration = false;  // the probe reads to the end: sound is let go
   bool flush_sent = false;      // the end of input was handed to the video decoder
   // The probe decoded the stream's first picture for the next_video_frame
   // that ran it: that call hands it out instead of decoding another.

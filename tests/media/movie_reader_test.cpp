@@ -62,6 +62,10 @@ class MovieReaderTest : public ::testing::Test {
     make("far_sound.mp4", std::string("-f lavfi -i \"nullsrc=s=64x48:r=50,") + k_ramp +
                               "\" -itsoffset 130 -f lavfi -i sine=frequency=1000:duration=2 -t 132 -map 0:v "
                               "-map 1:a -c:v libx264 -preset ultrafast -c:a aac");
+    // Pictures at 150 s: more sound before them than the reader keeps.
+    make("early_sound.mp4", "-f lavfi -i sine=frequency=1000:duration=152 -itsoffset 150 -f lavfi -i \"nullsrc=s=64x48:r=50:d=2," +
+                                std::string(k_ramp) +
+                                "\" -map 1:v -map 0:a -c:v libx264 -preset ultrafast -c:a aac -fps_mode passthrough");
     make("tone.wav", "-f lavfi -i sine=frequency=1000:duration=1");
     make("cover.png", "-f lavfi -i color=red:s=16x16 -frames:v 1");
     make("cover.m4a", "-i '" + path("tone.wav") + "' -i '" + path("cover.png") +
@@ -207,9 +211,9 @@ TEST_F(MovieReaderTest, SoundLateInTheFileIsReadAheadForWithinABoundAndNoPicture
     ASSERT_GE(reader.audio_stream, 0);
     EXPECT_EQ(reader.next_audio_block(), c.first_sound);
     EXPECT_EQ(reader.video_packets.count(), PacketBuffer::k_slots);
-    EXPECT_LE(reader.video_overflow.size(), zvr_moviereader::k_overflow_packets);
+    EXPECT_LE(reader.video_overflow.size(), PacketOverflow::k_packets);
     if (c.first_sound != rs_ok) {
-      EXPECT_EQ(reader.video_overflow.size(), zvr_moviereader::k_overflow_packets);
+      EXPECT_EQ(reader.video_overflow.size(), PacketOverflow::k_packets);
     }
 
     int frames = 0;
@@ -227,6 +231,56 @@ TEST_F(MovieReaderTest, SoundLateInTheFileIsReadAheadForWithinABoundAndNoPicture
     EXPECT_EQ(frames, c.frames);
     EXPECT_TRUE(sound);
   }
+}
+
+// The mirror for a player's reader: pictures far behind their sound in the
+// file keep the sound on the way, and past the bound the pictures wait until
+// sound is taken. Every block of sound comes, in order, and every picture.
+TEST_F(MovieReaderTest, PicturesLateInTheFileWaitPastTheBoundAndNoSoundIsLost) {
+  zvr_moviereader reader(path("early_sound.mp4"));
+  reader.keeps_sound = true;
+  ASSERT_EQ(reader.open(), rs_ok);
+  ASSERT_GE(reader.audio_stream, 0);
+  EXPECT_EQ(reader.next_video_frame(), rs_queue_empty);
+  EXPECT_EQ(reader.audio_packets.count(), PacketBuffer::k_slots);
+  EXPECT_EQ(reader.audio_overflow.size(), PacketOverflow::k_packets);
+
+  const int64_t per_second = 2LL * reader.audio_channels() * zvr_audiomanager::published_sample_rate_int();
+  int frames = 0;
+  int64_t sound_bytes = 0, last_sound_ms = -1;
+  bool pictures_done = false, sound_done = false;
+  for (int turn = 0; turn < 100000 && !(pictures_done && sound_done); ++turn) {
+    if (!pictures_done) {
+      const t_readerstatus r = reader.next_video_frame();
+      if (r == rs_ok) {
+        if (reader.video_position_ms != frames * 20) {
+          ADD_FAILURE() << "frame " << frames << " at " << reader.video_position_ms;
+          break;
+        }
+        ++frames;
+        continue;
+      }
+      pictures_done = r == rs_end_of_input;
+      if (!pictures_done) {
+        ASSERT_EQ(r, rs_queue_empty) << "frame " << frames;
+      }
+    }
+    if (sound_done) continue;
+    const t_readerstatus r = reader.next_audio_block();
+    if (r == rs_end_of_input) {
+      sound_done = true;
+    } else {
+      ASSERT_EQ(r, rs_ok) << "after " << sound_bytes * 1000 / per_second << " ms of sound";
+      if (reader.audio_position_ms <= last_sound_ms || reader.audio_position_ms > last_sound_ms + 50) {
+        ADD_FAILURE() << "a block at " << reader.audio_position_ms << " ms after one at " << last_sound_ms;
+        break;
+      }
+      last_sound_ms = reader.audio_position_ms;
+      sound_bytes += reader.audio_block_bytes;
+    }
+  }
+  EXPECT_EQ(frames, 100);
+  EXPECT_NEAR(static_cast<double>(sound_bytes) / per_second, 152.0, 0.1);
 }
 
 // Blocks of 16-bit interleaved samples at the output rate, about as many as the sound lasts.
