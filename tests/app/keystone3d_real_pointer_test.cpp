@@ -9,6 +9,7 @@
 #include <GL/glew.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -28,6 +29,8 @@
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_pivot.h"
 #include "mapping3d/keystone_element_3d.h"
+#include "mapping3d/obj_object.h"
+#include "mapping3d/object_with_handle.h"
 #include "output_pictures.h"
 #include "real_output_window.h"
 #include "test_environment.h"
@@ -103,6 +106,55 @@ class RealKeystone3D : public zvr_test::real_keystone_output_test {
     const glm::vec4 c = p * v * e.mapped_object.object_matrix() * glm::vec4(at, 1.0f);
     const float x = r.x1 + (c.x / c.w + 1.0f) / 2.0f * w, y = r.y1 + (c.y / c.w + 1.0f) / 2.0f * h;
     return screen_point(static_cast<int>(x), static_cast<int>(y));
+  }
+
+  // The screen point of a point of a handle's part (in the handle's own
+  // frame, before its constant screen size) as the element's view shows it.
+  wxPoint handle_point(const zvr_keystone2element_3D& e, const zvr_widget3D_translation_handle& h,
+                       const glm::vec3& local) const {
+    const wxPoint c = handle_canvas_point(e, h, local);
+    return screen_point(c.x, c.y);
+  }
+  // The same in canvas pixels, y counted from the bottom.
+  wxPoint handle_canvas_point(const zvr_keystone2element_3D& e, const zvr_widget3D_translation_handle& h,
+                              const glm::vec3& local) const {
+    const glm::vec3 origin = glm::vec3(h.translation) + glm::vec3(h.pivot);
+    const float k = 0.1125f * glm::length(e.eye - origin) / (2.0f * std::tan(glm::radians(25.0f)));
+    const glm::vec3 at = origin + glm::mat3(h.rotation) * (local * k);
+    const t_rect4f& r = e.screen_rect;
+    const float w = r.x2 - r.x1, hh = r.y2 - r.y1;
+    const glm::mat4 p = glm::perspective(glm::radians(50.0f), w / hh, 0.1f, 50.0f);
+    const glm::mat4 v = zvr_widget3D_camera::safe_look_at(e.eye, e.look, e.up);
+    const glm::vec4 c = p * v * glm::vec4(at, 1.0f);
+    return wxPoint(static_cast<int>(r.x1 + (c.x / c.w + 1.0f) / 2.0f * w),
+                   static_cast<int>(r.y1 + (c.y / c.w + 1.0f) / 2.0f * hh));
+  }
+  // The output until the test holds, at most a minute; the last picture in `shown`.
+  bool output_until(wxImage& shown, const std::function<bool(const wxImage&)>& holds) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < give_up) {
+      if (!frame() || !capture(shown)) return false;
+      if (holds(shown)) return true;
+      zvr_test::pump_events(20);
+    }
+    return false;
+  }
+  // The mean x of the output's pixels near the colour; -1 when none.
+  static double mean_x_of(const wxImage& picture, const t_rgb& colour) {
+    double sum = 0.0;
+    int n = 0;
+    for (int y = 0; y < picture.GetHeight(); y += 2)
+      for (int x = 0; x < picture.GetWidth(); x += 2)
+        if (zvr_test::near(zvr_test::pixel(picture, x, y), colour, 8)) sum += x, ++n;
+    return n ? sum / n : -1.0;
+  }
+  // A left drag from `from` by (dx, dy) screen pixels in steps, the button
+  // pressed and released by the real pointer.
+  bool drag(const wxPoint& from, int dx, int dy, int steps, const std::function<bool()>& pressed) {
+    if (!move_to(from) || !frame() || !real({"mousedown", "1"}, pressed)) return false;
+    for (int step = 1; step <= steps; ++step)
+      if (!move_to(wxPoint(from.x + dx * step / steps, from.y + dy * step / steps)) || !frame()) return false;
+    return real({"mouseup", "1"}, [] { return true; }) && frame() && frame();
   }
 
   // The editor shown, its start element gone, then "Create Element" with the
@@ -260,6 +312,69 @@ TEST_F(RealKeystone3D, InTheFinalWarpModeACornerClickedAndMovedByKeysWarpsTheOut
         changed += !zvr_test::near(zvr_test::pixel(after, x, y), zvr_test::pixel(before, x, y), 20);
   }
   EXPECT_GE(changed, 20) << "the output is not warped";
+}
+
+}  // namespace
+
+namespace {
+
+// A double click on the object in the view shows its handle; a drag on the
+// handle's X arrow moves the object, and the output shows it moved.
+TEST_F(RealKeystone3D, ADoubleClickOnTheObjectShowsItsHandleAndADragOnTheXArrowMovesItOnTheOutput) {
+  zvr_keystone2element_3D* e = create_cube_element();
+  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
+  ASSERT_EQ(e->element_mode, zvr_keystone2element_3D::mode_3d);
+  wxImage before;
+  ASSERT_TRUE(output_until(before, [](const wxImage& p) { return zvr_test::near(zvr_test::pixel(p, 320, 180), k_red, 3); }))
+      << "the cube shows the clip on the output";
+  const double x_before = mean_x_of(before, k_red);
+
+  zvr_filebased_3D_object_with_handle& object = e->mapped_object;
+  ASSERT_FALSE(object.handle_visible);
+  const wxPoint on_cube = view_point(*e, {0.0f, 0.0f, 1.0f});
+  ASSERT_TRUE(point_at(on_cube));
+  ASSERT_TRUE(zvr_test::pump_until([&] {
+    frame();
+    return zvr_3D_selectable_object::is_object_picked();
+  }, 5000)) << "the cube under the pointer is not picked";
+  ASSERT_TRUE(real({"click", "--repeat", "2", "--delay", "30", "1"}, [&] { return object.handle_visible; }))
+      << "a double click on the cube shows no handle";
+  expect_main_window_draws("the double click");
+
+  // The X arrow's head, beyond the rings, is drawn in the handle's blue and
+  // picked under the pointer.
+  const wxPoint on_arrow = handle_point(*e, object, {0.88f, 0.0f, 0.0f});
+  {
+    ASSERT_TRUE(frame() && frame());
+    wxImage view;
+    std::string why;
+    ASSERT_TRUE(zvr_test::capture_window(canvas_->GetXWindow(), view, why)) << why;
+    const wxPoint at = handle_canvas_point(*e, object, {0.88f, 0.0f, 0.0f});
+    EXPECT_TRUE(zvr_test::near(zvr_test::pixel(view, at.x, view.GetHeight() - 1 - at.y), {80, 165, 241}, 12))
+        << "the X arrow is not drawn in the view";
+  }
+  const uint32_t arrow = object.member(zvr_widget3D_translation_handle::arrow_x)->pick_id();
+  ASSERT_TRUE(point_at(on_arrow));
+  ASSERT_TRUE(zvr_test::pump_until([&] {
+    frame();
+    return zvr_3D_selectable_object::pick_result(zvr_3D_selectable_object::pick_object) == arrow;
+  }, 5000)) << "the X arrow under the pointer is not picked";
+
+  // Dragged 100 pixels to the right: 0.01 units a pixel along the handle's x.
+  const glm::vec3 eye = e->eye, look = e->look;
+  const float x0 = object.translation.x;
+  ASSERT_TRUE(drag(on_arrow, 100, 0, 10, [] { return true; }));
+  EXPECT_NEAR(object.translation.x - x0, 1.0f, 0.05f) << "the arrow's drag";
+  EXPECT_NEAR(object.translation.y, 0.0f, 1e-4f);
+  EXPECT_NEAR(object.translation.z, 0.0f, 1e-4f);
+  EXPECT_EQ(e->eye, eye) << "the drag turned the view instead";
+  EXPECT_EQ(e->look, look);
+  expect_main_window_draws("the arrow's drag");
+
+  wxImage after;
+  EXPECT_TRUE(output_until(after, [&](const wxImage& p) { return mean_x_of(p, k_red) > x_before + 20.0; }))
+      << "the output does not show the cube moved right (mean x " << x_before << " before, "
+      << mean_x_of(after, k_red) << " after)";
 }
 
 }  // namespace
