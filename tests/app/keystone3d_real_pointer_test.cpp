@@ -17,6 +17,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <wx/filename.h>
+#include <wx/textctrl.h>
 #include <wx/translation.h>
 
 #include "app/gl_canvas.h"
@@ -28,9 +29,11 @@
 #include "core/singleton.h"
 #include "keystone/keystone_editor.h"
 #include "keystone/keystone_pivot.h"
+#include "mapping3d/camera_dialog.h"
 #include "mapping3d/keystone_element_3d.h"
 #include "mapping3d/obj_object.h"
 #include "mapping3d/object_with_handle.h"
+#include "modal_steps.h"
 #include "output_pictures.h"
 #include "real_output_window.h"
 #include "test_environment.h"
@@ -155,6 +158,48 @@ class RealKeystone3D : public zvr_test::real_keystone_output_test {
     for (int step = 1; step <= steps; ++step)
       if (!move_to(wxPoint(from.x + dx * step / steps, from.y + dy * step / steps)) || !frame()) return false;
     return real({"mouseup", "1"}, [] { return true; }) && frame() && frame();
+  }
+
+  // A screen point of the element's view where the object of that pick ID
+  // is picked: the first of the candidates (world points) that the pick pass
+  // finds it under; false when none.
+  bool pick_among(const zvr_keystone2element_3D& e, const std::vector<glm::vec3>& candidates, uint32_t id,
+                  wxPoint& found) {
+    const t_rect4f& r = e.screen_rect;
+    const float w = r.x2 - r.x1, h = r.y2 - r.y1;
+    const glm::mat4 p = glm::perspective(glm::radians(50.0f), w / h, 0.1f, 50.0f);
+    const glm::mat4 v = zvr_widget3D_camera::safe_look_at(e.eye, e.look, e.up);
+    for (const glm::vec3& at : candidates) {
+      const glm::vec4 c = p * v * glm::vec4(at, 1.0f);
+      const wxPoint near_point(static_cast<int>(r.x1 + (c.x / c.w + 1.0f) / 2.0f * w),
+                               static_cast<int>(r.y1 + (c.y / c.w + 1.0f) / 2.0f * h));
+      for (const wxPoint& d : {wxPoint(0, 0), wxPoint(1, 0), wxPoint(-1, 0), wxPoint(0, 1), wxPoint(0, -1)}) {
+        found = screen_point(near_point.x + d.x, near_point.y + d.y);
+        if (!point_at(found)) return false;
+        for (int i = 0; i < 3; ++i) {
+          if (!frame()) return false;
+          if (zvr_3D_selectable_object::pick_result(zvr_3D_selectable_object::pick_object) == id) return true;
+        }
+      }
+    }
+    return false;
+  }
+  // Points along the four long edges of the projector's frustum, in the world.
+  static std::vector<glm::vec3> frustum_points(const zvr_widget3D_camera& camera) {
+    const glm::mat4 to_world = glm::inverse(zvr_widget3D_camera::safe_look_at(camera.eye(), camera.centre(), camera.up()));
+    const float t = std::tan(glm::radians(camera.fov / 2.0f));
+    std::vector<glm::vec3> points;
+    for (const float d : {0.5f, 0.4f, 0.6f, 0.7f})
+      for (const glm::vec2 corner : {glm::vec2(1, 1), glm::vec2(-1, 1), glm::vec2(-1, -1), glm::vec2(1, -1)})
+        points.push_back(glm::vec3(to_world * glm::vec4(corner.x * d * t * camera.aspect, corner.y * d * t, -d, 1.0f)));
+    return points;
+  }
+  // The number of the output's pixels near the colour.
+  static int count_of(const wxImage& picture, const t_rgb& colour) {
+    int n = 0;
+    for (int y = 0; y < picture.GetHeight(); y += 2)
+      for (int x = 0; x < picture.GetWidth(); x += 2) n += zvr_test::near(zvr_test::pixel(picture, x, y), colour, 8);
+    return n;
   }
 
   // The editor shown, its start element gone, then "Create Element" with the
@@ -375,6 +420,59 @@ TEST_F(RealKeystone3D, ADoubleClickOnTheObjectShowsItsHandleAndADragOnTheXArrowM
   EXPECT_TRUE(output_until(after, [&](const wxImage& p) { return mean_x_of(p, k_red) > x_before + 20.0; }))
       << "the output does not show the cube moved right (mean x " << x_before << " before, "
       << mean_x_of(after, k_red) << " after)";
+}
+
+}  // namespace
+
+namespace {
+
+// The projector's own menu, opened by a right click on its frustum in the
+// view, shows the camera dialog; a field of view typed there and confirmed
+// by Return changes what the projector shows on the output.
+TEST_F(RealKeystone3D, TheProjectorsMenuOpensItsDialogAndATypedFieldOfViewChangesTheOutput) {
+  zvr_keystone2element_3D* e = create_cube_element();
+  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
+  wxImage before;
+  ASSERT_TRUE(output_until(before, [](const wxImage& p) { return zvr_test::near(zvr_test::pixel(p, 320, 180), k_red, 3); }))
+      << "the cube shows the clip on the output";
+  const int lit_before = count_of(before, k_red);
+
+  zvr_widget3D_camera& camera = e->projector_camera;
+  ASSERT_TRUE(e->show_projector_with_target);
+  wxPoint on_camera;
+  ASSERT_TRUE(pick_among(*e, frustum_points(camera), camera.pick_id(), on_camera))
+      << "the projector's frustum is not picked under the pointer";
+  ASSERT_EQ(camera.dialog(), nullptr);
+  ASSERT_TRUE(menu_keys_later("key Home key Return"));
+  ASSERT_TRUE(real({"click", "3"}, [&] { return camera.dialog() && camera.dialog()->IsShown(); }))
+      << "\"Show Translation Dialog\" from the projector's menu";
+  ASSERT_TRUE(menu_keys_sent());
+  EXPECT_TRUE(camera.dialog_shown);
+  EXPECT_EQ(e->element_mode, zvr_keystone2element_3D::mode_3d) << "the view's own menu opened instead";
+  expect_main_window_draws("the projector's menu");
+
+  // 60 typed over the field of view, then Return.
+  zvr_dialog_3Dtransformation_camera* dialog = camera.dialog();
+  unsigned long window = 0;
+  ASSERT_TRUE(zvr_test::pump_until([&] { return (window = zvr_test::x_window_titled(dialog->GetTitle().utf8_string())) != 0; }, 5000));
+  wxTextCtrl* fov_field = dialog->field(zvr_dialog_3Dtransformation_camera::field_of_view);
+  EXPECT_EQ(fov_field->GetValue().ToStdString().rfind("30", 0), 0u) << "the dialog shows the field of view as " << fov_field->GetValue();
+  ASSERT_TRUE(zvr_test::click_on(*fov_field));
+  ASSERT_TRUE(zvr_test::pump_until([&] { return wxWindow::FindFocus() == fov_field; }, 5000)) << "the click gave the field no focus";
+  std::vector<std::pair<std::string, bool>> keys = zvr_test::typing("60");
+  keys.push_back({"Return", true});
+  keys.push_back({"Return", false});
+  ASSERT_TRUE(keyboard_.send(window, keys));
+  ASSERT_TRUE(zvr_test::pump_until([&] { return std::abs(camera.fov - 60.0f) < 1e-4f; }, 5000))
+      << "the typed field of view is not the camera's (" << camera.fov << ")";
+  ASSERT_TRUE(frame());
+  expect_main_window_draws("the typed field of view");
+
+  // A wider lens shows the cube smaller.
+  wxImage after;
+  EXPECT_TRUE(output_until(after, [&](const wxImage& p) { return count_of(p, k_red) < lit_before * 2 / 3; }))
+      << "the output still shows the cube as large (" << lit_before << " red pixels before, " << count_of(after, k_red)
+      << " after)";
 }
 
 }  // namespace
