@@ -8,6 +8,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +33,7 @@
 #include "mapping3d/camera_dialog.h"
 #include "mapping3d/keystone_element_3d.h"
 #include "mapping3d/obj_object.h"
+#include "mapping3d/filebased_object.h"
 #include "mapping3d/object_with_handle.h"
 #include "modal_steps.h"
 #include "output_pictures.h"
@@ -200,6 +202,37 @@ class RealKeystone3D : public zvr_test::real_keystone_output_test {
     for (int y = 0; y < picture.GetHeight(); y += 2)
       for (int x = 0; x < picture.GetWidth(); x += 2) n += zvr_test::near(zvr_test::pixel(picture, x, y), colour, 8);
     return n;
+  }
+
+  // The editor's navigator, in the opened settings, zoomed by a drag to the
+  // square of half side `half` about the canvas point (cx, cy) (0..1 from the
+  // bottom left) or, near the canvas's edges, a square holding it; the
+  // settings closed again.
+  bool zoom_editor_to(float cx, float cy, float half) {
+    if (!drag_settings_grip(400) || !frame()) return false;
+    const zvr_navigator& n = editor_->navigator;
+    const t_rect4f& s = n.screen_rect;
+    const auto at = [&](float fx, float fy) {
+      return screen_point(static_cast<int>(s.x1 + fx * (s.x2 - s.x1)), static_cast<int>(s.y1 + fy * (s.y2 - s.y1)));
+    };
+    // Kept off the navigator's edges: the point lies off the square's centre then.
+    const float x1 = std::clamp(cx - half, 0.02f, 0.98f - 2.0f * half);
+    const float y1 = std::clamp(cy - half, 0.02f, 0.98f - 2.0f * half);
+    const wxPoint from = at(x1, y1), to = at(x1 + 2.0f * half, y1 + 2.0f * half);
+    if (!move_to(from) || !frame() || !real({"mousedown", "1"}, [] { return true; })) return false;
+    for (int step = 1; step <= 4; ++step)
+      if (!move_to(wxPoint(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4)) || !frame())
+        return false;
+    if (!real({"mouseup", "1"}, [&] { return n.zoom > 1.5; })) return false;
+    return drag_settings_grip(-400) && frame() && frame();
+  }
+  // The whole canvas again, by a double click on the navigator.
+  bool unzoom_editor() {
+    if (!drag_settings_grip(400) || !frame()) return false;
+    const zvr_navigator& n = editor_->navigator;
+    if (!point_at(screen_point_of(n, 0.5f, 0.5f))) return false;
+    if (!real({"click", "--repeat", "2", "--delay", "30", "1"}, [&] { return n.zoom == 1.0; })) return false;
+    return drag_settings_grip(-400) && frame() && frame();
   }
 
   // The editor shown, its start element gone, then "Create Element" with the
@@ -473,6 +506,112 @@ TEST_F(RealKeystone3D, TheProjectorsMenuOpensItsDialogAndATypedFieldOfViewChange
   EXPECT_TRUE(output_until(after, [&](const wxImage& p) { return count_of(p, k_red) < lit_before * 2 / 3; }))
       << "the output still shows the cube as large (" << lit_before << " red pixels before, " << count_of(after, k_red)
       << " after)";
+}
+
+}  // namespace
+
+namespace {
+
+// Calibration by hand: in "3D Calibration Mode" six corners of the cube are
+// each selected by a click, given "Position Vertex" from their menu and
+// placed by a click where a known projector (with a roll) shows them;
+// "Calibrate" then gives the projector that camera.
+TEST_F(RealKeystone3D, SixVerticesPositionedWithThePointerCalibrateTheProjectorToAKnownCamera) {
+  zvr_keystone2element_3D* e = create_cube_element();
+  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
+  const wxPoint empty = screen_point_of(*e, 0.03f, 0.5f);
+  ASSERT_TRUE(point_at(empty));
+  ASSERT_TRUE(choose_from_menu(empty, "key Home key Down key Return",
+                               [&] { return e->element_mode == zvr_keystone2element_3D::mode_calibration; }))
+      << "\"3D Calibration Mode\" from the view's menu";
+  expect_main_window_draws("3D Calibration Mode");
+
+  // The known projector: its places of the corners in the output, 0..1 from the bottom left.
+  const int* viewport = e->viewport().data();
+  const float aspect = static_cast<float>(viewport[2]) / static_cast<float>(viewport[3]);
+  const glm::vec3 true_eye(1.2f, 1.8f, 4.2f), true_target(0.1f, 0.0f, 0.0f);
+  const float true_fov = 45.0f, true_roll = 10.0f;
+  const glm::vec3 forward = glm::normalize(true_target - true_eye);
+  const glm::vec3 level_up = glm::normalize(glm::cross(glm::cross(forward, glm::vec3(0, 1, 0)), forward));
+  const glm::vec3 true_up = glm::mat3(glm::rotate(glm::mat4(1.0f), glm::radians(-true_roll), forward)) * level_up;
+  const glm::mat4 true_pv = glm::perspective(glm::radians(true_fov), aspect, 0.1f, 50.0f) *
+                            glm::lookAt(true_eye, true_target, true_up);
+  const auto output_place = [&](const glm::mat4& pv, const glm::vec3& v) {
+    const glm::vec4 c = pv * glm::vec4(v, 1.0f);
+    return glm::vec2((c.x / c.w + 1.0f) / 2.0f, (c.y / c.w + 1.0f) / 2.0f);
+  };
+  const std::vector<glm::vec3> corners = {{1, 1, 1}, {-1, 1, 1}, {1, -1, 1}, {1, 1, -1}, {-1, 1, -1}, {1, -1, -1}};
+
+  zvr_filebased_3D_selectable_group_member* mesh = e->mapped_object.mesh();
+  ASSERT_NE(mesh, nullptr);
+  const t_rect4f& r = e->screen_rect;
+  for (const glm::vec3& corner : corners) {
+    SCOPED_TRACE(::testing::Message() << "corner " << corner.x << " " << corner.y << " " << corner.z);
+    // Hovered under the pointer, then selected by a click.
+    const wxPoint on_corner = view_point(*e, corner);
+    ASSERT_TRUE(point_at(on_corner));
+    int64_t index = -1;
+    ASSERT_TRUE(zvr_test::pump_until([&] {
+      frame();
+      if (!zvr_3D_selectable_object::is_vertex_picked()) return false;
+      index = zvr_3D_selectable_object::picked_vertex();
+      if (index < 0 || static_cast<std::size_t>(index) >= mesh->vertex_list().size()) return false;
+      const zvr_vertex3D& v = mesh->vertex_list()[static_cast<std::size_t>(index)];
+      return glm::length(glm::vec3(v.x, v.y, v.z) - corner) < 1e-4f;
+    }, 5000)) << "the corner is not picked under the pointer";
+    const uint32_t id = static_cast<uint32_t>(index);
+    ASSERT_TRUE(real({"click", "1"}, [&] { return mesh->selected_vertices().count(id) == 1; }))
+        << "a click selects no vertex";
+    // "Position Vertex" from its menu; a click places it in the output.
+    ASSERT_TRUE(choose_from_menu(on_corner, "key Home key Down key Down key Down key Down key Return",
+                                 [&] { return e->positioning_vertex == static_cast<int32_t>(id); }))
+        << "\"Position Vertex\" from the vertex's menu";
+    const glm::vec2 place = output_place(true_pv, corner);
+    ASSERT_GT(place.x, 0.02f);
+    ASSERT_LT(place.x, 0.98f);
+    ASSERT_GT(place.y, 0.02f);
+    ASSERT_LT(place.y, 0.85f) << "the settings caption lies over the view's top";
+    // Placed precisely as an operator would: the editor zoomed in about the place first.
+    const t_rect4f& box = e->box;
+    ASSERT_TRUE(zoom_editor_to(box.x1 + place.x * (box.x2 - box.x1), box.y1 + place.y * (box.y2 - box.y1), 0.05f))
+        << "the navigator zooms in";
+    ASSERT_GT(r.x2 - r.x1, 2000.0f) << "the zoomed view";
+    const int x = static_cast<int>(std::lround(r.x1 + place.x * (r.x2 - r.x1)));
+    const int y = static_cast<int>(std::lround(r.y1 + place.y * (r.y2 - r.y1)));
+    ASSERT_TRUE(point_at(screen_point(x, y)));
+    ASSERT_TRUE(real({"click", "1"}, [&] {
+      const auto it = mesh->selected_vertices().find(id);
+      return it != mesh->selected_vertices().end() && it->second.is_positioned;
+    })) << "the click positions no vertex";
+    const t_selected_vertex& positioned = mesh->selected_vertices().at(id);
+    EXPECT_NEAR(positioned.p2D_x, place.x, 1.0 / (r.x2 - r.x1)) << "the vertex's place in the output";
+    EXPECT_NEAR(positioned.p2D_y, place.y, 1.0 / (r.y2 - r.y1));
+    ASSERT_TRUE(unzoom_editor()) << "the navigator's double click";
+  }
+  ASSERT_EQ(mesh->selected_vertices().size(), corners.size());
+  expect_main_window_draws("the vertices positioned");
+
+  // "Calibrate" from the view's menu off the vertices.
+  zvr_widget3D_camera& camera = e->projector_camera;
+  const glm::vec3 eye_before = camera.eye();
+  ASSERT_TRUE(choose_from_menu(empty, "key Home key Down key Down key Down key Down key Down key Return",
+                               [&] { return glm::length(camera.eye() - eye_before) > 1e-3f; }))
+      << "\"Calibrate\" from the view's menu";
+  EXPECT_LT(glm::length(camera.eye() - true_eye), 1e-2f) << "eye " << camera.eye().x << " " << camera.eye().y << " "
+                                                           << camera.eye().z;
+  EXPECT_NEAR(camera.fov, true_fov, 0.2f);
+  // Its up: the roll taken over, not the level one it had.
+  const glm::vec3 axis = glm::normalize(camera.centre() - camera.eye());
+  const glm::vec3 up = glm::normalize(camera.up() - glm::dot(camera.up(), axis) * axis);
+  EXPECT_LT(glm::degrees(std::acos(std::min(1.0f, glm::dot(up, true_up)))), 0.5f) << "the projector's roll";
+  glm::mat4 p, v;
+  camera.get_projection_and_view(p, v);
+  for (const glm::vec3& corner : corners) {
+    const glm::vec2 a = output_place(p * v, corner), b = output_place(true_pv, corner);
+    EXPECT_LT(glm::length((a - b) * glm::vec2(viewport[2], viewport[3])), 1.5f)
+        << "the calibrated projector shows corner " << corner.x << " " << corner.y << " " << corner.z << " elsewhere";
+  }
+  expect_main_window_draws("Calibrate");
 }
 
 }  // namespace
