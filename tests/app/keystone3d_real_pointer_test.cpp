@@ -615,3 +615,32 @@ TEST_F(RealKeystone3D, SixVerticesPositionedWithThePointerCalibrateTheProjectorT
 }
 
 }  // namespace
+
+namespace {
+
+// A rubber band drawn on the bare canvas around the element's view selects
+// the element, as it does the 2D warps; one over the bare canvas alone
+// drops it.
+TEST_F(RealKeystone3D, ARubberBandAroundTheViewSelectsTheElement) {
+  zvr_keystone2element_3D* e = create_cube_element();
+  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
+  ASSERT_TRUE(frame());
+  const t_rect4f& sr = editor_->screen_rect;
+  const t_rect4f& r = e->screen_rect;
+  ASSERT_FALSE(e->is_selected());
+  // From the bare canvas right of the view's top right to below its bottom left.
+  const wxPoint from = screen_point(static_cast<int>(r.x2) + 4, static_cast<int>(r.y2) + 4);
+  const wxPoint to = screen_point(static_cast<int>(r.x1) - 4, static_cast<int>(r.y1) - 6);
+  ASSERT_TRUE(drag(from, to.x - from.x, to.y - from.y, 6, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
+  EXPECT_TRUE(e->is_selected()) << "the band selects no 3D element";
+  EXPECT_FALSE(editor_->selected_elements.empty());
+  expect_main_window_draws("the rubber band");
+  // A band on the bare canvas below the view drops it.
+  ASSERT_GT(r.y1 - sr.y1, 40.0f) << "no bare canvas below the view";
+  const wxPoint bare = screen_point(static_cast<int>(r.x1) + 20, static_cast<int>(r.y1) - 10);
+  ASSERT_TRUE(drag(bare, 80, 25, 4, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
+  EXPECT_FALSE(e->is_selected()) << "a band off the view keeps it selected";
+  expect_main_window_draws("the second band");
+}
+
+}  // namespace
