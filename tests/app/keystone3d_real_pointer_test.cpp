@@ -33,6 +33,7 @@
 #include "mapping3d/camera_dialog.h"
 #include "mapping3d/keystone_element_3d.h"
 #include "mapping3d/obj_object.h"
+#include "mapping3d/transformation_dialog.h"
 #include "mapping3d/filebased_object.h"
 #include "mapping3d/object_with_handle.h"
 #include "modal_steps.h"
@@ -235,6 +236,19 @@ class RealKeystone3D : public zvr_test::real_keystone_output_test {
     return drag_settings_grip(-400) && frame() && frame();
   }
 
+  // A text field of a shown dialog clicked with the pointer, the text typed
+  // over its content, then Return.
+  bool type_into(wxDialog& dialog, wxTextCtrl& field, const std::string& text) {
+    unsigned long window = 0;
+    if (!zvr_test::pump_until([&] { return (window = zvr_test::x_window_titled(dialog.GetTitle().utf8_string())) != 0; }, 5000))
+      return false;
+    if (!zvr_test::click_on(field) || !zvr_test::pump_until([&] { return wxWindow::FindFocus() == &field; }, 5000))
+      return false;
+    std::vector<std::pair<std::string, bool>> keys = zvr_test::typing(text);
+    keys.push_back({"Return", true});
+    keys.push_back({"Return", false});
+    return keyboard_.send(window, keys);
+  }
   // The editor shown, its start element gone, then "Create Element" with the
   // kind "Keystone 3D" and a cube, its dialog confirmed; the settings closed.
   zvr_keystone2element_3D* create_cube_element() {
@@ -641,6 +655,106 @@ TEST_F(RealKeystone3D, ARubberBandAroundTheViewSelectsTheElement) {
   ASSERT_TRUE(drag(bare, 80, 25, 4, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
   EXPECT_FALSE(e->is_selected()) << "a band off the view keeps it selected";
   expect_main_window_draws("the second band");
+}
+
+}  // namespace
+
+namespace {
+
+// The view's menu in "3D Mode": "Preview Source" paints the object in the
+// view black, "Reset View" brings the view back after the wheel. The
+// object's own menu: "Auto Scale" shows it larger on the output, "Show
+// Translation Dialog" opens its transform dialog, where a typed
+// "Translation X" moves it on the output.
+TEST_F(RealKeystone3D, TheViewsAndTheObjectsMenusSetPreviewViewScaleAndATypedTranslation) {
+  zvr_keystone2element_3D* e = create_cube_element();
+  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
+  wxImage before;
+  ASSERT_TRUE(output_until(before, [](const wxImage& p) { return zvr_test::near(zvr_test::pixel(p, 320, 180), k_red, 3); }))
+      << "the cube shows the clip on the output";
+  const wxPoint empty = screen_point_of(*e, 0.03f, 0.5f);
+  ASSERT_TRUE(point_at(empty));
+
+  // "Preview Source", "Black Raster" (black lines on white): the cube's
+  // front in the view turns from the white raster's dark to light.
+  const auto front_brightness = [&](double& mean) {
+    wxImage picture;
+    std::string why;
+    if (!frame() || !frame() || !zvr_test::capture_window(canvas_->GetXWindow(), picture, why)) return false;
+    const wxPoint origin = canvas_->ClientToScreen(wxPoint(0, 0));
+    double sum = 0.0;
+    int n = 0;
+    for (float x = -0.8f; x <= 0.81f; x += 0.2f)
+      for (float y = -0.8f; y <= 0.81f; y += 0.2f) {
+        const wxPoint p = view_point(*e, {x, y, 1.0f});
+        const t_rgb c = zvr_test::pixel(picture, p.x - origin.x, p.y - origin.y);
+        sum += (c[0] + c[1] + c[2]) / 3.0;
+        ++n;
+      }
+    mean = sum / n;
+    return true;
+  };
+  ASSERT_EQ(e->keystone3D_element_preview_texture, zvr_keystone2element_3D::preview_white);
+  double white_raster = 0.0, black_raster = 0.0;
+  ASSERT_TRUE(front_brightness(white_raster));
+  ASSERT_TRUE(choose_from_menu(empty,
+                               "key Home key Down key Down key Down key Down key Down key Down key Down key Right key Down "
+                               "key Return",
+                               [&] { return e->keystone3D_element_preview_texture == zvr_keystone2element_3D::preview_black; }))
+      << "\"Black Raster\" from \"Preview Source\"";
+  // The raster is read after the menu's redraw: the view follows when it comes.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do ASSERT_TRUE(front_brightness(black_raster));
+  while (black_raster < white_raster + 60.0 && std::chrono::steady_clock::now() < give_up);
+  EXPECT_GT(black_raster, white_raster + 60.0) << "the view's cube with the white raster " << white_raster
+                                              << ", with the black raster " << black_raster;
+  expect_main_window_draws("Preview Source");
+
+  // The wheel, then "Reset View" (the menu's last but one).
+  ASSERT_TRUE(point_at(empty));
+  ASSERT_TRUE(real({"click", "5"}, [&] { return glm::length(e->eye - e->look) > glm::length(glm::vec3(10, 9, 10)) + 1e-3f; }));
+  ASSERT_TRUE(choose_from_menu(empty, "key End key Up key Return", [&] { return e->eye == glm::vec3(10.0f, 10.0f, 10.0f); }))
+      << "\"Reset View\"";
+  EXPECT_EQ(e->look, glm::vec3(0.0f, 1.0f, 0.0f));
+  expect_main_window_draws("Reset View");
+
+  // The object's menu over the cube: "Auto Scale" (its third entry) draws it 4 units large.
+  zvr_filebased_3D_object_with_handle& object = e->mapped_object;
+  const wxPoint on_cube = view_point(*e, {0.0f, 0.0f, 1.0f});
+  ASSERT_TRUE(point_at(on_cube));
+  ASSERT_TRUE(zvr_test::pump_until([&] {
+    frame();
+    return zvr_3D_selectable_object::is_object_picked();
+  }, 5000)) << "the cube under the pointer is not picked";
+  const int lit_before = count_of(before, k_red);
+  ASSERT_TRUE(choose_from_menu(on_cube, "key Home key Down key Down key Return", [&] { return object.auto_scale; }))
+      << "\"Auto Scale\" from the object's menu";
+  EXPECT_EQ(e->element_mode, zvr_keystone2element_3D::mode_3d) << "the view's menu opened instead";
+  wxImage scaled;
+  EXPECT_TRUE(output_until(scaled, [&](const wxImage& p) { return count_of(p, k_red) > lit_before * 3 / 2; }))
+      << "the output does not show the cube larger (" << lit_before << " red pixels before, " << count_of(scaled, k_red)
+      << " after)";
+  expect_main_window_draws("Auto Scale");
+
+  // Its menu again: "Show Translation Dialog", then 0.5 typed as "Translation X".
+  const double x_before = mean_x_of(scaled, k_red);
+  ASSERT_TRUE(point_at(view_point(*e, {0.0f, 0.0f, 0.5f})));
+  ASSERT_TRUE(zvr_test::pump_until([&] {
+    frame();
+    return zvr_3D_selectable_object::is_object_picked();
+  }, 5000));
+  ASSERT_TRUE(choose_from_menu(view_point(*e, {0.0f, 0.0f, 0.5f}), "key Home key Return",
+                               [&] { return object.dialog() && object.dialog()->IsShown(); }))
+      << "\"Show Translation Dialog\" from the object's menu";
+  zvr_dialog_3Dtransformation* dialog = object.dialog();
+  ASSERT_TRUE(type_into(*dialog, *dialog->field(zvr_dialog_3Dtransformation::tx), "0.5"));
+  ASSERT_TRUE(zvr_test::pump_until([&] { return std::abs(object.translation.x - 0.5f) < 1e-4f; }, 5000))
+      << "the typed translation is not the object's (" << object.translation.x << ")";
+  wxImage moved;
+  EXPECT_TRUE(output_until(moved, [&](const wxImage& p) { return mean_x_of(p, k_red) > x_before + 10.0; }))
+      << "the output does not show the cube moved right (mean x " << x_before << " before, " << mean_x_of(moved, k_red)
+      << " after)";
+  expect_main_window_draws("the transform dialog");
 }
 
 }  // namespace
