@@ -33,6 +33,7 @@
 #include "mapping3d/camera_dialog.h"
 #include "mapping3d/keystone_element_3d.h"
 #include "mapping3d/obj_object.h"
+#include "mapping3d/texture_projector_planar.h"
 #include "mapping3d/transformation_dialog.h"
 #include "mapping3d/filebased_object.h"
 #include "mapping3d/object_with_handle.h"
@@ -40,6 +41,8 @@
 #include "output_pictures.h"
 #include "real_output_window.h"
 #include "test_environment.h"
+#include "clips/clip.h"
+#include "show/track_manager.h"
 #include "widgets/widget_registry.h"
 
 namespace {
@@ -755,6 +758,77 @@ TEST_F(RealKeystone3D, TheViewsAndTheObjectsMenusSetPreviewViewScaleAndATypedTra
       << "the output does not show the cube moved right (mean x " << x_before << " before, " << mean_x_of(moved, k_red)
       << " after)";
   expect_main_window_draws("the transform dialog");
+}
+
+}  // namespace
+
+namespace {
+
+// "Use UV from Texture Mapping Object" textures the cube from the content
+// projector's plane; a double click on the plane in the view shows its
+// handle, and a drag on its X arrow slides the picture across the cube on
+// the output.
+TEST_F(RealKeystone3D, TheContentProjectorsHandleDraggedSlidesThePictureOnTheOutput) {
+  zvr_keystone2element_3D* e = create_cube_element();
+  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
+  // A picture red on its left half, green on its right.
+  const t_rgb k_green{30, 200, 60};
+  {
+    wxImage halves(640, 360);
+    for (int y = 0; y < 360; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const t_rgb& c = x < 320 ? k_red : k_green;
+        halves.SetRGB(x, y, static_cast<unsigned char>(c[0]), static_cast<unsigned char>(c[1]), static_cast<unsigned char>(c[2]));
+      }
+    const wxString path = wxString::FromUTF8((zvr_test::scratch_directory() + "/k3d-halves.png").c_str());
+    ASSERT_TRUE(halves.SaveFile(path, wxBITMAP_TYPE_PNG));
+    clips_.push_back(zvr_test::still_clip(path));
+    ASSERT_NE(clips_.back(), nullptr);
+    ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clips_.back().get()), 0, 0));
+  }
+  const wxPoint empty = screen_point_of(*e, 0.03f, 0.5f);
+  ASSERT_TRUE(point_at(empty));
+  ASSERT_TRUE(choose_from_menu(empty, "key Home key Down key Down key Down key Down key Down key Return",
+                               [&] { return e->current_projector_mode == zvr_keystone2element_3D::placement_projector; }))
+      << "\"Use UV from Texture Mapping Object\" from the view's menu";
+  ASSERT_TRUE(e->show_texture_projection_shape);
+  wxImage before;
+  ASSERT_TRUE(output_until(before, [&](const wxImage& p) { return count_of(p, k_red) > 200 && count_of(p, k_green) > 200; }))
+      << "the output shows the picture's two halves on the cube";
+  const double red_before = mean_x_of(before, k_red);
+  expect_main_window_draws("the texture mapping object");
+
+  // The plane under the pointer, then a double click.
+  zvr_widget3D_texture_projector_shape_planar& plane = e->content_projector;
+  ASSERT_NE(plane.mesh(), nullptr);
+  const glm::vec3 centre = glm::vec3(plane.translation) + glm::vec3(plane.pivot);
+  std::vector<glm::vec3> on_plane;
+  for (const glm::vec2 d : {glm::vec2(0.3f, 0.3f), glm::vec2(-0.3f, 0.3f), glm::vec2(-0.3f, -0.3f), glm::vec2(0.3f, -0.3f)})
+    on_plane.push_back(centre + glm::vec3(d.x * plane.scale.x, d.y * plane.scale.y, 0.0f));
+  wxPoint at;
+  ASSERT_TRUE(pick_among(*e, on_plane, plane.mesh()->pick_id(), at)) << "the content projector's plane is not picked";
+  ASSERT_TRUE(real({"click", "--repeat", "2", "--delay", "30", "1"}, [&] { return plane.handle_visible; }))
+      << "a double click on the plane shows no handle";
+  expect_main_window_draws("the plane's double click");
+
+  // Its X arrow dragged 60 pixels to the right.
+  const wxPoint on_arrow = handle_point(*e, plane, {0.88f, 0.0f, 0.0f});
+  const uint32_t arrow = plane.member(zvr_widget3D_translation_handle::arrow_x)->pick_id();
+  ASSERT_TRUE(point_at(on_arrow));
+  ASSERT_TRUE(zvr_test::pump_until([&] {
+    frame();
+    return zvr_3D_selectable_object::pick_result(zvr_3D_selectable_object::pick_object) == arrow;
+  }, 5000)) << "the plane's X arrow under the pointer is not picked";
+  const float x0 = plane.translation.x;
+  ASSERT_TRUE(drag(on_arrow, 60, 0, 6, [] { return true; }));
+  EXPECT_NEAR(plane.translation.x - x0, 0.6f, 0.05f) << "the arrow's drag";
+  expect_main_window_draws("the plane's drag");
+
+  // The picture's halves meet further right: its red half covers more of the cube.
+  wxImage after;
+  EXPECT_TRUE(output_until(after, [&](const wxImage& p) { return mean_x_of(p, k_red) > red_before + 15.0; }))
+      << "the picture did not slide on the output (its red half's mean x " << red_before << " before, "
+      << mean_x_of(after, k_red) << " after)";
 }
 
 }  // namespace
