@@ -832,3 +832,99 @@ TEST_F(RealKeystone3D, TheContentProjectorsHandleDraggedSlidesThePictureOnTheOut
 }
 
 }  // namespace
+
+namespace {
+
+// The projector by hand: a double click on its frustum shows its body and
+// target handles, a drag on the body's X arrow moves the projector (the
+// output shows the cube from there) and the release aims it at its target
+// again; in its dialog a typed roll turns its up about the viewing axis and
+// the Up key steps a field's digit.
+TEST_F(RealKeystone3D, TheProjectorsHandlesMoveItAndItsDialogTakesARollAndTheArrowKeys) {
+  zvr_keystone2element_3D* e = create_cube_element();
+  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
+  wxImage before;
+  ASSERT_TRUE(output_until(before, [](const wxImage& p) { return zvr_test::near(zvr_test::pixel(p, 320, 180), k_red, 3); }))
+      << "the cube shows the clip on the output";
+
+  zvr_widget3D_camera& camera = e->projector_camera;
+  wxPoint on_camera;
+  ASSERT_TRUE(pick_among(*e, frustum_points(camera), camera.pick_id(), on_camera))
+      << "the projector's frustum is not picked under the pointer";
+  ASSERT_TRUE(real({"click", "--repeat", "2", "--delay", "30", "1"}, [&] { return camera.show_handles; }))
+      << "a double click on the projector shows no handles";
+  expect_main_window_draws("the projector's double click");
+
+  // The body's X arrow (the projector's right) dragged 50 pixels to the right.
+  const glm::vec3 eye0 = camera.eye(), target0 = camera.centre();
+  const glm::vec3 right = glm::normalize(glm::vec3(camera.body.rotation[0]));
+  const wxPoint on_arrow = handle_point(*e, camera.body, {0.88f, 0.0f, 0.0f});
+  const uint32_t arrow = camera.body.member(zvr_widget3D_translation_handle::arrow_x)->pick_id();
+  ASSERT_TRUE(point_at(on_arrow));
+  ASSERT_TRUE(zvr_test::pump_until([&] {
+    frame();
+    return zvr_3D_selectable_object::pick_result(zvr_3D_selectable_object::pick_object) == arrow;
+  }, 5000)) << "the body's X arrow under the pointer is not picked";
+  ASSERT_TRUE(drag(on_arrow, 50, 0, 5, [] { return true; }));
+  EXPECT_NEAR(glm::dot(camera.eye() - eye0, right), 0.5f, 0.05f) << "the projector moved along its right";
+  EXPECT_LT(glm::length(camera.centre() - target0), 1e-4f) << "the target stays";
+  // Seen from there the cube turns on the output (the projector still aims at its target).
+  wxImage moved;
+  const auto changed_from_before = [&](const wxImage& p) {
+    int changed = 0;
+    for (int y = 0; y < 360; y += 2)
+      for (int x = 0; x < 640; x += 2) changed += !zvr_test::near(zvr_test::pixel(p, x, y), zvr_test::pixel(before, x, y), 20);
+    return changed;
+  };
+  EXPECT_TRUE(output_until(moved, [&](const wxImage& p) { return changed_from_before(p) >= 100; }))
+      << "the output does not show the cube from the moved projector (" << changed_from_before(moved) << " pixels changed)";
+  expect_main_window_draws("the body's drag");
+
+  // A click on the frustum aims the body's axes at the target again.
+  ASSERT_TRUE(pick_among(*e, frustum_points(camera), camera.pick_id(), on_camera));
+  const auto aimed = [&] {
+    const glm::vec3 looking = glm::normalize(camera.centre() - camera.eye());
+    return glm::dot(glm::vec3(camera.body.rotation[2]), -looking) > 1.0f - 1e-5f;
+  };
+  ASSERT_FALSE(aimed()) << "the drag kept the body's axes";
+  ASSERT_TRUE(real({"click", "1"}, aimed)) << "a click on the projector does not aim it";
+
+  // Its dialog from its menu.
+  ASSERT_TRUE(menu_keys_later("key Home key Return"));
+  ASSERT_TRUE(real({"click", "3"}, [&] { return camera.dialog() && camera.dialog()->IsShown(); }))
+      << "\"Show Translation Dialog\" from the projector's menu";
+  ASSERT_TRUE(menu_keys_sent());
+  zvr_dialog_3Dtransformation_camera* dialog = camera.dialog();
+  using d = zvr_dialog_3Dtransformation_camera;
+
+  // A roll of 12 degrees typed: the up turns about the viewing axis by what
+  // the roll grew, eye and target stay.
+  const glm::vec3 eye1 = camera.eye(), up1 = camera.up();
+  const float shown = camera.roll_shown;
+  ASSERT_TRUE(type_into(*dialog, *dialog->field(d::roll), "12"));
+  ASSERT_TRUE(zvr_test::pump_until([&] { return glm::length(camera.up() - up1) > 1e-3f; }, 5000)) << "the roll did not turn the up";
+  EXPECT_NEAR(glm::degrees(std::acos(std::min(1.0f, glm::dot(camera.up(), up1)))), std::abs(12.0f - shown), 0.2f);
+  const glm::vec3 axis = glm::normalize(camera.centre() - camera.eye());
+  EXPECT_NEAR(glm::dot(camera.up(), axis), 0.0f, 1e-4f) << "the up stays across the viewing axis";
+  EXPECT_LT(glm::length(camera.eye() - eye1), 1e-4f);
+  ASSERT_TRUE(frame());
+  expect_main_window_draws("the typed roll");
+
+  // The Up key in "Camera Body X" with the caret after the point adds a tenth.
+  wxTextCtrl* body_x = dialog->field(d::body_x);
+  const float x1 = camera.body.translation.x;
+  ASSERT_TRUE(zvr_test::click_on(*body_x));
+  ASSERT_TRUE(zvr_test::pump_until([&] { return wxWindow::FindFocus() == body_x; }, 5000));
+  const long point = body_x->GetValue().Find('.');
+  ASSERT_GE(point, 0) << "the field shows " << body_x->GetValue();
+  std::vector<std::pair<std::string, bool>> keys = {{"Home", true}, {"Home", false}};
+  for (long i = 0; i <= point; ++i) keys.insert(keys.end(), {{"Right", true}, {"Right", false}});
+  keys.insert(keys.end(), {{"Up", true}, {"Up", false}});
+  ASSERT_TRUE(keyboard_.send(zvr_test::x_window_titled(dialog->GetTitle().utf8_string()), keys));
+  ASSERT_TRUE(zvr_test::pump_until([&] { return std::abs(camera.body.translation.x - (x1 + 0.1f)) < 1e-3f; }, 5000))
+      << "the Up key moved the projector to x " << camera.body.translation.x << " from " << x1;
+  ASSERT_TRUE(frame());
+  expect_main_window_draws("the Up key");
+}
+
+}  // namespace
