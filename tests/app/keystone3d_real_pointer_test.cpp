@@ -252,6 +252,23 @@ class RealKeystone3D : public zvr_test::real_keystone_output_test {
     keys.push_back({"Return", false});
     return keyboard_.send(window, keys);
   }
+  // In calibration mode: the corner hovered under the pointer (its index in
+  // the mesh's vertex list), -1 when it is not picked.
+  int64_t hover_corner(zvr_keystone2element_3D& e, const glm::vec3& corner) {
+    const zvr_filebased_3D_selectable_group_member* mesh = e.mapped_object.mesh();
+    if (!mesh || !point_at(view_point(e, corner))) return -1;
+    int64_t index = -1;
+    const bool found = zvr_test::pump_until([&] {
+      frame();
+      if (!zvr_3D_selectable_object::is_vertex_picked()) return false;
+      index = zvr_3D_selectable_object::picked_vertex();
+      if (index < 0 || static_cast<std::size_t>(index) >= mesh->vertex_list().size()) return false;
+      const zvr_vertex3D& v = mesh->vertex_list()[static_cast<std::size_t>(index)];
+      return glm::length(glm::vec3(v.x, v.y, v.z) - corner) < 1e-4f;
+    }, 5000);
+    return found ? index : -1;
+  }
+
   // The editor shown, its start element gone, then "Create Element" with the
   // kind "Keystone 3D" and a cube, its dialog confirmed; the settings closed.
   zvr_keystone2element_3D* create_cube_element() {
@@ -566,16 +583,8 @@ TEST_F(RealKeystone3D, SixVerticesPositionedWithThePointerCalibrateTheProjectorT
     SCOPED_TRACE(::testing::Message() << "corner " << corner.x << " " << corner.y << " " << corner.z);
     // Hovered under the pointer, then selected by a click.
     const wxPoint on_corner = view_point(*e, corner);
-    ASSERT_TRUE(point_at(on_corner));
-    int64_t index = -1;
-    ASSERT_TRUE(zvr_test::pump_until([&] {
-      frame();
-      if (!zvr_3D_selectable_object::is_vertex_picked()) return false;
-      index = zvr_3D_selectable_object::picked_vertex();
-      if (index < 0 || static_cast<std::size_t>(index) >= mesh->vertex_list().size()) return false;
-      const zvr_vertex3D& v = mesh->vertex_list()[static_cast<std::size_t>(index)];
-      return glm::length(glm::vec3(v.x, v.y, v.z) - corner) < 1e-4f;
-    }, 5000)) << "the corner is not picked under the pointer";
+    const int64_t index = hover_corner(*e, corner);
+    ASSERT_GE(index, 0) << "the corner is not picked under the pointer";
     const uint32_t id = static_cast<uint32_t>(index);
     ASSERT_TRUE(real({"click", "1"}, [&] { return mesh->selected_vertices().count(id) == 1; }))
         << "a click selects no vertex";
@@ -925,6 +934,72 @@ TEST_F(RealKeystone3D, TheProjectorsHandlesMoveItAndItsDialogTakesARollAndTheArr
       << "the Up key moved the projector to x " << camera.body.translation.x << " from " << x1;
   ASSERT_TRUE(frame());
   expect_main_window_draws("the Up key");
+}
+
+}  // namespace
+
+namespace {
+
+// The vertex menu of "3D Calibration Mode": "Deselect Vertex" drops the
+// hovered corner, a right click while positioning cancels it without a
+// menu, "Calibrate" with too few positioned corners says so and leaves the
+// projector, "Clear Vertex Selection" drops them all.
+TEST_F(RealKeystone3D, TheCalibrationMenuDeselectsCancelsRefusesTooFewAndClears) {
+  zvr_keystone2element_3D* e = create_cube_element();
+  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
+  const wxPoint empty = screen_point_of(*e, 0.03f, 0.5f);
+  ASSERT_TRUE(point_at(empty));
+  ASSERT_TRUE(choose_from_menu(empty, "key Home key Down key Return",
+                               [&] { return e->element_mode == zvr_keystone2element_3D::mode_calibration; }));
+  zvr_filebased_3D_selectable_group_member* mesh = e->mapped_object.mesh();
+  ASSERT_NE(mesh, nullptr);
+
+  // Two corners selected by clicks.
+  const glm::vec3 a{1, 1, 1}, b{-1, 1, 1};
+  const int64_t ia = hover_corner(*e, a);
+  ASSERT_GE(ia, 0);
+  ASSERT_TRUE(real({"click", "1"}, [&] { return mesh->selected_vertices().count(static_cast<uint32_t>(ia)) == 1; }));
+  const int64_t ib = hover_corner(*e, b);
+  ASSERT_GE(ib, 0);
+  ASSERT_TRUE(real({"click", "1"}, [&] { return mesh->selected_vertices().count(static_cast<uint32_t>(ib)) == 1; }));
+  ASSERT_EQ(mesh->selected_vertices().size(), 2u);
+
+  // "Deselect Vertex" on the first.
+  ASSERT_EQ(hover_corner(*e, a), ia);
+  ASSERT_TRUE(choose_from_menu(view_point(*e, a), "key Home key Down key Down key Down key Down key Down key Return",
+                               [&] { return mesh->selected_vertices().count(static_cast<uint32_t>(ia)) == 0; }))
+      << "\"Deselect Vertex\"";
+  EXPECT_EQ(mesh->selected_vertices().size(), 1u);
+  expect_main_window_draws("Deselect Vertex");
+
+  // "Position Vertex" on the second, then a right click cancels it, no menu coming.
+  ASSERT_EQ(hover_corner(*e, b), ib);
+  ASSERT_TRUE(choose_from_menu(view_point(*e, b), "key Home key Down key Down key Down key Down key Return",
+                               [&] { return e->positioning_vertex == static_cast<int32_t>(ib); }));
+  ASSERT_TRUE(point_at(screen_point_of(*e, 0.5f, 0.3f)));
+  ASSERT_TRUE(real({"click", "3"}, [&] { return e->positioning_vertex < 0; })) << "the right click does not cancel";
+  ASSERT_TRUE(frame());
+  EXPECT_FALSE(mesh->selected_vertices().at(static_cast<uint32_t>(ib)).is_positioned);
+  expect_main_window_draws("the cancelled positioning");
+
+  // "Calibrate" with one corner: the message, answered; the projector stays.
+  zvr_widget3D_camera& camera = e->projector_camera;
+  const glm::vec3 eye = camera.eye(), target = camera.centre();
+  const float fov = camera.fov;
+  zvr_modal_answers::queue_result(wxID_OK);
+  ASSERT_TRUE(choose_from_menu(empty, "key Home key Down key Down key Down key Down key Down key Return",
+                               [] { return zvr_modal_answers::pending_results() == 0; }))
+      << "\"Calibrate\" asked nothing";
+  EXPECT_EQ(camera.eye(), eye);
+  EXPECT_EQ(camera.centre(), target);
+  EXPECT_EQ(camera.fov, fov);
+  expect_main_window_draws("Calibrate with too few corners");
+
+  // "Clear Vertex Selection".
+  ASSERT_TRUE(choose_from_menu(empty, "key Home key Down key Down key Down key Down key Return",
+                               [&] { return mesh->selected_vertices().empty(); }))
+      << "\"Clear Vertex Selection\"";
+  expect_main_window_draws("Clear Vertex Selection");
 }
 
 }  // namespace
