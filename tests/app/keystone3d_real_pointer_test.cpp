@@ -1003,3 +1003,69 @@ TEST_F(RealKeystone3D, TheCalibrationMenuDeselectsCancelsRefusesTooFewAndClears)
 }
 
 }  // namespace
+
+namespace {
+
+// "3D Facet Assignment Mode" by hand: slot 2 chosen in "Active Assignment
+// Slot", a drag across the front's two triangles paints both into it and
+// out of any other slot, "Clear assignment" empties every slot, and "Delete
+// Element" from the menu deletes the element (Ctrl+Z brings it back).
+TEST_F(RealKeystone3D, FacetsPaintedByADragIntoAChosenSlotAreClearedAndTheMenuDeletesTheElement) {
+  zvr_keystone2element_3D* e = create_cube_element();
+  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
+  const wxPoint empty = screen_point_of(*e, 0.03f, 0.5f);
+  ASSERT_TRUE(point_at(empty));
+  ASSERT_TRUE(choose_from_menu(empty, "key Home key Down key Down key Down key Return",
+                               [&] { return e->element_mode == zvr_keystone2element_3D::mode_facets; }));
+  // The first triangle into slot 1 by a click.
+  const glm::vec3 first{-0.5f, -0.5f, 1.0f}, second{0.5f, 0.5f, 1.0f};
+  ASSERT_EQ(e->active_assignment_slot, 1u);
+  ASSERT_TRUE(point_at(view_point(*e, first)));
+  ASSERT_TRUE(real({"click", "1"}, [&] { return !e->facet_assignments[1].empty(); }));
+  const std::set<uint32_t> painted_first = e->facet_assignments[1];
+  ASSERT_EQ(painted_first.size(), 1u);
+
+  // Slot 2 from the "Active Assignment Slot" submenu (its third entry).
+  ASSERT_TRUE(choose_from_menu(empty, "key Home key Down key Down key Down key Down key Right key Down key Down key Return",
+                               [&] { return e->active_assignment_slot == 2u; }))
+      << "\"Slot 2\" from \"Active Assignment Slot\"";
+  expect_main_window_draws("the slot's choice");
+
+  // A drag from the first triangle across to the second.
+  const wxPoint from = view_point(*e, first), to = view_point(*e, second);
+  ASSERT_TRUE(point_at(from));
+  ASSERT_TRUE(zvr_test::pump_until([&] {
+    frame();
+    return zvr_3D_selectable_object::is_facet_picked();
+  }, 5000));
+  ASSERT_TRUE(real({"mousedown", "1"}, [] { return true; }));
+  for (int step = 1; step <= 8; ++step) {
+    ASSERT_TRUE(move_to(wxPoint(from.x + (to.x - from.x) * step / 8, from.y + (to.y - from.y) * step / 8)));
+    ASSERT_TRUE(frame() && frame());
+  }
+  ASSERT_TRUE(real({"mouseup", "1"}, [] { return true; }));
+  ASSERT_TRUE(frame() && frame());
+  EXPECT_GE(e->facet_assignments[2].size(), 2u) << "the drag painted the front's two triangles";
+  for (uint32_t f : painted_first) EXPECT_EQ(e->facet_assignments[2].count(f), 1u) << "the first triangle moved into slot 2";
+  EXPECT_TRUE(e->facet_assignments[1].empty()) << "slot 1 keeps a facet slot 2 took";
+  expect_main_window_draws("the facet drag");
+
+  // "Clear assignment" (third from the end).
+  ASSERT_TRUE(choose_from_menu(empty, "key End key Up key Up key Return", [&] {
+    for (const auto& [slot, facets] : e->facet_assignments)
+      if (!facets.empty()) return false;
+    return true;
+  })) << "\"Clear assignment\"";
+  expect_main_window_draws("Clear assignment");
+
+  // "Delete Element" (the last), then Ctrl+Z.
+  ASSERT_TRUE(choose_from_menu(empty, "key End key Return", [] { return g_render->keystone_elements.elements().empty(); }))
+      << "\"Delete Element\" from the menu";
+  e = nullptr;
+  expect_main_window_draws("Delete Element");
+  ASSERT_TRUE(chord({"Control_L", "z"}, [] { return !g_render->keystone_elements.elements().empty(); }));
+  EXPECT_NE(dynamic_cast<zvr_keystone2element_3D*>(g_render->keystone_elements.elements().back().get()), nullptr);
+  expect_main_window_draws("Ctrl+Z");
+}
+
+}  // namespace
