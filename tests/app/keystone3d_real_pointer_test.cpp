@@ -723,7 +723,7 @@ TEST_F(RealKeystone3D, TheViewsAndTheObjectsMenusSetPreviewViewScaleAndATypedTra
   expect_main_window_draws("Preview Source");
 
   // The wheel, then "Reset View" (the menu's last but one).
-  ASSERT_TRUE(point_at(empty));
+  ASSERT_TRUE(point_at(screen_point_of(*e, 0.05f, 0.45f)));
   ASSERT_TRUE(real({"click", "5"}, [&] { return glm::length(e->eye - e->look) > glm::length(glm::vec3(10, 9, 10)) + 1e-3f; }));
   ASSERT_TRUE(choose_from_menu(empty, "key End key Up key Return", [&] { return e->eye == glm::vec3(10.0f, 10.0f, 10.0f); }))
       << "\"Reset View\"";
