@@ -1,9 +1,10 @@
-// The 3D element under the real pointer in the running program: "Create
-// Element" of the kind "Keystone 3D" with a cube, the view's wheel, its
-// context menu's facet mode, a click on one facet of the view painting it
-// into track 1's slot (the output shows the clip there only), its "x"
-// deleting it and Ctrl+Z bringing it back. After each
-// step the editor's own widgets and the output window still draw.
+// The 3D element under the real pointer and keys in the running program,
+// from "Create Element" of the kind "Keystone 3D" with a cube: its view's
+// wheel, menu and modes, facet painting, the object's, the content
+// projector's and the projector's handles, menus and dialogs, calibration
+// from corners placed with the pointer, the rubber band, its "x" and
+// Ctrl+Z. The output window is read back for what each step changes there;
+// after each step the editor's own widgets still draw.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -181,6 +182,22 @@ class RealKeystone3D : public zvr_test::real_keystone_output_test {
                                static_cast<int>(r.y1 + (c.y / c.w + 1.0f) / 2.0f * h));
       for (const wxPoint& d : {wxPoint(0, 0), wxPoint(1, 0), wxPoint(-1, 0), wxPoint(0, 1), wxPoint(0, -1)}) {
         found = screen_point(near_point.x + d.x, near_point.y + d.y);
+        if (!point_at(found)) return false;
+        for (int i = 0; i < 3; ++i) {
+          if (!frame()) return false;
+          if (zvr_3D_selectable_object::pick_result(zvr_3D_selectable_object::pick_object) == id) return true;
+        }
+      }
+    }
+    return false;
+  }
+  // The same for points of a handle's parts in the handle's own frame.
+  bool pick_on_handle(const zvr_keystone2element_3D& e, const zvr_widget3D_translation_handle& h,
+                      const std::vector<glm::vec3>& locals, uint32_t id, wxPoint& found) {
+    for (const glm::vec3& local : locals) {
+      const wxPoint c = handle_canvas_point(e, h, local);
+      for (const wxPoint& d : {wxPoint(0, 0), wxPoint(1, 0), wxPoint(-1, 0), wxPoint(0, 1), wxPoint(0, -1)}) {
+        found = screen_point(c.x + d.x, c.y + d.y);
         if (!point_at(found)) return false;
         for (int i = 0; i < 3; ++i) {
           if (!frame()) return false;
@@ -380,8 +397,9 @@ TEST_F(RealKeystone3D, CreatedWithACubeItsViewTakesWheelMenuAndFacetClickItsXDel
 namespace {
 
 // "2D Final Warp Mode" shows the element's warp with its pivots: a corner
-// dragged with the pointer warps the output.
-TEST_F(RealKeystone3D, InTheFinalWarpModeACornerClickedAndMovedByKeysWarpsTheOutput) {
+// clicked and moved by the keys warps the output; "Reset 2D Warp" from the
+// menu takes the warp back.
+TEST_F(RealKeystone3D, InTheFinalWarpModeACornerMovedByKeysWarpsTheOutputAndResetTakesTheWarpBack) {
   zvr_keystone2element_3D* e = create_cube_element();
   ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
   wxImage before;
@@ -424,6 +442,32 @@ TEST_F(RealKeystone3D, InTheFinalWarpModeACornerClickedAndMovedByKeysWarpsTheOut
         changed += !zvr_test::near(zvr_test::pixel(after, x, y), zvr_test::pixel(before, x, y), 20);
   }
   EXPECT_GE(changed, 20) << "the output is not warped";
+
+  // "Reset 2D Warp" (its mode's entry after the four modes) puts the corners back.
+  // (The pivots are made anew: the moved one is gone, none stands where it was.)
+  const float moved_x = corner->transX, moved_y = corner->transY;
+  corner = nullptr;
+  const auto moved_corner_gone = [&] {
+    for (const auto& p : e->base.pivots)
+      if (p && std::abs(p->transX - moved_x) < 1e-5f && std::abs(p->transY - moved_y) < 1e-5f) return false;
+    return !e->base.pivots.empty();
+  };
+  ASSERT_TRUE(choose_from_menu(screen_point_of(*e, 0.3f, 0.4f), "key Home key Down key Down key Down key Down key Return",
+                               moved_corner_gone))
+      << "\"Reset 2D Warp\"";
+  expect_main_window_draws("Reset 2D Warp");
+  wxImage reset;
+  int still_changed = 0;
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(capture(reset));
+    still_changed = 0;
+    for (int y = 0; y < 360; y += 2)
+      for (int x = 0; x < 640; x += 2)
+        still_changed += !zvr_test::near(zvr_test::pixel(reset, x, y), zvr_test::pixel(before, x, y), 20);
+    if (still_changed < 5) break;
+  }
+  EXPECT_LT(still_changed, 5) << "the output is still warped";
 }
 
 }  // namespace
@@ -431,8 +475,10 @@ TEST_F(RealKeystone3D, InTheFinalWarpModeACornerClickedAndMovedByKeysWarpsTheOut
 namespace {
 
 // A double click on the object in the view shows its handle; a drag on the
-// handle's X arrow moves the object, and the output shows it moved.
-TEST_F(RealKeystone3D, ADoubleClickOnTheObjectShowsItsHandleAndADragOnTheXArrowMovesItOnTheOutput) {
+// handle's X arrow moves the object, and the output shows it moved; the
+// scale knob and the Z ring dragged scale and turn it; "Reset Translation"
+// from its menu puts it back.
+TEST_F(RealKeystone3D, TheObjectsHandleShownByADoubleClickMovesScalesAndTurnsItOnTheOutputAndItsMenuResetsIt) {
   zvr_keystone2element_3D* e = create_cube_element();
   ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
   ASSERT_EQ(e->element_mode, zvr_keystone2element_3D::mode_3d);
@@ -487,6 +533,46 @@ TEST_F(RealKeystone3D, ADoubleClickOnTheObjectShowsItsHandleAndADragOnTheXArrowM
   EXPECT_TRUE(output_until(after, [&](const wxImage& p) { return mean_x_of(p, k_red) > x_before + 20.0; }))
       << "the output does not show the cube moved right (mean x " << x_before << " before, "
       << mean_x_of(after, k_red) << " after)";
+
+  // The scale knob dragged 50 pixels up: 0.5 more in each component, the cube larger on the output.
+  const int lit = count_of(after, k_red);
+  wxPoint at;
+  ASSERT_TRUE(pick_on_handle(*e, object, {{0.91f, 0.91f, 0.0f}, {0.88f, 0.94f, 0.0f}, {0.94f, 0.88f, 0.0f}},
+                             object.member(zvr_widget3D_translation_handle::knob_scale)->pick_id(), at))
+      << "the scale knob is not picked under the pointer";
+  const glm::vec4 scale0 = object.scale;
+  ASSERT_TRUE(drag(at, 0, -50, 5, [] { return true; }));
+  EXPECT_NEAR(object.scale.x - scale0.x, 0.5f, 0.03f);
+  EXPECT_NEAR(object.scale.w - scale0.w, 0.5f, 0.03f) << "w too";
+  wxImage larger;
+  EXPECT_TRUE(output_until(larger, [&](const wxImage& p) { return count_of(p, k_red) > lit * 6 / 5; }))
+      << "the output does not show the cube larger (" << lit << " red pixels before, " << count_of(larger, k_red) << " after)";
+  expect_main_window_draws("the knob's drag");
+
+  // The Z ring dragged 120 pixels to the right: -30 degrees about the handle's z.
+  std::vector<glm::vec3> ring;
+  for (int a = 20; a < 360; a += 40)
+    ring.push_back({0.6f * std::cos(glm::radians(float(a))), 0.6f * std::sin(glm::radians(float(a))), 0.0f});
+  ASSERT_TRUE(pick_on_handle(*e, object, ring, object.member(zvr_widget3D_translation_handle::ring_z)->pick_id(), at))
+      << "the Z ring is not picked under the pointer";
+  ASSERT_TRUE(drag(at, 120, 0, 6, [] { return true; }));
+  const glm::mat4 turned = glm::rotate(glm::mat4(1.0f), glm::radians(-30.0f), glm::vec3(0, 0, 1));
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) EXPECT_NEAR(object.rotation[c][r], turned[c][r], 0.01f) << "rotation " << c << "," << r;
+  expect_main_window_draws("the ring's drag");
+
+  // "Reset Translation" from the object's menu: translation, scale and rotation back.
+  ASSERT_TRUE(point_at(view_point(*e, {0.0f, 0.0f, 0.0f})));
+  ASSERT_TRUE(zvr_test::pump_until([&] {
+    frame();
+    return zvr_3D_selectable_object::is_object_picked();
+  }, 5000));
+  ASSERT_TRUE(choose_from_menu(view_point(*e, {0.0f, 0.0f, 0.0f}), "key Home key Down key Return",
+                               [&] { return object.translation == object.default_translation; }))
+      << "\"Reset Translation\"";
+  EXPECT_EQ(object.scale, object.default_scale);
+  EXPECT_EQ(object.rotation, object.default_rotation);
+  expect_main_window_draws("Reset Translation");
 }
 
 }  // namespace
