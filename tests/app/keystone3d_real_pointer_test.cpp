@@ -783,7 +783,7 @@ TEST_F(RealKeystone3D, TheViewsAndTheObjectsMenusSetPreviewViewScaleAndATypedTra
     double sum = 0.0;
     int n = 0;
     for (float x = -0.8f; x <= 0.81f; x += 0.2f)
-      for (float y = -0.8f; y <= 0.81f; y += 0.2f) {
+      for (float y = 0.1f; y <= 0.91f; y += 0.2f) {  // above the floor
         const wxPoint p = view_point(*e, {x, y, 1.0f});
         const t_rgb c = zvr_test::pixel(picture, p.x - origin.x, p.y - origin.y);
         sum += (c[0] + c[1] + c[2]) / 3.0;
@@ -1152,6 +1152,55 @@ TEST_F(RealKeystone3D, FacetsPaintedByADragIntoAChosenSlotAreClearedAndTheMenuDe
   ASSERT_TRUE(chord({"Control_L", "z"}, [] { return !g_render->keystone_elements.elements().empty(); }));
   EXPECT_NE(dynamic_cast<zvr_keystone2element_3D*>(g_render->keystone_elements.elements().back().get()), nullptr);
   expect_main_window_draws("Ctrl+Z");
+}
+
+}  // namespace
+
+namespace {
+
+// The view's "Show Video Projector" entry hides the projector from the view
+// (it is no longer picked there), and "Preview Source", "Render Output"
+// paints the object in the view with the program's output.
+TEST_F(RealKeystone3D, TheViewsMenuHidesTheProjectorAndPreviewsTheRenderOutput) {
+  zvr_keystone2element_3D* e = create_cube_element();
+  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
+  zvr_widget3D_camera& camera = e->projector_camera;
+  wxPoint on_camera;
+  ASSERT_TRUE(pick_among(*e, frustum_points(camera), camera.pick_id(), on_camera));
+  const wxPoint empty = screen_point_of(*e, 0.03f, 0.5f);
+  ASSERT_TRUE(point_at(empty));
+  ASSERT_TRUE(choose_from_menu(empty, "key Home key Down key Down key Down key Down key Down key Down key Return",
+                               [&] { return !e->show_projector_with_target; }))
+      << "\"Show Video Projector\"";
+  ASSERT_TRUE(point_at(on_camera));
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(frame());
+    EXPECT_NE(zvr_3D_selectable_object::pick_result(zvr_3D_selectable_object::pick_object), camera.pick_id())
+        << "the hidden projector is picked";
+  }
+  expect_main_window_draws("Show Video Projector");
+
+  // "Render Output": the cube's front in the view shows the red clip, shaded.
+  ASSERT_TRUE(point_at(screen_point_of(*e, 0.05f, 0.45f)));
+  ASSERT_TRUE(choose_from_menu(screen_point_of(*e, 0.05f, 0.45f),
+                               "key Home key Down key Down key Down key Down key Down key Down key Down key Right key Down "
+                               "key Down key Return",
+                               [&] { return e->keystone3D_element_preview_texture == zvr_keystone2element_3D::preview_output; }))
+      << "\"Render Output\" from \"Preview Source\"";
+  bool red = false;
+  t_rgb seen{};
+  for (int i = 0; i < 20 && !red; ++i) {
+    wxImage picture;
+    std::string why;
+    ASSERT_TRUE(frame() && frame());
+    ASSERT_TRUE(zvr_test::capture_window(canvas_->GetXWindow(), picture, why)) << why;
+    // Above the floor, which hides what lies below y = 0.
+    const wxPoint origin = canvas_->ClientToScreen(wxPoint(0, 0)), p = view_point(*e, {0.3f, 0.5f, 1.0f});
+    seen = zvr_test::pixel(picture, p.x - origin.x, p.y - origin.y);
+    red = seen[0] > 80 && seen[0] > seen[1] + 50 && seen[0] > seen[2] + 50;
+  }
+  EXPECT_TRUE(red) << "the view's cube shows " << seen[0] << " " << seen[1] << " " << seen[2];
+  expect_main_window_draws("Render Output");
 }
 
 }  // namespace
