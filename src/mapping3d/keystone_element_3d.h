@@ -152,6 +152,8 @@ class zvr_keystone2element_3D : public wxEvtHandler,
   float view_aspect() const;
   void draw_floor_grid(float eye_height);
   void draw_overlay();
+  // The pick results of the kinds the current mode does not run, cleared.
+  void forget_picks_of_other_modes();
   // Each track or layer slot's picture at the render size, for the output pass.
   void render_slot_previews();
   void draw_pass_output();

@@ -1204,3 +1204,39 @@ TEST_F(RealKeystone3D, TheViewsMenuHidesTheProjectorAndPreviewsTheRenderOutput) 
 }
 
 }  // namespace
+
+namespace {
+
+// A facet under the pointer when its element goes leaves no hover behind:
+// the next element's view still takes the wheel.
+TEST_F(RealKeystone3D, AFacetHoveredWhenItsElementIsDeletedLeavesTheNextElementsViewTheWheel) {
+  zvr_keystone2element_3D* e = create_cube_element();
+  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
+  const wxPoint empty = screen_point_of(*e, 0.03f, 0.5f);
+  ASSERT_TRUE(point_at(empty));
+  ASSERT_TRUE(choose_from_menu(empty, "key Home key Down key Down key Down key Return",
+                               [&] { return e->element_mode == zvr_keystone2element_3D::mode_facets; }));
+  ASSERT_TRUE(point_at(view_point(*e, {0.5f, 0.5f, 1.0f})));
+  ASSERT_TRUE(zvr_test::pump_until([&] {
+    frame();
+    return zvr_3D_selectable_object::is_facet_picked();
+  }, 5000));
+  // Its "x", then a new element.
+  ASSERT_TRUE(click(*e->delete_button, [] { return g_render->keystone_elements.elements().empty(); }));
+  e = nullptr;
+  ASSERT_TRUE(drag_settings_grip(400));
+  zvr_modal_answers::queue_result(wxID_OK);
+  ASSERT_TRUE(click(editor_->create_element_button, [] { return !g_render->keystone_elements.elements().empty(); }));
+  e = dynamic_cast<zvr_keystone2element_3D*>(g_render->keystone_elements.elements().back().get());
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(drag_settings_grip(-400) && frame());
+  ASSERT_EQ(e->element_mode, zvr_keystone2element_3D::mode_3d);
+
+  const float distance = glm::length(e->eye - e->look);
+  ASSERT_TRUE(point_at(screen_point_of(*e, 0.05f, 0.45f)));
+  EXPECT_TRUE(real({"click", "4"}, [&] { return glm::length(e->eye - e->look) < distance - 1e-3f; }))
+      << "the wheel over the new view does not reach it";
+  expect_main_window_draws("the wheel");
+}
+
+}  // namespace
