@@ -152,6 +152,8 @@ class zvr_keystone2element_3D : public wxEvtHandler,
   float view_aspect() const;
   void draw_floor_grid(float eye_height);
   void draw_overlay();
+  // The pick results of the kinds the current mode does not run, cleared.
+  void forget_picks_of_other_modes();
   // Each track or layer slot's picture at the render size, for the output pass.
   void render_slot_previews();
   void draw_pass_output();
@@ -166,6 +168,9 @@ class zvr_keystone2element_3D : public wxEvtHandler,
   void pick_pixel(int& x, int& y) const;
 
   std::array<int, 4> render_viewport{{0, 0, 0, 0}};
+  // The preview texture the 3D view was last drawn with: a raster still
+  // being read draws as the cache's default one until it comes.
+  uint32_t view_preview_drawn = 0;
   zvr_gl_name<zvr_keystone3d_detail::make_renderbuffer, zvr_keystone3d_detail::free_renderbuffer> depth_renderbuffer;
   FramebufferObject fbo_main;
   FramebufferObject fbo_shadow;

@@ -74,6 +74,7 @@ void zvr_keystone2element_3D::on_mouse(const t_widget_mouse_event& event) {
       break;
     case -2: {
       go_active_element();
+      forget_picks_of_other_modes();
       // The final warp is worked by the pivots: the view's camera takes no mouse there.
       if (element_mode != mode_2d_warp && !selectable::is_facet_picked() && !selectable::is_object_picked() && !selectable::is_vertex_picked())
         mutual_receiver_register_for_receiving();
@@ -117,6 +118,17 @@ void zvr_keystone2element_3D::on_mouse(const t_widget_mouse_event& event) {
     default:
       break;
   }
+}
+
+void zvr_keystone2element_3D::forget_picks_of_other_modes() {
+  // Each mode runs one kind of pick; a result of another kind was left by
+  // another mode or an element gone, and would read as hovered for good.
+  if (element_mode != mode_3d && selectable::is_object_picked()) {
+    if (selectable* held = selectable::find(selectable::pick_result(selectable::pick_object))) held->on_pick_leave();
+    selectable::set_pick_result(selectable::pick_object, 0);
+  }
+  if (element_mode != mode_facets) selectable::set_pick_result(selectable::pick_facet, 0);
+  if (element_mode != mode_calibration) selectable::set_pick_result(selectable::pick_vertex, 0);
 }
 
 bool zvr_keystone2element_3D::position_current_vertex() {

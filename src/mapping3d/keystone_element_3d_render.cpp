@@ -203,6 +203,7 @@ void zvr_keystone2element_3D::before_draw_and_render() {
     scene_changed = true;
   }
   if (!scene_changed && keystone3D_element_preview_texture == preview_output) scene_changed = true;
+  if (!scene_changed && element_mode == mode_3d && preview_texture() != view_preview_drawn) scene_changed = true;
   if (render_request & pass_pick_object) render_pass(pass_pick_object);
   if (render_request & pass_pick_vertex) {
     render_pass(pass_pick_vertex);
@@ -479,7 +480,8 @@ void zvr_keystone2element_3D::draw_pass_3d() {
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadow_depth_texture.get());
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, preview_texture());
+  view_preview_drawn = preview_texture();
+  glBindTexture(GL_TEXTURE_2D, view_preview_drawn);
   glUseProgram(sh.interactive.program());
   glUniform1i(sh.interactive.get_uniform_location("shadow_texture"), 1);
   glUniform1i(sh.interactive.get_uniform_location("result_texture"), 0);
