@@ -391,6 +391,9 @@ void zvrGLCanvas::InitGL() {
   g_iomap = new zvr_programmablemap();
   for (const char* device : {"keyboard", "midi", "dmx"}) g_iomap->load_map(find_io_device(device));
   bank->io_map = zvr_wptr<zvr_widget>(g_iomap);
+  bank->editor_links.io_map_height = [] {
+    return g_iomap ? g_iomap->panel.box.y2 - g_iomap->panel.box.y1 : 0.0f;
+  };
   zvr_set_map_face_link([](zvr_widget& face, const zvr_wptr<zvr_widget>& dropped) {
     if (zvr_widget* w = dropped.get()) zvr_connect_map_face(face, *w);
   });

@@ -93,7 +93,18 @@ void zvr_iobase::release_script(t_eventmap& line) {
 
 void zvr_iobase::apply_maplines(const TiXmlElement& element) {
   learn_windows_.clear();
-  const TiXmlElement work(element);
+  // A refused line is noted here and stays out of the stored map as it
+  // stays out of the loaded one; a later refused twin removes nothing.
+  TiXmlElement work("copycontainer");
+  for (const TiXmlElement* child = element.FirstChildElement("iomapline"); child;
+       child = child->NextSiblingElement("iomapline")) {
+    t_eventmap line;
+    wxString note;
+    if (read_mapline(*child, line, note))
+      work.InsertEndChild(*child);
+    else
+      note_refused_line(*child, note);
+  }
   TiXmlElement container("copycontainer");
   for (const TiXmlElement* child = work.FirstChildElement("iomapline"); child;
        child = child->NextSiblingElement("iomapline")) {

@@ -108,6 +108,11 @@ void fill(wxArrayString& list, std::initializer_list<const char*> entries) {
   for (const char* e : entries) list.Add(wxGetTranslation(e));
 }
 
+template <std::size_t N>
+void fill(wxArrayString& list, const char* const (&entries)[N]) {
+  for (const char* e : entries) list.Add(wxGetTranslation(e));
+}
+
 void give_list(const zvr_wptr<zvr_choice2>& choice, wxArrayString& list, uint32_t rows) {
   choice->set_elements(&list);
   choice->set_visible_rows(rows);
@@ -280,13 +285,13 @@ void zvr_cellpropertyeditor::build() {
   loop_behaviour_list.Clear();
   fill(loop_behaviour_list, {"keep", "repeat", "bounce"});
   give_list(timeline_loop_behaviour_choice, loop_behaviour_list, 3);
-  fill(play_mode_list, {"loop", "oneshot"});
+  fill(play_mode_list, play_mode_names);
   give_list(play_mode_choice, play_mode_list, 2);
-  fill(trigger_mode_list, {"default", "auto", "manual", "manual, end clip"});
+  fill(trigger_mode_list, trigger_mode_names);
   // Three rows for four entries: the last is reached with the scroll bar.
   give_list(trigger_mode_choice, trigger_mode_list,
             std::min<uint32_t>(static_cast<uint32_t>(trigger_mode_list.GetCount()), 3));
-  fill(text_or_media_list, {"media", "text"});
+  fill(text_or_media_list, text_or_media_names);
   give_list(text_or_media_choice, text_or_media_list, 2);
   set_width(text_or_media_choice, 7.0f);
 
@@ -391,4 +396,16 @@ void zvr_cellpropertyeditor::attach(const zvr_wptr<zvr_widget>& parent, const zv
   attach_one(timeline_loop_behaviour_choice, parent, id_timeline_loop_behaviour);
   attach_one(timeline_loop_toggle, parent, id_timeline_loop);
   // The timeline spline stays the child of its own cell, which made it.
+}
+
+wxString zvr_cellpropertyeditor::stored_name(const zvr_choice2& choice, const char* const* names, std::size_t count,
+                                             const wxString& fallback) {
+  if (choice.selected < 0 || static_cast<std::size_t>(choice.selected) >= count) return fallback;
+  return names[choice.selected];
+}
+
+void zvr_cellpropertyeditor::select_stored(zvr_choice2& choice, const char* const* names, std::size_t count,
+                                           const wxString& name) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (name == names[i] && static_cast<int32_t>(i) < choice.entry_count()) choice.select_index(static_cast<int32_t>(i));
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include <wx/arrstr.h>
@@ -94,6 +95,26 @@ class zvr_cellpropertyeditor {
   static wxArrayString play_mode_list;         // "loop", "oneshot"
   static wxArrayString trigger_mode_list;      // "default", "auto", "manual", "manual, end clip"
   static wxArrayString text_or_media_list;     // "media", "text"
+
+  // What a cell stores (and its file holds) for each entry of these three
+  // choices, in entry order: the lists show them translated, so a cell keeps
+  // the entry's name by its index, never the shown text.
+  static constexpr const char* play_mode_names[] = {"loop", "oneshot"};
+  static constexpr const char* trigger_mode_names[] = {"default", "auto", "manual", "manual, end clip"};
+  static constexpr const char* text_or_media_names[] = {"media", "text"};
+  // The stored name of the choice's selected entry; `fallback` when none is.
+  template <std::size_t N>
+  static wxString stored_name(const zvr_choice2& choice, const char* const (&names)[N], const wxString& fallback) {
+    return stored_name(choice, names, N, fallback);
+  }
+  static wxString stored_name(const zvr_choice2& choice, const char* const* names, std::size_t count,
+                              const wxString& fallback);
+  // Selects the entry that stands for a stored name; an unknown name selects nothing.
+  template <std::size_t N>
+  static void select_stored(zvr_choice2& choice, const char* const (&names)[N], const wxString& name) {
+    select_stored(choice, names, N, name);
+  }
+  static void select_stored(zvr_choice2& choice, const char* const* names, std::size_t count, const wxString& name);
 
   // The controls, in creation order.
   static zvr_wptr<zvr_choice> clear_on_end_toggle;

@@ -47,16 +47,16 @@ void zvr_playlistitem::apply_property_edit(int32_t control_id, float value, int3
       if (number) set_preload_index(ed::preload_index_control->value);
       break;
     case id::id_text_or_media:
-      if (released) PreloadTriggerTextOrMedia = shown_text(*ed::text_or_media_choice);
+      if (released) PreloadTriggerTextOrMedia = ed::stored_name(*ed::text_or_media_choice, ed::text_or_media_names, PreloadTriggerTextOrMedia);
       break;
     case id::id_title_text:
       if (edited) PreloadTitleTextString = ed::title_text_button->text;
       break;
     case id::id_play_mode:
-      if (released) ClipPlayMode = shown_text(*ed::play_mode_choice);
+      if (released) ClipPlayMode = ed::stored_name(*ed::play_mode_choice, ed::play_mode_names, ClipPlayMode);
       break;
     case id::id_trigger_mode:
-      if (released) ClipTriggerMode = shown_text(*ed::trigger_mode_choice);
+      if (released) ClipTriggerMode = ed::stored_name(*ed::trigger_mode_choice, ed::trigger_mode_names, ClipTriggerMode);
       break;
     case id::id_start_delay:
       if (number) StartDelay = ed::start_delay_control->value;
@@ -73,7 +73,7 @@ void zvr_playlistitem::apply_property_edit(int32_t control_id, float value, int3
       // Repeating needs a looping clip; going back to 0 leaves the mode as it is.
       if (RepeatPlayback > 0) {
         ClipPlayMode = "loop";
-        ed::play_mode_choice->select_string("loop");
+        ed::select_stored(*ed::play_mode_choice, ed::play_mode_names, ClipPlayMode);
       }
       break;
     case id::id_clear_on_end:

@@ -72,6 +72,8 @@ void zvr_playlistitem::run_kind(int32_t now) {
 
     case playlistitem_fade: {
       start_ms = start_before_pause_ms = now;
+      // Its own frame pass moves the timer on while the playlist is paused.
+      join_frame_pass();
       if (!container) break;
       for (const zvr_wptr<zvr_playlistitem>& entry : container->running_cells_of_column(column)) {
         zvr_playlistitem* running = entry.get();

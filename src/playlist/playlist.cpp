@@ -241,8 +241,8 @@ void zvr_playlist::update_cue_displays() {
 
 void zvr_playlist::run_routes() {
   // In place of the widget's own routes and conditions, which the playlist has none of.
+  // The chase runs a requested rewind itself, before it chases.
   chase_timecode();
-  if (rewind_requested.exchange(false)) rewind();
   if (go_requested) {
     go_requested = false;
     go();

@@ -146,12 +146,14 @@ class zvr_playlist : public zvr_widget,
   // Writers of the MIDI thread; each takes timecode_mutex.
   void set_incoming_timecode(const wxString& text);
   void locate_timecode(const wxString& start);
-  // Step 1 of the per-frame update.
+  // Step 1 of the per-frame update; runs a requested rewind first.
   void chase_timecode();
 
   // ---- data ----
   bool go_requested = false;                   // main thread: chase and jumping cells set it
-  std::atomic<bool> rewind_requested{false};   // MIDI thread sets, main thread clears
+  // The MIDI thread's locate sets it with the located texts, under
+  // timecode_mutex; the chase takes it under that lock with the texts.
+  std::atomic<bool> rewind_requested{false};
   int32_t file_version = initial_file_version;
   zvr_playbutton play_button;
   zvr_pausebutton pause_button;

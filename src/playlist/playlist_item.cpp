@@ -155,7 +155,7 @@ void zvr_playlistitem::set_preload_index(int32_t index) {
   if (clip->media) {
     ClipPlayMode = clip->media->get_type() == media_kind::live_capture ? "loop" : "oneshot";
     if (zvr_choice2* choice = zvr_cellpropertyeditor::play_mode_choice.get(); choice && shown)
-      choice->select_string(ClipPlayMode);
+      zvr_cellpropertyeditor::select_stored(*choice, zvr_cellpropertyeditor::play_mode_names, ClipPlayMode);
   }
   if (index == PreloadIndex) return;
   // Held to 0 .. the int range (a backwards speed, a huge medium crawling).

@@ -138,9 +138,9 @@ void zvr_playlistcontainer::load_cell_into_editor(zvr_playlistitem& cell) {
 
   ed::clear_on_end_toggle->zvr_widget::value = cell.ClearOnEnd ? 1.0 : 0.0;
   ed::clear_after_fade_toggle->zvr_widget::value = cell.ClearAfterFade ? 1.0 : 0.0;
-  ed::play_mode_choice->select_string(cell.ClipPlayMode);
-  ed::trigger_mode_choice->select_string(cell.ClipTriggerMode);
-  ed::text_or_media_choice->select_string(cell.PreloadTriggerTextOrMedia);
+  ed::select_stored(*ed::play_mode_choice, ed::play_mode_names, cell.ClipPlayMode);
+  ed::select_stored(*ed::trigger_mode_choice, ed::trigger_mode_names, cell.ClipTriggerMode);
+  ed::select_stored(*ed::text_or_media_choice, ed::text_or_media_names, cell.PreloadTriggerTextOrMedia);
   load_clamped(ed::start_delay_control, cell.StartDelay);
   load_clamped(ed::fade_in_control, cell.FadeInTime);
   load_clamped(ed::fade_out_control, cell.FadeOutTime);

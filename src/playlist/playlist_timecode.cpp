@@ -38,21 +38,31 @@ void zvr_playlist::set_incoming_timecode(const wxString& text) {
 }
 
 void zvr_playlist::locate_timecode(const wxString& start) {
-  rewind_requested = true;
+  // The request goes with the located texts, under the same lock: a frame
+  // sees both or neither, never a rewind with the old times still chasing.
   std::lock_guard<std::recursive_mutex> lock(timecode_mutex);
   reset_timecode_display();
   start_timecode = start;
+  rewind_requested = true;
 }
 
 void zvr_playlist::chase_timecode() {
   wxString processed, start;
+  bool located = false, reached = false;
   {
     std::lock_guard<std::recursive_mutex> lock(timecode_mutex);
-    if (compare_timecodes(incoming_timecode, processed_timecode) < 0) return;
-    processed_timecode = incoming_timecode;
-    processed = processed_timecode;
-    start = start_timecode;
+    located = rewind_requested.exchange(false);
+    if (compare_timecodes(incoming_timecode, processed_timecode) >= 0) {
+      processed_timecode = incoming_timecode;
+      processed = processed_timecode;
+      start = start_timecode;
+      reached = true;
+    }
   }
+  // The rewind of a locate comes before the times read with it are chased,
+  // or it would take back the cue they reached and the go would play cue 0.
+  if (located) rewind();
+  if (!reached) return;
   for (const auto& owned : containers) {
     zvr_playlistcontainer& c = *owned;
     std::map<wxString, int32_t> coded;  // comment text -> row; the later of equal texts wins

@@ -77,6 +77,10 @@ class zvr_preloadspacebase : public zvr_widget {
 struct t_preload_bank_editor_links {
   std::function<void()> show_preload_page;
   std::function<bool()> preload_page_shown;
+  // How far (units) the IO map's panel reaches down from the bank's top as
+  // it is now: a header strip collapsed, more when pulled open. The grid
+  // starts below it.
+  std::function<float()> io_map_height;
 };
 
 // The grid of preload places on the show editor's preload page: zoomable
@@ -143,8 +147,8 @@ class zvr_preloadbank : public zvr_widget,
   wxString current_file;  // full path of the last loaded file
   std::map<int32_t, t_preload_load_request> load_queue;  // served lowest place first
   t_preload_bank_editor_links editor_links;
-  // The IO map, drawn over the top of the grid while no place is open. Its
-  // owner builds it, sets it here and empties this before deleting it.
+  // The IO map, drawn above the grid while no place is open. Its owner
+  // builds it, sets it here and empties this before deleting it.
   zvr_wptr<zvr_widget> io_map;
 
   static zvr_preloadbank* instance;

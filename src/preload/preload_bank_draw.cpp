@@ -76,6 +76,14 @@ void zvr_preloadbank::draw() {
     matrix_translate(box.x1, box.y2, 0.0f);
     z.step(0.01f);
     float top_room = 0.0f;  // room taken above the grid, in units
+    // The IO map lies right of the zoom slider; pulled open, its panel
+    // pushes the grid down rather than covering it.
+    float map_room = 0.0f;
+    if (!any_open)
+      if (zvr_widget* map = io_map.get()) {
+        map->set_box(box.x1 + box_w / 4.0f + 24.0f * unit, box.y1, box.x2, box.y2);
+        if (editor_links.io_map_height) map_room = std::max(0.0f, editor_links.io_map_height());
+      }
     if (!any_open) {
       modelview_scope zoom;
       matrix_translate(4.0f * unit, -20.0f * unit, 0.0f);
@@ -83,7 +91,7 @@ void zvr_preloadbank::draw() {
       zoom_slider.set_box(0.0f, 0.0f, 1.0f, 1.0f);
       gl_set_color(control_grey, control_grey, control_grey, 1.0f);
       zoom_slider.draw();
-      top_room = 24.0f * unit;
+      top_room = std::max(24.0f * unit, map_room + 2.0f * unit);
     }
     matrix_translate(0.0f, -top_room, 0.0f);
 
@@ -104,7 +112,8 @@ void zvr_preloadbank::draw() {
         matrix_translate(g, (1.0f - scroll) * static_cast<float>(std::max(hidden, 0) + 1) * pitch_y - pitch_y, 0.0f);
 
         zvr_scissorstate grid_saved;
-        push_scissor(grid_saved, bank_screen.x1, bank_screen.y1, bank_screen.x2, bank_screen.y2 - 22.5f);
+        push_scissor(grid_saved, bank_screen.x1, bank_screen.y1, bank_screen.x2,
+                     bank_screen.y2 - (top_room / unit - 1.5f));
         z.step(0.01f);
         int32_t drawn = 0;
         for (const auto& place : places) {
@@ -148,11 +157,10 @@ void zvr_preloadbank::draw() {
     scroll_bar.draw();
   }
   // The IO map right of the zoom slider, above the grid, while no place is open.
-  if (!open_place.get())
+  if (!any_open && !open_place.get())
     if (zvr_widget* map = io_map.get()) {
       modelview_scope over;
       matrix_translate(0.0f, 0.0f, 0.5f);
-      map->set_box(box.x1 + box_w / 4.0f + 24.0f * unit, box.y1, box.x2, box.y2);
       map->draw();
     }
   pop_scissor(saved);

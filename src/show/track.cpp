@@ -10,6 +10,7 @@
 #include "core/matrix_stack.h"
 #include "core/process_state.h"
 #include "core/textured_quad.h"
+#include "effects/effect_manager.h"
 #include "media/globalmediacache.h"
 #include "show/layer.h"
 #include "show/layer_count.h"
@@ -249,5 +250,24 @@ void zvr_track::collect_values(const wxString& prefix, std::map<wxString, float>
     values[l + "clip/speed"] = clip.speed_slider.getValue();
     values[l + "clip/mode"] = clip.mode_slider.getValue();
     values[l + "clip/reset"] = clip.getValue();
+    collect_effect_values(clip, l, values);
+  }
+}
+
+void zvr_track::collect_effect_values(const zvr_clip& clip, const wxString& layer_prefix,
+                                      std::map<wxString, float>& values) {
+  if (!g_effectmanager) return;
+  // The parameter widgets belong to the effect, keyed by the clip that owns them.
+  const zvr_wptr<zvr_widget> owner(const_cast<zvr_clip*>(&clip));
+  for (std::size_t slot = 0; slot < clip.effect_names.size(); ++slot) {
+    const wxString& effect = clip.effect_names[slot];
+    if (!g_effectmanager->find(effect)) continue;
+    // The resolver's address of each parameter: clip/effect/<slot>/param/<n>, both from 1.
+    for (int32_t p = 0; p < INT32_MAX; ++p) {
+      const zvr_wptr<zvr_widget> parameter = g_effectmanager->get_parameter_widget(effect, owner, p);
+      if (!parameter) break;
+      values[layer_prefix + wxString::Format("clip/effect/%d/param/%d", static_cast<int>(slot + 1), p + 1)] =
+          parameter->getValue();
+    }
   }
 }

@@ -77,6 +77,10 @@ class zvr_track : public zvr_widget, public zvr_previewable, public zvr_glslprox
 
   // ---- OSC state ----
   void collect_values(const wxString& prefix, std::map<wxString, float>& values) const;
+  // The values of the effect parameters of the clip's slots whose effect is
+  // registered, under the layer's prefix by the addresses the resolver reads.
+  static void collect_effect_values(const zvr_clip& clip, const wxString& layer_prefix,
+                                    std::map<wxString, float>& values);
 
   // ---- content form and keep-running merge (track_xml.cpp) ----
   void save_layers_xml(TiXmlElement* element) const;

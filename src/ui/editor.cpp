@@ -63,6 +63,10 @@ zvr_editor::zvr_editor(zvr_preloadbank* bank, zvr_playlist* playlist, zvr_set* s
   new_clip_button.set_x2(13.0f);
   new_clip_button.text = wxGetTranslation("New Clip ..");
   new_clip_button.set_parent(me, 0);
+  timeline_button.set_x2(10.0f);
+  timeline_button.text = wxGetTranslation("Patch to Timeline");
+  timeline_button.set_label(wxGetTranslation("A patch dropped here gets a timeline sequence"));
+  timeline_button.set_parent(me, 6);
   active_track_label.set_x2(14.0f);
   active_track_label.set_y2(1.0f);
   active_track_label.text = wxGetTranslation("Show active track only");

@@ -15,6 +15,7 @@
 #include "controls/text_buttons.h"
 #include "core/file_saveable.h"
 #include "media/compression_progress.h"
+#include "preload/timeline_sequence_timeline.h"
 #include "ui/show_file.h"
 #include "widgets/ioreceiver_widget.h"
 #include "widgets/widget.h"
@@ -130,6 +131,9 @@ class zvr_editor : public zvr_widget, public zvr_filesaveable {
   bool jump_flag = false;
   zvr_textbutton kiosk_overlay;          // child 1
   zvr_textbutton new_clip_button;        // child 0
+  // Along the top of the Set page: a patch dropped on it makes a timeline
+  // sequence container in the program's timeline.
+  zvr_patchreceiving_textbutton timeline_button;  // child 6
   zvr_textbutton active_track_label;
   zvr_choice active_track_switch{308, 371, 0, 64};  // child 5
   zvr_panel header_panel;

@@ -147,9 +147,17 @@ void zvr_editor::draw_page(int32_t page) {
       break;
     case set_page:
       if (zvr_widget* set = set_.get()) {
+        // A row along the top for the button patches are dropped on for
+        // the timeline; the set below it.
         const t_rect4f area = page_box();
-        set->set_box(area.x1, area.y1, area.x2, area.y2);
+        const float row = (area.y2 - area.y1) / 30.0f;
+        set->set_box(area.x1, area.y1, area.x2, area.y2 - row);
         set->draw();
+        modelview_scope top;
+        matrix_translate(area.x1, area.y2 - row, 0.01f);
+        matrix_scale(row, row, 1.0f);
+        set_colour(k_header_control);
+        timeline_button.draw();
       }
       break;
     case capture_page:

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -55,6 +56,8 @@
 #include "show/track.h"
 #include "show/track_manager.h"
 #include "test_environment.h"
+#include "widgets/widget_resolver.h"
+#include "controls/dropdown_choice.h"
 
 namespace {
 
@@ -363,6 +366,55 @@ class loopback_datagrams {
   int fd_;
   sockaddr_in to_{};
 };
+
+// The master's track updates carry its clips' effect parameters by the
+// address a slave resolves: a parameter changed on the master goes out to
+// oscdump (the slave's port), and that message, sent to an instance with the
+// same clip, sets its parameter.
+TEST_F(OscProgram, AnEffectParameterChangedOnTheMasterGoesOutByTheAddressASlaveApplies) {
+  int send_port = 0;
+  {
+    const zvr_test::udp_listener free_port;
+    send_port = free_port.port();
+  }
+  ASSERT_GT(send_port, 0);
+  zvr_test::write_settings({{"/osc/", "send", "1"}, {"/osc/sending/", "port", std::to_string(send_port)}});
+  const std::string file = zvr_test::scratch_directory() + "/oscdump-effect.txt";
+  oscdump_listener dump(send_port, file);
+  start();
+  session_->app().main_frame()->canvas->SetCurrent(*session_->app().get_glcontext());
+  std::unique_ptr<zvr_clip> clip = zvr_test::still_clip(zvr_test::write_still("grey", {200, 200, 200}, 64, 36));
+  ASSERT_NE(clip, nullptr);
+  ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clip.get()), 0, 0));
+  const auto resolved = [](const std::string& address) {
+    SingletonAccessor<zvr_widgetresolver> resolver;
+    return resolver->resolve(wxString::FromUTF8(address.c_str()));
+  };
+  const std::string layer = "/zvr/track/1/layer/1";
+  // The first slot takes an effect as an OSC message or the operator's choice sets it.
+  auto* choice = dynamic_cast<zvr_choice2*>(resolved(layer + "/clip/effect/1/choice").get());
+  ASSERT_NE(choice, nullptr);
+  ASSERT_NE(choice->elements, nullptr);
+  const int index = choice->elements->Index("Brightness-Contrast", true);
+  ASSERT_GE(index, 1);
+  choice->setValue(static_cast<float>(index));
+  ASSERT_TRUE(frame());
+  ASSERT_FALSE(clip->effect_names.empty());
+  ASSERT_EQ(clip->effect_names[0], "Brightness-Contrast");
+  const std::string address = layer + "/clip/effect/1/param/1";
+  const zvr_wptr<zvr_widget> parameter = resolved(address);
+  ASSERT_TRUE(parameter);
+
+  const auto heard = [&dump](const std::string& text) { return dump.text().find(text) != std::string::npos; };
+  parameter->setValue(0.8f);
+  ASSERT_TRUE(frames_until([&] { return heard(address + " f 0.8"); })) << dump.text();
+
+  // The slave's side: the same message sets the parameter it names.
+  parameter->setValue(0.2f);
+  ASSERT_TRUE(send(address + " f 0.8"));
+  EXPECT_TRUE(frames_until([&] { return std::fabs(parameter->getValue() - 0.8f) < 1e-3f; }))
+      << parameter->getValue();
+}
 
 }  // namespace
 

@@ -16,6 +16,9 @@
 #include "core/modal_answers.h"
 #include "output_pictures.h"
 #include "playlist/playlist.h"
+#include "playlist/playlist_container.h"
+#include "playlist/playlist_item.h"
+#include "widgets/widget_registry.h"
 #include "playlist_stand.h"
 #include "real_playlist_stand.h"
 #include "test_environment.h"
@@ -122,6 +125,29 @@ TEST_F(RealPlaylistInput, PlayClickRunsOneCueAndTheCueNumberAsksWhereToGo) {
   EXPECT_EQ(zvr_modal_answers::pending_results(), 0u);
   ASSERT_TRUE(frame());
   EXPECT_EQ(playlist_->cue_number_button.text, "8");
+}
+
+// File > Copy and Paste by their keys: a click picks the cell, Ctrl+C copies
+// it, a click on another cell and Ctrl+V put its settings there.
+TEST_F(RealPlaylistInput, CtrlCAndCtrlVCopyAClickedCellOntoAnother) {
+  zvr_playlistitem& source = *grid().get_item(0, 1);
+  zvr_playlistitem& target = *grid().get_item(1, 3);
+  source.set_type(playlistitem_send_dmx);
+  source.DMXChannel = 12;
+  source.DMXValue = 200;
+  ASSERT_NE(target.Type, playlistitem_send_dmx);
+  ASSERT_TRUE(frame());
+  const auto click = [this](zvr_playlistitem& cell) {
+    return move_to(screen_point_of(cell, 0.5f, 0.5f)) && frame() &&
+           real({"click", "1"}, [&] { return g_widgetregistry->pressed_widget.get() == &cell; }) && frame();
+  };
+  ASSERT_TRUE(click(source));
+  ASSERT_TRUE(chord({"Control_L", "c"}, [&] { return g_widgetregistry->copy_source.get() == &source; }));
+  ASSERT_TRUE(click(target));
+  ASSERT_TRUE(chord({"Control_L", "v"}, [&] { return target.Type == playlistitem_send_dmx; }));
+  EXPECT_EQ(target.DMXChannel, 12);
+  EXPECT_EQ(target.DMXValue, 200);
+  EXPECT_EQ(source.Type, playlistitem_send_dmx) << "a copy, not a cut";
 }
 
 }  // namespace

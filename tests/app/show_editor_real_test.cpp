@@ -14,6 +14,11 @@
 #include "real_main_window.h"
 #include "show/layer_links.h"
 #include "show/layer_manager.h"
+#include "show/patch.h"
+#include "show/snapshot_name_prompt.h"
+#include "show/set.h"
+#include "preload/timeline_sequence.h"
+#include "preload/timeline_sequence_timeline.h"
 #include "test_environment.h"
 #include "ui/editor.h"
 #include "widgets/widget_registry.h"
@@ -113,6 +118,40 @@ TEST_F(RealShowEditor, TheTabBarLeadsOffTheKeystonePage) {
   ASSERT_EQ(editor_instance->current_page(), zvr_editor::keystone_page);
   ASSERT_TRUE(click_tab(zvr_editor::preload_page));
   EXPECT_EQ(editor_instance->current_page(), zvr_editor::preload_page) << "the tab took the click";
+}
+
+// A patch carried with the real pointer across the Set page onto its
+// "Patch to Timeline" button gets a sequence container in the timeline.
+TEST_F(RealShowEditor, APatchDroppedOnThePatchToTimelineButtonGetsASequenceContainer) {
+  ASSERT_NE(editor_instance, nullptr);
+  ASSERT_NE(g_set, nullptr);
+  zvr_timeline& timeline = zvr_timeline::program_timeline();
+  const std::size_t before = timeline.containers.size();
+  editor_instance->switch_tab(zvr_editor::set_page);
+  zvr_patch_name_answers::queue("Timeline look");
+  g_set->create_patch_snapshot(0);
+  ASSERT_FALSE(g_set->patches.empty());
+  zvr_patch& patch = *g_set->patches.back();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+  ASSERT_GT(patch.screen_rect.x2, patch.screen_rect.x1) << "the patch is on the screen";
+  const zvr_patchreceiving_textbutton& button = editor_instance->timeline_button;
+  ASSERT_GT(button.screen_rect.x2, button.screen_rect.x1) << "the button is on the screen";
+
+  const wxPoint from = screen_point_of(patch, 0.5f, 0.5f);
+  const wxPoint to = screen_point_of(button, 0.5f, 0.5f);
+  ASSERT_TRUE(move_to(from));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
+  ASSERT_TRUE(frame());
+  for (int step = 1; step <= 6; ++step) {
+    ASSERT_TRUE(move_to(wxPoint(from.x + (to.x - from.x) * step / 6, from.y + (to.y - from.y) * step / 6)));
+    ASSERT_TRUE(frame());
+  }
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }));
+  ASSERT_TRUE(frame());
+  ASSERT_EQ(timeline.containers.size(), before + 1) << "the drop made no sequence container";
+  EXPECT_EQ(zvr_sequence_container::active, timeline.containers.back());
 }
 
 }  // namespace

@@ -176,6 +176,27 @@ TEST_F(IoMapStorage, RefusedLinesAreNotedAndTheRestLoad) {
   EXPECT_TRUE(log.contains("IO030: Map line 1/3 /zvr/render/speed refused: its script does not unpack"));
 }
 
+// What config.xml keeps is what the map holds: a refused line is left out
+// (noted once), and a refused repeat does not push out the good line before it.
+TEST_F(IoMapStorage, ApplyStoresOnlyTheLinesTheLoadTook) {
+  zvr_test::log_capture log;
+  const TiXmlElement map = parse_element(
+      R"(<config0><iomapline keyA="1" keyB="2" receiver="/zvr/render/opacity" type="99"/>)"
+      R"(<iomapline keyA="1" keyB="4" receiver="/zvr/render/level" type="3"/>)"
+      R"(<iomapline keyA="1" keyB="4" receiver="/zvr/render/level" type="3" delta="nan"/></config0>)");
+  device->apply_maplines(map);
+  EXPECT_FALSE(device->has_maplines(1, 2));
+  ASSERT_TRUE(device->has_maplines(1, 4));
+  const std::string stored = current_lines(*device);
+  EXPECT_EQ(stored.find(R"(keyB="2")"), std::string::npos) << stored;
+  EXPECT_NE(stored.find(R"(keyB="4")"), std::string::npos) << stored;
+  EXPECT_EQ(stored.find("nan"), std::string::npos) << stored;
+  int notes = 0;
+  for (const zvr_test::log_record& r : log.records())
+    notes += r.text.find("IO030: Map line 1/2 /zvr/render/opacity refused") != std::string::npos;
+  EXPECT_EQ(notes, 1);
+}
+
 TEST_F(IoMapStorage, AMapSavedAndLoadedGivesTheSameLines) {
   TiXmlElement map = *map_of({{0, 97, "/zvr/render/opacity", 3, 0.5, 1000}, {2, 341, "/zvr/render/go", 12}});
   {

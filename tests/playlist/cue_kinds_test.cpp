@@ -278,6 +278,35 @@ TEST_F(CueKinds, a_fade_ramps_the_running_layers_and_clears_each_through_its_own
   EXPECT_NEAR(clip->keyin_slider.getValue(), 0.1f, 1e-6) << "the faded cell's stop gave its keys back";
 }
 
+// The fade cell's timer (its progress) holds while the playlist is paused,
+// through the per-frame pass, like an auto step's and a timeline's.
+TEST_F(CueKinds, a_fade_cells_timer_holds_while_the_playlist_is_paused) {
+  zvr_playlistitem& fade = cell(0, 0);
+  fade.set_type(playlistitem_fade);
+  fade.FadeTargetTime = 4000;
+  // A cell idle in the grid leaves the per-frame pass; the fade brings it back.
+  g_widgetregistry->process_frame();
+  ASSERT_FALSE(g_widgetregistry->in_update_set(&fade));
+  set_frame_time(12000.0);
+  container_->play_func(true);
+  ASSERT_EQ(fade.timer_start, 12000);
+  EXPECT_TRUE(g_widgetregistry->in_update_set(&fade));
+
+  set_frame_time(13000.0);
+  playlist_->toggle_pause();
+  ASSERT_TRUE(playlist_->paused);
+  for (double t = 13040.0; t <= 16000.0; t += 40.0) {
+    set_frame_time(t);
+    g_widgetregistry->process_frame();
+  }
+  EXPECT_EQ(fade.timer_start, 15000) << "moved on by the 3000 ms of the pause";
+  playlist_->toggle_pause();
+  set_frame_time(16040.0);
+  g_widgetregistry->process_frame();
+  EXPECT_EQ(fade.timer_start, 15000);
+  EXPECT_EQ(fade.timer_base, 15000);
+}
+
 TEST_F(CueKinds, two_auto_clips_of_one_cue_fading_out_together_advance_once) {
   load_place(0);
   load_place(1);

@@ -7,6 +7,7 @@
 #include <osc/OscReceivedElements.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -194,6 +195,48 @@ TEST_F(PlaylistWidget, ChaseStartsAtTheLocatedTime) {
   pl().run_routes();
   EXPECT_EQ(first().current_cue, 0);
   EXPECT_TRUE(first().chased_timecodes.empty());
+}
+
+// A locate and the time that follows it, both before the next frame: the
+// located rewind comes first, then the chase plays the reached cue (a
+// rewind after the chase took that cue back and the go played cue 0).
+TEST_F(PlaylistWidget, ALocatedRewindRunsBeforeTheTimesReadWithItAreChased) {
+  comment(5, "00:00:10:00");
+  first().current_cue = 3;
+  pl().locate_timecode("00:00:01:00");
+  pl().set_incoming_timecode("00:00:12:00");
+  pl().run_routes();
+  EXPECT_FALSE(pl().rewind_requested.load());
+  EXPECT_EQ(first().current_cue, 6) << "the coded cue played, not cue 0";
+}
+
+namespace {
+class PlaylistTimecodeThread : public PlaylistWidget {};
+}  // namespace
+
+// The MIDI thread's time and locates against the main thread's frames: every
+// frame sees a locate with its texts or not at all, so no frame rewinds and
+// then plays cue 0 (current cue 1) on a time the rewind belonged before.
+TEST_F(PlaylistTimecodeThread, ALocateFromTheMidiThreadNeverLetsAFramePlayCueZero) {
+  comment(5, "00:00:10:00");
+  std::atomic<bool> done{false};
+  int cue_zero_played = 0;
+  {
+    std::thread midi([&] {
+      for (int i = 0; i < 2000; ++i) {
+        pl().set_incoming_timecode("00:00:12:00");
+        pl().locate_timecode("00:00:01:00");
+      }
+      done = true;
+    });
+    while (!done.load()) {
+      pl().run_routes();
+      if (first().current_cue == 1) ++cue_zero_played;
+      first().current_cue = 3;
+    }
+    midi.join();
+  }
+  EXPECT_EQ(cue_zero_played, 0);
 }
 
 TEST_F(PlaylistWidget, MidiTimeCodeReachesTheCueOnceAndAFullFrameRewinds) {
