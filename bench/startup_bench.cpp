@@ -7,7 +7,8 @@
 //   rest       CPU time per wall second from 10 to 20 s after the launch at
 //              25 fps, with LP_NUM_THREADS unset and set to 1. Goal: <= 1x.
 // The program starts as its main starts it, with its default settings but
-// "framerate" 25 and OSC off, from a fresh configuration each round; both
+// "framerate" 25 and OSC off, from a fresh configuration each round, and
+// joins no JACK server another process runs; both
 // share one Mesa shader cache, warmed by one run of each before the rounds.
 //   startup_bench [rounds (5)] [seconds per run (20)]
 //   startup_bench program <launch stamp, ns>   (the child: the program itself)
@@ -160,6 +161,9 @@ t_run run_once(const std::string& self, const std::string& bare, bool program, d
     close(out[0]);
     close(out[1]);
     if (chdir(zvr_test::scratch_directory().c_str()) != 0) _exit(126);  // the program's crash marker goes there
+    // A JACK server some other process runs on this machine would map its
+    // shared memory into the program: the program meets none.
+    setenv("JACK_DEFAULT_SERVER", "zvr-startup-bench-none", 1);
     if (lp1)
       setenv("LP_NUM_THREADS", "1", 1);
     else
