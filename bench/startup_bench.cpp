@@ -244,6 +244,10 @@ int main(int argc, char** argv) {
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
   const std::string bare = (std::filesystem::path(self).parent_path() / "bare_glx_loop").string();
   zvr_test::make_scratch("zvr-startup-bench", zvr_platform::resources_directory());
+  // What a killed run leaves in its temporary folder goes with the scratch folder.
+  const std::string temporary = zvr_test::scratch_directory() + "tmp";
+  std::filesystem::create_directories(temporary);
+  setenv("TMPDIR", temporary.c_str(), 1);
 
   // The shader cache warm for both, as on any start after the first.
   run_once(self, bare, false, 4.0, false);
