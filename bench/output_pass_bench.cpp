@@ -370,6 +370,11 @@ int run_pass() {
               output_only, bare_ms > 0.0 ? output_only / bare_ms : 0.0);
   std::printf("ratio to the bare quad: %.2f with unchanged pictures kept, %.2f with every still drawn anew\n",
               kept_ratio, bare_ms > 0.0 ? renderer_ms / bare_ms : 0.0);
+  // The rows of the performance issue, with its goals.
+  std::printf("output pass, 4 tracks at 1080p, pictures kept: %.2f x one bare full-screen quad (goal <= 1.0)\n",
+              kept_ratio);
+  std::printf("output pass, every still drawn anew: %.2f x the same quad (goal <= 6.0)\n",
+              bare_ms > 0.0 ? renderer_ms / bare_ms : 0.0);
   std::fflush(stdout);
   return 0;
 }

@@ -148,6 +148,16 @@ void install_keystone_editor(wxWindow* frame) {
     if (editor && g_keystone_editor_shown && editor->bitmask_mode && editor->bitmask.tool != 3)
       editor->bitmask.draw_tool_overlay(editor->bitmask.pen_size);
   };
+  // The one-beamer start changes nothing: the renderer skips the pass until
+  // an element moves, the mask is painted or its tools show.
+  k.stages_unchanged = [] {
+    const zvr_keystone2* editor = g_keystone_editor;
+    if (!editor || !g_render) return false;
+    if (g_keystone_editor_shown && editor->bitmask_mode && editor->bitmask.tool != 3) return false;
+    const auto& elements = g_render->keystone_elements.elements();
+    return elements.size() == 1 && elements.front() && elements.front()->shows_output_unchanged() &&
+           editor->bitmask.lets_everything_through();
+  };
   install_resolver_links();
 
   auto* main_frame = dynamic_cast<wxFrame*>(frame);
@@ -186,6 +196,7 @@ void remove_keystone_editor() {
     k.mask_texture = nullptr;
     k.draw_mask_element = nullptr;
     k.draw_tool_overlay = nullptr;
+    k.stages_unchanged = nullptr;
     k.bitmap_page_active = false;
   }
   osc_links().load_keystone_file = nullptr;

@@ -37,6 +37,12 @@ struct t_keystone_outputs {
   std::function<uint32_t()> mask_texture;
   std::function<void()> draw_mask_element;
   std::function<void()> draw_tool_overlay;
+  // True while the stages above would give the picture back unchanged (one
+  // element at its identity warp over the composed output, the mask white
+  // and unmoved, no overlay): the pass is skipped. Empty: never.
+  std::function<bool()> stages_unchanged;
+  // Tests turn it off to compare the drawn pass with its shortcut.
+  bool skip_unchanged_stages = true;
 
   // The compositing step's viewport (x, y, width, height), saved by it before
   // its off-screen drawing; the keystone pass makes it current again at its end.

@@ -27,7 +27,8 @@ struct t_iomap_page {
   t_iomap_page& operator=(const t_iomap_page&) = delete;
 
   std::vector<std::unique_ptr<zvr_mapfacet>> faces;  // keymap order
-  uint32_t texture = 0;                              // 0 when the picture did not load
+  uint32_t texture = 0;                              // 0 until the picture is first shown, or when it did not load
+  wxString picture_path;                             // read into texture when first shown; empty once tried
   double width = 0.0;                                // picture pixels
   double height = 0.0;
   zvr_iobase* device = nullptr;

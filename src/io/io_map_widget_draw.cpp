@@ -11,6 +11,7 @@
 #include "core/process_state.h"
 #include "core/textured_quad.h"
 #include "io/io_map_widget.h"
+#include "io/io_map_widget_picture.h"
 #include "io/keymap.h"
 
 namespace {
@@ -49,7 +50,7 @@ t_rect4f zvr_programmablemap::picture_rect(double left, double top, double pw, d
 void zvr_programmablemap::draw() {
   modelview_scope keep;
   z_offset_scope z;
-  const t_iomap_page* page = current_page();
+  t_iomap_page* page = current_page();
   matrix_translate(box.x1, box.y2 - panel.box.y2, 0.0f);
   panel.show_scrollbar = page && page->height > layout_height;
 
@@ -59,6 +60,8 @@ void zvr_programmablemap::draw() {
   panel.begin_clip();
 
   const bool open = is_open();
+  // The picture is read the first time the page shows open.
+  if (open && page) show_map_picture(*page);
   if (open && page && page->texture != 0 && page->width > 0.0 && page->height > 0.0) {
     const t_rect4f& s = panel.screen_rect;
     const t_rect4f px = picture_rect(s.x1, s.y2, s.x2 - s.x1, s.y2 - s.y1, page->width, page->height,

@@ -62,6 +62,7 @@ bool zvr_bitmask::set_size(int32_t w, int32_t h) {
     log_error(wxString::Format("K031: Bitmask size %d x %d refused", w, h));
     return false;
   }
+  white_known = false;
   pixels.clear();
   pixels.shrink_to_fit();
   width = height = 0;
@@ -107,6 +108,7 @@ void zvr_bitmask::reset() {
 
 void zvr_bitmask::upload(int32_t x, int32_t y, int32_t w, int32_t h) {
   last_upload = {{x, y, w, h}};
+  white_known = false;
   if (w <= 0 || h <= 0 || pixels.empty() || !texture) return;
   glBindTexture(GL_TEXTURE_RECTANGLE, texture.get());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -273,10 +275,20 @@ t_bitmask_undo zvr_bitmask::create_undo_snapshot() {
 
 void zvr_bitmask::restore_undo_snapshot(t_bitmask_undo snapshot) {
   if (!snapshot.packed || snapshot.width != width || snapshot.height != height) return;
+  white_known = false;
   const long n = mt_decompress(snapshot.packed->data(), snapshot.packed->size(), pixels.data(),
                                static_cast<long>(pixels.size()), pack_mode);
   if (n != static_cast<long>(pixels.size())) return;
   upload(0, 0, width, height);
+}
+
+bool zvr_bitmask::lets_everything_through() const {
+  if (pixels.empty() || !texture || !mask_element) return false;
+  if (!white_known) {
+    all_white = std::all_of(pixels.begin(), pixels.end(), [](unsigned char c) { return c == 255; });
+    white_known = true;
+  }
+  return all_white && mask_element->on_identity_grid(false);
 }
 
 void zvr_bitmask::draw_mask_element() {

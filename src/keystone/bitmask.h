@@ -68,6 +68,10 @@ class zvr_bitmask : public zvr_widget, public zvr_undoable<t_bitmask_undo> {
   uint32_t mask_texture() const { return texture.get(); }
   void draw_mask_element();
   void draw_tool_overlay(int32_t pen);
+  // Every pixel white and the mask element over the whole output unwarped:
+  // multiplying with the mask changes nothing. The pixels are looked at once
+  // after each change.
+  bool lets_everything_through() const;
   // The editor's picture of the mask: the mask element textured with the
   // mask at the preview opacity, unblended, so strokes show whatever plays.
   void draw_mask_preview();
@@ -94,6 +98,9 @@ class zvr_bitmask : public zvr_widget, public zvr_undoable<t_bitmask_undo> {
 
  private:
   void upload(int32_t x, int32_t y, int32_t w, int32_t h);
+  // Whether every pixel is white; unknown after each change of the pixels (upload).
+  mutable bool white_known = false;
+  mutable bool all_white = false;
   void clear_polygon() {
     polygon_mask.clear();
     polygon_cursor.clear();

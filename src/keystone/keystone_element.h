@@ -124,6 +124,13 @@ class zvr_keystone2element : public zvr_selectablepivot<zvr_keystone2element> {
   virtual void build_evaluator_maps(bool use_opacity);
   virtual std::pair<double, double> get_texture_scale() const { return {1.0, 1.0}; }
   bool uses_helper_texture() const { return !helper_texture.IsEmpty() && helper_texture != "Video"; }
+  // Every pivot, its translation added, on the evenly spaced grid over the
+  // output's unit square; with `texture_too` also picking the same place of
+  // its source, untinted.
+  bool on_identity_grid(bool texture_too) const;
+  // A plain warp of the composed output on its identity grid: what it draws
+  // is the composed output, unchanged.
+  bool shows_output_unchanged() const;
 
   // ---- the editor's drawing and input (keystone_element_editor.cpp) ----
   // The picture through the evaluator maps and, with the construction

@@ -1,6 +1,8 @@
 #include <GL/glew.h>
 
+#include <cmath>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "gl/render_output.h"
@@ -60,6 +62,35 @@ std::pair<int32_t, int32_t> zvr_keystone2element::rendered_source() const {
   if (!(type >= 0 && type <= 3) && !(type >= 7 && type <= 9)) return {0, 0};
   if (video_track_number < 1 || uses_helper_texture()) return {0, 0};
   return {video_track_number, video_layer_number};
+}
+
+bool zvr_keystone2element::on_identity_grid(bool texture_too) const {
+  const int32_t n = base.inumpivots;
+  if (n < keystone_min_pivots || base.pivots.size() != static_cast<std::size_t>(n) * static_cast<std::size_t>(n))
+    return false;
+  // Far below a pixel's sampling step: a grid made as the builder makes it passes, a moved pivot does not.
+  constexpr double tolerance = 1e-6;
+  const auto at = [](double value, double expected) { return std::fabs(value - expected) <= tolerance; };
+  for (std::size_t k = 0; k < base.pivots.size(); ++k) {
+    const zvr_keystone2pivot* p = base.pivots[k].get();
+    if (!p) return false;
+    // Column-major: column i, row j at i * n + j.
+    const double fi = static_cast<double>(k / static_cast<std::size_t>(n)) / (n - 1);
+    const double fj = static_cast<double>(k % static_cast<std::size_t>(n)) / (n - 1);
+    if (!at(static_cast<double>(transX) + p->transX, fi) || !at(static_cast<double>(transY) + p->transY, fj))
+      return false;
+    if (!texture_too) continue;
+    if (!at(p->u_coord, fi) || !at(p->v_coord, fj)) return false;
+    if (p->colour[0] != 1.0f || p->colour[1] != 1.0f || p->colour[2] != 1.0f || p->colour[3] != 1.0f) return false;
+  }
+  return true;
+}
+
+bool zvr_keystone2element::shows_output_unchanged() const {
+  // Kinds of their own (3D, LED scaler) draw their own way.
+  if (typeid(*this) != typeid(zvr_keystone2element)) return false;
+  if (type != keystone_warp || video_track_number != 0 || uses_helper_texture()) return false;
+  return on_identity_grid(true);
 }
 
 void zvr_keystone2element::before_draw_and_render() {

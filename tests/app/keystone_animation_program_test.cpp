@@ -58,7 +58,7 @@ class KeystoneAnimationProgram : public zvr_test::program_test {
   // The first column lit of the mapped output's middle row, from the right; -1 for none.
   int lit_edge() {
     make_current();
-    if (!g_render->keystone_texture || g_render->keystone_texture == g_render->output_texture) return -1;
+    if (!g_render->keystone_texture) return -1;
     const std::vector<int> red = red_row(g_render->keystone_texture, k_h / 2);
     for (int x = k_w - 1; x >= 0; --x)
       if (red[static_cast<std::size_t>(x)] > 128) return x;

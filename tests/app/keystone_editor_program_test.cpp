@@ -83,7 +83,8 @@ class KeystoneEditorProgram : public zvr_test::program_test {
   // Frames until the mapped output is not black a quarter in from the left.
   bool frames_until_lit() {
     return frames_until([] {
-      if (!g_render || !g_render->keystone_texture || g_render->keystone_texture == g_render->output_texture) return false;
+      // The composed picture itself while the pass changes nothing (skipped).
+      if (!g_render || !g_render->keystone_texture) return false;
       const std::vector<uint8_t> out = read_texture(g_render->keystone_texture);
       return channel(out, k_w / 4, k_h / 2, 0) + channel(out, k_w / 4, k_h / 2, 1) > 60;
     });

@@ -36,7 +36,8 @@ TEST_F(RealKeystoneOutput, OneElementWarpsTheOutputAndWithoutElementsItPassesThr
   ASSERT_TRUE(frames_until_pixel(480, 180, k_red, shown));
   for (const wxPoint& p : {wxPoint(4, 4), wxPoint(635, 355), wxPoint(160, 180)})
     EXPECT_TRUE(zvr_test::near(zvr_test::pixel(shown, p.x, p.y), k_red, 3)) << p.x << "," << p.y;
-  EXPECT_NE(g_render->keystone_texture, g_render->output_texture);  // mapped, through a white mask
+  // The one element at its identity warp through a white mask changes nothing: the pass is skipped.
+  EXPECT_EQ(g_render->keystone_texture, g_render->output_texture);
 
   // The test's element alone: the composed output squeezed into the left half.
   canvas_->SetCurrent(*session_->app().get_glcontext());

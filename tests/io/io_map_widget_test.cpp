@@ -472,7 +472,7 @@ TEST_F(IoMapDrawTest, AnOpenPanelShowsThePictureWithItsFacesAndFlashes) {
   make_map(d, true);
   ASSERT_EQ(map->pages.size(), 1u);
   const t_iomap_page& page = *map->pages[0];
-  ASSERT_NE(page.texture, 0u);
+  EXPECT_EQ(page.texture, 0u) << "the pixels are read when the page first shows";
   EXPECT_DOUBLE_EQ(page.width, 1024.0);
   ASSERT_EQ(page.faces.size(), 1u) << "the face without y2 is skipped";
   const zvr_mapfacet& f = *page.faces[0];
@@ -484,6 +484,7 @@ TEST_F(IoMapDrawTest, AnOpenPanelShowsThePictureWithItsFacesAndFlashes) {
   // Panel 340 x 180 pixels: the picture is 340 x 170, from y 30 to 200.
   set_frame_time(3000.0);
   draw();
+  EXPECT_NE(page.texture, 0u);
   auto left = pixel(85, 60), right = pixel(255, 60), below = pixel(85, 25);
   EXPECT_GT(left[1], 200) << "green left half";
   EXPECT_GT(right[2], 200) << "blue right half";
@@ -518,6 +519,7 @@ TEST_F(IoMapDrawTest, CollapsedShowsOnlyTheTitleAndReSyncNeedsOutputs) {
     make_map(d, r.open);
     draw();
     EXPECT_EQ(pixel(85, 60)[1] > 200, r.picture) << r.open << r.outputs;
+    EXPECT_EQ(map->pages[0]->texture != 0, r.picture) << "a collapsed page reads no picture";
     // "ReSync" lies from 116 to 186 pixels across the header, over the green.
     const auto header = pixel(150, 190);
     EXPECT_EQ(header[0] > 90 && header[0] < 140 && header[1] < 140, r.resync) << r.open << r.outputs;
