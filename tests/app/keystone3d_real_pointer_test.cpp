@@ -1392,6 +1392,17 @@ TEST_F(RealKeystone3D, TheObjectsAutoCenterArrowsRingsAndDialogCaretStepsShowOnT
   ASSERT_TRUE(frame());
   expect_main_window_draws("the dialog's keys");
 
+  // A sum typed into "Translation Z" and given by the keypad's Enter (the
+  // main Return applies the plain number) is worked out and taken.
+  wxTextCtrl* tz = dialog->field(zvr_dialog_3Dtransformation::tz);
+  ASSERT_TRUE(zvr_test::click_on(*tz));
+  ASSERT_TRUE(zvr_test::pump_until([&] { return wxWindow::FindFocus() == tz; }, 5000));
+  std::vector<std::pair<std::string, bool>> sum = zvr_test::typing("0.25");
+  for (const char* key : {"KP_Add", "1", "KP_Enter"}) sum.insert(sum.end(), {{key, true}, {key, false}});
+  ASSERT_TRUE(keyboard_.send(window, sum));
+  EXPECT_TRUE(zvr_test::pump_until([&] { return std::abs(object.translation.z - 1.25f) < 1e-4f; }, 5000))
+      << "\"0.25+1\" made z " << object.translation.z << "; the field shows " << tz->GetValue();
+
   // Its close box hides it; the menu's first entry shows it again.
   ASSERT_TRUE(zvr_test::request_close(window));
   ASSERT_TRUE(zvr_test::pump_until([&] { return !dialog->IsShown(); }, 5000)) << "the close box left the dialog shown";
@@ -1409,7 +1420,8 @@ namespace {
 // The projector's own menu: moved by its body's arrow, "Reset Projector"
 // puts it at its reset place (the output and its dialog follow); "Reset View" resets the
 // element's view after the wheel. Its dialog's close box hides the dialog,
-// and the menu's first entry is "Show Translation Dialog" again.
+// and the menu's first entry is "Show Translation Dialog" again, as after
+// the element is deleted by its "x" and brought back by Ctrl+Z.
 TEST_F(RealKeystone3D, TheProjectorsMenuResetsProjectorAndViewAndShowsItsDialogAgainAfterTheCloseBox) {
   zvr_keystone2element_3D* e = create_cube_element();
   ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
@@ -1490,6 +1502,26 @@ TEST_F(RealKeystone3D, TheProjectorsMenuResetsProjectorAndViewAndShowsItsDialogA
   EXPECT_TRUE(camera.dialog_shown);
   ASSERT_TRUE(frame());
   expect_main_window_draws("the dialog shown again");
+
+  // The element deleted by its "x" takes its dialog away; after Ctrl+Z the
+  // menu's first entry shows it again.
+  const std::string title = dialog->GetTitle().utf8_string();
+  ASSERT_TRUE(click(*e->delete_button, [] { return g_render->keystone_elements.elements().empty(); }));
+  e = nullptr;
+  EXPECT_TRUE(zvr_test::pump_until([&] { return zvr_test::x_window_titled(title) == 0; }, 5000))
+      << "the deleted element's projector dialog is still shown";
+  ASSERT_TRUE(chord({"Control_L", "z"}, [] { return !g_render->keystone_elements.elements().empty(); }));
+  auto* back = dynamic_cast<zvr_keystone2element_3D*>(g_render->keystone_elements.elements().back().get());
+  ASSERT_NE(back, nullptr);
+  ASSERT_TRUE(frame());
+  zvr_widget3D_camera& restored = back->projector_camera;
+  EXPECT_FALSE(restored.dialog_shown);
+  EXPECT_EQ(zvr_test::x_window_titled(title), 0u) << "Ctrl+Z brought the dialog back shown";
+  ASSERT_TRUE(pick_among(*back, frustum_points(restored), restored.pick_id(), on_camera));
+  EXPECT_TRUE(choose_from_menu(on_camera, "key Home key Return", [&] { return restored.dialog() && restored.dialog()->IsShown(); }))
+      << "the menu's first entry after Ctrl+Z does not show the dialog";
+  ASSERT_TRUE(frame());
+  expect_main_window_draws("the dialog after Ctrl+Z");
 }
 
 }  // namespace
