@@ -42,6 +42,7 @@
 #include "output_pictures.h"
 #include "real_output_window.h"
 #include "test_environment.h"
+#include "x11_windows.h"
 #include "clips/clip.h"
 #include "show/track_manager.h"
 #include "widgets/widget_registry.h"
@@ -287,12 +288,13 @@ class RealKeystone3D : public zvr_test::real_keystone_output_test {
   }
 
   // The editor shown, its start element gone, then "Create Element" with the
-  // kind "Keystone 3D" and a cube, its dialog confirmed; the settings closed.
-  zvr_keystone2element_3D* create_cube_element() {
+  // kind "Keystone 3D" and a cube (its centre at x = shift_x), its dialog
+  // confirmed; the settings closed.
+  zvr_keystone2element_3D* create_cube_element(int shift_x = 0) {
     if (!chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }) || !frame()) return nullptr;
     canvas_->SetCurrent(*session_->app().get_glcontext());
     g_render->keystone_elements.clear();  // nothing lies under the 3D element
-    const std::string cube = zvr_test::write_cube_obj("real-pointer-cube");
+    const std::string cube = zvr_test::write_cube_obj("real-pointer-cube", shift_x);
     if (cube.empty()) return nullptr;
     {
       SingletonAccessor<zvr_config> cfg;
@@ -1237,6 +1239,289 @@ TEST_F(RealKeystone3D, AFacetHoveredWhenItsElementIsDeletedLeavesTheNextElements
   EXPECT_TRUE(real({"click", "4"}, [&] { return glm::length(e->eye - e->look) < distance - 1e-3f; }))
       << "the wheel over the new view does not reach it";
   expect_main_window_draws("the wheel");
+}
+
+}  // namespace
+
+namespace {
+
+// The mean y of the output's pixels near the colour (from the top); -1 when none.
+double mean_y_of(const wxImage& picture, const t_rgb& colour) {
+  double sum = 0.0;
+  int n = 0;
+  for (int y = 0; y < picture.GetHeight(); y += 2)
+    for (int x = 0; x < picture.GetWidth(); x += 2)
+      if (zvr_test::near(zvr_test::pixel(picture, x, y), colour, 8)) sum += y, ++n;
+  return n ? sum / n : -1.0;
+}
+// The number of pixels in which two pictures differ.
+int differing(const wxImage& a, const wxImage& b) {
+  int n = 0;
+  for (int y = 0; y < std::min(a.GetHeight(), b.GetHeight()); y += 2)
+    for (int x = 0; x < std::min(a.GetWidth(), b.GetWidth()); x += 2)
+      n += !zvr_test::near(zvr_test::pixel(a, x, y), zvr_test::pixel(b, x, y), 20);
+  return n;
+}
+
+// A cube off the origin: "Auto Center" from its menu brings it over the
+// origin on the output. Its handle by the pointer: the Y and Z arrows move
+// it up and nearer the projector, the X and Y rings turn it, each seen on
+// the output. Its transform dialog: a field given the focus by Tab has its
+// caret two places after the point, where Up steps the hundredths; two
+// places left Down steps the units (past zero too), and the output shows
+// the cube lower;
+// its close box hides it until the menu shows it again.
+TEST_F(RealKeystone3D, TheObjectsAutoCenterArrowsRingsAndDialogCaretStepsShowOnTheOutput) {
+  zvr_keystone2element_3D* e = create_cube_element(2);
+  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
+  zvr_filebased_3D_object_with_handle& object = e->mapped_object;
+  wxImage before;
+  ASSERT_TRUE(output_until(before, [](const wxImage& p) { return count_of(p, k_red) > 500; }))
+      << "the cube shows the clip on the output";
+
+  // "Auto Center" (the object's fourth entry): the box's centre x of 2 goes.
+  ASSERT_TRUE(point_at(view_point(*e, {2.0f, 0.0f, 1.0f})));
+  ASSERT_TRUE(zvr_test::pump_until([&] {
+    frame();
+    return zvr_3D_selectable_object::is_object_picked();
+  }, 5000)) << "the cube under the pointer is not picked";
+  ASSERT_TRUE(choose_from_menu(view_point(*e, {2.0f, 0.0f, 1.0f}), "key Home key Down key Down key Down key Return",
+                               [&] { return object.auto_center; }))
+      << "\"Auto Center\" from the object's menu";
+  EXPECT_EQ(e->element_mode, zvr_keystone2element_3D::mode_3d) << "the view's menu opened instead";
+  wxImage centred;
+  EXPECT_TRUE(output_until(centred, [&](const wxImage& p) { return mean_x_of(p, k_red) < mean_x_of(before, k_red) - 40.0; }))
+      << "the output does not show the cube centred (mean x " << mean_x_of(before, k_red) << " before, "
+      << mean_x_of(centred, k_red) << " after)";
+  expect_main_window_draws("Auto Center");
+
+  // Its handle by a double click.
+  ASSERT_TRUE(point_at(view_point(*e, {2.0f, 0.0f, 1.0f})));
+  ASSERT_TRUE(zvr_test::pump_until([&] {
+    frame();
+    return zvr_3D_selectable_object::is_object_picked();
+  }, 5000));
+  ASSERT_TRUE(real({"click", "--repeat", "2", "--delay", "30", "1"}, [&] { return object.handle_visible; }))
+      << "a double click on the cube shows no handle";
+  using h = zvr_widget3D_translation_handle;
+  const auto drag_part = [&](h::t_member part, const std::vector<glm::vec3>& locals, int dx, int dy) {
+    wxPoint at;
+    return pick_on_handle(*e, object, locals, object.member(part)->pick_id(), at) && drag(at, dx, dy, 6, [] { return true; });
+  };
+
+  // The Y arrow 60 pixels up: 0.6 up, the cube higher on the output.
+  ASSERT_TRUE(drag_part(h::arrow_y, {{0.0f, 0.88f, 0.0f}, {0.0f, 0.8f, 0.0f}, {0.0f, 0.94f, 0.0f}}, 0, -60))
+      << "the Y arrow is not picked under the pointer";
+  EXPECT_NEAR(object.translation.y, 0.6f, 0.03f);
+  EXPECT_NEAR(object.translation.x, 0.0f, 1e-4f);
+  wxImage higher;
+  EXPECT_TRUE(output_until(higher, [&](const wxImage& p) { return mean_y_of(p, k_red) < mean_y_of(centred, k_red) - 15.0; }))
+      << "the output does not show the cube higher (mean y " << mean_y_of(centred, k_red) << " before, "
+      << mean_y_of(higher, k_red) << " after)";
+
+  // The Z arrow 80 pixels to the left: 0.8 along z, nearer the projector, larger.
+  ASSERT_TRUE(drag_part(h::arrow_z, {{0.0f, 0.0f, 0.88f}, {0.0f, 0.0f, 0.8f}, {0.0f, 0.0f, 0.94f}}, -80, 0))
+      << "the Z arrow is not picked under the pointer";
+  EXPECT_NEAR(object.translation.z, 0.8f, 0.03f);
+  EXPECT_NEAR(object.translation.y, 0.6f, 0.03f);
+  wxImage nearer;
+  EXPECT_TRUE(output_until(nearer, [&](const wxImage& p) { return count_of(p, k_red) > count_of(higher, k_red) * 6 / 5; }))
+      << "the output does not show the cube nearer (" << count_of(higher, k_red) << " red pixels before, "
+      << count_of(nearer, k_red) << " after)";
+  expect_main_window_draws("the arrows' drags");
+
+  // The X ring 120 pixels right: -30 degrees about x; then the Y ring 120
+  // pixels right: +30 degrees about the turned y.
+  const auto ring_points = [](int axis) {
+    std::vector<glm::vec3> points;
+    for (int a = 20; a < 360; a += 40) {
+      const float c = 0.6f * std::cos(glm::radians(float(a))), s = 0.6f * std::sin(glm::radians(float(a)));
+      points.push_back(axis == 0 ? glm::vec3(0.0f, c, s) : glm::vec3(c, 0.0f, s));
+    }
+    return points;
+  };
+  const auto expect_rotation = [&](const glm::mat4& expected, const char* step) {
+    for (int c = 0; c < 3; ++c)
+      for (int r = 0; r < 3; ++r) EXPECT_NEAR(object.rotation[c][r], expected[c][r], 0.01f) << step << " " << c << "," << r;
+  };
+  ASSERT_TRUE(drag_part(h::ring_x, ring_points(0), 120, 0)) << "the X ring is not picked under the pointer";
+  const glm::mat4 about_x = glm::rotate(glm::mat4(1.0f), glm::radians(-30.0f), glm::vec3(1, 0, 0));
+  expect_rotation(about_x, "the X ring");
+  wxImage turned_x;
+  EXPECT_TRUE(output_until(turned_x, [&](const wxImage& p) { return differing(p, nearer) >= 100; }))
+      << "the output does not show the cube turned about x (" << differing(turned_x, nearer) << " pixels changed)";
+  ASSERT_TRUE(drag_part(h::ring_y, ring_points(1), 120, 0)) << "the Y ring is not picked under the pointer";
+  expect_rotation(glm::rotate(about_x, glm::radians(30.0f), glm::vec3(0, 1, 0)), "the Y ring");
+  wxImage turned_y;
+  EXPECT_TRUE(output_until(turned_y, [&](const wxImage& p) { return differing(p, turned_x) >= 100; }))
+      << "the output does not show the cube turned about y (" << differing(turned_y, turned_x) << " pixels changed)";
+  expect_main_window_draws("the rings' drags");
+
+  // Its dialog from its menu (the handle's parts have the object's menu).
+  wxPoint at;
+  ASSERT_TRUE(pick_on_handle(*e, object, {{0.88f, 0.0f, 0.0f}, {0.8f, 0.0f, 0.0f}}, object.member(h::arrow_x)->pick_id(), at));
+  ASSERT_TRUE(choose_from_menu(at, "key Home key Return", [&] { return object.dialog() && object.dialog()->IsShown(); }))
+      << "\"Show Translation Dialog\" from the object's menu";
+  zvr_dialog_3Dtransformation* dialog = object.dialog();
+  unsigned long window = 0;
+  ASSERT_TRUE(zvr_test::pump_until([&] { return (window = zvr_test::x_window_titled(dialog->GetTitle().utf8_string())) != 0; }, 5000));
+  wxTextCtrl* tx = dialog->field(zvr_dialog_3Dtransformation::tx);
+  wxTextCtrl* ty = dialog->field(zvr_dialog_3Dtransformation::ty);
+  ASSERT_TRUE(zvr_test::click_on(*tx));
+  ASSERT_TRUE(zvr_test::pump_until([&] { return wxWindow::FindFocus() == tx; }, 5000)) << "the click gave the field no focus";
+  ASSERT_TRUE(keyboard_.send(window, {{"Tab", true}, {"Tab", false}}));
+  ASSERT_TRUE(zvr_test::pump_until([&] { return wxWindow::FindFocus() == ty; }, 5000)) << "Tab gave \"Translation Y\" no focus";
+  zvr_test::pump_events(50);
+  const long point = ty->GetValue().Find('.');
+  ASSERT_GE(point, 0) << "the field shows " << ty->GetValue();
+  EXPECT_EQ(ty->GetInsertionPoint(), point + 2) << "the caret in " << ty->GetValue();
+  // In one go (each sending of keys gives the dialog the focus anew, which
+  // puts the caret back): Up at that caret adds a hundredth; two places left
+  // Down takes a unit away, the caret following the units as the minus
+  // comes, so the second Down takes one more (not ten).
+  const float y0 = object.translation.y;
+  ASSERT_TRUE(keyboard_.send(window, {{"Up", true}, {"Up", false}, {"Left", true}, {"Left", false}, {"Left", true},
+                                      {"Left", false}, {"Down", true}, {"Down", false}, {"Down", true}, {"Down", false}}));
+  EXPECT_TRUE(zvr_test::pump_until([&] { return std::abs(object.translation.y - (y0 + 0.01f - 2.0f)) < 1e-4f; }, 5000))
+      << "Up, Left, Left, Down, Down made y " << object.translation.y << " from " << y0;
+  EXPECT_NEAR(std::strtod(ty->GetValue().utf8_string().c_str(), nullptr), y0 + 0.01f - 2.0f, 1e-4) << "the field shows " << ty->GetValue();
+  wxImage lower;
+  EXPECT_TRUE(output_until(lower, [&](const wxImage& p) { return mean_y_of(p, k_red) > mean_y_of(turned_y, k_red) + 15.0; }))
+      << "the output does not show the cube lower (mean y " << mean_y_of(turned_y, k_red) << " before, "
+      << mean_y_of(lower, k_red) << " after)";
+  ASSERT_TRUE(frame());
+  expect_main_window_draws("the dialog's keys");
+
+  // A sum typed into "Translation Z" and given by the keypad's Enter (the
+  // main Return applies the plain number) is worked out and taken.
+  wxTextCtrl* tz = dialog->field(zvr_dialog_3Dtransformation::tz);
+  ASSERT_TRUE(zvr_test::click_on(*tz));
+  ASSERT_TRUE(zvr_test::pump_until([&] { return wxWindow::FindFocus() == tz; }, 5000));
+  std::vector<std::pair<std::string, bool>> sum = zvr_test::typing("0.25");
+  for (const char* key : {"KP_Add", "1", "KP_Enter"}) sum.insert(sum.end(), {{key, true}, {key, false}});
+  ASSERT_TRUE(keyboard_.send(window, sum));
+  EXPECT_TRUE(zvr_test::pump_until([&] { return std::abs(object.translation.z - 1.25f) < 1e-4f; }, 5000))
+      << "\"0.25+1\" made z " << object.translation.z << "; the field shows " << tz->GetValue();
+
+  // Its close box hides it; the menu's first entry shows it again.
+  ASSERT_TRUE(zvr_test::request_close(window));
+  ASSERT_TRUE(zvr_test::pump_until([&] { return !dialog->IsShown(); }, 5000)) << "the close box left the dialog shown";
+  EXPECT_FALSE(object.dialog_shown);
+  ASSERT_TRUE(pick_on_handle(*e, object, {{0.88f, 0.0f, 0.0f}, {0.8f, 0.0f, 0.0f}}, object.member(h::arrow_x)->pick_id(), at));
+  EXPECT_TRUE(choose_from_menu(at, "key Home key Return", [&] { return object.dialog() == dialog && dialog->IsShown(); }))
+      << "the menu's first entry after the close box does not show the dialog";
+  EXPECT_TRUE(object.dialog_shown);
+}
+
+}  // namespace
+
+namespace {
+
+// The projector's own menu: moved by its body's arrow, "Reset Projector"
+// puts it at its reset place (the output and its dialog follow); "Reset View" resets the
+// element's view after the wheel. Its dialog's close box hides the dialog,
+// and the menu's first entry is "Show Translation Dialog" again, as after
+// the element is deleted by its "x" and brought back by Ctrl+Z.
+TEST_F(RealKeystone3D, TheProjectorsMenuResetsProjectorAndViewAndShowsItsDialogAgainAfterTheCloseBox) {
+  zvr_keystone2element_3D* e = create_cube_element();
+  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
+  wxImage before;
+  ASSERT_TRUE(output_until(before, [](const wxImage& p) { return zvr_test::near(zvr_test::pixel(p, 320, 180), k_red, 3); }))
+      << "the cube shows the clip on the output";
+  zvr_widget3D_camera& camera = e->projector_camera;
+  wxPoint on_camera;
+  ASSERT_TRUE(pick_among(*e, frustum_points(camera), camera.pick_id(), on_camera))
+      << "the projector's frustum is not picked under the pointer";
+  ASSERT_TRUE(real({"click", "--repeat", "2", "--delay", "30", "1"}, [&] { return camera.show_handles; }))
+      << "a double click on the projector shows no handles";
+  const wxPoint on_arrow = handle_point(*e, camera.body, {0.88f, 0.0f, 0.0f});
+  ASSERT_TRUE(point_at(on_arrow));
+  ASSERT_TRUE(zvr_test::pump_until([&] {
+    frame();
+    return zvr_3D_selectable_object::pick_result(zvr_3D_selectable_object::pick_object) ==
+           camera.body.member(zvr_widget3D_translation_handle::arrow_x)->pick_id();
+  }, 5000)) << "the body's X arrow under the pointer is not picked";
+  const glm::vec3 eye0 = camera.eye();
+  ASSERT_TRUE(drag(on_arrow, 80, 0, 5, [] { return true; }));
+  ASSERT_GT(glm::length(camera.eye() - eye0), 0.5f) << "the drag did not move the projector";
+  wxImage moved;
+  ASSERT_TRUE(output_until(moved, [&](const wxImage& p) { return differing(p, before) >= 100; }));
+
+  // Its dialog shows where it went.
+  ASSERT_TRUE(pick_among(*e, frustum_points(camera), camera.pick_id(), on_camera));
+  ASSERT_TRUE(choose_from_menu(on_camera, "key Home key Return", [&] { return camera.dialog() && camera.dialog()->IsShown(); }))
+      << "\"Show Translation Dialog\" from the projector's menu";
+  zvr_dialog_3Dtransformation_camera* dialog = camera.dialog();
+  using d = zvr_dialog_3Dtransformation_camera;
+  const auto shown = [&](d::t_row row) { return std::strtod(dialog->field(row)->GetValue().utf8_string().c_str(), nullptr); };
+  EXPECT_NEAR(shown(d::body_x), camera.eye().x, 1e-3);
+  EXPECT_NEAR(shown(d::body_z), camera.eye().z, 1e-3);
+
+  // "Reset Projector" (its second entry): body and target at their reset
+  // places, the dialog following.
+  ASSERT_TRUE(pick_among(*e, frustum_points(camera), camera.pick_id(), on_camera));
+  const glm::vec3 up0 = camera.up();
+  ASSERT_TRUE(choose_from_menu(on_camera, "key Home key Down key Return",
+                               [&] { return glm::length(camera.eye() - glm::vec3(0.5f, 1.0f, 10.0f)) < 1e-4f; }))
+      << "\"Reset Projector\" left the eye at " << camera.eye().x << ", " << camera.eye().y << ", " << camera.eye().z;
+  EXPECT_LT(glm::length(camera.centre() - glm::vec3(0.5f, 0.5f, 5.0f)), 1e-4f);
+  EXPECT_LT(glm::length(camera.up() - up0), 1e-4f) << "the up stays";
+  EXPECT_TRUE(zvr_test::pump_until([&] {
+    frame();
+    return std::abs(shown(d::body_z) - 10.0) < 1e-3 && std::abs(shown(d::target_z) - 5.0) < 1e-3 && std::abs(shown(d::body_x) - 0.5) < 1e-3;
+  }, 5000)) << "the dialog shows the body at " << shown(d::body_x) << ", " << shown(d::body_y) << ", " << shown(d::body_z);
+  // From 10 units away the cube is drawn smaller than from where it was.
+  wxImage reset;
+  EXPECT_TRUE(output_until(reset, [&](const wxImage& p) { return count_of(p, k_red) < count_of(moved, k_red) * 7 / 10; }))
+      << "the output does not show the projector reset (" << count_of(moved, k_red) << " red pixels before, "
+      << count_of(reset, k_red) << " after)";
+  expect_main_window_draws("Reset Projector");
+
+  // The wheel over the view, then "Reset View" (its last entry).
+  ASSERT_TRUE(point_at(screen_point_of(*e, 0.05f, 0.45f)));
+  ASSERT_TRUE(real({"click", "5"}, [&] { return glm::length(e->eye - e->look) > glm::length(glm::vec3(10, 9, 10)) + 1e-3f; }));
+  ASSERT_TRUE(pick_among(*e, frustum_points(camera), camera.pick_id(), on_camera));
+  ASSERT_TRUE(choose_from_menu(on_camera, "key End key Return", [&] { return e->eye == glm::vec3(10.0f, 10.0f, 10.0f); }))
+      << "\"Reset View\" from the projector's menu";
+  EXPECT_EQ(e->look, glm::vec3(0.0f, 1.0f, 0.0f));
+  EXPECT_EQ(e->up, glm::vec3(0.0f, 1.0f, 0.0f));
+  EXPECT_LT(glm::length(camera.eye() - glm::vec3(0.5f, 1.0f, 10.0f)), 1e-4f) << "the projector stays";
+  expect_main_window_draws("Reset View");
+
+  // Its dialog's close box; the menu's first entry shows it again.
+  ASSERT_TRUE(dialog->IsShown());
+  unsigned long window = 0;
+  ASSERT_TRUE(zvr_test::pump_until([&] { return (window = zvr_test::x_window_titled(dialog->GetTitle().utf8_string())) != 0; }, 5000));
+  ASSERT_TRUE(zvr_test::request_close(window));
+  ASSERT_TRUE(zvr_test::pump_until([&] { return !dialog->IsShown(); }, 5000)) << "the close box left the dialog shown";
+  EXPECT_FALSE(camera.dialog_shown);
+  EXPECT_EQ(camera.dialog(), dialog) << "the dialog is hidden, not destroyed";
+  ASSERT_TRUE(pick_among(*e, frustum_points(camera), camera.pick_id(), on_camera));
+  EXPECT_TRUE(choose_from_menu(on_camera, "key Home key Return", [&] { return camera.dialog() && camera.dialog()->IsShown(); }))
+      << "the menu's first entry after the close box does not show the dialog";
+  EXPECT_TRUE(camera.dialog_shown);
+  ASSERT_TRUE(frame());
+  expect_main_window_draws("the dialog shown again");
+
+  // The element deleted by its "x" takes its dialog away; after Ctrl+Z the
+  // menu's first entry shows it again.
+  const std::string title = dialog->GetTitle().utf8_string();
+  ASSERT_TRUE(click(*e->delete_button, [] { return g_render->keystone_elements.elements().empty(); }));
+  e = nullptr;
+  EXPECT_TRUE(zvr_test::pump_until([&] { return zvr_test::x_window_titled(title) == 0; }, 5000))
+      << "the deleted element's projector dialog is still shown";
+  ASSERT_TRUE(chord({"Control_L", "z"}, [] { return !g_render->keystone_elements.elements().empty(); }));
+  auto* back = dynamic_cast<zvr_keystone2element_3D*>(g_render->keystone_elements.elements().back().get());
+  ASSERT_NE(back, nullptr);
+  ASSERT_TRUE(frame());
+  zvr_widget3D_camera& restored = back->projector_camera;
+  EXPECT_FALSE(restored.dialog_shown);
+  EXPECT_EQ(zvr_test::x_window_titled(title), 0u) << "Ctrl+Z brought the dialog back shown";
+  ASSERT_TRUE(pick_among(*back, frustum_points(restored), restored.pick_id(), on_camera));
+  EXPECT_TRUE(choose_from_menu(on_camera, "key Home key Return", [&] { return restored.dialog() && restored.dialog()->IsShown(); }))
+      << "the menu's first entry after Ctrl+Z does not show the dialog";
+  ASSERT_TRUE(frame());
+  expect_main_window_draws("the dialog after Ctrl+Z");
 }
 
 }  // namespace

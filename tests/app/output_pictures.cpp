@@ -45,7 +45,7 @@ std::unique_ptr<zvr_clip> still_clip(const wxString& file) {
   return clip;
 }
 
-std::string write_cube_obj(const std::string& name) {
+std::string write_cube_obj(const std::string& name, int shift_x) {
   const int faces[6][4][3] = {
       {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},     {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}},
       {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}}, {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}},
@@ -53,7 +53,7 @@ std::string write_cube_obj(const std::string& name) {
   std::string text = "o cube\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
   for (const auto& face : faces)
     for (const auto& v : face)
-      text += "v " + std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]) + "\n";
+      text += "v " + std::to_string(v[0] + shift_x) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]) + "\n";
   for (int f = 0; f < 6; ++f) {
     text += "f";
     for (int k = 0; k < 4; ++k) text += " " + std::to_string(4 * f + k + 1) + "/" + std::to_string(k + 1);

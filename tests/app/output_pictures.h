@@ -17,9 +17,10 @@ using t_rgb = std::array<int, 3>;
 
 // A one-colour PNG of w x h pixels in the scratch folder; its path.
 wxString write_still(const std::string& name, const t_rgb& colour, int w, int h);
-// An OBJ cube of edge 2 about the origin, each face a quad with the whole
-// picture, as <name>.obj in the scratch folder; empty when it cannot be written.
-std::string write_cube_obj(const std::string& name);
+// An OBJ cube of edge 2 about the origin (or about (shift_x, 0, 0)), each
+// face a quad with the whole picture, as <name>.obj in the scratch folder;
+// empty when it cannot be written.
+std::string write_cube_obj(const std::string& name, int shift_x = 0);
 // A clip of that file through the program's media cache; null when the
 // cache cannot open it. The shared context must be current.
 std::unique_ptr<zvr_clip> still_clip(const wxString& file);
