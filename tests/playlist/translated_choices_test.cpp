@@ -1,7 +1,8 @@
 // Under a translation the cell property choices show translated entries,
 // while a cell (and its file, and the cue code that reads it) keeps the
-// entry's own name: an edit stores the name of the chosen index, and a cell
-// loaded into the editor selects the index of its name.
+// entry's own name: an edit stores the name of the chosen index, a cell
+// loaded into the editor selects the index of its name, and a file's
+// conditions and jumps play the same under any language.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,14 +144,18 @@ TEST_F(TranslatedChoices, AFilesConditionsAndJumpsPlayUnderAnyLanguage) {
     const char* jump;
   };
   const t_case cases[] = {
-      {"time, before, forward", R"(Type="7" CondTimeToken="86399" CondSwitchToken="Before" CondBackforthToken="Go forward" CondJumpAmount="2")",
-       5, "Before", "Go forward"},
-      {"time, after, back", R"(Type="7" CondTimeToken="0" CondSwitchToken="After" CondBackforthToken="Go back" CondJumpAmount="1")",
-       2, "After", "Go back"},
-      {"date, after, to a name", R"(Type="8" CondDateToken="0" CondSwitchToken="After" CondBackforthToken="Go to" CondJumpName="Intro")",
-       5, "After", "Go to"},
-      {"written under German", R"(Type="7" CondTimeToken="0" CondSwitchToken="Nachher" CondBackforthToken="Zurück" CondJumpAmount="1")",
-       2, "After", "Go back"},
+      {"time, before, forward",
+       R"(Type="7" CondTimeToken="86399" CondSwitchToken="Before" CondBackforthToken="Go forward" CondJumpAmount="2")", 5,
+       "Before", "Go forward"},
+      {"time, after, back",
+       R"(Type="7" CondTimeToken="0" CondSwitchToken="After" CondBackforthToken="Go back" CondJumpAmount="1")", 2, "After",
+       "Go back"},
+      {"date, after, to a name",
+       R"(Type="8" CondDateToken="0" CondSwitchToken="After" CondBackforthToken="Go to" CondJumpName="Intro")", 5, "After",
+       "Go to"},
+      {"written under German",
+       R"(Type="7" CondTimeToken="0" CondSwitchToken="Nachher" CondBackforthToken="Zurück" CondJumpAmount="1")", 2,
+       "After", "Go back"},
   };
   // The timer device's clock at noon, given back after.
   struct t_clock_scope {
@@ -174,9 +179,16 @@ TEST_F(TranslatedChoices, AFilesConditionsAndJumpsPlayUnderAnyLanguage) {
     ASSERT_TRUE(playlist_->load_xml_document(document, -1, 0));
     container_ = playlist_->active();
     ASSERT_NE(container_, nullptr);
-    const zvr_playlistitem& condition = cell(0, 3);
+    zvr_playlistitem& condition = cell(0, 3);
     EXPECT_EQ(condition.CondSwitchToken, wxString::FromUTF8(k.when));
     EXPECT_EQ(condition.CondBackforthToken, wxString::FromUTF8(k.jump));
+    // Saved again, the file holds the names.
+    TiXmlElement saved("saved");
+    condition.save_xml(&saved);
+    const TiXmlElement* element = saved.FirstChildElement("PlaylistItem");
+    ASSERT_NE(element, nullptr);
+    EXPECT_STREQ(element->Attribute("CondSwitchToken"), k.when);
+    EXPECT_STREQ(element->Attribute("CondBackforthToken"), k.jump);
 
     container_->set_current_cue(3, false);
     container_->play_func(true);
