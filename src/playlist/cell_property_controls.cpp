@@ -241,9 +241,9 @@ void zvr_cellpropertyeditor::build() {
   }
 
   // Step 8.
-  fill(condition_switch_list, {"Before", "After"});
+  fill(condition_switch_list, condition_switch_names);
   give_list(condition_switch_choice, condition_switch_list, 2);
-  fill(jump_mode_list, {"Go back", "Go forward", "Go to"});
+  fill(jump_mode_list, jump_mode_names);
   give_list(jump_mode_choice, jump_mode_list, 3);
 
   // Step 9.

@@ -96,9 +96,11 @@ class zvr_cellpropertyeditor {
   static wxArrayString trigger_mode_list;      // "default", "auto", "manual", "manual, end clip"
   static wxArrayString text_or_media_list;     // "media", "text"
 
-  // What a cell stores (and its file holds) for each entry of these three
+  // What a cell stores (and its file holds) for each entry of these
   // choices, in entry order: the lists show them translated, so a cell keeps
   // the entry's name by its index, never the shown text.
+  static constexpr const char* condition_switch_names[] = {"Before", "After"};
+  static constexpr const char* jump_mode_names[] = {"Go back", "Go forward", "Go to"};
   static constexpr const char* play_mode_names[] = {"loop", "oneshot"};
   static constexpr const char* trigger_mode_names[] = {"default", "auto", "manual", "manual, end clip"};
   static constexpr const char* text_or_media_names[] = {"media", "text"};

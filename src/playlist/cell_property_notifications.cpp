@@ -3,8 +3,6 @@
 // afterwards, so nothing here stores one.
 #include <algorithm>
 
-#include <wx/intl.h>
-
 #include "preload/preload_bank.h"
 #include "preload/preload_clip.h"
 #include "controls/dropdown_choice.h"
@@ -26,13 +24,6 @@ constexpr int32_t kind_released = 1;
 constexpr int32_t kind_double_click = 2;
 constexpr int32_t kind_text_edited = 13;
 constexpr int32_t kind_number_changed = 19;
-
-// The entry the choice shows.
-wxString shown_text(const zvr_choice2& choice) {
-  if (choice.elements && choice.selected >= 0 && choice.selected < choice.entry_count())
-    return (*choice.elements)[static_cast<size_t>(choice.selected)];
-  return choice.shown_text.text;
-}
 
 bool toggle_on(const zvr_choice& toggle) { return toggle.getValue() > 0.5f; }
 
@@ -119,10 +110,12 @@ void zvr_playlistitem::apply_property_edit(int32_t control_id, float value, int3
       if (kind == kind_double_click) edit_condition_time();
       break;
     case id::id_condition_switch:
-      if (released) CondSwitchToken = shown_text(*ed::condition_switch_choice);
+      if (released)
+        CondSwitchToken = ed::stored_name(*ed::condition_switch_choice, ed::condition_switch_names, CondSwitchToken);
       break;
     case id::id_jump_mode:
-      if (released) CondBackforthToken = shown_text(*ed::jump_mode_choice);
+      if (released)
+        CondBackforthToken = ed::stored_name(*ed::jump_mode_choice, ed::jump_mode_names, CondBackforthToken);
       break;
     case id::id_jump_amount:
       if (!number) break;

@@ -68,7 +68,7 @@ using namespace zvr_cellpropertypanel;
 
 // The jump amount, or the row comment's name when the cell jumps to a named cue.
 zvr_widget& jump_target_control(const zvr_playlistitem& cell) {
-  if (cell.CondBackforthToken == wxGetTranslation("Go to")) return *ed::jump_name_button;
+  if (cell.CondBackforthToken == "Go to") return *ed::jump_name_button;
   return *ed::jump_amount_control;
 }
 

@@ -1,8 +1,6 @@
 // Jumps, the end of a cell's run and the callbacks of its armed conditions.
 #include <stdexcept>
 
-#include <wx/intl.h>
-
 #include "clips/clip.h"
 #include "core/action_origin.h"
 #include "core/float_compare.h"
@@ -17,9 +15,9 @@
 
 namespace {
 
-// The tokens are stored as the language that was active showed them.
-bool is_go_to(const wxString& token) { return token == wxGetTranslation("Go to"); }
-int32_t jump_sign(const wxString& token) { return token == wxGetTranslation("Go forward") ? 1 : -1; }
+// The tokens are the entries' own names, whatever language shows them.
+bool is_go_to(const wxString& token) { return token == "Go to"; }
+int32_t jump_sign(const wxString& token) { return token == "Go forward" ? 1 : -1; }
 
 }  // namespace
 

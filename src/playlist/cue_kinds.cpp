@@ -4,7 +4,6 @@
 
 #include <wx/datetime.h>
 #include <wx/filename.h>
-#include <wx/intl.h>
 #include <wx/log.h>
 
 #include "clips/clip.h"
@@ -124,8 +123,8 @@ void zvr_playlistitem::run_kind(int32_t now) {
       wxDateTime midnight = clock;
       midnight.ResetTime();
       const int64_t time_of_day = millis_of(clock) - millis_of(midnight);
-      if ((CondSwitchToken == wxGetTranslation("After") && time_of_day > CondTimeToken) ||
-          (CondSwitchToken == wxGetTranslation("Before") && time_of_day < CondTimeToken))
+      if ((CondSwitchToken == "After" && time_of_day > CondTimeToken) ||
+          (CondSwitchToken == "Before" && time_of_day < CondTimeToken))
         execute_jump();
       break;
     }
@@ -133,8 +132,8 @@ void zvr_playlistitem::run_kind(int32_t now) {
     case playlistitem_date_condition: {
       const int64_t clock = millis_of(cue_clock());
       const int64_t date = millis_of(CondDateToken);
-      if ((CondSwitchToken == wxGetTranslation("After") && clock > date) ||
-          (CondSwitchToken == wxGetTranslation("Before") && clock < date))
+      if ((CondSwitchToken == "After" && clock > date) ||
+          (CondSwitchToken == "Before" && clock < date))
         execute_jump();
       break;
     }

@@ -92,8 +92,8 @@ void zvr_playlistitem::reset() {
   stop_start = -1;
   CondJumpAmount = 1;
   CondJumpName = wxString();
-  CondSwitchToken = wxGetTranslation("Before");
-  CondBackforthToken = wxGetTranslation("Go forward");
+  CondSwitchToken = "Before";
+  CondBackforthToken = "Go forward";
   CondDateToken = wxDateTime::Now();
   CondTimeToken = 86399000;
   hover_outline = false;

@@ -67,9 +67,9 @@ struct zvr_playlistitem_state {
   int32_t CondJumpAmount = 0;
   wxString CondJumpName;          // row comment prefix of a "Go to"
   wxString CondJumpAmountString;  // number pool CondJumpAmount is drawn from
-  wxString CondSwitchToken;       // "Before", "After" (translated)
+  wxString CondSwitchToken;       // "Before", "After" (never translated)
   wxString CondActionToken;       // stored only
-  wxString CondBackforthToken;    // "Go back", "Go forward", "Go to" (translated)
+  wxString CondBackforthToken;    // "Go back", "Go forward", "Go to" (never translated)
   wxDateTime CondDateToken;       // 64-bit ms; invalid = unset
   int64_t CondTimeToken = 0;      // ms since midnight
   int32_t FadeTargetTime = 0;     // ms; the wait of an auto step

@@ -1,6 +1,7 @@
 // The cell's element "PlaylistItem": its attributes in a fixed order, the
 // value forms they are read in, and the conversion of older files.
 #include <cerrno>
+#include <cstddef>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -14,10 +15,13 @@
 #include "core/colour_values.h"
 #include "core/logging.h"
 #include "core/text_codec.h"
+#include "playlist/cell_property_editor.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_item.h"
 
 namespace {
+
+using ed = zvr_cellpropertyeditor;
 
 // The last file version whose "Go back" by 0 meant "Go forward" by 1.
 constexpr int32_t last_version_with_old_jumps = 3221;
@@ -59,6 +63,22 @@ class t_reader {
 
   void text(const char* name, wxString& field) const {
     if (const char* v = e_.Attribute(name)) field = from_bytes(v);
+  }
+  // A choice holds the entry's own name. Files of older versions hold the
+  // entry as the language of the time showed it: a text that is the present
+  // translation of a name reads as that name.
+  template <std::size_t N>
+  void choice(const char* name, wxString& field, const char* const (&names)[N]) const {
+    const char* v = e_.Attribute(name);
+    if (!v) return;
+    field = from_bytes(v);
+    for (const char* own : names)
+      if (field == own) return;
+    for (const char* own : names)
+      if (field == wxGetTranslation(own)) {
+        field = own;
+        return;
+      }
   }
   void integer(const char* name, int32_t& field) const {
     if (const char* v = e_.Attribute(name)) field = leading_int(v);
@@ -167,23 +187,23 @@ void zvr_playlistitem::load(const TiXmlElement* element, int32_t offset) {
     const t_reader r(*element);
     r.text("Comment", text);
     r.text("IOCommand", IOCommand);
-    r.text("ClipTriggerMode", ClipTriggerMode);
+    r.choice("ClipTriggerMode", ClipTriggerMode, ed::trigger_mode_names);
     if (const char* v = element->Attribute("KeystoneFilename")) {
       const auto& resolve = clip_links().resolve_path;
       KeystoneFilename = resolve ? resolve(from_bytes(v)) : from_bytes(v);
     }
-    r.text("CondBackforthToken", CondBackforthToken);
-    r.text("CondSwitchToken", CondSwitchToken);
+    r.choice("CondBackforthToken", CondBackforthToken, ed::jump_mode_names);
+    r.choice("CondSwitchToken", CondSwitchToken, ed::condition_switch_names);
     r.text("CondActionToken", CondActionToken);
     r.text("PreloadIndexString", PreloadIndexString);
     r.text("CondJumpAmountString", CondJumpAmountString);
     r.text("CondJumpName", CondJumpName);
-    r.text("PreloadTriggerTextOrMedia", PreloadTriggerTextOrMedia);
+    r.choice("PreloadTriggerTextOrMedia", PreloadTriggerTextOrMedia, ed::text_or_media_names);
     r.text("PreloadTitleTextString", PreloadTitleTextString);
     r.text("TimelineReceiver", TimelineReceiver);
     r.text("CellText", CellText);
     if (const char* v = element->Attribute("Type")) set_type(leading_int(v));
-    r.text("ClipPlayMode", ClipPlayMode);
+    r.choice("ClipPlayMode", ClipPlayMode, ed::play_mode_names);
     r.integer("PreviousPosCol", PreviousPosCol);
     r.integer("PreviousPosCue", PreviousPosCue);
     r.integer("StartDelay", StartDelay);
@@ -239,9 +259,9 @@ void zvr_playlistitem::load(const TiXmlElement* element, int32_t offset) {
     }
     const zvr_playlist* playlist = owning_playlist();
     const int32_t version = playlist ? playlist->file_version : zvr_playlist::initial_file_version;
-    if (version <= last_version_with_old_jumps && CondBackforthToken == wxGetTranslation("Go back") &&
+    if (version <= last_version_with_old_jumps && CondBackforthToken == "Go back" &&
         CondJumpAmount == 0) {
-      CondBackforthToken = wxGetTranslation("Go forward");
+      CondBackforthToken = "Go forward";
       CondJumpAmount = 1;
     }
     resolve_preload_index();

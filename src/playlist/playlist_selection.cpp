@@ -6,7 +6,6 @@
 #include <set>
 
 #include <wx/datetime.h>
-#include <wx/intl.h>
 
 #include "preload/preload_bank.h"
 #include "preload/preload_clip.h"
@@ -175,8 +174,8 @@ void zvr_playlistcontainer::load_cell_into_editor(zvr_playlistitem& cell) {
   ed::fade_target_slider->setValue(static_cast<float>(cell.FadeTargetValue));
   set_text(ed::date_button, date_text(cell.CondDateToken));
   set_text(ed::time_button, time_text(cell.CondTimeToken));
-  ed::condition_switch_choice->select_string(cell.CondSwitchToken);
-  ed::jump_mode_choice->select_string(wxGetTranslation(cell.CondBackforthToken));
+  ed::select_stored(*ed::condition_switch_choice, ed::condition_switch_names, cell.CondSwitchToken);
+  ed::select_stored(*ed::jump_mode_choice, ed::jump_mode_names, cell.CondBackforthToken);
 
   ed::attach(self, self);
 }

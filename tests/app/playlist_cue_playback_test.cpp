@@ -13,7 +13,6 @@
 #include <string>
 
 #include <wx/filename.h>
-#include <wx/intl.h>
 
 #include "clips/clip.h"
 #include "preload/preload_bank.h"
@@ -182,9 +181,9 @@ TEST_F(PlaylistCuePlayback, ATimeConditionThatHoldsJumpsOverCues) {
   // After midnight holds all day (but at 00:00:00.000 itself).
   zvr_playlistitem& condition = cell(0, 0);
   condition.set_type(playlistitem_time_condition);
-  condition.CondSwitchToken = wxGetTranslation("After");
+  condition.CondSwitchToken = "After";
   condition.CondTimeToken = 0;
-  condition.CondBackforthToken = wxGetTranslation("Go forward");
+  condition.CondBackforthToken = "Go forward";
   condition.CondJumpAmount = 3;
   container().row_comments[3]->text = "Finale";
 
@@ -195,9 +194,9 @@ TEST_F(PlaylistCuePlayback, ATimeConditionThatHoldsJumpsOverCues) {
   // Before midnight never holds: the cue simply advances.
   zvr_playlistitem& never = cell(0, 3);
   never.set_type(playlistitem_time_condition);
-  never.CondSwitchToken = wxGetTranslation("Before");
+  never.CondSwitchToken = "Before";
   never.CondTimeToken = 0;
-  never.CondBackforthToken = wxGetTranslation("Go back");
+  never.CondBackforthToken = "Go back";
   go();
   EXPECT_EQ(container().current_cue, 4);
 }
@@ -208,7 +207,7 @@ TEST_F(PlaylistCuePlayback, APauseDuringAnAutoStepsWaitMakesItEndLateByThePause)
   zvr_playlistitem& step = cell(0, 0);
   step.set_type(playlistitem_auto_step);
   step.FadeTargetTime = 10000;
-  step.CondBackforthToken = wxGetTranslation("Go forward");
+  step.CondBackforthToken = "Go forward";
   step.CondJumpAmount = 2;
 
   const int32_t start = go();

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include <wx/datetime.h>
-#include <wx/intl.h>
 
 #include "cue_trigger_fixture.h"
 #include "io/io_dmx.h"
@@ -70,8 +69,8 @@ class CueKinds : public cue_fixture {
   zvr_playlistitem& condition_cell(int cue, int type, const char* when, const char* jump, int amount) {
     zvr_playlistitem& c = cell(0, cue);
     c.set_type(type);
-    c.CondSwitchToken = wxGetTranslation(when);
-    c.CondBackforthToken = wxGetTranslation(jump);
+    c.CondSwitchToken = when;
+    c.CondBackforthToken = jump;
     c.CondJumpAmount = amount;
     return c;
   }
@@ -341,7 +340,7 @@ TEST_F(CueKinds, the_auto_step_jumps_and_plays_its_target_at_once) {
     zvr_playlistitem& step = cell(0, 1);
     step.set_type(playlistitem_auto_step);
     step.FadeTargetTime = 1000;
-    step.CondBackforthToken = wxGetTranslation(k.jump);
+    step.CondBackforthToken = k.jump;
     step.CondJumpAmount = k.amount;
     step.CondJumpName = "Intro";
     container_->set_current_cue(1, false);
