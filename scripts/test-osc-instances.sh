@@ -15,7 +15,10 @@
 #   1. a picture loaded into the master's first preload place and launched
 #      onto its active track (oscsend inside the master's namespace) reaches
 #      the slave's active track through the master's "/zvr/trackmanager"
-#      snapshot: the slave's output window shows it;
+#      snapshot: the slave's output window shows it; then an effect chosen
+#      in the clip's first slot on the master and its parameter set there
+#      (both by OSC) darken both outputs, and the parameter set back shows
+#      red on both again;
 #   2. for SECONDS seconds the slave's frame clock follows the master's:
 #      each live sign's frame time less its arrival time is the sender's
 #      clock offset, and the slave's is compared with the master's nearest
@@ -163,7 +166,9 @@ output_window() {  # pid
   # The toolkit shows a small window of that title first and replaces it:
   # the one at the configured size is the output window.
   local w
-  for w in $(xdotool search --onlyvisible --pid "$1" --name "^Zorvander Output Window$" 2>/dev/null); do
+  # --all: without it xdotool takes a window of either condition, the other
+  # instance's output window too.
+  for w in $(xdotool search --all --onlyvisible --pid "$1" --name "^Zorvander Output Window$" 2>/dev/null); do
     if xdotool getwindowgeometry "$w" 2>/dev/null | grep -q "Geometry: 640x360"; then
       echo "$w"
       return
@@ -193,6 +198,24 @@ window_colour() {  # window
     -depth 8 -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:- 2>/dev/null
 }
 is_red() { [ "$1" -ge 180 ] && [ "$2" -le 70 ] && [ "$3" -le 70 ]; }
+is_dark() { [ "$1" -le 60 ] && [ "$2" -le 60 ] && [ "$3" -le 60 ]; }
+# Waits up to 10 s until both output windows pass the test (is_red, is_dark).
+both_show() {  # test
+  local master_ok=0 slave_ok=0 until_s=$((SECONDS + 10)) r g b
+  while [ $SECONDS -lt $until_s ]; do
+    read -r r g b <<<"$(window_colour "$window_master")"
+    "$1" "${r:-0}" "${g:-0}" "${b:-0}" && master_ok=1
+    read -r r g b <<<"$(window_colour "$window_slave")"
+    "$1" "${r:-0}" "${g:-0}" "${b:-0}" && slave_ok=1
+    [ $master_ok = 1 ] && [ $slave_ok = 1 ] && return 0
+    sleep 0.1
+  done
+  echo "master $master_ok slave $slave_ok"
+  return 1
+}
+to_master() {  # oscsend arguments
+  nsenter -t "$holder_master" -n oscsend 127.0.0.1 "$osc_port" "$@" || fail "oscsend to the master failed"
+}
 
 start_instance master "$holder_master"
 wait_output_window master "$pid_master"
@@ -241,6 +264,23 @@ if [ "${ZVR_OSC_MIRROR:-0}" = 1 ]; then
   [ $master_red = 1 ] || fail "the master's output does not show the picture launched from its preload place"
   [ $slave_red = 1 ] || fail "the slave's output does not show the master's launched picture within 10 s"
   echo "mirror: the slave shows the picture loaded on the master"
+
+  # The clip's first effect slot takes Brightness-Contrast (index 2 of the
+  # effect list), then its brightness goes to 0: the red turns black. The
+  # slave needs the master's new chain before the value means anything.
+  clip=/zvr/track/1/layer/1/clip
+  to_master "$clip/effect/1/choice" f 2
+  sleep 0.5
+  to_master "$clip/effect/1/param/1" f 0
+  if ! shown=$(both_show is_dark); then
+    timeout 5 import -window "$window_master" "$work/master-effect.png" 2>/dev/null
+    timeout 5 import -window "$window_slave" "$work/slave-effect.png" 2>/dev/null
+    fail "the effect parameter set on the master does not darken both outputs within 10 s ($shown)"
+  fi
+  # Back to the middle of its travel (unchanged): red again on both.
+  to_master "$clip/effect/1/param/1" f 0.5
+  shown=$(both_show is_red) || fail "the effect parameter set back on the master does not show on both outputs ($shown)"
+  echo "mirror: the slave takes the effect chosen on the master and its parameter"
 fi
 
 # ---- 2. the slave's frame clock follows the master's time signal

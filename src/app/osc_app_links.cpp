@@ -75,7 +75,11 @@ void install_osc_track_provider(zvr_osc& osc) {
   osc_links().load_active_track = [](const TiXmlElement& track, int32_t stamp) {
     zvr_trackmanager* m = zvr_trackmanager::instance;
     if (!m || m->active_track < 0 || static_cast<std::size_t>(m->active_track) >= m->tracks.size()) return;
-    if (zvr_track* active = m->tracks[static_cast<std::size_t>(m->active_track)].get()) active->load_xml(&track, stamp);
+    // The content form: the layers and clips the master's active track plays.
+    if (zvr_track* active = m->tracks[static_cast<std::size_t>(m->active_track)].get()) {
+      active->load_offset = stamp;
+      active->apply_master_snapshot(&track);
+    }
   };
   // A change of tracks, layers or clips sends the snapshot with the next updates.
   track_links().raise_osc_state = [] {

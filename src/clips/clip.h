@@ -87,6 +87,9 @@ class zvr_clip : public zvr_pivot,
   int32_t get_type_id() const override { return 58; }
   void save_xml(TiXmlElement* parent) override;
   void load_xml(const TiXmlElement* element, int32_t offset) override;
+  // The effect chain of a "Clip" element ("fxbatch": names and parameters),
+  // shown in the slots' choices without reporting a choice.
+  void load_effect_chain(const TiXmlElement* element, int32_t offset);
   void child_changed(float child_index, float value, float extra, float kind) override;
   bool receive_osc(const osc::ReceivedMessage& message, const wxString& caller) override;
   // Fires once, with the clip's playing times as variables.

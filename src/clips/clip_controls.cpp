@@ -208,12 +208,16 @@ void zvr_clip::choose_effect_slot(int32_t slot) {
   if (effect_choices.empty()) return;
   for (const zvr_wptr<zvr_choice2>& choice : effect_choices)
     if (!choice) return;
+  const wxArrayString before = effect_names;
   effect_names.Clear();
   effect_names.Add(effect_choices.front()->shown_text.text);
   for (std::size_t k = 1; k < effect_choices.size(); ++k) {
     const wxString& name = effect_choices[k]->shown_text.text;
     if (name != "0-No-Effect") effect_names.Add(name);
   }
+  // A slave applies parameters only to the effects its clip has: it needs
+  // the master's new chain first.
+  if (effect_names != before && clip_links().effects_changed) clip_links().effects_changed(*this);
 }
 
 void zvr_clip::choose_media(int32_t index) {

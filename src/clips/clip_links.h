@@ -51,6 +51,9 @@ struct t_clip_links {
   // Sends a "/zvr/reply" packet to the peer replies go to; false while
   // empty or when nothing was sent.
   std::function<bool(const char* data, std::size_t size)> send_reply;
+  // The clip's effect chain changed: the tracks showing it are sent to OSC
+  // slaves anew with the next updates. Nothing while empty.
+  std::function<void(const zvr_clip& clip)> effects_changed;
 
   // The names of the entries nobody has filled.
   std::vector<std::string> unfilled() const;

@@ -318,7 +318,7 @@ void zvr_clip::attach_layer(const zvr_wptr<zvr_layer>& layer, bool attach) {
 }
 
 std::vector<std::string> t_clip_links::unfilled() const {
-  static_assert(sizeof(t_clip_links) == link_table_size(14), "every entry is listed here");
+  static_assert(sizeof(t_clip_links) == link_table_size(15), "every entry is listed here");
   return unfilled_link_entries({
       link_entry("editor_exists", editor_exists),
       link_entry("remove_clip", remove_clip),
@@ -334,5 +334,6 @@ std::vector<std::string> t_clip_links::unfilled() const {
       link_entry("citp_media_server_running", citp_media_server_running),
       link_entry("media_library_path", media_library_path),
       link_entry("send_reply", send_reply),
+      link_entry("effects_changed", effects_changed),
   });
 }

@@ -186,6 +186,26 @@ void zvr_clip::load_xml(const TiXmlElement* element, int32_t offset) {
 
   mode_slider.set_label("Mode:" + mode_name_of(static_cast<float>(mode_slider.getValue())));
 
+  load_effect_chain(element, offset);
+
+  // A missing fade is the constructed default: 0 would silence older files.
+  const char* fade = element->Attribute("clip_audio_fade");
+  audio_fade = fade ? number_of(fade) : 1.0;
+  audio_channel = integer_of(element->Attribute("asio_index_channel"));
+  cascading_fade_toggle.setValue(integer_of(element->Attribute("use_cascading_fade")) != 0 ? 1.0f : 0.0f);
+  publish_sync_values();
+  sync_audio_controls();
+
+  box.x1 = -5.0f;
+  box.y1 = -5.0f;
+  box.x2 = 5.0f;
+  box.y2 = 5.0f;
+
+  release_preview_texture();
+}
+
+void zvr_clip::load_effect_chain(const TiXmlElement* element, int32_t offset) {
+  if (!element) return;
   const zvr_wptr<zvr_widget> self(this);
   if (const TiXmlElement* batch = element->FirstChildElement("fxbatch")) {
     effect_names.Clear();
@@ -223,19 +243,4 @@ void zvr_clip::load_xml(const TiXmlElement* element, int32_t offset) {
       choice->update_shown_text();
     }
   }
-
-  // A missing fade is the constructed default: 0 would silence older files.
-  const char* fade = element->Attribute("clip_audio_fade");
-  audio_fade = fade ? number_of(fade) : 1.0;
-  audio_channel = integer_of(element->Attribute("asio_index_channel"));
-  cascading_fade_toggle.setValue(integer_of(element->Attribute("use_cascading_fade")) != 0 ? 1.0f : 0.0f);
-  publish_sync_values();
-  sync_audio_controls();
-
-  box.x1 = -5.0f;
-  box.y1 = -5.0f;
-  box.x2 = 5.0f;
-  box.y2 = 5.0f;
-
-  release_preview_texture();
 }

@@ -85,6 +85,9 @@ class zvr_track : public zvr_widget, public zvr_previewable, public zvr_glslprox
   // ---- content form and keep-running merge (track_xml.cpp) ----
   void save_layers_xml(TiXmlElement* element) const;
   void apply_patch_xml(const zvr_wptr<zvr_patch>& patch, const TiXmlElement* element);
+  // An OSC master's content form: the same merge without a patch, and a clip
+  // that keeps playing takes the master's effect chain.
+  void apply_master_snapshot(const TiXmlElement* element);
 
   // ---- layer stack (track_layer_stack.cpp) ----
   // The slot holding the layer (a null pointer: the first empty slot), -33 when none.
@@ -128,6 +131,8 @@ class zvr_track : public zvr_widget, public zvr_previewable, public zvr_glslprox
   zvr_glslproxy wipe_program;
 
  private:
+  // apply_patch_xml (a patch) and apply_master_snapshot (none).
+  void merge_content_xml(const zvr_wptr<zvr_patch>* patch_or_none, const TiXmlElement* element);
   // The blend inputs of every slot, bottom first; binds each clip texture
   // on its slot's unit.
   void gather_slots(t_composite_slots& slots);

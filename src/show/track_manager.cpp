@@ -92,6 +92,11 @@ void install_track_manager_links() {
     const zvr_wptr<zvr_layer> layer = m ? m->getActiveTrackActiveLayer() : zvr_wptr<zvr_layer>();
     return layer && layer->clip.get() == &clip;
   };
+  clip_links().effects_changed = [](const zvr_clip& clip) {
+    for (const zvr_wptr<zvr_layer>& layer : clip.layers)
+      if (layer)
+        if (zvr_track* t = layer->track.get()) t->mark_stale();
+  };
   install_layer_links();
 }
 

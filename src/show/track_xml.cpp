@@ -64,8 +64,15 @@ void zvr_track::save_layers_xml(TiXmlElement* element) const {
 }
 
 void zvr_track::apply_patch_xml(const zvr_wptr<zvr_patch>& patch, const TiXmlElement* element) {
+  merge_content_xml(&patch, element);
+}
+
+void zvr_track::apply_master_snapshot(const TiXmlElement* element) { merge_content_xml(nullptr, element); }
+
+void zvr_track::merge_content_xml(const zvr_wptr<zvr_patch>* patch_or_none, const TiXmlElement* element) {
   if (!element) return;
   const t_track_links& links = track_links();
+  const zvr_wptr<zvr_patch> patch = patch_or_none ? *patch_or_none : zvr_wptr<zvr_patch>();
 
   std::map<int32_t, const TiXmlElement*> clip_elements;
   std::map<int32_t, wxString> movies;
@@ -90,6 +97,11 @@ void zvr_track::apply_patch_xml(const zvr_wptr<zvr_patch>& patch, const TiXmlEle
       if (clip && clip->media && movie != movies.end() &&
           bare_file_name(movie->second) == clip->media->filename.GetName()) {
         keep.insert(position);
+        // A master's clip that keeps playing here may have another effect
+        // chain: the parameter values that follow apply only to its effects.
+        const auto element_of_clip = clip_elements.find(clip_id);
+        if (!patch_or_none && element_of_clip != clip_elements.end())
+          clip->load_effect_chain(element_of_clip->second, load_offset);
         clip_elements.erase(clip_id);
         kept = true;
       }
@@ -101,23 +113,23 @@ void zvr_track::apply_patch_xml(const zvr_wptr<zvr_patch>& patch, const TiXmlEle
     if (layers[i] && keep.count(static_cast<int32_t>(i)) == 0) remove_layer(zvr_wptr<zvr_layer>(layers[i]));
   active_layer = -33;
 
-  const auto patch_alive = [&] { return !links.patch_exists || links.patch_exists(patch); };
+  const auto patch_alive = [&] { return !patch_or_none || !links.patch_exists || links.patch_exists(patch); };
   for (const auto& entry : clip_elements) {
     if (!patch_alive()) throw std::runtime_error("Null pointer");
     const zvr_wptr<zvr_clip> clip = links.new_clip ? links.new_clip(nullptr) : zvr_wptr<zvr_clip>();
     if (!clip) throw std::runtime_error("Null pointer");
     clip->load_xml(entry.second, load_offset);
-    if (links.add_patch_clip) links.add_patch_clip(patch, clip);
+    if (patch_or_none && links.add_patch_clip) links.add_patch_clip(patch, clip);
   }
 
-  const int32_t fade_in = links.patch_fade_in_ms ? links.patch_fade_in_ms(patch) : 0;
+  const int32_t fade_in = patch_or_none && links.patch_fade_in_ms ? links.patch_fade_in_ms(patch) : 0;
   for (const auto& entry : new_layers) {
     if (!patch_alive()) throw std::runtime_error("Null pointer");
     // A position of N or more throws std::out_of_range to the patch loader.
     const zvr_wptr<zvr_layer> layer = load_clip_into_layer(entry.first, zvr_wptr<zvr_clip>());
     if (!layer) continue;
     layer->load_xml(entry.second, load_offset);
-    if (links.add_patch_layer) links.add_patch_layer(patch, layer);
+    if (patch_or_none && links.add_patch_layer) links.add_patch_layer(patch, layer);
     layer->send_feedback_values();
     if (layer->position_in_stack > 0 && fade_in > 0) layer->start_fade_in(fade_in);
   }

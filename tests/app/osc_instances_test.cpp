@@ -2,8 +2,9 @@
 // on a bridge that scripts/test-osc-instances.sh makes: the one with the
 // lower address is the master, the other's frame clock follows its time
 // signal, and a picture launched on the master shows on the slave through
-// the master's track snapshot. The watch lasts ZVR_OSC_FOLLOW_SECONDS (8
-// here; 60 for the long check).
+// the master's track snapshot; an effect chosen for the picture's clip on the
+// master and its parameter set there change the slave's picture too. The
+// watch lasts ZVR_OSC_FOLLOW_SECONDS (8 here; 60 for the long check).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -74,7 +75,8 @@ TEST(OscInstances, RealSlaveFollowsTheMastersTimeAndTracksAcrossNamespaces) {
   const std::string output = zvr_test::read_file(log);
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("follow: "), std::string::npos) << output;
-  EXPECT_NE(output.find("mirror: "), std::string::npos) << output;
+  EXPECT_NE(output.find("mirror: the slave shows the picture"), std::string::npos) << output;
+  EXPECT_NE(output.find("mirror: the slave takes the effect"), std::string::npos) << output;
   EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
   // The measured lines, for the run's log.
   for (std::size_t at = output.find("follow: "); at != std::string::npos; at = output.find("follow: ", at + 1))
