@@ -107,6 +107,9 @@ class zvr_render : public zvr_widget, public zvr_previewable, public zvr_glslpro
 
   // ---- output taps (render_taps.cpp) ----
   void output_taps();
+  // What the loopback picture is drawn from when the tap picture is known
+  // unchanged since it was drawn; empty when it must be drawn (render_taps.cpp).
+  void loopback_key(uint32_t picture, t_picture_key& key) const;
   // Asks for a screenshot at the next frame with the virtual device on. A
   // name of "" gives "Zorvander_Frame_<frame>.png" in the folder. An absolute
   // name is written only with absolute_allowed (the menu and the local
@@ -137,6 +140,9 @@ class zvr_render : public zvr_widget, public zvr_previewable, public zvr_glslpro
   bool screenshot_absolute_allowed = false;
   uint32_t luminance_texture = 0;  // pooled, tag 2, 16 x 16
   uint32_t loopback_texture = 0;   // pooled, tag 2, 640 x 480
+  // The inputs loopback_texture's present picture was drawn from; empty
+  // when unknown, and then the next frame draws it.
+  t_picture_key loopback_drawn_from;
   uint32_t keystone_texture = 0;   // this frame's mapped output (tag 1)
   t_pixelbuffer luminance_buffer;
   FramebufferObject fbo;

@@ -111,18 +111,23 @@ void zvr_render::output_taps() {
   glGetIntegerv(GL_VIEWPORT, saved_viewport);
 
   // 1. The loopback picture: the tap picture scaled into 640 x 480.
-  fbo.bind();
-  glDrawBuffer(GL_COLOR_ATTACHMENT0);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
   if (loopback_texture == 0)
     loopback_texture = zvr_globalmediacache::get_pooled_texture(loopback_width, loopback_height,
                                                                 pooled_texture::tag_held,
                                                                 pooled_texture::kind_uncompressed, GL_RGBA);
-  fbo.attach_texture(GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, loopback_texture, 0, 0);
-  glViewport(0, 0, loopback_width, loopback_height);
-  glClear(GL_COLOR_BUFFER_BIT);
   const uint32_t picture = tap_picture();
-  draw_texture_over_viewport(picture);
+  t_picture_key key;
+  loopback_key(picture, key);
+  if (key.empty() || key != loopback_drawn_from) {
+    fbo.bind();
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    fbo.attach_texture(GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, loopback_texture, 0, 0);
+    glViewport(0, 0, loopback_width, loopback_height);
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw_texture_over_viewport(picture);
+  }
+  loopback_drawn_from = key;
 
   // 2. No framebuffer stays bound.
   FramebufferObject::reset_bind_stack();
@@ -150,6 +155,25 @@ void zvr_render::output_taps() {
 
   // 5.
   glViewport(saved_viewport[0], saved_viewport[1], saved_viewport[2], saved_viewport[3]);
+}
+
+void zvr_render::loopback_key(uint32_t picture, t_picture_key& key) const {
+  key.clear();
+  // Only the kept composite, still held and passed on unchanged (no final
+  // effect, no keystone mapping), is known not to have been drawn anew: any
+  // other picture may hold new pixels under the same name.
+  if (picture == 0 || picture != kept_output.texture() || final_effect_name != "0-No-Effect" ||
+      !zvr_globalmediacache::pooled_texture_in_use(picture, pooled_texture::tag_held) ||
+      !zvr_globalmediacache::pooled_texture_in_use(loopback_texture, pooled_texture::tag_held))
+    return;
+  // The drawing's own state, which some other pass could have left changed.
+  GLfloat clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+  key.add(picture);
+  key.add(kept_output.serial());
+  key.add(loopback_texture);
+  key.add(glIsEnabled(GL_BLEND) == GL_TRUE);
+  for (const GLfloat c : clear) key.add(c);
 }
 
 void zvr_render::request_screenshot(const wxString& name, const wxString& folder, bool absolute_allowed) {

@@ -108,6 +108,13 @@ class render_skip_test : public render_fixture {
     render_->kept_output.forget();
     return frame();
   }
+  std::vector<uint8_t> loopback() const { return read_back(render_->loopback_texture); }
+  // The loopback picture drawn from this frame's tap picture, whatever was kept.
+  std::vector<uint8_t> loopback_drawn_anew() {
+    render_->loopback_drawn_from.clear();
+    render_->output_taps();
+    return loopback();
+  }
 
   std::unique_ptr<still_medium> medium_;
   std::unique_ptr<still_medium> other_;
@@ -172,6 +179,64 @@ TEST_F(render_skip_test, the_final_effect_runs_every_frame_on_the_kept_composite
   EXPECT_GT(render_->kept_output.reuses(), reuses) << "the composite under the effect was kept";
   EXPECT_NE(after, before);
   EXPECT_NEAR(after[0], 64, 2) << "bias 0.25 alone";
+}
+
+TEST_F(render_skip_test, the_loopback_picture_is_the_one_drawn_anew_at_rest_and_after_every_change) {
+  for (int i = 0; i < 3; ++i) frame();
+  const std::vector<uint8_t> rest = loopback();
+  ASSERT_EQ(rest.size(), 640u * 480u * 4u);
+  EXPECT_EQ(loopback_drawn_anew(), rest);
+
+  // At rest the loopback is not drawn again: a picture put into it stays.
+  const std::vector<uint8_t> zeros(rest.size(), 0);
+  glBindTexture(GL_TEXTURE_2D, render_->loopback_texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  frame();
+  EXPECT_EQ(loopback(), zeros) << "kept at rest";
+  EXPECT_EQ(loopback_drawn_anew(), rest);
+
+  zvr_wptr<zvr_widget> gain;
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool changes_pixels;
+  } cases[] = {
+      {"master opacity", [&] { render_->slider_opacity.setValue(0.5f); }, true},
+      {"track fader", [&] { track().setValue(0.5f); }, true},
+      {"final rotation", [&] { render_->slider_rotation.setValue(0.1f); }, true},
+      {"the clip shows another still", [&] { clip_->set_media(other_.get(), true); }, true},
+      {"a final effect over the kept composite", [&] { render_->final_effect_name = "Gains"; }, true},
+      {"its gain",
+       [&] {
+         gain = render_->get_effect_param_widget(0);
+         ASSERT_TRUE(gain);
+         gain->setValue(0.0f);
+       },
+       true},
+      {"no final effect again", [&] { render_->final_effect_name = "0-No-Effect"; }, true},
+      {"a clear colour left by another pass", [&] { glClearColor(0.0f, 1.0f, 0.0f, 1.0f); }, false},
+      {"a frame history", [&] { render_->output.frame_history_length = 2; }, false},
+      {"no frame history", [&] { render_->output.frame_history_length = 0; }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    frame();
+    const std::vector<uint8_t> before = loopback();
+    c.change();
+    frame();
+    const std::vector<uint8_t> after = loopback();
+    EXPECT_EQ(after, loopback_drawn_anew());
+    for (int i = 0; i < 2; ++i) {
+      frame();
+      EXPECT_EQ(loopback(), after) << "the same at rest";
+    }
+    if (c.changes_pixels) {
+      EXPECT_NE(after, before);
+    }
+  }
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 TEST_F(render_skip_test, a_frame_history_takes_a_new_texture_every_frame) {
