@@ -67,7 +67,18 @@ void zvr_track::apply_patch_xml(const zvr_wptr<zvr_patch>& patch, const TiXmlEle
   merge_content_xml(&patch, element);
 }
 
-void zvr_track::apply_master_snapshot(const TiXmlElement* element) { merge_content_xml(nullptr, element); }
+void zvr_track::apply_master_snapshot(const TiXmlElement* element) {
+  if (!element) return;
+  // A peer's snapshot naming a slot this track lacks is refused before
+  // anything changes: the merge would stop half-way, its layers removed.
+  for (const TiXmlElement* l = element->FirstChildElement("Layer"); l; l = l->NextSiblingElement("Layer")) {
+    const int32_t position = int_attribute(*l, "positioninstack", -33);
+    if (position >= 0 && static_cast<std::size_t>(position) >= layers.size())
+      throw std::out_of_range(std::string("layer ") + std::to_string(position) + " past the track's " +
+                              std::to_string(layers.size()) + " layers");
+  }
+  merge_content_xml(nullptr, element);
+}
 
 void zvr_track::merge_content_xml(const zvr_wptr<zvr_patch>* patch_or_none, const TiXmlElement* element) {
   if (!element) return;

@@ -1,6 +1,7 @@
 // The Track element: the settings form of a set file and the content form
 // of a patch, with the keep-running merge.
 #include <memory>
+#include <stdexcept>
 
 #include <tinyxml.h>
 
@@ -153,6 +154,25 @@ TEST_F(track_xml_test, the_merge_removes_layers_the_patch_does_not_keep) {
   EXPECT_EQ(t.removal_count(), 1u);
   EXPECT_TRUE(t.layers[0]);
   EXPECT_EQ(clips_.size(), 1u) << "a clip made without a Clip element";
+}
+
+// A master's snapshot is a peer's data: one naming a slot past the track's
+// layers is refused whole, and the layers the track shows stay.
+TEST_F(track_xml_test, a_snapshot_naming_a_slot_past_the_layers_changes_nothing) {
+  zvr_track& t = make_track();
+  const auto shown = t.load_clip_into_layer(1, zvr_wptr<zvr_clip>(&make_clip()));
+  ASSERT_TRUE(shown);
+  TiXmlElement snapshot("Track");
+  TiXmlElement inside("Layer");
+  inside.SetAttribute("positioninstack", 0);
+  snapshot.InsertEndChild(inside);
+  TiXmlElement past("Layer");
+  past.SetAttribute("positioninstack", static_cast<int>(t.layers.size()));
+  snapshot.InsertEndChild(past);
+  EXPECT_THROW(t.apply_master_snapshot(&snapshot), std::out_of_range);
+  EXPECT_EQ(t.layers[1].get(), shown.get());
+  EXPECT_FALSE(t.layers[0]);
+  EXPECT_EQ(t.removal_count(), 0u);
 }
 
 }  // namespace
