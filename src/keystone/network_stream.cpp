@@ -100,23 +100,34 @@ std::size_t zvr_network_stream::server_client_count() {
   return r.server ? r.server->client_count() : 0;
 }
 
+namespace {
+
+// The registry's lock, held, with the settings read once a run. The
+// configuration is the main thread's: read here, not on a stream's thread,
+// and not under the lock.
+std::unique_lock<std::mutex> lock_with_settings(t_stream_registry& r) {
+  bool read = false;
+  {
+    const std::lock_guard<std::mutex> lock(r.mutex);
+    read = r.settings_read;
+  }
+  const t_network_stream_settings configured = read ? t_network_stream_settings{} : configured_settings();
+  std::unique_lock<std::mutex> lock(r.mutex);
+  if (!r.settings_read) {
+    r.settings = configured;
+    r.settings_read = true;
+  }
+  return lock;
+}
+
+}  // namespace
+
 zvr_network_stream::zvr_network_stream() : zvr_network_stream(0, std::string()) {}
 
 zvr_network_stream::zvr_network_stream(int32_t claimed_port, const std::string& claimed_name) {
   t_stream_registry& r = registry();
   {
-    bool read = false;
-    {
-      const std::lock_guard<std::mutex> lock(r.mutex);
-      read = r.settings_read;
-    }
-    // The configuration is the main thread's: read here, not on the stream's thread.
-    const t_network_stream_settings configured = read ? t_network_stream_settings{} : configured_settings();
-    const std::lock_guard<std::mutex> lock(r.mutex);
-    if (!r.settings_read) {
-      r.settings = configured;
-      r.settings_read = true;
-    }
+    const std::unique_lock<std::mutex> lock = lock_with_settings(r);
     settings_ = r.settings;
     bool held = claimed_port <= 0 || claimed_port > 65534;
     for (const zvr_network_stream* s : r.live) held = held || s->rtp_port_ == claimed_port;
@@ -136,17 +147,7 @@ zvr_network_stream::zvr_network_stream(int32_t claimed_port, const std::string& 
 
 std::pair<int32_t, std::string> zvr_network_stream::claim_for_order(int32_t order) {
   t_stream_registry& r = registry();
-  bool read = false;
-  {
-    const std::lock_guard<std::mutex> lock(r.mutex);
-    read = r.settings_read;
-  }
-  const t_network_stream_settings configured = read ? t_network_stream_settings{} : configured_settings();
-  const std::lock_guard<std::mutex> lock(r.mutex);
-  if (!r.settings_read) {
-    r.settings = configured;
-    r.settings_read = true;
-  }
+  const std::unique_lock<std::mutex> lock = lock_with_settings(r);
   const int32_t k = std::max(0, order);
   return {r.settings.base_port + 2 * k, "zvrstream_" + std::to_string(k + 1)};
 }

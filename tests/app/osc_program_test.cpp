@@ -157,6 +157,26 @@ class OscProgram : public zvr_test::app_session_test {
     return pred();
   }
 
+  // The program started sending its values to oscdump on a free port (heard
+  // into `file` of the scratch folder), a grey still on layer 1 of track 1.
+  void start_sending_with_a_grey_clip(const std::string& file, std::unique_ptr<oscdump_listener>& dump,
+                                      std::unique_ptr<zvr_clip>& clip) {
+    int send_port = 0;
+    {
+      const zvr_test::udp_listener free_port;
+      send_port = free_port.port();
+    }
+    ASSERT_GT(send_port, 0);
+    zvr_test::write_settings({{"/osc/", "send", "1"}, {"/osc/sending/", "port", std::to_string(send_port)}});
+    dump = std::make_unique<oscdump_listener>(send_port, zvr_test::scratch_directory() + "/" + file);
+    start();
+    if (HasFatalFailure()) return;
+    session_->app().main_frame()->canvas->SetCurrent(*session_->app().get_glcontext());
+    clip = zvr_test::still_clip(zvr_test::write_still("grey", {200, 200, 200}, 64, 36));
+    ASSERT_NE(clip, nullptr);
+    ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clip.get()), 0, 0));
+  }
+
   int receive_port_ = 0, reply_port_ = 0;
   std::unique_ptr<zvr_test::app_session> session_;
 };
@@ -372,20 +392,11 @@ class loopback_datagrams {
 // oscdump (the slave's port), and that message, sent to an instance with the
 // same clip, sets its parameter.
 TEST_F(OscProgram, AnEffectParameterChangedOnTheMasterGoesOutByTheAddressASlaveApplies) {
-  int send_port = 0;
-  {
-    const zvr_test::udp_listener free_port;
-    send_port = free_port.port();
-  }
-  ASSERT_GT(send_port, 0);
-  zvr_test::write_settings({{"/osc/", "send", "1"}, {"/osc/sending/", "port", std::to_string(send_port)}});
-  const std::string file = zvr_test::scratch_directory() + "/oscdump-effect.txt";
-  oscdump_listener dump(send_port, file);
-  start();
-  session_->app().main_frame()->canvas->SetCurrent(*session_->app().get_glcontext());
-  std::unique_ptr<zvr_clip> clip = zvr_test::still_clip(zvr_test::write_still("grey", {200, 200, 200}, 64, 36));
-  ASSERT_NE(clip, nullptr);
-  ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clip.get()), 0, 0));
+  std::unique_ptr<oscdump_listener> heard_by;
+  std::unique_ptr<zvr_clip> clip;
+  start_sending_with_a_grey_clip("oscdump-effect.txt", heard_by, clip);
+  if (HasFatalFailure()) return;
+  oscdump_listener& dump = *heard_by;
   const auto resolved = [](const std::string& address) {
     SingletonAccessor<zvr_widgetresolver> resolver;
     return resolver->resolve(wxString::FromUTF8(address.c_str()));
@@ -510,20 +521,11 @@ TEST_F(OscProgram, AFloodOfUnknownAddressesWritesTheLogWindowAFewTimesASecond) {
 // the values the program mirrors to its sending port, as oscdump hears them,
 // leave out what the filter excludes from the very next frame.
 TEST_F(OscProgram, TheExternalIoDialogsSendFilterReachesTheSentValuesAtOnce) {
-  int send_port = 0;
-  {
-    const zvr_test::udp_listener free_port;
-    send_port = free_port.port();
-  }
-  ASSERT_GT(send_port, 0);
-  zvr_test::write_settings({{"/osc/", "send", "1"}, {"/osc/sending/", "port", std::to_string(send_port)}});
-  const std::string file = zvr_test::scratch_directory() + "/oscdump-filter.txt";
-  oscdump_listener dump(send_port, file);
-  start();
-  session_->app().main_frame()->canvas->SetCurrent(*session_->app().get_glcontext());
-  std::unique_ptr<zvr_clip> clip = zvr_test::still_clip(zvr_test::write_still("grey", {200, 200, 200}, 64, 36));
-  ASSERT_NE(clip, nullptr);
-  ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clip.get()), 0, 0));
+  std::unique_ptr<oscdump_listener> heard_by;
+  std::unique_ptr<zvr_clip> clip;
+  start_sending_with_a_grey_clip("oscdump-filter.txt", heard_by, clip);
+  if (HasFatalFailure()) return;
+  oscdump_listener& dump = *heard_by;
   zvr_layer* layer = zvr_trackmanager::instance->tracks[0]->layers[0].get();
   ASSERT_NE(layer, nullptr);
   const auto heard = [&dump](const std::string& text) { return dump.text().find(text) != std::string::npos; };
