@@ -92,7 +92,7 @@ void rescue_dialogs() {
         if (dialog) windows.push_back(dialog);
   wxWindow* top = wxWindow::FindFocus();
   while (top && !top->IsTopLevel()) top = top->GetParent();
-  if (auto* dialog = wxDynamicCast(top, wxDialog); dialog && dialog->IsModal()) windows.push_back(dialog);
+  if (auto* dialog = dynamic_cast<wxDialog*>(top); dialog && dialog->IsModal()) windows.push_back(dialog);
   const wxPoint mouse = wxGetMousePosition();
   for (wxWindow* w : windows) w->Move(mouse);
 }

@@ -20,6 +20,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "core/heapmanager.h"
+#include "core/singleton.h"
 #include "media/audio_manager.h"
 #include "media/movie_decoder.h"
 #include "media/movie_reader.h"
@@ -153,6 +155,8 @@ std::size_t heard_samples(const std::vector<int16_t>& samples) {
 }
 
 TEST(BadlyInterleavedMovie, SoundFarFromItsPicturesInTheFilePlaysWhollyWithEveryPictureInOrder) {
+  // The pool outlives the frames it hands out, as the program's does.
+  const SingletonAccessor<zvr_heapmanager> heap;
   struct t_case {
     const char* file;
     double lag;               // seconds the sound lies behind its pictures in the file
@@ -226,6 +230,8 @@ TEST(BadlyInterleavedMovie, SoundFarFromItsPicturesInTheFilePlaysWhollyWithEvery
 // Sound nobody takes (a clip in slow motion plays none) is let go: the
 // pictures never wait for it, however far ahead of them it lies.
 TEST(BadlyInterleavedMovie, PicturesNeverWaitForSoundThatIsNotTaken) {
+  // The pool outlives the frames it hands out, as the program's does.
+  const SingletonAccessor<zvr_heapmanager> heap;
   const bool made = zvr_mtest::make_movie(
       "pictures_150s_late.mp4", std::string("-f lavfi -i sine=frequency=1000:duration=152 -itsoffset 150 -f lavfi -i "
                                             "\"nullsrc=s=64x48:r=50:d=2,") +
