@@ -375,6 +375,28 @@ class RealKeystone3D : public zvr_test::real_keystone_output_test {
     return point_at(empty) && choose_from_menu(empty, keys, done);
   }
 
+  // A cube element put by its view's menu (the keys choosing the entry) in
+  // that mode; nullptr (the failure told) otherwise.
+  zvr_keystone2element_3D* cube_in_mode(zvr_keystone2element_3D::t_mode mode, const std::string& keys, const char* entry) {
+    zvr_keystone2element_3D* e = create_cube_element();
+    if (!e) {
+      ADD_FAILURE() << "\"Create Element\" made no 3D element";
+      return nullptr;
+    }
+    if (!choose_from_view_menu(*e, keys, [&] { return e->element_mode == mode; })) {
+      ADD_FAILURE() << entry << " from the view's menu";
+      return nullptr;
+    }
+    return e;
+  }
+  zvr_keystone2element_3D* calibrating_cube() {
+    return cube_in_mode(zvr_keystone2element_3D::mode_calibration, "key Home key Down key Return", "\"3D Calibration Mode\"");
+  }
+  zvr_keystone2element_3D* cube_assigning_facets() {
+    return cube_in_mode(zvr_keystone2element_3D::mode_facets, "key Home key Down key Down key Down key Return",
+                        "\"3D Facet Assignment Mode\"");
+  }
+
   zvr_keystone2* editor_ = nullptr;
   std::string done_mark_;
 };
@@ -671,12 +693,9 @@ namespace {
 // placed by a click where a known projector (with a roll) shows them;
 // "Calibrate" then gives the projector that camera.
 TEST_F(RealKeystone3D, SixVerticesPositionedWithThePointerCalibrateTheProjectorToAKnownCamera) {
-  zvr_keystone2element_3D* e = create_cube_element();
-  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
+  zvr_keystone2element_3D* e = calibrating_cube();
+  ASSERT_NE(e, nullptr);
   const wxPoint empty = screen_point_of(*e, 0.03f, 0.5f);
-  ASSERT_TRUE(choose_from_view_menu(*e, "key Home key Down key Return",
-                                 [&] { return e->element_mode == zvr_keystone2element_3D::mode_calibration; }))
-      << "\"3D Calibration Mode\" from the view's menu";
   expect_main_window_draws("3D Calibration Mode");
 
   // The known projector: its places of the corners in the output, 0..1 from the bottom left.
@@ -1039,11 +1058,9 @@ namespace {
 // menu, "Calibrate" with too few positioned corners says so and leaves the
 // projector, "Clear Vertex Selection" drops them all.
 TEST_F(RealKeystone3D, TheCalibrationMenuDeselectsCancelsRefusesTooFewAndClears) {
-  zvr_keystone2element_3D* e = create_cube_element();
-  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
+  zvr_keystone2element_3D* e = calibrating_cube();
+  ASSERT_NE(e, nullptr);
   const wxPoint empty = screen_point_of(*e, 0.03f, 0.5f);
-  ASSERT_TRUE(choose_from_view_menu(*e, "key Home key Down key Return",
-                                 [&] { return e->element_mode == zvr_keystone2element_3D::mode_calibration; }));
   zvr_filebased_3D_selectable_group_member* mesh = e->mapped_object.mesh();
   ASSERT_NE(mesh, nullptr);
 
@@ -1104,11 +1121,9 @@ namespace {
 // out of any other slot, "Clear assignment" empties every slot, and "Delete
 // Element" from the menu deletes the element (Ctrl+Z brings it back).
 TEST_F(RealKeystone3D, FacetsPaintedByADragIntoAChosenSlotAreClearedAndTheMenuDeletesTheElement) {
-  zvr_keystone2element_3D* e = create_cube_element();
-  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
+  zvr_keystone2element_3D* e = cube_assigning_facets();
+  ASSERT_NE(e, nullptr);
   const wxPoint empty = screen_point_of(*e, 0.03f, 0.5f);
-  ASSERT_TRUE(choose_from_view_menu(*e, "key Home key Down key Down key Down key Return",
-                                 [&] { return e->element_mode == zvr_keystone2element_3D::mode_facets; }));
   // The first triangle into slot 1 by a click.
   const glm::vec3 first{-0.5f, -0.5f, 1.0f}, second{0.5f, 0.5f, 1.0f};
   ASSERT_EQ(e->active_assignment_slot, 1u);
@@ -1210,10 +1225,8 @@ namespace {
 // A facet under the pointer when its element goes leaves no hover behind:
 // the next element's view still takes the wheel.
 TEST_F(RealKeystone3D, AFacetHoveredWhenItsElementIsDeletedLeavesTheNextElementsViewTheWheel) {
-  zvr_keystone2element_3D* e = create_cube_element();
-  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
-  ASSERT_TRUE(choose_from_view_menu(*e, "key Home key Down key Down key Down key Return",
-                                 [&] { return e->element_mode == zvr_keystone2element_3D::mode_facets; }));
+  zvr_keystone2element_3D* e = cube_assigning_facets();
+  ASSERT_NE(e, nullptr);
   ASSERT_TRUE(pick_facet_at(view_point(*e, {0.5f, 0.5f, 1.0f})));
   // Its "x", then a new element.
   ASSERT_TRUE(click(*e->delete_button, [] { return g_render->keystone_elements.elements().empty(); }));
