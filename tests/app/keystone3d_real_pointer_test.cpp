@@ -253,7 +253,7 @@ class RealKeystone3D : public zvr_test::real_keystone_output_test {
     if (!drag_settings_grip(400) || !frame()) return false;
     const zvr_navigator& n = editor_->navigator;
     if (!point_at(screen_point_of(n, 0.5f, 0.5f))) return false;
-    if (!real({"click", "--repeat", "2", "--delay", "30", "1"}, [&] { return n.zoom == 1.0; })) return false;
+    if (!double_click([&] { return n.zoom == 1.0; })) return false;
     return drag_settings_grip(-400) && frame() && frame();
   }
 
@@ -316,6 +316,85 @@ class RealKeystone3D : public zvr_test::real_keystone_output_test {
     if (!point_at(at) || !menu_keys_later(keys)) return false;
     const bool chosen = real({"click", "3"}, done);
     return menu_keys_sent() && chosen;
+  }
+  // A cube element whose output shows the red clip at its centre, the last
+  // picture in `shown`; nullptr (the failure told) otherwise.
+  zvr_keystone2element_3D* cube_showing_red(wxImage& shown) {
+    zvr_keystone2element_3D* e = create_cube_element();
+    if (!e) {
+      ADD_FAILURE() << "\"Create Element\" made no 3D element";
+      return nullptr;
+    }
+    if (!output_until(shown, [](const wxImage& p) { return zvr_test::near(zvr_test::pixel(p, 320, 180), k_red, 3); })) {
+      ADD_FAILURE() << "the cube shows the clip on the output";
+      return nullptr;
+    }
+    return e;
+  }
+  // The pointer at that point until the pick pass finds what `picked` asks there.
+  bool point_until_picked(const wxPoint& at, const std::function<bool()>& picked) {
+    return point_at(at) && zvr_test::pump_until([&] {
+      frame();
+      return picked();
+    }, 5000);
+  }
+  bool pick_object_at(const wxPoint& at) {
+    return point_until_picked(at, [] { return zvr_3D_selectable_object::is_object_picked(); });
+  }
+  bool pick_facet_at(const wxPoint& at) {
+    return point_until_picked(at, [] { return zvr_3D_selectable_object::is_facet_picked(); });
+  }
+  bool pick_id_at(const wxPoint& at, uint32_t id) {
+    return point_until_picked(at, [id] { return zvr_3D_selectable_object::pick_result(zvr_3D_selectable_object::pick_object) == id; });
+  }
+  bool double_click(const std::function<bool()>& done) {
+    return real({"click", "--repeat", "2", "--delay", "30", "1"}, done);
+  }
+  // A screen point where the element's projector is picked, on its frustum's edges.
+  bool pick_projector(zvr_keystone2element_3D& e, wxPoint& found) {
+    zvr_widget3D_camera& camera = e.projector_camera;
+    return pick_among(e, frustum_points(camera), camera.pick_id(), found);
+  }
+  // The projector picked, then a double click that shows its handles; false
+  // (the failure told) otherwise.
+  bool double_click_projector(zvr_keystone2element_3D& e, wxPoint& on_camera) {
+    if (!pick_projector(e, on_camera)) {
+      ADD_FAILURE() << "the projector's frustum is not picked under the pointer";
+      return false;
+    }
+    zvr_widget3D_camera& camera = e.projector_camera;
+    if (!double_click([&] { return camera.show_handles; })) {
+      ADD_FAILURE() << "a double click on the projector shows no handles";
+      return false;
+    }
+    return true;
+  }
+  // The view's own menu off its objects, at its left edge, the pointer brought there first.
+  bool choose_from_view_menu(zvr_keystone2element_3D& e, const std::string& keys, const std::function<bool()>& done) {
+    const wxPoint empty = screen_point_of(e, 0.03f, 0.5f);
+    return point_at(empty) && choose_from_menu(empty, keys, done);
+  }
+
+  // A cube element put by its view's menu (the keys choosing the entry) in
+  // that mode; nullptr (the failure told) otherwise.
+  zvr_keystone2element_3D* cube_in_mode(zvr_keystone2element_3D::t_mode mode, const std::string& keys, const char* entry) {
+    zvr_keystone2element_3D* e = create_cube_element();
+    if (!e) {
+      ADD_FAILURE() << "\"Create Element\" made no 3D element";
+      return nullptr;
+    }
+    if (!choose_from_view_menu(*e, keys, [&] { return e->element_mode == mode; })) {
+      ADD_FAILURE() << entry << " from the view's menu";
+      return nullptr;
+    }
+    return e;
+  }
+  zvr_keystone2element_3D* calibrating_cube() {
+    return cube_in_mode(zvr_keystone2element_3D::mode_calibration, "key Home key Down key Return", "\"3D Calibration Mode\"");
+  }
+  zvr_keystone2element_3D* cube_assigning_facets() {
+    return cube_in_mode(zvr_keystone2element_3D::mode_facets, "key Home key Down key Down key Down key Return",
+                        "\"3D Facet Assignment Mode\"");
   }
 
   zvr_keystone2* editor_ = nullptr;
@@ -402,18 +481,9 @@ namespace {
 // clicked and moved by the keys warps the output; "Reset 2D Warp" from the
 // menu takes the warp back.
 TEST_F(RealKeystone3D, InTheFinalWarpModeACornerMovedByKeysWarpsTheOutputAndResetTakesTheWarpBack) {
-  zvr_keystone2element_3D* e = create_cube_element();
-  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
   wxImage before;
-  bool shown = false;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!shown && std::chrono::steady_clock::now() < give_up) {
-    ASSERT_TRUE(frame());
-    ASSERT_TRUE(capture(before));
-    shown = zvr_test::near(zvr_test::pixel(before, 320, 180), k_red, 3);
-    if (!shown) zvr_test::pump_events(20);
-  }
-  ASSERT_TRUE(shown) << "the cube shows the clip on the output";
+  zvr_keystone2element_3D* e = cube_showing_red(before);
+  ASSERT_NE(e, nullptr);
   ASSERT_TRUE(choose_from_menu(screen_point_of(*e, 0.03f, 0.5f), "key Home key Return",
                                [&] { return e->element_mode == zvr_keystone2element_3D::mode_2d_warp; }));
   ASSERT_TRUE(frame());
@@ -481,23 +551,17 @@ namespace {
 // scale knob and the Z ring dragged scale and turn it; "Reset Translation"
 // from its menu puts it back.
 TEST_F(RealKeystone3D, TheObjectsHandleShownByADoubleClickMovesScalesAndTurnsItOnTheOutputAndItsMenuResetsIt) {
-  zvr_keystone2element_3D* e = create_cube_element();
-  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
-  ASSERT_EQ(e->element_mode, zvr_keystone2element_3D::mode_3d);
   wxImage before;
-  ASSERT_TRUE(output_until(before, [](const wxImage& p) { return zvr_test::near(zvr_test::pixel(p, 320, 180), k_red, 3); }))
-      << "the cube shows the clip on the output";
+  zvr_keystone2element_3D* e = cube_showing_red(before);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->element_mode, zvr_keystone2element_3D::mode_3d);
   const double x_before = mean_x_of(before, k_red);
 
   zvr_filebased_3D_object_with_handle& object = e->mapped_object;
   ASSERT_FALSE(object.handle_visible);
   const wxPoint on_cube = view_point(*e, {0.0f, 0.0f, 1.0f});
-  ASSERT_TRUE(point_at(on_cube));
-  ASSERT_TRUE(zvr_test::pump_until([&] {
-    frame();
-    return zvr_3D_selectable_object::is_object_picked();
-  }, 5000)) << "the cube under the pointer is not picked";
-  ASSERT_TRUE(real({"click", "--repeat", "2", "--delay", "30", "1"}, [&] { return object.handle_visible; }))
+  ASSERT_TRUE(pick_object_at(on_cube)) << "the cube under the pointer is not picked";
+  ASSERT_TRUE(double_click([&] { return object.handle_visible; }))
       << "a double click on the cube shows no handle";
   expect_main_window_draws("the double click");
 
@@ -514,11 +578,7 @@ TEST_F(RealKeystone3D, TheObjectsHandleShownByADoubleClickMovesScalesAndTurnsItO
         << "the X arrow is not drawn in the view";
   }
   const uint32_t arrow = object.member(zvr_widget3D_translation_handle::arrow_x)->pick_id();
-  ASSERT_TRUE(point_at(on_arrow));
-  ASSERT_TRUE(zvr_test::pump_until([&] {
-    frame();
-    return zvr_3D_selectable_object::pick_result(zvr_3D_selectable_object::pick_object) == arrow;
-  }, 5000)) << "the X arrow under the pointer is not picked";
+  ASSERT_TRUE(pick_id_at(on_arrow, arrow)) << "the X arrow under the pointer is not picked";
 
   // Dragged 100 pixels to the right: 0.01 units a pixel along the handle's x.
   const glm::vec3 eye = e->eye, look = e->look;
@@ -564,11 +624,7 @@ TEST_F(RealKeystone3D, TheObjectsHandleShownByADoubleClickMovesScalesAndTurnsItO
   expect_main_window_draws("the ring's drag");
 
   // "Reset Translation" from the object's menu: translation, scale and rotation back.
-  ASSERT_TRUE(point_at(view_point(*e, {0.0f, 0.0f, 0.0f})));
-  ASSERT_TRUE(zvr_test::pump_until([&] {
-    frame();
-    return zvr_3D_selectable_object::is_object_picked();
-  }, 5000));
+  ASSERT_TRUE(pick_object_at(view_point(*e, {0.0f, 0.0f, 0.0f})));
   ASSERT_TRUE(choose_from_menu(view_point(*e, {0.0f, 0.0f, 0.0f}), "key Home key Down key Return",
                                [&] { return object.translation == object.default_translation; }))
       << "\"Reset Translation\"";
@@ -585,17 +641,15 @@ namespace {
 // view, shows the camera dialog; a field of view typed there and confirmed
 // by Return changes what the projector shows on the output.
 TEST_F(RealKeystone3D, TheProjectorsMenuOpensItsDialogAndATypedFieldOfViewChangesTheOutput) {
-  zvr_keystone2element_3D* e = create_cube_element();
-  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
   wxImage before;
-  ASSERT_TRUE(output_until(before, [](const wxImage& p) { return zvr_test::near(zvr_test::pixel(p, 320, 180), k_red, 3); }))
-      << "the cube shows the clip on the output";
+  zvr_keystone2element_3D* e = cube_showing_red(before);
+  ASSERT_NE(e, nullptr);
   const int lit_before = count_of(before, k_red);
 
   zvr_widget3D_camera& camera = e->projector_camera;
   ASSERT_TRUE(e->show_projector_with_target);
   wxPoint on_camera;
-  ASSERT_TRUE(pick_among(*e, frustum_points(camera), camera.pick_id(), on_camera))
+  ASSERT_TRUE(pick_projector(*e, on_camera))
       << "the projector's frustum is not picked under the pointer";
   ASSERT_EQ(camera.dialog(), nullptr);
   ASSERT_TRUE(menu_keys_later("key Home key Return"));
@@ -639,13 +693,9 @@ namespace {
 // placed by a click where a known projector (with a roll) shows them;
 // "Calibrate" then gives the projector that camera.
 TEST_F(RealKeystone3D, SixVerticesPositionedWithThePointerCalibrateTheProjectorToAKnownCamera) {
-  zvr_keystone2element_3D* e = create_cube_element();
-  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
+  zvr_keystone2element_3D* e = calibrating_cube();
+  ASSERT_NE(e, nullptr);
   const wxPoint empty = screen_point_of(*e, 0.03f, 0.5f);
-  ASSERT_TRUE(point_at(empty));
-  ASSERT_TRUE(choose_from_menu(empty, "key Home key Down key Return",
-                               [&] { return e->element_mode == zvr_keystone2element_3D::mode_calibration; }))
-      << "\"3D Calibration Mode\" from the view's menu";
   expect_main_window_draws("3D Calibration Mode");
 
   // The known projector: its places of the corners in the output, 0..1 from the bottom left.
@@ -767,11 +817,9 @@ namespace {
 // Translation Dialog" opens its transform dialog, where a typed
 // "Translation X" moves it on the output.
 TEST_F(RealKeystone3D, TheViewsAndTheObjectsMenusSetPreviewViewScaleAndATypedTranslation) {
-  zvr_keystone2element_3D* e = create_cube_element();
-  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
   wxImage before;
-  ASSERT_TRUE(output_until(before, [](const wxImage& p) { return zvr_test::near(zvr_test::pixel(p, 320, 180), k_red, 3); }))
-      << "the cube shows the clip on the output";
+  zvr_keystone2element_3D* e = cube_showing_red(before);
+  ASSERT_NE(e, nullptr);
   const wxPoint empty = screen_point_of(*e, 0.03f, 0.5f);
   ASSERT_TRUE(point_at(empty));
 
@@ -821,11 +869,7 @@ TEST_F(RealKeystone3D, TheViewsAndTheObjectsMenusSetPreviewViewScaleAndATypedTra
   // The object's menu over the cube: "Auto Scale" (its third entry) draws it 4 units large.
   zvr_filebased_3D_object_with_handle& object = e->mapped_object;
   const wxPoint on_cube = view_point(*e, {0.0f, 0.0f, 1.0f});
-  ASSERT_TRUE(point_at(on_cube));
-  ASSERT_TRUE(zvr_test::pump_until([&] {
-    frame();
-    return zvr_3D_selectable_object::is_object_picked();
-  }, 5000)) << "the cube under the pointer is not picked";
+  ASSERT_TRUE(pick_object_at(on_cube)) << "the cube under the pointer is not picked";
   const int lit_before = count_of(before, k_red);
   ASSERT_TRUE(choose_from_menu(on_cube, "key Home key Down key Down key Return", [&] { return object.auto_scale; }))
       << "\"Auto Scale\" from the object's menu";
@@ -838,11 +882,7 @@ TEST_F(RealKeystone3D, TheViewsAndTheObjectsMenusSetPreviewViewScaleAndATypedTra
 
   // Its menu again: "Show Translation Dialog", then 0.5 typed as "Translation X".
   const double x_before = mean_x_of(scaled, k_red);
-  ASSERT_TRUE(point_at(view_point(*e, {0.0f, 0.0f, 0.5f})));
-  ASSERT_TRUE(zvr_test::pump_until([&] {
-    frame();
-    return zvr_3D_selectable_object::is_object_picked();
-  }, 5000));
+  ASSERT_TRUE(pick_object_at(view_point(*e, {0.0f, 0.0f, 0.5f})));
   ASSERT_TRUE(choose_from_menu(view_point(*e, {0.0f, 0.0f, 0.5f}), "key Home key Return",
                                [&] { return object.dialog() && object.dialog()->IsShown(); }))
       << "\"Show Translation Dialog\" from the object's menu";
@@ -883,10 +923,8 @@ TEST_F(RealKeystone3D, TheContentProjectorsHandleDraggedSlidesThePictureOnTheOut
     ASSERT_NE(clips_.back(), nullptr);
     ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clips_.back().get()), 0, 0));
   }
-  const wxPoint empty = screen_point_of(*e, 0.03f, 0.5f);
-  ASSERT_TRUE(point_at(empty));
-  ASSERT_TRUE(choose_from_menu(empty, "key Home key Down key Down key Down key Down key Down key Return",
-                               [&] { return e->current_projector_mode == zvr_keystone2element_3D::placement_projector; }))
+  ASSERT_TRUE(choose_from_view_menu(*e, "key Home key Down key Down key Down key Down key Down key Return",
+                                 [&] { return e->current_projector_mode == zvr_keystone2element_3D::placement_projector; }))
       << "\"Use UV from Texture Mapping Object\" from the view's menu";
   ASSERT_TRUE(e->show_texture_projection_shape);
   wxImage before;
@@ -904,18 +942,14 @@ TEST_F(RealKeystone3D, TheContentProjectorsHandleDraggedSlidesThePictureOnTheOut
     on_plane.push_back(centre + glm::vec3(d.x * plane.scale.x, d.y * plane.scale.y, 0.0f));
   wxPoint at;
   ASSERT_TRUE(pick_among(*e, on_plane, plane.mesh()->pick_id(), at)) << "the content projector's plane is not picked";
-  ASSERT_TRUE(real({"click", "--repeat", "2", "--delay", "30", "1"}, [&] { return plane.handle_visible; }))
+  ASSERT_TRUE(double_click([&] { return plane.handle_visible; }))
       << "a double click on the plane shows no handle";
   expect_main_window_draws("the plane's double click");
 
   // Its X arrow dragged 60 pixels to the right.
   const wxPoint on_arrow = handle_point(*e, plane, {0.88f, 0.0f, 0.0f});
   const uint32_t arrow = plane.member(zvr_widget3D_translation_handle::arrow_x)->pick_id();
-  ASSERT_TRUE(point_at(on_arrow));
-  ASSERT_TRUE(zvr_test::pump_until([&] {
-    frame();
-    return zvr_3D_selectable_object::pick_result(zvr_3D_selectable_object::pick_object) == arrow;
-  }, 5000)) << "the plane's X arrow under the pointer is not picked";
+  ASSERT_TRUE(pick_id_at(on_arrow, arrow)) << "the plane's X arrow under the pointer is not picked";
   const float x0 = plane.translation.x;
   ASSERT_TRUE(drag(on_arrow, 60, 0, 6, [] { return true; }));
   EXPECT_NEAR(plane.translation.x - x0, 0.6f, 0.05f) << "the arrow's drag";
@@ -938,18 +972,13 @@ namespace {
 // again; in its dialog a typed roll turns its up about the viewing axis and
 // the Up key steps a field's digit.
 TEST_F(RealKeystone3D, TheProjectorsHandlesMoveItAndItsDialogTakesARollAndTheArrowKeys) {
-  zvr_keystone2element_3D* e = create_cube_element();
-  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
   wxImage before;
-  ASSERT_TRUE(output_until(before, [](const wxImage& p) { return zvr_test::near(zvr_test::pixel(p, 320, 180), k_red, 3); }))
-      << "the cube shows the clip on the output";
+  zvr_keystone2element_3D* e = cube_showing_red(before);
+  ASSERT_NE(e, nullptr);
 
   zvr_widget3D_camera& camera = e->projector_camera;
   wxPoint on_camera;
-  ASSERT_TRUE(pick_among(*e, frustum_points(camera), camera.pick_id(), on_camera))
-      << "the projector's frustum is not picked under the pointer";
-  ASSERT_TRUE(real({"click", "--repeat", "2", "--delay", "30", "1"}, [&] { return camera.show_handles; }))
-      << "a double click on the projector shows no handles";
+  ASSERT_TRUE(double_click_projector(*e, on_camera));
   expect_main_window_draws("the projector's double click");
 
   // The body's X arrow (the projector's right) dragged 50 pixels to the right.
@@ -957,11 +986,7 @@ TEST_F(RealKeystone3D, TheProjectorsHandlesMoveItAndItsDialogTakesARollAndTheArr
   const glm::vec3 right = glm::normalize(glm::vec3(camera.body.rotation[0]));
   const wxPoint on_arrow = handle_point(*e, camera.body, {0.88f, 0.0f, 0.0f});
   const uint32_t arrow = camera.body.member(zvr_widget3D_translation_handle::arrow_x)->pick_id();
-  ASSERT_TRUE(point_at(on_arrow));
-  ASSERT_TRUE(zvr_test::pump_until([&] {
-    frame();
-    return zvr_3D_selectable_object::pick_result(zvr_3D_selectable_object::pick_object) == arrow;
-  }, 5000)) << "the body's X arrow under the pointer is not picked";
+  ASSERT_TRUE(pick_id_at(on_arrow, arrow)) << "the body's X arrow under the pointer is not picked";
   ASSERT_TRUE(drag(on_arrow, 50, 0, 5, [] { return true; }));
   EXPECT_NEAR(glm::dot(camera.eye() - eye0, right), 0.5f, 0.05f) << "the projector moved along its right";
   EXPECT_LT(glm::length(camera.centre() - target0), 1e-4f) << "the target stays";
@@ -978,7 +1003,7 @@ TEST_F(RealKeystone3D, TheProjectorsHandlesMoveItAndItsDialogTakesARollAndTheArr
   expect_main_window_draws("the body's drag");
 
   // A click on the frustum aims the body's axes at the target again.
-  ASSERT_TRUE(pick_among(*e, frustum_points(camera), camera.pick_id(), on_camera));
+  ASSERT_TRUE(pick_projector(*e, on_camera));
   const auto aimed = [&] {
     const glm::vec3 looking = glm::normalize(camera.centre() - camera.eye());
     return glm::dot(glm::vec3(camera.body.rotation[2]), -looking) > 1.0f - 1e-5f;
@@ -1033,12 +1058,9 @@ namespace {
 // menu, "Calibrate" with too few positioned corners says so and leaves the
 // projector, "Clear Vertex Selection" drops them all.
 TEST_F(RealKeystone3D, TheCalibrationMenuDeselectsCancelsRefusesTooFewAndClears) {
-  zvr_keystone2element_3D* e = create_cube_element();
-  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
+  zvr_keystone2element_3D* e = calibrating_cube();
+  ASSERT_NE(e, nullptr);
   const wxPoint empty = screen_point_of(*e, 0.03f, 0.5f);
-  ASSERT_TRUE(point_at(empty));
-  ASSERT_TRUE(choose_from_menu(empty, "key Home key Down key Return",
-                               [&] { return e->element_mode == zvr_keystone2element_3D::mode_calibration; }));
   zvr_filebased_3D_selectable_group_member* mesh = e->mapped_object.mesh();
   ASSERT_NE(mesh, nullptr);
 
@@ -1099,12 +1121,9 @@ namespace {
 // out of any other slot, "Clear assignment" empties every slot, and "Delete
 // Element" from the menu deletes the element (Ctrl+Z brings it back).
 TEST_F(RealKeystone3D, FacetsPaintedByADragIntoAChosenSlotAreClearedAndTheMenuDeletesTheElement) {
-  zvr_keystone2element_3D* e = create_cube_element();
-  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
+  zvr_keystone2element_3D* e = cube_assigning_facets();
+  ASSERT_NE(e, nullptr);
   const wxPoint empty = screen_point_of(*e, 0.03f, 0.5f);
-  ASSERT_TRUE(point_at(empty));
-  ASSERT_TRUE(choose_from_menu(empty, "key Home key Down key Down key Down key Return",
-                               [&] { return e->element_mode == zvr_keystone2element_3D::mode_facets; }));
   // The first triangle into slot 1 by a click.
   const glm::vec3 first{-0.5f, -0.5f, 1.0f}, second{0.5f, 0.5f, 1.0f};
   ASSERT_EQ(e->active_assignment_slot, 1u);
@@ -1121,11 +1140,7 @@ TEST_F(RealKeystone3D, FacetsPaintedByADragIntoAChosenSlotAreClearedAndTheMenuDe
 
   // A drag from the first triangle across to the second.
   const wxPoint from = view_point(*e, first), to = view_point(*e, second);
-  ASSERT_TRUE(point_at(from));
-  ASSERT_TRUE(zvr_test::pump_until([&] {
-    frame();
-    return zvr_3D_selectable_object::is_facet_picked();
-  }, 5000));
+  ASSERT_TRUE(pick_facet_at(from));
   ASSERT_TRUE(real({"mousedown", "1"}, [] { return true; }));
   for (int step = 1; step <= 8; ++step) {
     ASSERT_TRUE(move_to(wxPoint(from.x + (to.x - from.x) * step / 8, from.y + (to.y - from.y) * step / 8)));
@@ -1168,11 +1183,9 @@ TEST_F(RealKeystone3D, TheViewsMenuHidesTheProjectorAndPreviewsTheRenderOutput) 
   ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
   zvr_widget3D_camera& camera = e->projector_camera;
   wxPoint on_camera;
-  ASSERT_TRUE(pick_among(*e, frustum_points(camera), camera.pick_id(), on_camera));
-  const wxPoint empty = screen_point_of(*e, 0.03f, 0.5f);
-  ASSERT_TRUE(point_at(empty));
-  ASSERT_TRUE(choose_from_menu(empty, "key Home key Down key Down key Down key Down key Down key Down key Return",
-                               [&] { return !e->show_projector_with_target; }))
+  ASSERT_TRUE(pick_projector(*e, on_camera));
+  ASSERT_TRUE(choose_from_view_menu(*e, "key Home key Down key Down key Down key Down key Down key Down key Return",
+                                 [&] { return !e->show_projector_with_target; }))
       << "\"Show Video Projector\"";
   ASSERT_TRUE(point_at(on_camera));
   for (int i = 0; i < 5; ++i) {
@@ -1212,17 +1225,9 @@ namespace {
 // A facet under the pointer when its element goes leaves no hover behind:
 // the next element's view still takes the wheel.
 TEST_F(RealKeystone3D, AFacetHoveredWhenItsElementIsDeletedLeavesTheNextElementsViewTheWheel) {
-  zvr_keystone2element_3D* e = create_cube_element();
-  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
-  const wxPoint empty = screen_point_of(*e, 0.03f, 0.5f);
-  ASSERT_TRUE(point_at(empty));
-  ASSERT_TRUE(choose_from_menu(empty, "key Home key Down key Down key Down key Return",
-                               [&] { return e->element_mode == zvr_keystone2element_3D::mode_facets; }));
-  ASSERT_TRUE(point_at(view_point(*e, {0.5f, 0.5f, 1.0f})));
-  ASSERT_TRUE(zvr_test::pump_until([&] {
-    frame();
-    return zvr_3D_selectable_object::is_facet_picked();
-  }, 5000));
+  zvr_keystone2element_3D* e = cube_assigning_facets();
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(pick_facet_at(view_point(*e, {0.5f, 0.5f, 1.0f})));
   // Its "x", then a new element.
   ASSERT_TRUE(click(*e->delete_button, [] { return g_render->keystone_elements.elements().empty(); }));
   e = nullptr;
@@ -1280,11 +1285,7 @@ TEST_F(RealKeystone3D, TheObjectsAutoCenterArrowsRingsAndDialogCaretStepsShowOnT
       << "the cube shows the clip on the output";
 
   // "Auto Center" (the object's fourth entry): the box's centre x of 2 goes.
-  ASSERT_TRUE(point_at(view_point(*e, {2.0f, 0.0f, 1.0f})));
-  ASSERT_TRUE(zvr_test::pump_until([&] {
-    frame();
-    return zvr_3D_selectable_object::is_object_picked();
-  }, 5000)) << "the cube under the pointer is not picked";
+  ASSERT_TRUE(pick_object_at(view_point(*e, {2.0f, 0.0f, 1.0f}))) << "the cube under the pointer is not picked";
   ASSERT_TRUE(choose_from_menu(view_point(*e, {2.0f, 0.0f, 1.0f}), "key Home key Down key Down key Down key Return",
                                [&] { return object.auto_center; }))
       << "\"Auto Center\" from the object's menu";
@@ -1296,12 +1297,8 @@ TEST_F(RealKeystone3D, TheObjectsAutoCenterArrowsRingsAndDialogCaretStepsShowOnT
   expect_main_window_draws("Auto Center");
 
   // Its handle by a double click.
-  ASSERT_TRUE(point_at(view_point(*e, {2.0f, 0.0f, 1.0f})));
-  ASSERT_TRUE(zvr_test::pump_until([&] {
-    frame();
-    return zvr_3D_selectable_object::is_object_picked();
-  }, 5000));
-  ASSERT_TRUE(real({"click", "--repeat", "2", "--delay", "30", "1"}, [&] { return object.handle_visible; }))
+  ASSERT_TRUE(pick_object_at(view_point(*e, {2.0f, 0.0f, 1.0f})));
+  ASSERT_TRUE(double_click([&] { return object.handle_visible; }))
       << "a double click on the cube shows no handle";
   using h = zvr_widget3D_translation_handle;
   const auto drag_part = [&](h::t_member part, const std::vector<glm::vec3>& locals, int dx, int dy) {
@@ -1423,24 +1420,15 @@ namespace {
 // and the menu's first entry is "Show Translation Dialog" again, as after
 // the element is deleted by its "x" and brought back by Ctrl+Z.
 TEST_F(RealKeystone3D, TheProjectorsMenuResetsProjectorAndViewAndShowsItsDialogAgainAfterTheCloseBox) {
-  zvr_keystone2element_3D* e = create_cube_element();
-  ASSERT_NE(e, nullptr) << "\"Create Element\" made no 3D element";
   wxImage before;
-  ASSERT_TRUE(output_until(before, [](const wxImage& p) { return zvr_test::near(zvr_test::pixel(p, 320, 180), k_red, 3); }))
-      << "the cube shows the clip on the output";
+  zvr_keystone2element_3D* e = cube_showing_red(before);
+  ASSERT_NE(e, nullptr);
   zvr_widget3D_camera& camera = e->projector_camera;
   wxPoint on_camera;
-  ASSERT_TRUE(pick_among(*e, frustum_points(camera), camera.pick_id(), on_camera))
-      << "the projector's frustum is not picked under the pointer";
-  ASSERT_TRUE(real({"click", "--repeat", "2", "--delay", "30", "1"}, [&] { return camera.show_handles; }))
-      << "a double click on the projector shows no handles";
+  ASSERT_TRUE(double_click_projector(*e, on_camera));
   const wxPoint on_arrow = handle_point(*e, camera.body, {0.88f, 0.0f, 0.0f});
-  ASSERT_TRUE(point_at(on_arrow));
-  ASSERT_TRUE(zvr_test::pump_until([&] {
-    frame();
-    return zvr_3D_selectable_object::pick_result(zvr_3D_selectable_object::pick_object) ==
-           camera.body.member(zvr_widget3D_translation_handle::arrow_x)->pick_id();
-  }, 5000)) << "the body's X arrow under the pointer is not picked";
+  ASSERT_TRUE(pick_id_at(on_arrow, camera.body.member(zvr_widget3D_translation_handle::arrow_x)->pick_id()))
+      << "the body's X arrow under the pointer is not picked";
   const glm::vec3 eye0 = camera.eye();
   ASSERT_TRUE(drag(on_arrow, 80, 0, 5, [] { return true; }));
   ASSERT_GT(glm::length(camera.eye() - eye0), 0.5f) << "the drag did not move the projector";
@@ -1448,7 +1436,7 @@ TEST_F(RealKeystone3D, TheProjectorsMenuResetsProjectorAndViewAndShowsItsDialogA
   ASSERT_TRUE(output_until(moved, [&](const wxImage& p) { return differing(p, before) >= 100; }));
 
   // Its dialog shows where it went.
-  ASSERT_TRUE(pick_among(*e, frustum_points(camera), camera.pick_id(), on_camera));
+  ASSERT_TRUE(pick_projector(*e, on_camera));
   ASSERT_TRUE(choose_from_menu(on_camera, "key Home key Return", [&] { return camera.dialog() && camera.dialog()->IsShown(); }))
       << "\"Show Translation Dialog\" from the projector's menu";
   zvr_dialog_3Dtransformation_camera* dialog = camera.dialog();
@@ -1459,7 +1447,7 @@ TEST_F(RealKeystone3D, TheProjectorsMenuResetsProjectorAndViewAndShowsItsDialogA
 
   // "Reset Projector" (its second entry): body and target at their reset
   // places, the dialog following.
-  ASSERT_TRUE(pick_among(*e, frustum_points(camera), camera.pick_id(), on_camera));
+  ASSERT_TRUE(pick_projector(*e, on_camera));
   const glm::vec3 up0 = camera.up();
   ASSERT_TRUE(choose_from_menu(on_camera, "key Home key Down key Return",
                                [&] { return glm::length(camera.eye() - glm::vec3(0.5f, 1.0f, 10.0f)) < 1e-4f; }))
@@ -1480,7 +1468,7 @@ TEST_F(RealKeystone3D, TheProjectorsMenuResetsProjectorAndViewAndShowsItsDialogA
   // The wheel over the view, then "Reset View" (its last entry).
   ASSERT_TRUE(point_at(screen_point_of(*e, 0.05f, 0.45f)));
   ASSERT_TRUE(real({"click", "5"}, [&] { return glm::length(e->eye - e->look) > glm::length(glm::vec3(10, 9, 10)) + 1e-3f; }));
-  ASSERT_TRUE(pick_among(*e, frustum_points(camera), camera.pick_id(), on_camera));
+  ASSERT_TRUE(pick_projector(*e, on_camera));
   ASSERT_TRUE(choose_from_menu(on_camera, "key End key Return", [&] { return e->eye == glm::vec3(10.0f, 10.0f, 10.0f); }))
       << "\"Reset View\" from the projector's menu";
   EXPECT_EQ(e->look, glm::vec3(0.0f, 1.0f, 0.0f));
@@ -1496,7 +1484,7 @@ TEST_F(RealKeystone3D, TheProjectorsMenuResetsProjectorAndViewAndShowsItsDialogA
   ASSERT_TRUE(zvr_test::pump_until([&] { return !dialog->IsShown(); }, 5000)) << "the close box left the dialog shown";
   EXPECT_FALSE(camera.dialog_shown);
   EXPECT_EQ(camera.dialog(), dialog) << "the dialog is hidden, not destroyed";
-  ASSERT_TRUE(pick_among(*e, frustum_points(camera), camera.pick_id(), on_camera));
+  ASSERT_TRUE(pick_projector(*e, on_camera));
   EXPECT_TRUE(choose_from_menu(on_camera, "key Home key Return", [&] { return camera.dialog() && camera.dialog()->IsShown(); }))
       << "the menu's first entry after the close box does not show the dialog";
   EXPECT_TRUE(camera.dialog_shown);
@@ -1517,7 +1505,7 @@ TEST_F(RealKeystone3D, TheProjectorsMenuResetsProjectorAndViewAndShowsItsDialogA
   zvr_widget3D_camera& restored = back->projector_camera;
   EXPECT_FALSE(restored.dialog_shown);
   EXPECT_EQ(zvr_test::x_window_titled(title), 0u) << "Ctrl+Z brought the dialog back shown";
-  ASSERT_TRUE(pick_among(*back, frustum_points(restored), restored.pick_id(), on_camera));
+  ASSERT_TRUE(pick_projector(*back, on_camera));
   EXPECT_TRUE(choose_from_menu(on_camera, "key Home key Return", [&] { return restored.dialog() && restored.dialog()->IsShown(); }))
       << "the menu's first entry after Ctrl+Z does not show the dialog";
   ASSERT_TRUE(frame());
