@@ -9,6 +9,7 @@
 #include <wx/radiobox.h>
 #include <wx/spinctrl.h>
 
+#include "io/io_dmx.h"
 #include "io/io_midi.h"
 #include "io/io_settings_pages.h"
 #include "io_settings_dialog_support.h"
@@ -171,13 +172,16 @@ TEST_F(IoSettingsKeys, TheOscFilterGoesThroughTheOscModule) {
 TEST_F(IoSettingsKeys, ANetworkInterfaceThatIsNotListedSurvivesOk) {
   const wxArrayString listed = io_settings_network_addresses();
   ASSERT_NE(listed.Index("127.0.0.1"), wxNOT_FOUND) << "the loopback interface has no IPv4 address";
+  // The default interface is text only here: no Art-Net output exists to
+  // send from it, and the fixture leaves the interface on loopback after.
+  ASSERT_EQ(zvr_iodmx_instance(), nullptr);
   struct {
     const char* stored;
     const char* shown;
     const char* read_back;
   } cases[] = {
       {"127.0.0.1", "127.0.0.1", "127.0.0.1"},
-      {"10.99.99.99", "", "10.99.99.99"},
+      {"127.0.0.99", "", "127.0.0.99"},  // on no interface of this machine
       {"", "", "2.0.0.2"},
   };
   for (const auto& c : cases) {
