@@ -9,7 +9,9 @@
 //     1 that share (of 2^24) of the duration, 2 minus the milliseconds,
 //     3 the duration plus the milliseconds, 4 the first picture's time,
 //     5 the largest, 6 the smallest 64-bit value, 7 the current position;
-//   choice bit 4: seek a second time, to the start.
+//   choice bit 4: seek a second time, to the start;
+//   choice bit 5: the reader keeps sound, as a player's does (passed
+//     packets wait in the bounded overflow instead of being let go).
 // The output rate is the audio manager's published one (44100: no manager).
 //   Every status is one the operation may return; a picture comes with rs_ok;
 //   a block fits the buffer in whole sample frames; nothing undefined happens.
@@ -146,6 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   file.replace(data + 4, size - 4);
 
   zvr_moviereader reader(file.path());
+  reader.keeps_sound = (choice & 0x20) != 0;
   const t_readerstatus opened = reader.open();
   ZVR_FUZZ_CHECK(opened == rs_ok || opened == rs_file_open_error || opened == rs_format_unsupported ||
                  opened == rs_no_stream || opened == rs_codec_unsupported);
