@@ -303,7 +303,29 @@ void zvrGLCanvas::composite_output() {
   }
   zvrGLSlaveCanvas* out_canvas = output->canvas;
   wxGLContext* context = app->get_glcontext();
-  if (!output->IsShown() || !zvr_canvas_drawable(out_canvas) || !context) return;
+  if (!output->IsShown() || !zvr_canvas_drawable(out_canvas) || !context) {
+    output_drawn_from_.clear();
+    return;
+  }
+  // The final output, keystone mapping included; the plain composite while
+  // the keystone pass has made nothing. No renderer: the window stays black.
+  const uint32_t picture =
+      g_render ? (g_render->keystone_texture ? g_render->keystone_texture : g_render->output_texture) : 0;
+  // The window keeps what it shows until the toolkit says it was covered or
+  // resized: the kept composite unchanged is neither drawn nor swapped again.
+  const wxSize size = out_canvas->GetClientSize();
+  t_picture_key key;
+  if (g_render) g_render->kept_picture_key(picture, key);
+  if (!key.empty()) {
+    GLfloat clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    for (const GLfloat c : clear) key.add(c);
+    key.add(static_cast<int32_t>(size.x));
+    key.add(static_cast<int32_t>(size.y));
+    key.add(out_canvas->repaints_asked());
+    key.add(glIsEnabled(GL_BLEND) == GL_TRUE);
+    if (key == output_drawn_from_) return;
+  }
 
   const t_viewport4f saved = canvas_viewport();
   // Back to the main canvas on every way out.
@@ -318,7 +340,9 @@ void zvrGLCanvas::composite_output() {
       set_canvas_viewport(viewport.x, viewport.y, viewport.width, viewport.height);
     }
   } restore{this, context, saved};
+  output_drawn_from_.clear();
   if (!out_canvas->SetCurrent(*context)) return;
+  output_drawn_from_ = key;
 
   struct restore_depth {
     bool depth;
@@ -326,17 +350,11 @@ void zvrGLCanvas::composite_output() {
   } depth_back{gl_set_enabled(GL_DEPTH_TEST, false)};
   const unit_square_matrices unit_square;
 
-  const wxSize size = out_canvas->GetClientSize();
   glViewport(0, 0, size.x, size.y);
   set_canvas_viewport(0.0f, 0.0f, static_cast<float>(size.x), static_cast<float>(size.y));
   glClear(GL_COLOR_BUFFER_BIT);
-  // The final output, keystone mapping included; the plain composite while
-  // the keystone pass has made nothing. No renderer: the window stays black.
-  if (g_render) {
-    const uint32_t picture = g_render->keystone_texture ? g_render->keystone_texture : g_render->output_texture;
-    if (picture)
-      draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, picture, false, white_color, white_color);
-  }
+  if (picture)
+    draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, picture, false, white_color, white_color);
   out_canvas->SwapBuffers();
 }
 

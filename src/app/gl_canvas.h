@@ -6,6 +6,8 @@
 #include <wx/glcanvas.h>
 #include <wx/stopwatch.h>
 
+#include "media/kept_picture.h"
+
 class wxMouseCaptureLostEvent;
 class zvr_timer;
 
@@ -98,6 +100,9 @@ class zvrGLCanvas : public wxGLCanvas {
   double update_live_limit_ = 0.0;      // ordinary ticks whose frame time is below it are dropped
   int32_t last_memory_upkeep_ms_ = 0;   // frame time (ms) of the last once-a-second upkeep
   int history_framerate_ = 0;           // the frame rate kept at the first frame, 0 before
+  // What the output window shows was drawn from; empty when unknown, and
+  // then the next frame draws it.
+  t_picture_key output_drawn_from_;
   bool in_frame_ = false;               // a frame runs: a tick a modal loop inside it dispatches does nothing
   wheel_target_guard wheel_guard_{this};  // last member: goes first
 

@@ -54,6 +54,7 @@ zvrGLSlaveCanvas::zvrGLSlaveCanvas(zvrSlaveframe* parent, const wxGLAttributes& 
 
 void zvrGLSlaveCanvas::OnSize(wxSizeEvent& event) {
   event.Skip();
+  ++repaints_asked_;
   wxWindow* frame = GetParent();
   if (!IsShown() || !frame || !frame->IsShown()) return;
   zvrApp* app = zvr_app();
@@ -69,7 +70,11 @@ void zvrGLSlaveCanvas::OnSize(wxSizeEvent& event) {
   if (zvr_canvas_drawable(main_canvas)) main_canvas->SetCurrent(*context);
 }
 
-void zvrGLSlaveCanvas::OnPaint(wxPaintEvent&) { wxPaintDC validate(this); }
+// Something laid over the window or a new size: what it showed may be gone.
+void zvrGLSlaveCanvas::OnPaint(wxPaintEvent&) {
+  wxPaintDC validate(this);
+  ++repaints_asked_;
+}
 
 void zvrGLSlaveCanvas::OnMouse(wxMouseEvent& event) {
   const wxEventType type = event.GetEventType();

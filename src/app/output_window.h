@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <wx/frame.h>
 #include <wx/glcanvas.h>
 
@@ -34,11 +35,16 @@ class zvrGLSlaveCanvas : public wxGLCanvas {
   void OnSize(wxSizeEvent& event);
   void OnPaint(wxPaintEvent& event);
   void OnMouse(wxMouseEvent& event);
+  // Counts the paints and sizes the toolkit asked for: the frame draws the
+  // window again after each, whether or not its picture changed.
+  uint64_t repaints_asked() const { return repaints_asked_; }
   // Keys go to the main canvas's key handlers, as if pressed there.
   void OnKeyDown(wxKeyEvent& event);
 
  private:
   void on_key_up(wxKeyEvent& event);
+
+  uint64_t repaints_asked_ = 0;  // main thread (toolkit events and the frame)
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -107,6 +107,10 @@ class zvr_render : public zvr_widget, public zvr_previewable, public zvr_glslpro
 
   // ---- output taps (render_taps.cpp) ----
   void output_taps();
+  // What `picture` was drawn from when it is the kept composite passed on
+  // unchanged (no final effect, no keystone mapping); empty when it may hold
+  // new pixels under the same name (render_taps.cpp).
+  void kept_picture_key(uint32_t picture, t_picture_key& key) const;
   // What the loopback picture is drawn from when the tap picture is known
   // unchanged since it was drawn; empty when it must be drawn (render_taps.cpp).
   void loopback_key(uint32_t picture, t_picture_key& key) const;

@@ -157,20 +157,28 @@ void zvr_render::output_taps() {
   glViewport(saved_viewport[0], saved_viewport[1], saved_viewport[2], saved_viewport[3]);
 }
 
-void zvr_render::loopback_key(uint32_t picture, t_picture_key& key) const {
+void zvr_render::kept_picture_key(uint32_t picture, t_picture_key& key) const {
   key.clear();
-  // Only the kept composite, still held and passed on unchanged (no final
-  // effect, no keystone mapping), is known not to have been drawn anew: any
-  // other picture may hold new pixels under the same name.
+  // Only the kept composite, still held and passed on unchanged, is known
+  // not to have been drawn anew: any other picture may hold new pixels under
+  // the same name.
   if (picture == 0 || picture != kept_output.texture() || final_effect_name != "0-No-Effect" ||
-      !zvr_globalmediacache::pooled_texture_in_use(picture, pooled_texture::tag_held) ||
-      !zvr_globalmediacache::pooled_texture_in_use(loopback_texture, pooled_texture::tag_held))
+      !zvr_globalmediacache::pooled_texture_in_use(picture, pooled_texture::tag_held))
     return;
+  key.add(picture);
+  key.add(kept_output.serial());
+}
+
+void zvr_render::loopback_key(uint32_t picture, t_picture_key& key) const {
+  kept_picture_key(picture, key);
+  if (key.empty()) return;
+  if (!zvr_globalmediacache::pooled_texture_in_use(loopback_texture, pooled_texture::tag_held)) {
+    key.clear();
+    return;
+  }
   // The drawing's own state, which some other pass could have left changed.
   GLfloat clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-  key.add(picture);
-  key.add(kept_output.serial());
   key.add(loopback_texture);
   key.add(glIsEnabled(GL_BLEND) == GL_TRUE);
   for (const GLfloat c : clear) key.add(c);

@@ -30,6 +30,7 @@
 #include "ui/settings_dialog.h"
 #include "widgets/widget_registry.h"
 #include "widgets/widget_resolver.h"
+#include "x11_windows.h"
 
 namespace {
 
@@ -166,12 +167,8 @@ TEST_F(RealOutputWindow, WhileTheFrameWorkIsPausedTheOutputKeepsItsLastFrame) {
   {
     const zvr_frame_work_pause pause;
     track(0).setValue(0.0f);  // would blacken the output if a frame ran
-    // Another window's paint: the output canvas cleared to black.
-    ASSERT_TRUE(output_->canvas->SetCurrent(*session_->app().get_glcontext()));
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    output_->canvas->SwapBuffers();
-    canvas_->SetCurrent(*session_->app().get_glcontext());
+    // Another window laid over it and taken away again.
+    ASSERT_TRUE(zvr_test::cover_window_briefly(output_->canvas->GetXWindow()));
     const int32_t counted = frame_counter;
     for (int i = 0; i < 3; ++i) {  // ticks that find the frame work paused
       zvr_clock::step_ms(40.0);
@@ -189,6 +186,51 @@ TEST_F(RealOutputWindow, WhileTheFrameWorkIsPausedTheOutputKeepsItsLastFrame) {
   wxImage after;
   ASSERT_TRUE(capture(after));
   EXPECT_FALSE(zvr_test::near(zvr_test::pixel(after, 320, 180), k_first, 3));
+}
+
+// At rest the window keeps what it shows: paint another client lays into it
+// stays until the window is covered and uncovered or its picture changes,
+// and then the window shows the picture again.
+TEST_F(RealOutputWindow, AnUnchangedPictureIsDrawnAgainOnlyWhenUncoveredOrChanged) {
+  zvr_clip* first = clip_of("rest", k_first);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(manager_->place_clip(zvr_wptr<zvr_clip>(first), 0, 0));
+  track(0).setValue(1.0f);
+  wxImage shown;
+  ASSERT_TRUE(frames_until_centre(k_first, shown));
+  ASSERT_TRUE(frame());
+  const unsigned long window = output_->canvas->GetXWindow();
+  const t_rgb junk{0, 255, 0};
+  const std::array<uint8_t, 3> junk_bytes{0, 255, 0};
+  const auto junk_stays = [&](const char* when) {
+    wxImage picture;
+    ASSERT_TRUE(capture(picture));
+    EXPECT_TRUE(zvr_test::near(zvr_test::pixel(picture, 320, 180), junk, 3)) << when;
+    EXPECT_TRUE(zvr_test::near(zvr_test::pixel(picture, 4, 4), k_first, 3)) << when;
+  };
+
+  ASSERT_TRUE(zvr_test::fill_window_rect(window, 300, 160, 40, 40, junk_bytes));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(frame());
+  junk_stays("at rest");
+
+  // Covered and uncovered: the Expose has the picture drawn again.
+  ASSERT_TRUE(zvr_test::cover_window_briefly(window));
+  wxImage uncovered;
+  EXPECT_TRUE(frames_until_centre(k_first, uncovered)) << "after the window was uncovered";
+
+  // A change of the picture draws it at once.
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(zvr_test::fill_window_rect(window, 300, 160, 40, 40, junk_bytes));
+  ASSERT_TRUE(frame());
+  junk_stays("before the change");
+  track(0).setValue(0.5f);
+  const t_rgb half{k_first[0] / 2, k_first[1] / 2, k_first[2] / 2};
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  wxImage changed;
+  ASSERT_TRUE(capture(changed));
+  for (const wxPoint& p : samples())
+    EXPECT_TRUE(zvr_test::near(zvr_test::pixel(changed, p.x, p.y), half, 3)) << p.x << "," << p.y;
 }
 
 }  // namespace

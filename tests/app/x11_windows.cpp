@@ -117,4 +117,65 @@ std::array<uint8_t, 3> window_pixel(unsigned long window, int x, int y) {
   return rgb;
 }
 
+namespace {
+
+unsigned long pixel_of(const XVisualInfo& visual, const std::array<uint8_t, 3>& rgb) {
+  auto place = [](unsigned long mask, uint8_t value) {
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+      mask >>= 1;
+      ++shift;
+    }
+    return (static_cast<unsigned long>(value) & mask) << shift;
+  };
+  return place(visual.red_mask, rgb[0]) | place(visual.green_mask, rgb[1]) | place(visual.blue_mask, rgb[2]);
+}
+
+bool default_visual(Display* d, XVisualInfo& info) {
+  XVisualInfo want;
+  want.visualid = XVisualIDFromVisual(DefaultVisual(d, DefaultScreen(d)));
+  int n = 0;
+  XVisualInfo* found = XGetVisualInfo(d, VisualIDMask, &want, &n);
+  if (!found || n < 1) return false;
+  info = found[0];
+  XFree(found);
+  return true;
+}
+
+}  // namespace
+
+bool fill_window_rect(unsigned long window, int x, int y, int width, int height, const std::array<uint8_t, 3>& rgb) {
+  display_ptr d = open_display();
+  XVisualInfo visual;
+  if (!d || !default_visual(d.get(), visual)) return false;
+  const GC gc = XCreateGC(d.get(), window, 0, nullptr);
+  XSetForeground(d.get(), gc, pixel_of(visual, rgb));
+  XFillRectangle(d.get(), window, gc, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFreeGC(d.get(), gc);
+  XSync(d.get(), False);
+  return true;
+}
+
+bool cover_window_briefly(unsigned long window) {
+  display_ptr d = open_display();
+  XVisualInfo visual;
+  if (!d || !default_visual(d.get(), visual)) return false;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d.get(), window, &a)) return false;
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(d.get(), window, DefaultRootWindow(d.get()), 0, 0, &x, &y, &child);
+  XSetWindowAttributes set;
+  set.override_redirect = True;
+  set.background_pixel = pixel_of(visual, {255, 0, 255});
+  const Window cover = XCreateWindow(d.get(), DefaultRootWindow(d.get()), x, y, static_cast<unsigned>(a.width),
+                                     static_cast<unsigned>(a.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                     CWOverrideRedirect | CWBackPixel, &set);
+  XMapRaised(d.get(), cover);
+  XSync(d.get(), False);
+  XDestroyWindow(d.get(), cover);
+  XSync(d.get(), False);
+  return true;
+}
+
 }  // namespace zvr_test

@@ -25,4 +25,13 @@ bool request_close(unsigned long window);
 // RGB of one pixel of a window as the server shows it (origin top left).
 std::array<uint8_t, 3> window_pixel(unsigned long window, int x, int y);
 
+// Paints a rectangle of one colour straight into a window, as another
+// client could: nothing tells the window's owner.
+bool fill_window_rect(unsigned long window, int x, int y, int width, int height, const std::array<uint8_t, 3>& rgb);
+
+// Maps a window of another client over the given one (its whole size), lets
+// the server draw it, and takes it away again: the covered window is sent an
+// Expose and shows whatever its owner paints next.
+bool cover_window_briefly(unsigned long window);
+
 }  // namespace zvr_test
