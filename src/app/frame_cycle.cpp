@@ -322,6 +322,9 @@ void zvrGLCanvas::composite_output() {
     for (const GLfloat c : clear) key.add(c);
     key.add(static_cast<int32_t>(size.x));
     key.add(static_cast<int32_t>(size.y));
+    // A window made anew (Init Second Window) shows nothing yet.
+    key.add(static_cast<const void*>(out_canvas));
+    key.add(static_cast<uint64_t>(out_canvas->GetXWindow()));
     key.add(out_canvas->repaints_asked());
     key.add(glIsEnabled(GL_BLEND) == GL_TRUE);
     if (key == output_drawn_from_) return;

@@ -166,14 +166,7 @@ zvr_gl_program link_program_from_source(const std::string& vertex, const std::st
   const bool vertex_ok = check_program_link(program.get(), label + "/ Vertexshader", vertex_shader.get());
   const bool fragment_ok =
       check_program_link(program.get(), label + "/ Fragmentshader", fragment_shader.get());
-  if (!vertex_ok || !fragment_ok) {
-    program.reset();
-    return program;
-  }
-  // Attached shaders outlive their deletion, and with them the driver's
-  // compiled form of each stage: the linked program no longer needs them.
-  if (!vertex.empty()) glDetachShader(program.get(), vertex_shader.get());
-  if (!fragment.empty()) glDetachShader(program.get(), fragment_shader.get());
+  if (!vertex_ok || !fragment_ok) program.reset();
   return program;
 }
 

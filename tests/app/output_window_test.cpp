@@ -69,6 +69,15 @@ class RealOutputWindow : public zvr_test::real_output_window_test {
   bool frames_until_centre(const t_rgb& expected, wxImage& picture) {
     return frames_until_pixel(320, 180, expected, picture);
   }
+  // A still of k_first on the first track at full fader, shown at the centre.
+  void show_first_on_track_0(const std::string& name) {
+    zvr_clip* first = clip_of(name, k_first);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(manager_->place_clip(zvr_wptr<zvr_clip>(first), 0, 0));
+    track(0).setValue(1.0f);
+    wxImage shown;
+    ASSERT_TRUE(frames_until_centre(k_first, shown));
+  }
   // The centre and points near the four corners.
   static std::vector<wxPoint> samples() { return {{320, 180}, {4, 4}, {635, 4}, {4, 355}, {635, 355}}; }
 
@@ -158,12 +167,8 @@ namespace {
 // changed fader shows nothing), but the output window goes on showing the
 // last frame, even after something painted over it.
 TEST_F(RealOutputWindow, WhileTheFrameWorkIsPausedTheOutputKeepsItsLastFrame) {
-  zvr_clip* first = clip_of("kept", k_first);
-  ASSERT_TRUE(first);
-  ASSERT_TRUE(manager_->place_clip(zvr_wptr<zvr_clip>(first), 0, 0));
-  track(0).setValue(1.0f);
-  wxImage shown;
-  ASSERT_TRUE(frames_until_centre(k_first, shown));
+  show_first_on_track_0("kept");
+  if (HasFatalFailure()) return;
   {
     const zvr_frame_work_pause pause;
     track(0).setValue(0.0f);  // would blacken the output if a frame ran
@@ -192,12 +197,8 @@ TEST_F(RealOutputWindow, WhileTheFrameWorkIsPausedTheOutputKeepsItsLastFrame) {
 // stays until the window is covered and uncovered or its picture changes,
 // and then the window shows the picture again.
 TEST_F(RealOutputWindow, AnUnchangedPictureIsDrawnAgainOnlyWhenUncoveredOrChanged) {
-  zvr_clip* first = clip_of("rest", k_first);
-  ASSERT_TRUE(first);
-  ASSERT_TRUE(manager_->place_clip(zvr_wptr<zvr_clip>(first), 0, 0));
-  track(0).setValue(1.0f);
-  wxImage shown;
-  ASSERT_TRUE(frames_until_centre(k_first, shown));
+  show_first_on_track_0("rest");
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(frame());
   const unsigned long window = output_->canvas->GetXWindow();
   const t_rgb junk{0, 255, 0};
