@@ -2,11 +2,13 @@
 // pointer: a rectangle dragged over its right half zooms the element view
 // there (the canvas shows the right half of the output where the left
 // quarter was), the wheel over it and its "+" button zoom further, and a
-// double click brings the whole output back.
+// double click brings the whole output back. A corner dragged on the zoomed
+// view stays under the pointer.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,9 +18,11 @@
 #include "app/gl_canvas.h"
 #include "app/keystone_editor_setup.h"
 #include "keystone/keystone_editor.h"
+#include "keystone/keystone_element.h"
 #include "output_pictures.h"
 #include "real_keystone_editor.h"
 #include "test_environment.h"
+#include "widgets/widget_registry.h"
 
 namespace {
 
@@ -56,6 +60,15 @@ class RealKeystoneNavigator : public zvr_test::real_keystone_editor_test {
     const int y = static_cast<int>(sr.y1 + (c.y1 + 0.5f * (c.y2 - c.y1)) * per_unit_y);
     return zvr_test::pixel(picture, x, picture.GetHeight() - 1 - y);
   }
+  // The real pointer drags a rectangle over the navigator, from (x1, y1) to
+  // (x2, y2) in fractions of it, until its zoom exceeds `zoom_above`.
+  bool zoom_by_rectangle(float x1, float y1, float x2, float y2, double zoom_above) {
+    zvr_navigator& nav = editor_->navigator;
+    return move_to(screen_point_of(nav, x1, y1)) && frame() && real({"mousedown", "1"}, [&] { return nav.get_flag(); }) &&
+           move_to(screen_point_of(nav, (x1 + x2) / 2, (y1 + y2) / 2)) && frame() &&
+           move_to(screen_point_of(nav, x2, y2)) && frame() &&
+           real({"mouseup", "1"}, [&] { return nav.zoom > zoom_above; });
+  }
   bool frames(int n) {
     for (int i = 0; i < n; ++i)
       if (!frame()) return false;
@@ -71,14 +84,7 @@ TEST_F(RealKeystoneNavigator, DragWheelPlusAndDoubleClickZoomAndPanTheElementVie
   EXPECT_TRUE(zvr_test::near(canvas_at(0.25f), {230, 0, 0}, 12)) << "the whole output: red at a quarter";
 
   // A rectangle over the right half of the navigator, below its buttons.
-  ASSERT_TRUE(move_to(screen_point_of(nav, 0.5f, 0.1f)));
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(real({"mousedown", "1"}, [&] { return nav.get_flag(); }));
-  ASSERT_TRUE(move_to(screen_point_of(nav, 0.75f, 0.5f)));
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(move_to(screen_point_of(nav, 1.0f, 0.7f)));
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(real({"mouseup", "1"}, [&] { return nav.zoom > 1.2; }));
+  ASSERT_TRUE(zoom_by_rectangle(0.5f, 0.1f, 1.0f, 0.7f, 1.2));
   EXPECT_NEAR(nav.view_rect.x1, 0.5f, 0.03f);
   EXPECT_NEAR(nav.view_rect.y2, 0.7f, 0.03f);
   const std::size_t steps = nav.history.size();
@@ -128,6 +134,64 @@ TEST_F(RealKeystoneNavigator, TheAnimatePageOpensTheAnimationControllerWithItsBu
   ASSERT_TRUE(frame());
   ASSERT_TRUE(real({"click", "1"}, [&] { return animator.position_slider.getValue() > 0.6f; }));
   EXPECT_NEAR(animator.stored_value, animator.position_slider.getValue(), 1e-6f);
+}
+
+// A corner dragged on the zoomed view follows the pointer: the same travel
+// in pixels moves it by the zoom's part of what it moves unzoomed.
+TEST_F(RealKeystoneNavigator, ACornerDraggedOnTheZoomedViewStaysUnderThePointer) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frames(3));
+  ASSERT_EQ(editor_->elements().size(), 1u);
+  // The lower left corner, clear of the open settings area.
+  zvr_keystone2pivot* lower_left = nullptr;
+  for (const auto& p : editor_->elements().front()->base.pivots)
+    if (p && (!lower_left || p->transY < lower_left->transY - 1e-3f ||
+              (std::fabs(p->transY - lower_left->transY) <= 1e-3f && p->transX < lower_left->transX)))
+      lower_left = p.get();
+  ASSERT_NE(lower_left, nullptr);
+  zvr_keystone2pivot& corner = *lower_left;
+  const float start_x = corner.transX;
+  zvr_navigator& nav = editor_->navigator;
+  const auto centre_of = [](const t_rect4f& r) {
+    return wxPoint(static_cast<int>((r.x1 + r.x2) / 2), static_cast<int>((r.y1 + r.y2) / 2));
+  };
+  // Drags the corner `right` pixels right and `up` up: the change of its x and
+  // where its handle was and is drawn (window pixels, origin bottom left).
+  const auto drag_corner = [&](int right, int up, float* moved, wxPoint* handle_before, wxPoint* handle_after) {
+    ASSERT_GT(corner.screen_rect.x2 - corner.screen_rect.x1, 4.0f) << "the corner's handle is not drawn";
+    const float before = corner.transX;
+    *handle_before = centre_of(corner.screen_rect);
+    const wxPoint at = screen_point(handle_before->x, handle_before->y);
+    ASSERT_TRUE(move_then(at, {"mousedown", "1"}, [&] { return g_widgetregistry->active_widget.get() != nullptr; }));
+    for (int step = 1; step <= 4; ++step) {
+      ASSERT_TRUE(move_to(wxPoint(at.x + right * step / 4, at.y - up * step / 4)));
+      ASSERT_TRUE(frame());
+    }
+    ASSERT_TRUE(real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }));
+    ASSERT_TRUE(frames(2));
+    *moved = corner.transX - before;
+    *handle_after = centre_of(corner.screen_rect);
+  };
+
+  // Unzoomed, inwards: the corner then lies well inside the zoomed view below.
+  float unzoomed = 0.0f;
+  wxPoint from, to;
+  drag_corner(120, 100, &unzoomed, &from, &to);
+  if (HasFatalFailure()) return;
+  EXPECT_GT(unzoomed, 0.0f);
+  EXPECT_NEAR(to.x - from.x, 120, 3) << "unzoomed, the handle follows the pointer";
+  EXPECT_NEAR(to.y - from.y, 100, 3) << "unzoomed, the handle follows the pointer";
+
+  ASSERT_TRUE(zoom_by_rectangle(0.05f, 0.05f, 0.5f, 0.5f, 1.5));
+  ASSERT_TRUE(frames(3));
+  const double zoom = nav.zoom;
+
+  float zoomed = 0.0f;
+  drag_corner(40, 0, &zoomed, &from, &to);
+  if (HasFatalFailure()) return;
+  EXPECT_NEAR(to.x - from.x, 40, 3) << "zoomed " << zoom << ", the handle follows the pointer";
+  EXPECT_NEAR(zoomed, unzoomed / 3.0f / zoom, unzoomed * 0.03f) << "zoom " << zoom;
+  ASSERT_TRUE(chord({"Control_L", "z"}, [&] { return corner.transX == start_x + unzoomed; }));
 }
 
 }  // namespace
