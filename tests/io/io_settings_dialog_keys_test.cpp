@@ -116,6 +116,9 @@ TEST_F(IoSettingsKeys, AnEmptyStoreShowsEachKeysDefaultAndOkWritesThem) {
   io_settings_load(d, t_io_settings_sources());
   for (const t_key_case& c : key_cases()) EXPECT_EQ(shown(c.control(d)), c.fallback) << c.section << c.key;
   io_settings_store(d, t_io_settings_sources());
+  // Storing them starts nothing that could send there.
+  ASSERT_EQ(osc_module(), nullptr);
+  ASSERT_EQ(zvr_iodmx_instance(), nullptr);
   for (const t_key_case& c : key_cases())
     if (*c.fallback) {
       EXPECT_EQ(stored(*cfg, c.section, c.key), c.fallback) << c.section << c.key;
@@ -191,6 +194,7 @@ TEST_F(IoSettingsKeys, ANetworkInterfaceThatIsNotListedSurvivesOk) {
     io_settings_load(d, t_io_settings_sources());
     EXPECT_EQ(d.network_card_choice->GetStringSelection(), c.shown);
     io_settings_store(d, t_io_settings_sources());
+    ASSERT_EQ(zvr_iodmx_instance(), nullptr) << "storing started an Art-Net output";
     EXPECT_EQ(cfg->get_string("/io/dmx/artnet/", "networkinterface", "2.0.0.2"), c.read_back);
     dialog.reset();
   }
