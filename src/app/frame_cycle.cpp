@@ -317,16 +317,13 @@ void zvrGLCanvas::composite_output() {
   t_picture_key key;
   if (g_render) g_render->kept_picture_key(picture, key);
   if (!key.empty()) {
-    GLfloat clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-    for (const GLfloat c : clear) key.add(c);
+    zvr_render::add_drawing_state(key);
     key.add(static_cast<int32_t>(size.x));
     key.add(static_cast<int32_t>(size.y));
     // A window made anew (Init Second Window) shows nothing yet.
     key.add(static_cast<const void*>(out_canvas));
     key.add(static_cast<uint64_t>(out_canvas->GetXWindow()));
     key.add(out_canvas->repaints_asked());
-    key.add(glIsEnabled(GL_BLEND) == GL_TRUE);
     if (key == output_drawn_from_) return;
   }
 

@@ -111,6 +111,9 @@ class zvr_render : public zvr_widget, public zvr_previewable, public zvr_glslpro
   // unchanged (no final effect, no keystone mapping); empty when it may hold
   // new pixels under the same name (render_taps.cpp).
   void kept_picture_key(uint32_t picture, t_picture_key& key) const;
+  // Adds the GL state a picture's drawing into a target reads and another
+  // pass could have left changed: the clear colour and blending.
+  static void add_drawing_state(t_picture_key& key);
   // What the loopback picture is drawn from when the tap picture is known
   // unchanged since it was drawn; empty when it must be drawn (render_taps.cpp).
   void loopback_key(uint32_t picture, t_picture_key& key) const;

@@ -176,10 +176,13 @@ void zvr_render::loopback_key(uint32_t picture, t_picture_key& key) const {
     key.clear();
     return;
   }
-  // The drawing's own state, which some other pass could have left changed.
+  key.add(loopback_texture);
+  add_drawing_state(key);
+}
+
+void zvr_render::add_drawing_state(t_picture_key& key) {
   GLfloat clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-  key.add(loopback_texture);
   key.add(glIsEnabled(GL_BLEND) == GL_TRUE);
   for (const GLfloat c : clear) key.add(c);
 }

@@ -357,6 +357,21 @@ class RealKeystone3D : public zvr_test::real_keystone_output_test {
   }
   // The projector picked, then a double click that shows its handles; false
   // (the failure told) otherwise.
+  // The cube showing red (cube_showing_red), its projector's handles shown by
+  // a double click and the body's X arrow picked under `on_arrow`; null
+  // (with the failure reported) when a step fails.
+  zvr_keystone2element_3D* cube_with_projector_arrow(wxImage& before, wxPoint& on_arrow) {
+    zvr_keystone2element_3D* e = cube_showing_red(before);
+    wxPoint on_camera;
+    if (!e || !double_click_projector(*e, on_camera)) return nullptr;
+    zvr_widget3D_camera& camera = e->projector_camera;
+    on_arrow = handle_point(*e, camera.body, {0.88f, 0.0f, 0.0f});
+    if (!pick_id_at(on_arrow, camera.body.member(zvr_widget3D_translation_handle::arrow_x)->pick_id())) {
+      ADD_FAILURE() << "the body's X arrow under the pointer is not picked";
+      return nullptr;
+    }
+    return e;
+  }
   bool double_click_projector(zvr_keystone2element_3D& e, wxPoint& on_camera) {
     if (!pick_projector(e, on_camera)) {
       ADD_FAILURE() << "the projector's frustum is not picked under the pointer";
@@ -473,9 +488,6 @@ TEST_F(RealKeystone3D, CreatedWithACubeItsViewTakesWheelMenuAndFacetClickItsXDel
   ASSERT_GT(e->screen_rect.x2 - e->screen_rect.x1, 100.0f) << "the restored view takes the pointer again";
 }
 
-}  // namespace
-
-namespace {
 
 // "2D Final Warp Mode" shows the element's warp with its pivots: a corner
 // clicked and moved by the keys warps the output; "Reset 2D Warp" from the
@@ -542,9 +554,6 @@ TEST_F(RealKeystone3D, InTheFinalWarpModeACornerMovedByKeysWarpsTheOutputAndRese
   EXPECT_LT(still_changed, 5) << "the output is still warped";
 }
 
-}  // namespace
-
-namespace {
 
 // A double click on the object in the view shows its handle; a drag on the
 // handle's X arrow moves the object, and the output shows it moved; the
@@ -633,9 +642,6 @@ TEST_F(RealKeystone3D, TheObjectsHandleShownByADoubleClickMovesScalesAndTurnsItO
   expect_main_window_draws("Reset Translation");
 }
 
-}  // namespace
-
-namespace {
 
 // The projector's own menu, opened by a right click on its frustum in the
 // view, shows the camera dialog; a field of view typed there and confirmed
@@ -684,9 +690,6 @@ TEST_F(RealKeystone3D, TheProjectorsMenuOpensItsDialogAndATypedFieldOfViewChange
       << " after)";
 }
 
-}  // namespace
-
-namespace {
 
 // Calibration by hand: in "3D Calibration Mode" six corners of the cube are
 // each selected by a click, given "Position Vertex" from their menu and
@@ -778,9 +781,6 @@ TEST_F(RealKeystone3D, SixVerticesPositionedWithThePointerCalibrateTheProjectorT
   expect_main_window_draws("Calibrate");
 }
 
-}  // namespace
-
-namespace {
 
 // A rubber band drawn on the bare canvas around the element's view selects
 // the element, as it does the 2D warps; one over the bare canvas alone
@@ -807,9 +807,6 @@ TEST_F(RealKeystone3D, ARubberBandAroundTheViewSelectsTheElement) {
   expect_main_window_draws("the second band");
 }
 
-}  // namespace
-
-namespace {
 
 // The view's menu in "3D Mode": "Preview Source" paints the object in the
 // view black, "Reset View" brings the view back after the wheel. The
@@ -897,9 +894,6 @@ TEST_F(RealKeystone3D, TheViewsAndTheObjectsMenusSetPreviewViewScaleAndATypedTra
   expect_main_window_draws("the transform dialog");
 }
 
-}  // namespace
-
-namespace {
 
 // "Use UV from Texture Mapping Object" textures the cube from the content
 // projector's plane; a double click on the plane in the view shows its
@@ -962,9 +956,6 @@ TEST_F(RealKeystone3D, TheContentProjectorsHandleDraggedSlidesThePictureOnTheOut
       << mean_x_of(after, k_red) << " after)";
 }
 
-}  // namespace
-
-namespace {
 
 // The projector by hand: a double click on its frustum shows its body and
 // target handles, a drag on the body's X arrow moves the projector (the
@@ -973,20 +964,15 @@ namespace {
 // the Up key steps a field's digit.
 TEST_F(RealKeystone3D, TheProjectorsHandlesMoveItAndItsDialogTakesARollAndTheArrowKeys) {
   wxImage before;
-  zvr_keystone2element_3D* e = cube_showing_red(before);
+  wxPoint on_arrow;
+  zvr_keystone2element_3D* e = cube_with_projector_arrow(before, on_arrow);
   ASSERT_NE(e, nullptr);
-
   zvr_widget3D_camera& camera = e->projector_camera;
-  wxPoint on_camera;
-  ASSERT_TRUE(double_click_projector(*e, on_camera));
   expect_main_window_draws("the projector's double click");
 
   // The body's X arrow (the projector's right) dragged 50 pixels to the right.
   const glm::vec3 eye0 = camera.eye(), target0 = camera.centre();
   const glm::vec3 right = glm::normalize(glm::vec3(camera.body.rotation[0]));
-  const wxPoint on_arrow = handle_point(*e, camera.body, {0.88f, 0.0f, 0.0f});
-  const uint32_t arrow = camera.body.member(zvr_widget3D_translation_handle::arrow_x)->pick_id();
-  ASSERT_TRUE(pick_id_at(on_arrow, arrow)) << "the body's X arrow under the pointer is not picked";
   ASSERT_TRUE(drag(on_arrow, 50, 0, 5, [] { return true; }));
   EXPECT_NEAR(glm::dot(camera.eye() - eye0, right), 0.5f, 0.05f) << "the projector moved along its right";
   EXPECT_LT(glm::length(camera.centre() - target0), 1e-4f) << "the target stays";
@@ -1003,6 +989,7 @@ TEST_F(RealKeystone3D, TheProjectorsHandlesMoveItAndItsDialogTakesARollAndTheArr
   expect_main_window_draws("the body's drag");
 
   // A click on the frustum aims the body's axes at the target again.
+  wxPoint on_camera;
   ASSERT_TRUE(pick_projector(*e, on_camera));
   const auto aimed = [&] {
     const glm::vec3 looking = glm::normalize(camera.centre() - camera.eye());
@@ -1049,9 +1036,6 @@ TEST_F(RealKeystone3D, TheProjectorsHandlesMoveItAndItsDialogTakesARollAndTheArr
   expect_main_window_draws("the Up key");
 }
 
-}  // namespace
-
-namespace {
 
 // The vertex menu of "3D Calibration Mode": "Deselect Vertex" drops the
 // hovered corner, a right click while positioning cancels it without a
@@ -1112,9 +1096,6 @@ TEST_F(RealKeystone3D, TheCalibrationMenuDeselectsCancelsRefusesTooFewAndClears)
   expect_main_window_draws("Clear Vertex Selection");
 }
 
-}  // namespace
-
-namespace {
 
 // "3D Facet Assignment Mode" by hand: slot 2 chosen in "Active Assignment
 // Slot", a drag across the front's two triangles paints both into it and
@@ -1171,9 +1152,6 @@ TEST_F(RealKeystone3D, FacetsPaintedByADragIntoAChosenSlotAreClearedAndTheMenuDe
   expect_main_window_draws("Ctrl+Z");
 }
 
-}  // namespace
-
-namespace {
 
 // The view's "Show Video Projector" entry hides the projector from the view
 // (it is no longer picked there), and "Preview Source", "Render Output"
@@ -1218,9 +1196,6 @@ TEST_F(RealKeystone3D, TheViewsMenuHidesTheProjectorAndPreviewsTheRenderOutput) 
   expect_main_window_draws("Render Output");
 }
 
-}  // namespace
-
-namespace {
 
 // A facet under the pointer when its element goes leaves no hover behind:
 // the next element's view still takes the wheel.
@@ -1246,9 +1221,6 @@ TEST_F(RealKeystone3D, AFacetHoveredWhenItsElementIsDeletedLeavesTheNextElements
   expect_main_window_draws("the wheel");
 }
 
-}  // namespace
-
-namespace {
 
 // The mean y of the output's pixels near the colour (from the top); -1 when none.
 double mean_y_of(const wxImage& picture, const t_rgb& colour) {
@@ -1410,9 +1382,6 @@ TEST_F(RealKeystone3D, TheObjectsAutoCenterArrowsRingsAndDialogCaretStepsShowOnT
   EXPECT_TRUE(object.dialog_shown);
 }
 
-}  // namespace
-
-namespace {
 
 // The projector's own menu: moved by its body's arrow, "Reset Projector"
 // puts it at its reset place (the output and its dialog follow); "Reset View" resets the
@@ -1421,14 +1390,10 @@ namespace {
 // the element is deleted by its "x" and brought back by Ctrl+Z.
 TEST_F(RealKeystone3D, TheProjectorsMenuResetsProjectorAndViewAndShowsItsDialogAgainAfterTheCloseBox) {
   wxImage before;
-  zvr_keystone2element_3D* e = cube_showing_red(before);
+  wxPoint on_arrow;
+  zvr_keystone2element_3D* e = cube_with_projector_arrow(before, on_arrow);
   ASSERT_NE(e, nullptr);
   zvr_widget3D_camera& camera = e->projector_camera;
-  wxPoint on_camera;
-  ASSERT_TRUE(double_click_projector(*e, on_camera));
-  const wxPoint on_arrow = handle_point(*e, camera.body, {0.88f, 0.0f, 0.0f});
-  ASSERT_TRUE(pick_id_at(on_arrow, camera.body.member(zvr_widget3D_translation_handle::arrow_x)->pick_id()))
-      << "the body's X arrow under the pointer is not picked";
   const glm::vec3 eye0 = camera.eye();
   ASSERT_TRUE(drag(on_arrow, 80, 0, 5, [] { return true; }));
   ASSERT_GT(glm::length(camera.eye() - eye0), 0.5f) << "the drag did not move the projector";
@@ -1436,6 +1401,7 @@ TEST_F(RealKeystone3D, TheProjectorsMenuResetsProjectorAndViewAndShowsItsDialogA
   ASSERT_TRUE(output_until(moved, [&](const wxImage& p) { return differing(p, before) >= 100; }));
 
   // Its dialog shows where it went.
+  wxPoint on_camera;
   ASSERT_TRUE(pick_projector(*e, on_camera));
   ASSERT_TRUE(choose_from_menu(on_camera, "key Home key Return", [&] { return camera.dialog() && camera.dialog()->IsShown(); }))
       << "\"Show Translation Dialog\" from the projector's menu";

@@ -23,22 +23,13 @@ namespace {
 class RealPreloadBankIoMap : public zvr_test::real_main_window_test {
  protected:
   void SetUp() override {
-    open_main_window({60, 100, 1800, 900}, {{"/windows/misc/editor", "last_active_tab", "0"}});
+    bank_ = open_on_preload_page();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_NE(editor_instance, nullptr);
-    editor_instance->switch_tab(zvr_editor::preload_page);
-    bank_ = zvr_preloadbank::instance;
     ASSERT_NE(bank_, nullptr);
     map_ = dynamic_cast<zvr_programmablemap*>(bank_->io_map.get());
     ASSERT_NE(map_, nullptr);
     ASSERT_TRUE(frame());
     ASSERT_TRUE(frame());
-  }
-  bool capture(wxImage& picture) {
-    std::string why;
-    const bool ok = zvr_test::capture_window(canvas_->GetXWindow(), picture, why);
-    EXPECT_TRUE(ok) << why;
-    return ok;
   }
 
   zvr_preloadbank* bank_ = nullptr;
@@ -78,7 +69,7 @@ TEST_F(RealPreloadBankIoMap, ThePulledOpenMapPushesTheGridDownInsteadOfCoveringI
     ASSERT_TRUE(frame());
     ASSERT_TRUE(frame());
     ASSERT_EQ(map_->is_open(), pulled > 0.0f);
-    ASSERT_TRUE(capture(picture));
+    ASSERT_TRUE(capture_canvas(picture));
     const t_rect4f panel = map_->panel.screen_rect;
     EXPECT_GT(panel.y2 - panel.y1, 10.0f);
     for (const int place : {0, 5}) EXPECT_TRUE(red_at_tile(place, picture, panel)) << "place " << place;

@@ -23,11 +23,8 @@ namespace {
 class RealPreloadPlaceTexts : public zvr_test::real_main_window_test {
  protected:
   void SetUp() override {
-    open_main_window({60, 100, 1800, 900}, {{"/windows/misc/editor", "last_active_tab", "0"}});
+    bank_ = open_on_preload_page();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_NE(editor_instance, nullptr);
-    editor_instance->switch_tab(zvr_editor::preload_page);
-    bank_ = zvr_preloadbank::instance;
     ASSERT_NE(bank_, nullptr);
     canvas_->SetCurrent(*session_->app().get_glcontext());
     const wxString file = zvr_test::write_still("still", {30, 30, 200}, 64, 36);
@@ -67,12 +64,6 @@ class RealPreloadPlaceTexts : public zvr_test::real_main_window_test {
         if (zvr_test::near(zvr_test::pixel(picture, x, picture.GetHeight() - 1 - y), {255, 255, 255}, 60)) ++lit;
     EXPECT_GT(lit, 10) << text << ": no text on the screen";
   }
-  bool capture(wxImage& picture) {
-    std::string why;
-    const bool ok = zvr_test::capture_window(canvas_->GetXWindow(), picture, why);
-    EXPECT_TRUE(ok) << why;
-    return ok;
-  }
 
   zvr_preloadbank* bank_ = nullptr;
   zvr_preloadclip* place_ = nullptr;
@@ -81,14 +72,14 @@ class RealPreloadPlaceTexts : public zvr_test::real_main_window_test {
 TEST_F(RealPreloadPlaceTexts, TheNameAndThePlacementChoicesShowWholeOrCutWhereTheyDoNotFit) {
   ASSERT_EQ(place_->comment_button.text, "still.png");
   wxImage picture;
-  ASSERT_TRUE(capture(picture));
+  ASSERT_TRUE(capture_canvas(picture));
   expect_fitted(place_->comment_button, picture);
 
   bank_->places[0]->set_settings_open(true);
   ASSERT_TRUE(place_->settings_open);
   ASSERT_TRUE(frame());
   ASSERT_TRUE(frame());
-  ASSERT_TRUE(capture(picture));
+  ASSERT_TRUE(capture_canvas(picture));
   expect_fitted(place_->layer_placement.shown_text, picture);
   expect_fitted(place_->track_placement.shown_text, picture);
   EXPECT_EQ(place_->layer_placement.shown_text.shown_label(), "First Free") << "room enough for the whole";

@@ -9,6 +9,9 @@
 #include "app/zvr_app.h"
 #include "core/process_state.h"
 #include "core/zvr_clock.h"
+#include "output_pictures.h"
+#include "preload/preload_bank.h"
+#include "ui/editor.h"
 #include "test_environment.h"
 #include "widgets/widget.h"
 #include "x11_windows.h"
@@ -95,6 +98,25 @@ bool real_main_window_test::at_once(const std::vector<std::string>& args, const 
   if (!xdotool(args)) return false;
   const bool ok = pump_until(delivered, 3000);
   pump_events(30);
+  return ok;
+}
+
+zvr_preloadbank* real_main_window_test::open_on_preload_page() {
+  open_main_window({60, 100, 1800, 900}, {{"/windows/misc/editor", "last_active_tab", "0"}});
+  if (IsSkipped() || HasFatalFailure()) return nullptr;
+  if (!editor_instance) {
+    ADD_FAILURE() << "no show editor";
+    return nullptr;
+  }
+  editor_instance->switch_tab(zvr_editor::preload_page);
+  if (!zvr_preloadbank::instance) ADD_FAILURE() << "no preload bank";
+  return zvr_preloadbank::instance;
+}
+
+bool real_main_window_test::capture_canvas(wxImage& picture) {
+  std::string why;
+  const bool ok = capture_window(canvas_->GetXWindow(), picture, why);
+  EXPECT_TRUE(ok) << why;
   return ok;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/gdicmn.h>
+#include <wx/image.h>
 
 #include <functional>
 #include <memory>
@@ -15,6 +16,8 @@
 
 class zvrGLCanvas;
 class zvr_widget;
+
+class zvr_preloadbank;
 
 namespace zvr_test {
 
@@ -55,6 +58,11 @@ class real_main_window_test : public ::testing::Test {
   bool at_once(const std::vector<std::string>& args, const std::function<bool()>& delivered);
   // xdotool's --sync waits for the pointer to move: never ask for where it is.
   bool move_to(const wxPoint& p);
+  // The main window at 60,100, 1800 x 900, on the show editor's preload
+  // page; its preload bank, null (with the failure reported) when it has none.
+  zvr_preloadbank* open_on_preload_page();
+  // The main canvas as the X server shows it; a failure is reported.
+  bool capture_canvas(wxImage& picture);
   // A move to p and, with no frame between, the input of `then` (a press, a
   // click), as a fast operator or a touchscreen gives them.
   bool move_then(const wxPoint& p, const std::vector<std::string>& then, const std::function<bool()>& delivered);

@@ -121,6 +121,13 @@ class render_skip_test : public render_fixture {
   std::unique_ptr<zvr_clip> clip_;
 };
 
+// One change of what the output is drawn from, and whether it changes pixels.
+struct t_change_case {
+  const char* what;
+  std::function<void()> change;
+  bool changes_pixels;
+};
+
 TEST_F(render_skip_test, an_unchanged_output_keeps_the_composite_a_fresh_one_draws) {
   frame();
   const std::vector<uint8_t> first = frame();
@@ -136,11 +143,7 @@ TEST_F(render_skip_test, an_unchanged_output_keeps_the_composite_a_fresh_one_dra
 }
 
 TEST_F(render_skip_test, a_change_after_unchanged_frames_shows_in_the_next_frame) {
-  const struct {
-    const char* what;
-    std::function<void()> change;
-    bool changes_pixels;
-  } cases[] = {
+  const t_change_case cases[] = {
       {"master opacity", [&] { render_->slider_opacity.setValue(0.5f); }, true},
       {"track fader", [&] { track().setValue(0.5f); }, true},
       {"final rotation", [&] { render_->slider_rotation.setValue(0.1f); }, true},
@@ -198,11 +201,7 @@ TEST_F(render_skip_test, the_loopback_picture_is_the_one_drawn_anew_at_rest_and_
   EXPECT_EQ(loopback_drawn_anew(), rest);
 
   zvr_wptr<zvr_widget> gain;
-  const struct {
-    const char* what;
-    std::function<void()> change;
-    bool changes_pixels;
-  } cases[] = {
+  const t_change_case cases[] = {
       {"master opacity", [&] { render_->slider_opacity.setValue(0.5f); }, true},
       {"track fader", [&] { track().setValue(0.5f); }, true},
       {"final rotation", [&] { render_->slider_rotation.setValue(0.1f); }, true},

@@ -154,6 +154,13 @@ std::size_t heard_samples(const std::vector<int16_t>& samples) {
   return n;
 }
 
+// Moves the pictures the unpacker has made into `pictures`, by frame index.
+void take_pictures(t_unpacker& unpacker, std::vector<int32_t>& pictures) {
+  std::lock_guard<std::recursive_mutex> lock(unpacker.video_mutex);
+  for (const t_unpacked_frame& picture : unpacker.video_frames) pictures.push_back(picture.frame_index);
+  unpacker.video_frames.clear();
+}
+
 TEST(BadlyInterleavedMovie, SoundFarFromItsPicturesInTheFilePlaysWhollyWithEveryPictureInOrder) {
   // The pool outlives the frames it hands out, as the program's does.
   const SingletonAccessor<zvr_heapmanager> heap;
@@ -199,11 +206,7 @@ TEST(BadlyInterleavedMovie, SoundFarFromItsPicturesInTheFilePlaysWhollyWithEvery
         }
         unpacker.audio_blocks.clear();
       }
-      {
-        std::lock_guard<std::recursive_mutex> lock(unpacker.video_mutex);
-        for (const t_unpacked_frame& picture : unpacker.video_frames) pictures.push_back(picture.frame_index);
-        unpacker.video_frames.clear();
-      }
+      take_pictures(unpacker, pictures);
       unpacker.wake.Post();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -250,11 +253,7 @@ TEST(BadlyInterleavedMovie, PicturesNeverWaitForSoundThatIsNotTaken) {
   std::vector<int32_t> pictures;
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (pictures.size() < 100 && std::chrono::steady_clock::now() < give_up) {
-    {
-      std::lock_guard<std::recursive_mutex> lock(unpacker.video_mutex);
-      for (const t_unpacked_frame& picture : unpacker.video_frames) pictures.push_back(picture.frame_index);
-      unpacker.video_frames.clear();
-    }
+    take_pictures(unpacker, pictures);
     unpacker.wake.Post();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
