@@ -2,7 +2,8 @@
 // "Clip", "Layer", "Track", the renderer's "RenderOutput" and a set's
 // "ZorvanderPatch_V2_0" with its preview picture (children of the
 // document's root), each loaded into a fresh clip, layer, track, renderer or
-// patch, saved, and loaded and saved again.
+// patch, saved, and loaded and saved again. A "Track" is also applied as
+// an OSC master's snapshot (its content form) to a fresh track.
 //   Nothing undefined happens while they read what they are given;
 //   what the program saved loads and saves again the same (ids renumbered).
 #include <tinyxml.h>
@@ -22,6 +23,7 @@
 #include "show/layer.h"
 #include "show/patch.h"
 #include "show/track.h"
+#include "show/track_links.h"
 #include "show/track_manager.h"
 #include "widget_registry_scope.h"
 #include "xml_input.h"
@@ -103,6 +105,24 @@ void check_reader(const t_reader& reader, const TiXmlElement& element) {
     zvr_fuzz::fail(std::string(reader.element) + " saves what it read back differently:\n" + second + "\n" + third);
 }
 
+// A peer's snapshot merged into a track: a refusal (a slot past the layers,
+// a clip that cannot be made) is the exception the dispatcher reports.
+void apply_snapshot(const TiXmlElement& element) {
+  std::vector<std::unique_ptr<zvr_clip>> clips;  // outlive the track that shows them
+  track_links().new_clip = [&clips](zvr_cached_media*) {
+    clips.push_back(std::make_unique<zvr_clip>());
+    return zvr_wptr<zvr_clip>(clips.back().get());
+  };
+  {
+    zvr_track track;
+    try {
+      track.apply_master_snapshot(&element);
+    } catch (const std::exception&) {
+    }
+  }
+  track_links().new_clip = nullptr;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -123,5 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement())
     for (const t_reader& reader : readers())
       if (e->ValueStr() == reader.element) check_reader(reader, *e);
+  for (const TiXmlElement* e = root->FirstChildElement("Track"); e; e = e->NextSiblingElement("Track"))
+    apply_snapshot(*e);
   return 0;
 }
