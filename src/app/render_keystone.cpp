@@ -234,14 +234,11 @@ void end_offscreen_drawing(const t_keystone_outputs& k) {
 // picture unchanged: two full-size passes saved each frame. The same when
 // the editor says its stages change nothing (its one-beamer start).
 bool passes_through(const t_keystone_outputs& k) {
-  {
-    SingletonAccessor<zvr_config> cfg;
-    if (cfg->get_bool("/windows/domeprojection/", "open_on_start", false)) return false;
-  }
   const bool hooked =
       k.render_elements || k.mask_texture || k.draw_mask_element || (k.bitmap_page_active && k.draw_tool_overlay);
-  if (!hooked) return true;
-  return k.skip_unchanged_stages && k.stages_unchanged && k.stages_unchanged();
+  if (hooked && !(k.skip_unchanged_stages && k.stages_unchanged && k.stages_unchanged())) return false;
+  SingletonAccessor<zvr_config> cfg;
+  return !cfg->get_bool("/windows/domeprojection/", "open_on_start", false);
 }
 
 }  // namespace
