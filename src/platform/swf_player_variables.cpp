@@ -20,11 +20,7 @@ std::string name_of(const std::string& path) {
 
 }  // namespace
 
-bool movie_variables::names_main_timeline(const std::string& path) {
-  for (const char* timeline : k_main_timeline)
-    if (path.compare(0, std::char_traits<char>::length(timeline), timeline) == 0) return true;
-  return false;
-}
+bool movie_variables::names_main_timeline(const std::string& path) { return name_of(path).size() != path.size(); }
 
 std::string movie_variables::get(const std::string& path) const {
   const auto it = values_.find(name_of(path));
