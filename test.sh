@@ -27,7 +27,10 @@ case "$mode" in
     export ZVR_BUILD_DIR=build-asan ZVR_SANITIZE=address CC=clang CXX=clang++
     # allocator_may_return_null: some tests ask for impossible sizes on purpose
     # and expect the failure the program handles, not the sanitizer's abort.
-    export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:abort_on_error=0:detect_stack_use_after_return=0:strict_string_checks=0"
+    # intercept_tls_get_addr=0: this clang's leak checker, following the
+    # dynamic TLS of GL clients sharing one X server, crashed in its own
+    # tracer at exit ("Tracer caught signal 11") in about one run of 15.
+    export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:abort_on_error=0:detect_stack_use_after_return=0:strict_string_checks=0:intercept_tls_get_addr=0"
     export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     ;;
