@@ -55,9 +55,42 @@ target_include_directories(zvr_freeimage SYSTEM INTERFACE ${ZVR_FREEIMAGE_INCLUD
 target_link_libraries(zvr_freeimage INTERFACE ${ZVR_FREEIMAGE_LIB})
 add_library(zvr::freeimage ALIAS zvr_freeimage)
 
-# FFmpeg: the movie reader.
-pkg_check_modules(ZVR_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample)
-add_library(zvr::ffmpeg ALIAS PkgConfig::ZVR_FFMPEG)
+# Libraries loaded at their first call (src/platform/lazy_library.h): their
+# headers, and zvr_platform, which holds the stubs of their functions. Nothing
+# links the libraries themselves.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+function(zvr_lazy_headers name)
+  add_library(zvr_${name}_headers INTERFACE)
+  target_include_directories(zvr_${name}_headers SYSTEM INTERFACE ${ARGN})
+  add_library(zvr_${name} INTERFACE)
+  target_link_libraries(zvr_${name} INTERFACE zvr_${name}_headers zvr_platform)
+  add_library(zvr::${name} ALIAS zvr_${name})
+endfunction()
+# zvr_lazy_stubs(out group pattern library-file...): a rule making the stub
+# source `out` of the functions of these libraries whose names match the
+# pattern (a Python regular expression). Called where the source is built.
+function(zvr_lazy_stubs out group pattern)
+  add_custom_command(OUTPUT ${out}
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/lazy_library_stubs.py
+            ${out} ${group} ${pattern} ${CMAKE_NM} ${CMAKE_READELF} ${ARGN}
+    DEPENDS ${CMAKE_SOURCE_DIR}/cmake/lazy_library_stubs.py ${ARGN}
+    COMMENT "Writing the call stubs of ${group}"
+    VERBATIM)
+endfunction()
+
+# FFmpeg: the movie reader and encoder (lazy).
+pkg_check_modules(ZVR_FFMPEG REQUIRED libavformat libavcodec libavutil libswscale libswresample)
+zvr_lazy_headers(ffmpeg ${ZVR_FFMPEG_INCLUDE_DIRS})
+set(ZVR_FFMPEG_FILES)
+foreach(name avformat avcodec avutil swscale swresample)
+  find_library(ZVR_FFMPEG_${name}_FILE ${name} HINTS ${ZVR_FFMPEG_LIBRARY_DIRS} REQUIRED)
+  list(APPEND ZVR_FFMPEG_FILES ${ZVR_FFMPEG_${name}_FILE})
+endforeach()
+
+# OpenCV's camera calibration (lazy).
+find_package(OpenCV REQUIRED COMPONENTS core calib3d)
+zvr_lazy_headers(opencv ${OpenCV_INCLUDE_DIRS})
+set(ZVR_OPENCV_FILES $<TARGET_FILE:opencv_core> $<TARGET_FILE:opencv_calib3d>)
 
 # PortAudio: the audio devices, the audio stream and its clock.
 pkg_check_modules(ZVR_PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
@@ -79,14 +112,24 @@ target_include_directories(zvr_portmidi SYSTEM INTERFACE ${ZVR_PORTMIDI_INCLUDE}
 target_link_libraries(zvr_portmidi INTERFACE ${ZVR_PORTMIDI_LIB})
 add_library(zvr::portmidi ALIAS zvr_portmidi)
 
-# SpiderMonkey: the map-line scripts. Its header needs C++17 and no DEBUG
-# define; only the scripting sources of src/io include it.
-pkg_check_modules(ZVR_MOZJS REQUIRED IMPORTED_TARGET mozjs-102)
-add_library(zvr::mozjs ALIAS PkgConfig::ZVR_MOZJS)
+# SpiderMonkey: the map-line scripts (lazy). Its header needs C++17 and no
+# DEBUG define; only the scripting sources of src/io include it. The one
+# object of it they use is looked up by its SONAME.
+pkg_check_modules(ZVR_MOZJS REQUIRED mozjs-102)
+zvr_lazy_headers(mozjs ${ZVR_MOZJS_INCLUDE_DIRS})
+target_compile_options(zvr_mozjs_headers INTERFACE ${ZVR_MOZJS_CFLAGS_OTHER})
+find_library(ZVR_MOZJS_FILE mozjs-102 HINTS ${ZVR_MOZJS_LIBRARY_DIRS} REQUIRED)
+execute_process(COMMAND ${CMAKE_READELF} -d ${ZVR_MOZJS_FILE} OUTPUT_VARIABLE zvr_mozjs_dynamic)
+if(NOT zvr_mozjs_dynamic MATCHES "Library soname: \\[([^]]+)\\]")
+  message(FATAL_ERROR "${ZVR_MOZJS_FILE} has no SONAME")
+endif()
+target_compile_definitions(zvr_mozjs_headers INTERFACE ZVR_MOZJS_SONAME="${CMAKE_MATCH_1}")
 
-# HTTPS of the update check and the shader pack download, and the packs' SHA-256.
+# HTTPS of the update check and the shader pack download, and the packs' SHA-256 (lazy).
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+zvr_lazy_headers(https ${CURL_INCLUDE_DIRS} ${OPENSSL_INCLUDE_DIR})
+set(ZVR_HTTPS_FILES $<TARGET_FILE:CURL::libcurl> $<TARGET_FILE:OpenSSL::Crypto>)
 
 # zvr_add_subsystem_library(name [EXCLUDE file...]): the static library of one
 # src/<folder>, built from every .cpp in it.

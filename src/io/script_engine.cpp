@@ -44,6 +44,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();  // the saniti
 #include "io/io_mapline.h"
 #include "io/script_error_report.h"
 #include "io/script_watchdog.h"
+#include "platform/lazy_library.h"
 
 struct zvr_script_context {
   JS::PersistentRootedObject global;
@@ -67,7 +68,15 @@ constexpr std::size_t measure_after_growth_bytes = 4u << 20;
 // Measured from where the engine is made, well inside the main thread's 8 MiB.
 constexpr std::size_t native_stack_quota = 1024 * 1024;
 
-const JSClass line_global_class = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps, nullptr, nullptr, nullptr};
+// The engine's library is loaded at its first call, so its default global
+// class operations are looked up when the first global is made.
+const JSClass* line_global_class() {
+  static const JSClass global_class = {
+      "global", JSCLASS_GLOBAL_FLAGS,
+      static_cast<const JSClassOps*>(lazy_library_object(ZVR_MOZJS_SONAME, "_ZN2JS21DefaultGlobalClassOpsE")),
+      nullptr, nullptr, nullptr};
+  return &global_class;
+}
 
 // The process's allocated bytes: a cheap sign that a call allocated much.
 std::size_t allocated_bytes() {
@@ -349,7 +358,7 @@ bool create_line_context(const wxString& script_name, t_eventmap& line) {
   if (!engine || line.script.empty()) return false;
   JSContext* cx = engine->cx();
   JS::RealmOptions options;
-  JS::RootedObject global(cx, JS_NewGlobalObject(cx, &line_global_class, nullptr, JS::FireOnNewGlobalHook, options));
+  JS::RootedObject global(cx, JS_NewGlobalObject(cx, line_global_class(), nullptr, JS::FireOnNewGlobalHook, options));
   if (!global) {
     JS_ClearPendingException(cx);
     log_error("Javascript error, no context for " + script_name);
@@ -469,7 +478,7 @@ wxString script_check(const wxString& script_name, const wxString& text) {
   if (!engine) return "Javascript engine not available\n";
   JSContext* cx = engine->cx();
   JS::RealmOptions options;
-  JS::RootedObject global(cx, JS_NewGlobalObject(cx, &line_global_class, nullptr, JS::FireOnNewGlobalHook, options));
+  JS::RootedObject global(cx, JS_NewGlobalObject(cx, line_global_class(), nullptr, JS::FireOnNewGlobalHook, options));
   if (!global) {
     JS_ClearPendingException(cx);
     return "Javascript engine not available\n";

@@ -1,0 +1,64 @@
+#include "platform/lazy_library.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace {
+
+// Libraries loaded through stubs, by SONAME; the handles stay open for the
+// run. Written and read under the lock, by whichever thread calls first.
+std::mutex& lazy_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::map<std::string, void*>& loaded() {
+  static auto* handles = new std::map<std::string, void*>;  // left standing: stubs may run during exit
+  return *handles;
+}
+
+[[noreturn]] void give_up(const char* code, const char* what, const char* name) {
+  const char* reason = dlerror();
+  std::fprintf(stderr, "%s: cannot load %s %s: %s\n", code, what, name, reason ? reason : "not found");
+  std::abort();
+}
+
+// Under the lock.
+void* handle_of(const char* soname) {
+  void*& handle = loaded()[soname];
+  if (!handle) handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) give_up("LZ001", "library", soname);
+  return handle;
+}
+
+}  // namespace
+
+extern "C" void* zvr_lazy_resolve(const t_lazy_library* library, uint64_t index) {
+  const std::lock_guard<std::mutex> hold(lazy_lock());
+  void* address = __atomic_load_n(&library->slots[index], __ATOMIC_ACQUIRE);
+  if (address) return address;  // another thread resolved it first
+  const char* name = library->names + library->offsets[index];
+  address = dlsym(handle_of(library->soname), name);
+  if (!address) give_up("LZ002", "function", name);
+  // The stubs read the slot without the lock: an aligned word, written once.
+  __atomic_store_n(&library->slots[index], address, __ATOMIC_RELEASE);
+  return address;
+}
+
+void* lazy_library_object(const char* soname, const char* name) {
+  const std::lock_guard<std::mutex> hold(lazy_lock());
+  void* address = dlsym(handle_of(soname), name);
+  if (!address) give_up("LZ002", "object", name);
+  return address;
+}
+
+bool lazy_library_loaded(const char* soname) {
+  const std::lock_guard<std::mutex> hold(lazy_lock());
+  const auto found = loaded().find(soname);
+  return found != loaded().end() && found->second;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+// The libraries only some operator actions need (the movie reader and
+// encoder, the camera solver, HTTPS and hashing, the map-line scripts) are loaded at their first
+// call instead of at start-up: the program calls stubs of their functions
+// (made at build time by cmake/lazy_library_stubs.py), which resolve here.
+
+// What a stub file holds of one library.
+struct t_lazy_library {
+  const char* soname;
+  const char* names;         // the function names, each ended by a zero byte
+  const uint32_t* offsets;   // of each name in names
+  void** slots;              // the resolved addresses, 0 until the first call
+  uint64_t count;
+};
+
+// Loads the library when it is not yet loaded, looks up function `index`,
+// keeps its address in its slot and returns it. A library or function that
+// cannot be found ends the process with "LZ001"/"LZ002" on stderr: the call
+// cannot go on. Any thread.
+extern "C" void* zvr_lazy_resolve(const t_lazy_library* library, uint64_t index);
+
+// The address of an object (not a function) of the library of this SONAME,
+// loading the library first; ends the process as above when either is
+// missing. Any thread.
+void* lazy_library_object(const char* soname, const char* name);
+
+// Whether the library of this SONAME was loaded through a stub in this run.
+bool lazy_library_loaded(const char* soname);
