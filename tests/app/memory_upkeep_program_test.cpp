@@ -236,7 +236,9 @@ TEST_F(MemoryUpkeepProgram, ALongCachedMovieKeepsOnlyTheChunksAroundThePlayheadL
       if (!now.starts.count(start)) return false;
     return true;
   };
-  EXPECT_TRUE(zvr_test::pump_until(has_wanted, 5000)) << "a chunk the clip needs is not loaded";
+  // The loader thread runs at a low priority: on a machine busy with other
+  // work it may get no time for seconds. The bound only ends a hang.
+  EXPECT_TRUE(zvr_test::pump_until(has_wanted, 30000)) << "a chunk the clip needs is not loaded";
   EXPECT_LE(loaded_chunks(medium).starts.size(), wanted_starts.size() + 2);
 
   // No thrash: a chunk still ahead is not thrown away, so the frames keep
