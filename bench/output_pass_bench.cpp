@@ -275,8 +275,10 @@ struct running_program {
 };
 
 // Every still's effect list one empty slot longer or shorter: the same
-// picture, but inputs that differ from the last frame's, so every clip,
-// track and the composite are drawn anew as if nothing were kept.
+// picture, but inputs that differ from the last frame's, so every clip is
+// rendered anew. A clip that hands its medium on to its track keeps the
+// track's inputs through that: the tracks also forget their kept composites,
+// so that every track and the composite are drawn anew as if nothing were kept.
 void touch_every_still(running_program& program) {
   for (const std::unique_ptr<zvr_clip>& c : program.clips) {
     if (c->effect_names.size() > 1)
@@ -284,6 +286,9 @@ void touch_every_still(running_program& program) {
     else
       c->effect_names.Add("0-No-Effect");
   }
+  if (zvr_trackmanager::instance)
+    for (const zvr_wptr<zvr_track>& t : zvr_trackmanager::instance->tracks)
+      if (t) t->kept_composite.forget();
 }
 
 // 200 frames with the probes around the renderer; redrawn: every still touched before each.
