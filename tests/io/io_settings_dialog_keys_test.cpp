@@ -109,9 +109,13 @@ std::string stored(zvr_config& cfg, const char* section, const char* key) {
 }
 
 TEST_F(IoSettingsKeys, AnEmptyStoreShowsEachKeysDefaultAndOkWritesThem) {
-  // The default destinations are text only here: no OSC module exists to
-  // send there, and the fixture leaves every destination on loopback after.
+  // The default destinations are text only here: no OSC module or Art-Net
+  // output exists to send there, and the fixture puts every destination
+  // back on loopback after. The store is emptied of the loopback ones.
   ASSERT_EQ(osc_module(), nullptr);
+  ASSERT_EQ(zvr_iodmx_instance(), nullptr);
+  for (const char* section : {"/io/", "/osc/"}) cfg->remove_section(section);
+  cfg->set_int("/io/dialogsettings/", "lastopen", 0);  // a write empties the integer cache
   zvr_IOdialog& d = open();
   io_settings_load(d, t_io_settings_sources());
   for (const t_key_case& c : key_cases()) EXPECT_EQ(shown(c.control(d)), c.fallback) << c.section << c.key;

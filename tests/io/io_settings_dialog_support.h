@@ -53,7 +53,10 @@ class settings_dialog_fixture : public ::testing::Test {
     for (const char* section : {"/io/", "/osc/", "/generators/", "/audiomanager/", "/dialogIO/", "/windows/",
                                 "/midimappings/", "/dmxmappings/", "/keyboardmappings/"})
       cfg->remove_section(section);
-    // Removing sections keeps the store's integer cache; any write empties it.
+    // Every destination starts on loopback: nothing a test opens can send
+    // to the program's defaults. Removing sections keeps the store's integer
+    // cache; these writes empty it.
+    destinations_on_loopback();
     cfg->set_int("/io/dialogsettings/", "lastopen", 0);
   }
   void TearDown() override {
@@ -64,13 +67,17 @@ class settings_dialog_fixture : public ::testing::Test {
     // is left on loopback.
     if (cfg) {
       for (const char* section : {"/io/", "/osc/"}) cfg->remove_section(section);
-      for (const char* section : {"/osc/sending/", "/osc/sendingreply/", "/osc/broadcast/"})
-        cfg->set_string(section, "address", "127.0.0.1");
-      cfg->set_string("/io/dmx/artnet/", "output_address", "127.0.0.1");
-      cfg->set_string("/io/dmx/artnet/", "networkinterface", "127.0.0.1");
+      destinations_on_loopback();
       cfg->set_int("/io/dialogsettings/", "lastopen", 0);
     }
     if (cfg) Singleton<zvr_config>::release();
+  }
+  // The OSC destinations, the Art-Net output and its interface on 127.0.0.1.
+  void destinations_on_loopback() {
+    for (const char* section : {"/osc/sending/", "/osc/sendingreply/", "/osc/broadcast/"})
+      cfg->set_string(section, "address", "127.0.0.1");
+    cfg->set_string("/io/dmx/artnet/", "output_address", "127.0.0.1");
+    cfg->set_string("/io/dmx/artnet/", "networkinterface", "127.0.0.1");
   }
   zvr_IOdialog& open(const t_iodialog_links& links = t_iodialog_links()) {
     dialog = std::make_unique<zvr_IOdialog>(nullptr, wxID_ANY, "External IO Settings", wxDefaultPosition,
