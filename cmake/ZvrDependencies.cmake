@@ -113,17 +113,11 @@ target_link_libraries(zvr_portmidi INTERFACE ${ZVR_PORTMIDI_LIB})
 add_library(zvr::portmidi ALIAS zvr_portmidi)
 
 # SpiderMonkey: the map-line scripts (lazy). Its header needs C++17 and no
-# DEBUG define; only the scripting sources of src/io include it. The one
-# object of it they use is looked up by its SONAME.
+# DEBUG define; only the scripting sources of src/io include it.
 pkg_check_modules(ZVR_MOZJS REQUIRED mozjs-102)
 zvr_lazy_headers(mozjs ${ZVR_MOZJS_INCLUDE_DIRS})
 target_compile_options(zvr_mozjs_headers INTERFACE ${ZVR_MOZJS_CFLAGS_OTHER})
 find_library(ZVR_MOZJS_FILE mozjs-102 HINTS ${ZVR_MOZJS_LIBRARY_DIRS} REQUIRED)
-execute_process(COMMAND ${CMAKE_READELF} -d ${ZVR_MOZJS_FILE} OUTPUT_VARIABLE zvr_mozjs_dynamic)
-if(NOT zvr_mozjs_dynamic MATCHES "Library soname: \\[([^]]+)\\]")
-  message(FATAL_ERROR "${ZVR_MOZJS_FILE} has no SONAME")
-endif()
-target_compile_definitions(zvr_mozjs_headers INTERFACE ZVR_MOZJS_SONAME="${CMAKE_MATCH_1}")
 
 # HTTPS of the update check and the shader pack download, and the packs' SHA-256 (lazy).
 find_package(CURL REQUIRED)

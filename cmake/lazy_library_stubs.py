@@ -6,7 +6,10 @@ the pattern), the stub is a hidden function of that name: the first call
 asks zvr_lazy_resolve (src/platform/lazy_library.cpp) to dlopen the library
 by its SONAME and look the name up, keeps the address in the stub's slot and
 jumps there with the caller's arguments untouched; later calls jump through
-the slot at once. Only x86-64 System V.
+the slot at once. Only x86-64 System V. What the stubs hold of each library
+is the hidden object zvr_lazy_<GROUP>_<n>_descriptor (a t_lazy_library; n
+counts the libraries from 0), through which the program also finds the
+library's objects.
 
   lazy_library_stubs.py OUT.cpp GROUP PATTERN NM READELF LIBRARY.so...
 """
@@ -54,7 +57,8 @@ def stubs(group, index, soname, names):
     for offset in offsets:
         out.append(f"  .long {offset}\n")
     out.append(f"  .bss\n  .p2align 3\n{lib}_slots: .zero {8 * len(names)}\n")
-    out.append(f"  .section .data.rel.ro.local,\"aw\"\n  .p2align 3\n{lib}_descriptor:\n"
+    out.append(f"  .section .data.rel.ro.local,\"aw\"\n  .p2align 3\n"
+               f"  .globl {lib}_descriptor\n  .hidden {lib}_descriptor\n{lib}_descriptor:\n"
                f"  .quad {lib}_soname, {lib}_names, {lib}_offsets, {lib}_slots, {len(names)}\n")
     out.append("  .text\n")
     for i, name in enumerate(names):

@@ -69,11 +69,15 @@ constexpr std::size_t measure_after_growth_bytes = 4u << 20;
 constexpr std::size_t native_stack_quota = 1024 * 1024;
 
 // The engine's library is loaded at its first call, so its default global
-// class operations are looked up when the first global is made.
+// class operations are looked up when the first global is made, through the
+// descriptor its stubs hold.
+extern "C" const t_lazy_library zvr_lazy_mozjs_0_descriptor;
+
 const JSClass* line_global_class() {
   static const JSClass global_class = {
       "global", JSCLASS_GLOBAL_FLAGS,
-      static_cast<const JSClassOps*>(lazy_library_object(ZVR_MOZJS_SONAME, "_ZN2JS21DefaultGlobalClassOpsE")),
+      static_cast<const JSClassOps*>(
+          lazy_library_object(zvr_lazy_mozjs_0_descriptor, "_ZN2JS21DefaultGlobalClassOpsE")),
       nullptr, nullptr, nullptr};
   return &global_class;
 }

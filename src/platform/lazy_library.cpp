@@ -50,9 +50,9 @@ extern "C" void* zvr_lazy_resolve(const t_lazy_library* library, uint64_t index)
   return address;
 }
 
-void* lazy_library_object(const char* soname, const char* name) {
+void* lazy_library_object(const t_lazy_library& library, const char* name) {
   const std::lock_guard<std::mutex> hold(lazy_lock());
-  void* address = dlsym(handle_of(soname), name);
+  void* address = dlsym(handle_of(library.soname), name);
   if (!address) give_up("LZ002", "object", name);
   return address;
 }

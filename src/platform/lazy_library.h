@@ -3,9 +3,10 @@
 #include <cstdint>
 
 // The libraries only some operator actions need (the movie reader and
-// encoder, the camera solver, HTTPS and hashing, the map-line scripts) are loaded at their first
-// call instead of at start-up: the program calls stubs of their functions
-// (made at build time by cmake/lazy_library_stubs.py), which resolve here.
+// encoder, the camera solver, HTTPS and hashing, the map-line scripts) are
+// loaded at their first call instead of at start-up: the program calls stubs
+// of their functions (made at build time by cmake/lazy_library_stubs.py),
+// which resolve here.
 
 // What a stub file holds of one library.
 struct t_lazy_library {
@@ -22,10 +23,9 @@ struct t_lazy_library {
 // cannot go on. Any thread.
 extern "C" void* zvr_lazy_resolve(const t_lazy_library* library, uint64_t index);
 
-// The address of an object (not a function) of the library of this SONAME,
-// loading the library first; ends the process as above when either is
-// missing. Any thread.
-void* lazy_library_object(const char* soname, const char* name);
+// The address of an object (not a function) of the library, loading it
+// first; ends the process as above when either is missing. Any thread.
+void* lazy_library_object(const t_lazy_library& library, const char* name);
 
 // Whether the library of this SONAME was loaded through a stub in this run.
 bool lazy_library_loaded(const char* soname);
