@@ -59,7 +59,7 @@ def stubs(group, index, soname, names):
     out.append(f"  .bss\n  .p2align 3\n{lib}_slots: .zero {8 * len(names)}\n")
     out.append(f"  .section .data.rel.ro.local,\"aw\"\n  .p2align 3\n"
                f"  .globl {lib}_descriptor\n  .hidden {lib}_descriptor\n{lib}_descriptor:\n"
-               f"  .quad {lib}_soname, {lib}_names, {lib}_offsets, {lib}_slots, {len(names)}\n")
+               f"  .quad {lib}_soname, {lib}_names, {lib}_offsets, {lib}_slots\n")
     out.append("  .text\n")
     for i, name in enumerate(names):
         out.append(

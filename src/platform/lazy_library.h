@@ -14,7 +14,6 @@ struct t_lazy_library {
   const char* names;         // the function names, each ended by a zero byte
   const uint32_t* offsets;   // of each name in names
   void** slots;              // the resolved addresses, 0 until the first call
-  uint64_t count;
 };
 
 // Loads the library when it is not yet loaded, looks up function `index`,
