@@ -267,6 +267,9 @@ TEST_F(logwindow_fixture, AFloodReachesTheTextControlAFewTimesASecond) {
   // Each write removes what changed and appends the rest: a few changes of the text.
   EXPECT_LE(writes, 3 * periods) << periods << " flush periods";
 
+  // The loop's last frame may have written everything (a slow run reaches a
+  // flush period there): one record more leaves a change to write.
+  log_info("after the flood");
   std::this_thread::sleep_for(zvr_logwindow::flush_period);
   const int before = writes;
   window->replay_queue();
