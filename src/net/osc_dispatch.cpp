@@ -264,23 +264,26 @@ const std::vector<std::string>& osc_keystone_extensions() {
 void zvr_osc::dispatch_packet(const char* data, std::size_t size, const osc_endpoint& sender) {
   // Whatever the packet causes is a peer's doing: logged, never a modal window.
   const zvr_action_origin_scope origin(zvr_action_origin::network);
-  // oscpack reads past blobs that do not fit their message: only packets
-  // that read whole reach it.
-  if (!osc_packet_is_readable(data, size)) {
-    note_dropped("malformed", size, sender);
+  if (data && osc_is_bundle(data, size)) {
+    // Its elements run in order up to one that does not read: the rest is dropped.
+    if (!dispatch_bundle(data, size, sender, 0)) note_dropped("malformed", size, sender);
     return;
   }
+  if (!dispatch_element(data, size, sender)) note_dropped("malformed", size, sender);
+}
+
+bool zvr_osc::dispatch_element(const char* data, std::size_t size, const osc_endpoint& sender) {
+  // oscpack reads past blobs that do not fit their message: only messages
+  // that read whole reach it.
+  if (!osc_packet_is_readable(data, size)) return false;
+  if (data[0] == '#') return false;  // a bundle mark that is no bundle
   try {
     const osc::ReceivedPacket packet(data, static_cast<osc::osc_bundle_element_size_t>(size));
-    if (packet.IsBundle()) {
-      dispatch_bundle(osc::ReceivedBundle(packet), sender);
-      return;
-    }
     const osc::ReceivedMessage message(packet);
     dispatch_message_logged(message, sender);
+    return true;
   } catch (const osc::Exception&) {
-    // A bundle that oscpack refuses (a message address beginning with '#').
-    note_dropped("malformed", size, sender);
+    return false;
   }
 }
 
@@ -295,16 +298,24 @@ void zvr_osc::dispatch_message_logged(const osc::ReceivedMessage& message, const
   }
 }
 
-void zvr_osc::dispatch_bundle(const osc::ReceivedBundle& bundle, const osc_endpoint& sender) {
+bool zvr_osc::dispatch_bundle(const char* data, std::size_t size, const osc_endpoint& sender, int depth) {
+  if (depth >= osc_max_bundle_depth || size < 16 || size % 4 != 0) return false;
   // The time tag is not waited for: every message is handled at once.
-  for (auto element = bundle.ElementsBegin(); element != bundle.ElementsEnd(); ++element) {
-    if (element->IsBundle()) {
-      dispatch_bundle(osc::ReceivedBundle(*element), sender);
-      continue;
-    }
-    const osc::ReceivedMessage message(*element);
-    dispatch_message_logged(message, sender);
+  for (std::size_t at = 16; at < size;) {
+    if (size - at < 4) return false;
+    const std::size_t length = (static_cast<std::size_t>(static_cast<unsigned char>(data[at])) << 24) |
+                               (static_cast<std::size_t>(static_cast<unsigned char>(data[at + 1])) << 16) |
+                               (static_cast<std::size_t>(static_cast<unsigned char>(data[at + 2])) << 8) |
+                               static_cast<std::size_t>(static_cast<unsigned char>(data[at + 3]));
+    at += 4;
+    if (length > size - at) return false;
+    const char* element = data + at;
+    at += length;
+    const bool handled = osc_is_bundle(element, length) ? dispatch_bundle(element, length, sender, depth + 1)
+                                                        : dispatch_element(element, length, sender);
+    if (!handled) return false;
   }
+  return true;
 }
 
 void zvr_osc::dispatch_message(const osc::ReceivedMessage& message, const osc_endpoint& sender) {

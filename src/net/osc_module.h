@@ -114,12 +114,16 @@ class zvr_osc {
   void process_frame();
   // Copies a datagram into the queue. The receive thread; any thread.
   void enqueue_packet(const char* data, std::size_t size, const osc_endpoint& sender);
-  // One datagram: a packet that does not read whole as OSC (truncated, bad
-  // type tags or blob sizes, bundles nested too deep) is dropped with a
-  // counted note; a bundle's messages are dispatched in order, each on its
-  // own. Main thread.
+  // One datagram: a message that does not read whole as OSC (truncated, bad
+  // type tags or blob sizes) is dropped with a counted note; a bundle's
+  // elements are dispatched in order, each on its own, and the first that
+  // does not read (or a bundle nested too deep) drops the rest of the
+  // datagram with the same note. Main thread.
   void dispatch_packet(const char* data, std::size_t size, const osc_endpoint& sender);
-  void dispatch_bundle(const osc::ReceivedBundle& bundle, const osc_endpoint& sender);
+  // The elements of one bundle in order; false at the first that does not read.
+  bool dispatch_bundle(const char* data, std::size_t size, const osc_endpoint& sender, int depth);
+  // One message element; false when it does not read.
+  bool dispatch_element(const char* data, std::size_t size, const osc_endpoint& sender);
   // What one message does (fixed addresses, else the widget it names). May
   // throw; dispatch_packet catches and logs. Main thread.
   void dispatch_message(const osc::ReceivedMessage& message, const osc_endpoint& sender);

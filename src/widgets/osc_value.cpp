@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int k_max_bundle_depth = 16;
 
 uint32_t big_endian_u32(const char* p) {
   return static_cast<uint32_t>(static_cast<unsigned char>(p[0])) << 24 |
@@ -91,8 +90,8 @@ bool message_is_readable(const char* data, std::size_t size) {
 
 bool packet_is_readable(const char* data, std::size_t size, int depth) {
   if (size == 0 || size % 4 != 0 || size > 0x7FFFFFFCu) return false;
-  if (size < 8 || std::memcmp(data, "#bundle", 8) != 0) return message_is_readable(data, size);
-  if (depth >= k_max_bundle_depth || size < 16) return false;
+  if (!osc_is_bundle(data, size)) return message_is_readable(data, size);
+  if (depth >= osc_max_bundle_depth || size < 16) return false;
   for (std::size_t at = 16; at < size;) {
     if (size - at < 4) return false;
     const std::size_t element = big_endian_u32(data + at);
@@ -149,3 +148,5 @@ t_osc_value_kind read_osc_value(const osc::ReceivedMessage& message, const wxStr
 bool osc_packet_is_readable(const char* data, std::size_t size) {
   return data && packet_is_readable(data, size, 0);
 }
+
+bool osc_is_bundle(const char* data, std::size_t size) { return size >= 8 && std::memcmp(data, "#bundle", 8) == 0; }

@@ -24,3 +24,7 @@ t_osc_value_kind read_osc_value(const osc::ReceivedMessage& message, const wxStr
 // most 16 deep. oscpack 1.1 does not check that blob arguments fit their message
 // and reads past its end: a receiver hands oscpack only packets that pass.
 bool osc_packet_is_readable(const char* data, std::size_t size);
+// Bundles nest at most this deep.
+constexpr int osc_max_bundle_depth = 16;
+// Whether a packet begins with the bundle mark "#bundle".
+bool osc_is_bundle(const char* data, std::size_t size);

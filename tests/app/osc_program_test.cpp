@@ -563,3 +563,32 @@ TEST_F(OscProgram, TheExternalIoDialogsSendFilterReachesTheSentValuesAtOnce) {
   SingletonAccessor<zvr_config> cfg;
   EXPECT_EQ(cfg->get_string("/osc/sending/", "filter_out", ""), "-,*opacity*,no opacity");
 }
+
+// A bundle from a peer whose second element is malformed: its first message
+// still sets the master opacity, and what follows the bad element is dropped.
+TEST_F(OscProgram, ABundleWithAMalformedSecondElementKeepsItsFirstMessage) {
+  start();
+  ASSERT_NE(g_render, nullptr);
+  const loopback_datagrams peer(receive_port_);
+  ASSERT_TRUE(peer.open());
+  const auto element = [](const std::string& bytes) {
+    const uint32_t n = static_cast<uint32_t>(bytes.size());
+    return std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                       static_cast<char>(n)} +
+           bytes;
+  };
+  const auto opacity = [](float value) {
+    char buffer[64];
+    osc::OutboundPacketStream p(buffer, sizeof buffer);
+    p << osc::BeginMessage("/zvr/render/opacity") << value << osc::EndMessage;
+    return std::string(p.Data(), p.Size());
+  };
+  const std::string blob_too_long("/zvr/render/opacity\0,b\0\0\0\0\1\0", 28);
+  const uint64_t dropped = osc_module()->dropped_datagrams();
+  peer.send(std::string("#bundle\0\0\0\0\0\0\0\0\1", 16) + element(opacity(0.5f)) + element(blob_too_long) +
+            element(opacity(0.25f)));
+  EXPECT_TRUE(frames_until([] { return g_render->slider_opacity.getValue() == 0.5f; }));
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(g_render->slider_opacity.getValue(), 0.5f) << "the element after the bad one is not handled";
+  EXPECT_EQ(osc_module()->dropped_datagrams(), dropped + 1);
+}

@@ -448,6 +448,46 @@ TEST_F(OscDispatch, MalformedDatagramsAreDroppedAndCounted) {
   EXPECT_EQ(module().dropped_datagrams(), dropped);
 }
 
+// A bundle of the given elements, each as its raw bytes.
+std::vector<char> bundle_of(const std::vector<std::vector<char>>& elements) {
+  std::vector<char> bundle = raw(std::string("#bundle\0\0\0\0\0\0\0\0\1", 16));
+  for (const std::vector<char>& e : elements) {
+    const uint32_t n = static_cast<uint32_t>(e.size());
+    const char size[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                          static_cast<char>(n)};
+    bundle.insert(bundle.end(), size, size + 4);
+    bundle.insert(bundle.end(), e.begin(), e.end());
+  }
+  return bundle;
+}
+
+TEST_F(OscDispatch, ABundleRunsItsElementsUpToTheFirstThatDoesNotRead) {
+  recording_widget& a = widget("/zvr/a");
+  recording_widget& b = widget("/zvr/b");
+  const std::vector<char> bad_blob = raw(std::string("/zvr/b\0\0,b\0\0\0\0\1\0", 16));
+  struct {
+    std::vector<char> packet;
+    int a, b;
+    bool dropped;
+    const char* why;
+  } cases[] = {
+      {bundle_of({message_f("/zvr/a", 0.5f), bad_blob, message_f("/zvr/b", 0.5f)}), 1, 0, true,
+       "a malformed second element: the first is handled, the rest dropped"},
+      {bundle_of({message_f("/zvr/a", 0.5f), bundle_of({message_f("/zvr/b", 0.5f), bad_blob})}), 1, 1, true,
+       "a malformed element inside a nested bundle ends the outer one too"},
+      {bundle_of({message_f("/zvr/a", 0.5f), std::vector<char>{}}), 1, 0, true, "an empty element"},
+      {bundle_of({message_f("/zvr/a", 0.5f), message_f("/zvr/b", 0.5f)}), 1, 1, false, "both read"},
+  };
+  for (const auto& c : cases) {
+    a.received = b.received = 0;
+    const uint64_t dropped = module().dropped_datagrams();
+    deliver(c.packet);
+    EXPECT_EQ(a.received, c.a) << c.why;
+    EXPECT_EQ(b.received, c.b) << c.why;
+    EXPECT_EQ(module().dropped_datagrams(), dropped + (c.dropped ? 1 : 0)) << c.why;
+  }
+}
+
 TEST_F(OscDispatch, NothingIsHandledWhileReceivingIsOffOrTheProgramCloses) {
   recording_widget& w = widget("/zvr/w");
   module();
