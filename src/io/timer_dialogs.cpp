@@ -23,10 +23,11 @@ namespace {
 
 constexpr const char* warp_section = "/io/dialog_timewarp";
 
-// Shows the text among the box's items, appending it first when it is none of them.
+// Shows the text among the box's items (compared without regard to case),
+// inserting it as the first item when it is none of them.
 void show_in_combo(wxComboBox& box, const wxString& text) {
-  int index = box.FindString(text, true);
-  if (index == wxNOT_FOUND) index = box.Append(text);
+  int index = box.FindString(text, false);
+  if (index == wxNOT_FOUND) index = box.Insert(text, 0);
   box.SetSelection(index);
 }
 

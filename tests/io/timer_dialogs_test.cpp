@@ -47,14 +47,21 @@ TEST_F(TimerDialogs, FillShowsStoredTextsAmongTheItems) {
   ASSERT_EQ(dialog.speed_combo->GetCount(), 4u);
   fill_time_warp_dialog(dialog);
   ASSERT_EQ(dialog.speed_combo->GetCount(), 5u);
-  EXPECT_EQ(dialog.speed_combo->GetString(4), "25.0");
-  EXPECT_EQ(dialog.speed_combo->GetSelection(), 4);
+  EXPECT_EQ(dialog.speed_combo->GetString(0), "25.0") << "a text that is no item comes first";
+  EXPECT_EQ(dialog.speed_combo->GetString(1), "10.0");
+  EXPECT_EQ(dialog.speed_combo->GetSelection(), 0);
   EXPECT_EQ(dialog.run_length_combo->GetCount(), 5u);  // "100" is an item already
   EXPECT_EQ(dialog.run_length_combo->GetSelection(), 1);
   EXPECT_EQ(dialog.run_unit_choice->GetSelection(), 2);
   EXPECT_EQ(dialog.start_time_type->GetSelection(), 1);
   EXPECT_EQ(dialog.time_field->GetValue(), "06:30:00");
   EXPECT_EQ(dialog.calendar->GetDate().Format("%Y-%m-%d"), "2045-07-04");
+
+  cfg->set_string("/io/dialog_timewarp", "warpspeed", "60.0 (1SEC ~ 1MIN)");
+  zvr_dialog_timewarp again(nullptr, "Time Warp Setup");
+  fill_time_warp_dialog(again);
+  EXPECT_EQ(again.speed_combo->GetCount(), 4u) << "an item in other letter case is that item";
+  EXPECT_EQ(again.speed_combo->GetSelection(), 1);
 }
 
 TEST_F(TimerDialogs, OkStoresWhatTheDialogShowsAndTheWarpRunsFromIt) {
