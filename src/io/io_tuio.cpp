@@ -72,7 +72,7 @@ void zvr_iotuio::handle_osc_message(const osc::ReceivedMessage& message) {
   osc::ReceivedMessageArgumentIterator arg = message.ArgumentsBegin();
   const osc::ReceivedMessageArgumentIterator end = message.ArgumentsEnd();
   if (arg == end) {
-    log_error("IO020: TUIO IO: no command found");
+    log_error("TUIO IO: no command found");
     return;
   }
   if (!arg->IsString()) return;
@@ -112,11 +112,11 @@ void zvr_iotuio::handle_osc_message(const osc::ReceivedMessage& message) {
   const std::vector<std::string>& names = profile->second;
   for (std::size_t value = 1; value < names.size(); ++value, ++arg) {
     if (arg == end) {
-      log_error("IO020: TUIO IO: set command missing values");
+      log_error("TUIO IO: set command missing values");
       return;
     }
     if (!arg->IsFloat()) {
-      log_error("IO020: TUIO IO: set command value is not a float");
+      log_error("TUIO IO: set command value is not a float");
       return;
     }
     int32_t keyA = io_no_key;

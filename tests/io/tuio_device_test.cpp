@@ -184,7 +184,10 @@ TEST_F(TuioDevice, MessageCases) {
     for (const message& m : c.messages) deliver(tuio, m);
     EXPECT_EQ(dispatched(tuio), c.posted);
     if (c.note) {
-      EXPECT_TRUE(log.contains(c.note));
+      // The text exactly as the device words it, with no code before it.
+      bool logged = false;
+      for (const zvr_test::log_record& r : log.records()) logged = logged || r.text == c.note;
+      EXPECT_TRUE(logged) << c.note;
     } else {
       EXPECT_FALSE(log.contains("TUIO IO"));
     }
