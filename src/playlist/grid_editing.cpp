@@ -127,16 +127,15 @@ void zvr_playlistcontainer::insert_cell(int32_t column, int32_t cue) {
       col.push_back(new_cell(this));
   }
   if (column == 0) {
-    // The comments move with the first column; the new one continues the
-    // row above (at the top, itself: 1.1).
+    // The comments move with the first column.
     row_comments.insert(row_comments.begin() + at(cue), create_row_comment(static_cast<uint32_t>(cue)));
-    const std::size_t from = cue > 0 ? static_cast<std::size_t>(cue - 1) : 0;
-    row_comments.at(static_cast<std::size_t>(cue))->text = row_comments.at(from)->text + ".1";
   } else {
-    // Another column's rows keep their comments: the grid only grows by a
-    // row at the bottom, numbered as the new cue count.
+    // The grid grows by a row at the bottom, numbered as the new cue count.
     row_comments.push_back(create_row_comment(static_cast<uint32_t>(cue_count() - 1)));
   }
+  // The row of the new cell continues the row above (at the top, itself: 1.1).
+  const std::size_t from = cue > 0 ? static_cast<std::size_t>(cue - 1) : 0;
+  row_comments.at(static_cast<std::size_t>(cue))->text = row_comments.at(from)->text + ".1";
   renumber_row_comments();
 }
 

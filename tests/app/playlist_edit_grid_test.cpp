@@ -158,6 +158,25 @@ TEST_F(RealPlaylistEditGrid, TheContextMenuChosenWithTheKeyboardActsOnTheCell) {
   EXPECT_EQ(at(1, 2).Type, playlistitem_empty);
 }
 
+// "Insert cell" outside the first column: that column moves down from the
+// cell, the grid gets a row at the bottom and the cell's row continues the
+// comment of the row above.
+TEST_F(RealPlaylistEditGrid, InsertCellInTheSecondColumnRetitlesTheCellsRow) {
+  zvr_playlistitem& target = at(1, 2);
+  const int cues = grid().cue_count();
+  const std::string above = grid().row_comments[1]->text.utf8_string();
+  ASSERT_TRUE(point_at(target));
+  // "Change playlist" is the third entry from the end; its first is "Insert cell".
+  ASSERT_TRUE(menu_keys_later("key End key Up key Up key Right sleep 0.5 key Return"));
+  ASSERT_TRUE(real({"click", "3"}, [&] { return grid().cue_count() == cues + 1; }));
+  ASSERT_TRUE(menu_keys_sent());
+  EXPECT_EQ(grid().row_comments[2]->text, above + ".1");
+  EXPECT_EQ(at(1, 2).Type, playlistitem_empty) << "the new cell";
+  EXPECT_EQ(at(1, 3).DMXValue, 12) << "the column moved down from it";
+  EXPECT_EQ(at(0, 2).DMXValue, 2) << "the first column stays";
+  EXPECT_EQ(grid().row_comments.back()->text, std::to_string(cues + 1));
+}
+
 TEST_F(RealPlaylistEditGrid, ARightClickRightAfterAMoveOpensTheMenuOfTheCellItLandsOn) {
   zvr_playlistitem& left = at(0, 2);
   zvr_playlistitem& target = at(1, 2);

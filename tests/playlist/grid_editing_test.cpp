@@ -68,7 +68,7 @@ TEST_F(GridEditing, InsertCueAddsAnEmptyRowWithTheCommentAboveFollowedByPointOne
   EXPECT_EQ(text_at(2, 1), name(2, 0));
 }
 
-TEST_F(GridEditing, InsertCellShiftsOneColumnAndKeepsTheRowsComments) {
+TEST_F(GridEditing, InsertCellShiftsOneColumnAndRetitlesItsRow) {
   zvr_playlistcontainer& c = grid();
   c.insert_or_remove(1, 4, true, false, false);
   expect_rectangular_and_numbered(3, 21);
@@ -80,9 +80,9 @@ TEST_F(GridEditing, InsertCellShiftsOneColumnAndKeepsTheRowsComments) {
     EXPECT_EQ(text_at(j, 4), name(j, 4)) << "other columns stay where they were";
     EXPECT_EQ(text_at(j, 20), "") << "and get a new last cell";
   }
-  // The user's comment of cue 4 stays; the new bottom row is numbered as the cue count.
+  // Cue 4's comment continues the row above; the new bottom row is numbered as the cue count.
   std::vector<std::string> expected;
-  for (int q = 1; q <= 21; ++q) expected.push_back(std::to_string(q));
+  for (int q = 1; q <= 21; ++q) expected.push_back(q == 5 ? "4.1" : std::to_string(q));
   EXPECT_EQ(comments(), expected);
 
   // In the first column the comments move with the cells: the inserted one
