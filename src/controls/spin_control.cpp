@@ -30,6 +30,20 @@ bool reads_as_number(const wxString& s, double* out = nullptr) {
   return true;
 }
 
+// A formula being typed: only digits, points, blanks, parentheses and the
+// arithmetic operators, with at least one operator after its first
+// character (a leading sign alone makes a number). Letters stay refused.
+bool is_formula_in_progress(const wxString& s) {
+  bool op = false;
+  for (size_t i = 0; i < s.length(); ++i) {
+    const wxChar c = s[i];
+    if ((c >= '0' && c <= '9') || c == '.' || c == ' ') continue;
+    if (!wxString("+-*/^()").Contains(wxString(c))) return false;
+    if (i > 0 || c == '(') op = true;
+  }
+  return op;
+}
+
 int char_width(wxChar c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' ? 9 : 3; }
 
 bool is_digit(wxChar c) { return c >= '0' && c <= '9'; }
@@ -331,7 +345,8 @@ void zvr_spinctrl::handle_key(int code, bool shift) {
       cursor = 2;
       step = 0;
     }
-    if (reads_as_number(working) || working == "-" || working == "-." || working == "." || working.empty()) {
+    if (reads_as_number(working) || working == "-" || working == "-." || working == "." || working.empty() ||
+        is_formula_in_progress(working)) {
       text = working.Left(keep);
       cursor = std::min(cursor + step, static_cast<int32_t>(text.length()));
     }

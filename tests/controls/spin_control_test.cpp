@@ -84,6 +84,17 @@ TEST_F(SpinTest, TypedNumbersAndFormulasSetTheTarget) {
   }
 }
 
+TEST_F(SpinTest, AFormulaTypedKeyByKeySetsTheTargetOnReturn) {
+  for (const auto& [typed, value] : std::vector<std::pair<std::string, double>>{{"0.9-0.4", 0.5}, {"1/4", 0.25}}) {
+    attach(0, 10, 0.0f);
+    spin.text.clear();
+    spin.cursor = 0;
+    type_text(typed);
+    type({WXK_RETURN});
+    EXPECT_NEAR(shown(), value, 1e-6) << typed;
+  }
+}
+
 TEST_F(SpinTest, RejectedFormulaChangesNothingAndNotifiesNobody) {
   // Refused by the parser, or giving no number at all.
   for (const char* formula : {"2*(3", "sqrt(-1)", "0/0"}) {
@@ -112,6 +123,10 @@ TEST_F(SpinTest, TypingKeepsTheTextANumber) {
       {"1.5", 3, ".", "1.5", 3},      // a second point is refused
       {"", 0, "-", "-", 1},           // a sign alone may stand
       {"", 0, "1234567890", "1234567", 7},  // at most max_length - 1 characters
+      {"", 0, "0.9-0.4", "0.9-0.4", 7},     // a formula takes its operators
+      {"", 0, "1/4", "1/4", 3},
+      {"", 0, "(2+1)*3", "(2+1)*3", 7},
+      {"", 0, "2*x", "2*", 2},              // a letter is refused in a formula too
   };
   for (const row& r : rows) {
     attach(0, 10, 0.0f);
