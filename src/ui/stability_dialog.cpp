@@ -194,6 +194,8 @@ zvr_password_prompt::zvr_password_prompt(wxWindow* parent, const wxString& prefi
   column->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
   SetSizerAndFit(column);
   CentreOnScreen();
+  // The keys go to the field from the start, not to the default button.
+  entry->SetFocus();
 }
 
 int zvr_password_prompt::ShowModal() {

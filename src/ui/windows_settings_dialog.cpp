@@ -84,7 +84,10 @@ zvr_dialogwindows::zvr_dialogwindows(wxWindow* parent, const wxString& caption,
   notebook = new wxNotebook(this, wxID_ANY);
 
   const auto group = [](wxWindow* page, const char* label, int orient) {
-    return new wxStaticBoxSizer(orient, page, tr(label));
+    auto* box = new wxStaticBoxSizer(orient, page, tr(label));
+    // GTK sizes a box by what it holds: a narrow content would cut its caption.
+    box->SetMinSize(box->GetStaticBox()->GetTextExtent(tr(label)).x + 24, -1);
+    return box;
   };
   const auto label = [](wxWindow* parent, const char* text) {
     return new wxStaticText(parent, wxID_ANY, tr(text));

@@ -87,4 +87,48 @@ TEST_F(RealPasswordPrompt, ClickingIntoThePrefilledFieldAndTypingStoresJustWhatW
   EXPECT_FALSE(settings_password_matches("kqzCurtain7Up"));
 }
 
+// The prompt opens with the keyboard's focus in its field: keys typed at
+// once, with no click into it, are the password, and Return takes it.
+TEST_F(RealPasswordPrompt, KeysTypedAsThePromptOpensGoIntoItsField) {
+  remove_settings_password();
+  open_main_window({40, 40, 480, 320}, {});
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(frame());
+  zvr_dialogperfstab* dialog = nullptr;
+  zvr_password_prompt* prompt = nullptr;
+  wxString typed;
+  const operator_steps steps({
+      [&] {
+        dialog = shown_top_level<zvr_dialogperfstab>();
+        if (!dialog || !x_window_titled(dialog->GetTitle().utf8_string())) return false;
+        for (wxWindow* w = dialog->password_button; w; w = w->GetParent())
+          if (auto* book = dynamic_cast<wxNotebook*>(w->GetParent())) book->SetSelection(book->FindPage(w));
+        return true;
+      },
+      [&] { return dialog->password_button->IsShownOnScreen() && click_on(*dialog->password_button); },
+      [&] {
+        prompt = shown_top_level<zvr_password_prompt>();
+        const unsigned long window = prompt ? x_window_titled(prompt->GetTitle().utf8_string()) : 0;
+        // Keys to whichever window has the X focus, as a keyboard gives them.
+        if (!window || !zvr_test::xdotool({"key", "s", "e", "c", "r", "e", "t", "9", "Return"})) return false;
+        typed = prompt->entry->GetValue();
+        zvr_modal_answers::queue_result(wxID_OK);  // the message that tells the result
+        return true;
+      },
+      [&] {
+        if (shown_top_level<zvr_password_prompt>()) {
+          typed = prompt->entry->GetValue();
+          return false;
+        }
+        if (zvr_modal_answers::pending_results() != 0) return false;
+        wxWindow* cancel = dialog->FindWindow(wxID_CANCEL);
+        return cancel && click_on(*cancel);
+      },
+  });
+  wxCommandEvent command(wxEVT_MENU, zvr_menu_id::settings_stability);
+  session_->app().main_frame()->ProcessWindowEvent(command);
+  ASSERT_TRUE(steps.all_done()) << "stuck at step " << steps.failed_at() << ", the field holds \"" << typed << "\"";
+  EXPECT_TRUE(settings_password_matches("secret9"));
+}
+
 }  // namespace

@@ -22,6 +22,7 @@
 #include <wx/grid.h>
 #include <wx/notebook.h>
 #include <wx/spinctrl.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -426,6 +427,58 @@ TEST_F(RealWindowsDialog, TheTrackPreloadAndSdiPagesStandInTheirRowsColumnsAndMi
     }
     EXPECT_LT(widest + 40, sdi_page.width) << "the page is wider than its column";
   }
+}
+
+// Every caption of every page shows whole: no box is narrower than its
+// caption, no label narrower than its longest line.
+TEST_F(RealWindowsDialog, EveryBoxAndLabelOfEveryPageShowsItsWholeText) {
+  open();
+  if (IsSkipped() || HasFatalFailure()) return;
+  zvr_dialogwindows* dialog = nullptr;
+  std::vector<std::string> cut;
+  std::size_t page = 0;
+  bool switched = false;
+  const auto widest_line = [](const wxWindow& w) {
+    int widest = 0;
+    for (const wxString& line : wxSplit(w.GetLabel(), '\n')) widest = std::max(widest, w.GetTextExtent(line).x);
+    return widest;
+  };
+  std::function<void(wxWindow*)> check = [&](wxWindow* w) {
+    for (wxWindow* c : w->GetChildren()) {
+      if (!c->IsShown()) continue;
+      if (dynamic_cast<wxStaticBox*>(c) && c->GetSize().x < widest_line(*c) + 10)
+        cut.push_back("box \"" + c->GetLabel().utf8_string() + "\"");
+      if (dynamic_cast<wxStaticText*>(c) && c->GetSize().x < widest_line(*c))
+        cut.push_back("label \"" + c->GetLabel().utf8_string() + "\"");
+      check(c);
+    }
+  };
+  const operator_steps steps({
+      [&] {
+        dialog = shown_top_level<zvr_dialogwindows>();
+        return dialog && x_window_titled(dialog->GetTitle().utf8_string());
+      },
+      [&] {
+        if (page == dialog->notebook->GetPageCount()) return true;
+        if (!switched) {
+          dialog->notebook->SetSelection(page);
+          switched = true;
+          return false;
+        }
+        if (!dialog->notebook->GetPage(page)->IsShownOnScreen()) return false;
+        check(dialog->notebook->GetPage(page));
+        switched = false;
+        ++page;
+        return false;
+      },
+      [&] {
+        press(dialog, wxID_CANCEL);
+        return true;
+      },
+  });
+  run_dialog();
+  ASSERT_TRUE(steps.all_done()) << "stuck at step " << steps.failed_at();
+  EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
 }
 
 }  // namespace
