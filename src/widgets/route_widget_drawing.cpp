@@ -91,7 +91,13 @@ void zvr_route::draw() {
 
   matrix_translate(0.0f, 0.0f, 0.01f);
   gl_set_color(text_colour);
-  if (g_glfont) g_glfont->draw_text_in_box(formula.Left(formula_characters_shown), 18, screen_rect, 0);
+  if (g_glfont) {
+    // The text is placed from the current origin: the box's corner.
+    matrix_push();
+    matrix_translate(b.x1, b.y1, 0.0f);
+    g_glfont->draw_text_in_box(formula.Left(formula_characters_shown), 18, screen_rect, 0);
+    matrix_pop();
+  }
   gl_set_color(outline_colour);
   const float outline[] = {b.x1, b.y1, b.x1, b.y2, b.x2, b.y2, b.x2, b.y1};
   draw_strip(outline, 4, GL_LINE_LOOP);

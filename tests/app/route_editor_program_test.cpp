@@ -12,6 +12,7 @@
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/timer.h>
+#include <wx/image.h>
 #include <wx/toplevel.h>
 
 #include "core/gl_state_cache.h"
@@ -161,6 +162,47 @@ TEST_F(RealRouteEditing, PauseButtonHoldsTheTargetAndDeleteButtonRemovesTheRoute
   source_->setValue(0.9f);
   ASSERT_TRUE(frame());
   EXPECT_FLOAT_EQ(target_->getValue(), 0.2f) << "nothing drives the target any more";
+}
+
+// White pixels of the picture inside the left part of the route's box
+// (inside its white outline, clear of its buttons): the formula's glyphs.
+int formula_pixels(const wxImage& picture, const t_rect4f& box) {
+  int count = 0;
+  const int x1 = static_cast<int>(box.x1) + 3, x2 = static_cast<int>(box.x1 + 0.4f * (box.x2 - box.x1));
+  const int y1 = static_cast<int>(box.y1) + 3, y2 = static_cast<int>(box.y2) - 3;
+  for (int y = y1; y < y2; ++y)
+    for (int x = x1; x < x2; ++x) {
+      const int row = picture.GetHeight() - 1 - y;
+      if (x < 0 || row < 0 || x >= picture.GetWidth() || row >= picture.GetHeight()) continue;
+      if (picture.GetRed(x, row) > 200 && picture.GetGreen(x, row) > 200 && picture.GetBlue(x, row) > 200) ++count;
+    }
+  return count;
+}
+
+TEST_F(RealRouteEditing, TheFormulaIsDrawnInsideTheBoxAndMovesWithIt) {
+  route_->formula = "888888";
+  ASSERT_TRUE(frame());
+  wxImage picture;
+  ASSERT_TRUE(capture_canvas(picture));
+  EXPECT_GT(formula_pixels(picture, route_->screen_rect), 20) << "the formula inside its box";
+  // The canvas's lower left corner, where the text stood while it was drawn
+  // at the parent's origin, holds none of it.
+  EXPECT_EQ(formula_pixels(picture, {0.0f, 0.0f, 250.0f, 40.0f}), 0);
+
+  // The box dragged with the real pointer: the text goes with it.
+  const t_rect4f before = route_->screen_rect;
+  ASSERT_TRUE(move_to(screen_point_of(*route_, 0.2f, 0.5f)) && frame());
+  ASSERT_TRUE(real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
+  const wxPoint from = screen_point_of(*route_, 0.2f, 0.5f);
+  for (int step = 1; step <= 4; ++step) {
+    ASSERT_TRUE(move_to(from + wxPoint(25 * step, -20 * step)) && frame());
+  }
+  ASSERT_TRUE(real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  ASSERT_GT(route_->screen_rect.x1 - before.x1, 50.0f) << "the box moved";
+  ASSERT_TRUE(capture_canvas(picture));
+  EXPECT_GT(formula_pixels(picture, route_->screen_rect), 20) << "the formula inside the moved box";
 }
 
 }  // namespace
