@@ -284,6 +284,19 @@ void zvr_preloadclip::draw_settings() {
       draw_fitted(output_texture, static_cast<float>(media->width) / static_cast<float>(media->height),
                   {0.0f, 0.0f, a, column_h});
     }
+    // The name strip and the slider strip as a card lays them out in the
+    // clip's box, the box mapped onto this panel; both apply the pivot,
+    // which is taken out first.
+    const float bw = box.x2 - box.x1, bh = box.y2 - box.y1;
+    if (bw > 0.0f && bh > 0.0f && scale > 0.0f) {
+      matrix_translate(0.0f, 0.0f, 0.01f);
+      matrix_scale(a / bw, column_h / bh, 1.0f);
+      matrix_translate(-box.x1, -box.y1, 0.0f);
+      matrix_scale(1.0f / scale, 1.0f / scale, 1.0f);
+      matrix_translate(-transX, -transY, 0.0f);
+      draw_button_strip();
+      draw_controls();
+    }
   }
 
   {

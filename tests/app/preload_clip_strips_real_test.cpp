@@ -1,0 +1,74 @@
+// A preload place's settings view, opened with the real pointer, shows its
+// clip's name strip and slider strip over the live picture, and they work
+// there: each is the first thing the pointer finds at its middle, a click on
+// the play button switches the clip and the speed slider opens and sets it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/gl_canvas.h"
+#include "app/zvr_app.h"
+#include "media/cached_pic.h"
+#include "media/globalmediacache.h"
+#include "output_pictures.h"
+#include "preload/preload_bank.h"
+#include "real_main_window.h"
+
+namespace {
+
+class RealPreloadClipStrips : public zvr_test::real_main_window_test {};
+
+TEST_F(RealPreloadClipStrips, TheSettingsViewShowsTheClipsStripsAndTheyAct) {
+  zvr_preloadbank* bank = open_on_preload_page();
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_NE(bank, nullptr);
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  const wxString file = zvr_test::write_still("still", {30, 30, 200}, 64, 36);
+  ASSERT_FALSE(file.empty());
+  if (auto* pic = dynamic_cast<zvr_cached_pic*>(g_globalmediacache->get_media(file))) pic->wait_for_loader();
+  bank->import_multiple_clips({file}, 0);
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  zvr_preloadclip* clip = bank->get_clip(0).get();
+  ASSERT_NE(clip, nullptr);
+
+  ASSERT_TRUE(move_to(screen_point_of(*clip, 0.5f, 0.5f)) && frame());
+  ASSERT_TRUE(real({"click", "1"}, [&] { return clip->settings_open; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+
+  const std::vector<std::pair<const char*, const zvr_widget*>> strips = {
+      {"name", &clip->title_button},       {"key in", &clip->keyin_slider}, {"key out", &clip->keyout_slider},
+      {"position", &clip->position_slider}, {"speed", &clip->speed_slider},  {"mode", &clip->mode_slider},
+      {"play", &clip->play_button}};
+  for (const auto& [name, w] : strips) {
+    const t_rect4f& r = w->screen_rect;
+    ASSERT_GT(r.x2 - r.x1, 2.0f) << name << " is drawn";
+    EXPECT_TRUE(r.x1 >= clip->screen_rect.x1 && r.x2 <= clip->screen_rect.x2 && r.y1 >= clip->screen_rect.y1 &&
+                r.y2 <= clip->screen_rect.y2)
+        << name << " lies in the settings view";
+    const auto hits = zvr_widget::pick_at(static_cast<int>((r.x1 + r.x2) / 2), static_cast<int>((r.y1 + r.y2) / 2));
+    ASSERT_FALSE(hits.empty()) << name;
+    EXPECT_EQ(hits.front(), w->id) << name << " is the pointer's first hit";
+  }
+
+  const bool running = clip->play_button.toggle_state;
+  ASSERT_TRUE(move_to(screen_point_of(clip->play_button, 0.5f, 0.5f)) && frame());
+  ASSERT_TRUE(real({"click", "1"}, [&] { return clip->play_button.toggle_state != running; }))
+      << "the play button switches the clip";
+  ASSERT_TRUE(frame());
+
+  // A click opens the card's slider; a click on the open slider sets it.
+  const float speed = clip->speed_slider.getValue();
+  ASSERT_TRUE(move_to(screen_point_of(clip->speed_slider, 0.5f, 0.5f)) && frame());
+  ASSERT_TRUE(real({"click", "1"}, [&] { return clip->speed_slider.is_expanded(); }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(move_to(screen_point_of(clip->speed_slider, 0.9f, 0.9f)) && frame());
+  ASSERT_TRUE(real({"click", "1"}, [&] { return clip->speed_slider.getValue() != speed; }))
+      << "a click on the open speed slider sets the speed";
+}
+
+}  // namespace
