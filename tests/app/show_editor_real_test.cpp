@@ -66,6 +66,41 @@ TEST_F(RealShowEditor, APictureCardCarriedOntoTheLayersIsPlacedThere) {
   EXPECT_FLOAT_EQ(clip.scale, clip.base_scale) << "the card jumps back";
 }
 
+// Two cards opened one after the other lie on the one place a new card gets;
+// the top one, dragged aside within the page from the middle of its picture,
+// stays where it was let go, and the other shows beside it.
+TEST_F(RealShowEditor, ACardDraggedAsideWithinThePageStaysWhereItWasDropped) {
+  ASSERT_EQ(editor_instance->current_page(), zvr_editor::live_editor_page);
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  zvr_cached_media* first = g_globalmediacache->get_media(zvr_test::write_still("first", {200, 20, 40}, 16, 12));
+  zvr_cached_media* second = g_globalmediacache->get_media(zvr_test::write_still("second", {20, 20, 200}, 16, 12));
+  ASSERT_TRUE(first && second);
+  const zvr_wptr<zvr_clip> under = editor_instance->new_clip(first);
+  const zvr_wptr<zvr_clip> top = editor_instance->new_clip(second);
+  ASSERT_TRUE(under && top);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+  const t_rect4f start = top->screen_rect;
+  ASSERT_GT(start.x2, start.x1);
+  ASSERT_NEAR(under->screen_rect.x1, start.x1, 1.0f) << "both cards at the new card's place";
+
+  const wxPoint from = screen_point_of(*top, 0.5f, 0.5f);
+  const int dx = static_cast<int>(start.x2 - start.x1) + 20;
+  ASSERT_TRUE(move_to(from) && frame());
+  ASSERT_TRUE(real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
+  ASSERT_TRUE(frame());
+  for (int step = 1; step <= 4; ++step) {
+    ASSERT_TRUE(move_to(wxPoint(from.x + dx * step / 4, from.y)) && frame());
+  }
+  ASSERT_TRUE(real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  EXPECT_NEAR(top->screen_rect.x1 - start.x1, dx, 3.0f) << "the card followed the pointer and stayed";
+  EXPECT_NEAR(top->screen_rect.y1, start.y1, 3.0f);
+  EXPECT_FLOAT_EQ(top->scale, top->base_scale);
+  EXPECT_TRUE(top->layers.empty()) << "dropped on the page, not on a layer";
+  EXPECT_NEAR(under->screen_rect.x1, start.x1, 1.0f) << "the other card stays";
+}
+
 // Cards made away from the editor (a preload launch, a layer loaded) start
 // inside the page, and no card, even one carried down onto the tab bar,
 // covers a tab: a click on "Preload" opens that page. The pointer rests a
