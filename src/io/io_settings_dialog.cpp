@@ -1,9 +1,12 @@
 #include "io/io_settings_dialog.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/gdicmn.h>
 #include <wx/intl.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
@@ -164,6 +167,12 @@ zvr_IOdialog::zvr_IOdialog(wxWindow* parent, wxWindowID window_id, const wxStrin
   notebook->AddPage(midi_page, tr("MIDI/Generators"));
   notebook->AddPage(audio_page, tr("Audio Devices"));
   notebook->AddPage(wii_page, tr("Wii"));
+  // The OSC page shows whole where the screen has room; beyond that it scrolls.
+  if (wxSizer* osc = osc_page->GetSizer()) {
+    const wxSize need = osc->CalcMin();
+    const wxRect screen = wxGetClientDisplayRect();
+    osc_page->SetMinSize(wxSize(std::min(need.x, screen.width * 9 / 10), std::min(need.y, screen.height * 3 / 4)));
+  }
   column->SetSizeHints(this);
   Fit();
   Layout();

@@ -1,6 +1,7 @@
 // Pages 2 to 6 of the IO settings dialog: the controls, their layout and
 // what the constructor sets on them. The opener's reading and writing of
 // their keys is io_settings_pages_keys.cpp.
+#include <algorithm>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -60,7 +61,9 @@ wxString osc_box_title(const char* begin, const char* end) {
   return tr(begin) + remote_control_example + tr(end);
 }
 
-void set_min_width(wxWindow* w, int width) { w->SetMinSize(wxSize(width, -1)); }
+// At least `width`, and never below what the control needs: a squeezed spin
+// control loses its buttons.
+void set_min_width(wxWindow* w, int width) { w->SetMinSize(wxSize(std::max(width, w->GetBestSize().x), -1)); }
 
 }  // namespace
 
