@@ -31,7 +31,7 @@ std::vector<uint8_t> real_png(int w, int h) {
 
 TEST(PictureBounds, TheClaimedSizeIsJudgedBeforeAnyPixelIsRead) {
   const std::vector<uint8_t> huge = zvr_test::crafted_png(60000, 60000);
-  EXPECT_LE(huge.size(), 80u) << "a few bytes claim the size";
+  EXPECT_EQ(huge.size(), 70u) << "a few bytes claim the size";
   const std::vector<uint8_t> jp2_magic = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A, 0, 0, 0, 0};
   struct row {
     const char* what;

@@ -21,8 +21,8 @@ inline void put_png_chunk(std::vector<uint8_t>& out, const char* type, const std
   put_be32(out, static_cast<uint32_t>(crc32(0, out.data() + from, static_cast<uInt>(out.size() - from))));
 }
 
-// An 8-bit RGB PNG with a valid IHDR of w x h and a tiny IDAT (one empty
-// row's worth, squeezed): 70 bytes whatever size it claims.
+// An 8-bit RGB PNG with a valid IHDR of w x h and a tiny IDAT (two bytes,
+// stored): 70 bytes whatever size it claims.
 inline std::vector<uint8_t> crafted_png(uint32_t w, uint32_t h) {
   std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<uint8_t> ihdr;
@@ -30,10 +30,10 @@ inline std::vector<uint8_t> crafted_png(uint32_t w, uint32_t h) {
   put_be32(ihdr, h);
   ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // depth 8, RGB, deflate, no filter, not interlaced
   put_png_chunk(out, "IHDR", ihdr);
-  const uint8_t row[8] = {};
+  const uint8_t row[2] = {};
   uLongf packed_size = compressBound(sizeof row);
   std::vector<uint8_t> packed(packed_size);
-  compress2(packed.data(), &packed_size, row, sizeof row, 9);
+  compress2(packed.data(), &packed_size, row, sizeof row, 0);
   packed.resize(packed_size);
   put_png_chunk(out, "IDAT", packed);
   put_png_chunk(out, "IEND", {});
