@@ -9,7 +9,10 @@
 
 #include "core/config.h"
 #include "core/freeimage_bitmap.h"
+#include "core/logging.h"
 #include "core/singleton.h"
+#include "media/globalmediacache.h"
+#include "platform/picture_bounds.h"
 #include "platform/resources_dir.h"
 // Last: it defines _WINDOWS_, which the toolkit headers take for a Windows build.
 #include <FreeImage.h>
@@ -63,6 +66,12 @@ uint32_t load_domeprojection_texture(const char* file_name) {
   FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
   if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(path.c_str());
   if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return 0;
+  const zvr_picture::t_check claimed = zvr_picture::check_file(
+      path, format, zvr_picture::texture_bound(zvr_globalmediacache::max_texture_size));
+  if (claimed.state != zvr_picture::t_header_state::fits) {
+    if (!claimed.message.empty()) log_error(claimed.message);
+    return 0;
+  }
   const t_freeimage_bitmap image(FreeImage_Load(format, path.c_str(), 0));
   const t_freeimage_bitmap image32(image.get() ? FreeImage_ConvertTo32Bits(image.get()) : nullptr);
   const BYTE* pixels = image32.get() ? FreeImage_GetBits(image32.get()) : nullptr;

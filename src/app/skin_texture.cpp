@@ -9,6 +9,7 @@
 #include "core/resource_paths.h"
 #include "core/text_codec.h"
 #include "media/globalmediacache.h"
+#include "platform/picture_bounds.h"
 // Last: it defines _WINDOWS_, which the toolkit headers take for a Windows build.
 #include <FreeImage.h>
 
@@ -17,7 +18,11 @@ t_skin_texture_record g_skin_texture;
 void zvr_load_skin_texture(t_skin_texture_record& skin) {
   const std::string path = to_bytes(resource_path("./skin/default_skin.png"));
   const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(path.c_str());
-  t_freeimage_bitmap image(format == FIF_UNKNOWN ? nullptr : FreeImage_Load(format, path.c_str(), 0));
+  const zvr_picture::t_check claimed = zvr_picture::check_file(
+      path, format, zvr_picture::texture_bound(zvr_globalmediacache::max_texture_size));
+  if (claimed.state == zvr_picture::t_header_state::refused) log_error(claimed.message);
+  t_freeimage_bitmap image(claimed.state != zvr_picture::t_header_state::fits ? nullptr
+                                                                              : FreeImage_Load(format, path.c_str(), 0));
   t_freeimage_bitmap image32(image.get() ? FreeImage_ConvertTo32Bits(image.get()) : nullptr);
   const BYTE* pixels = image32.get() ? FreeImage_GetBits(image32.get()) : nullptr;
   if (!pixels) {

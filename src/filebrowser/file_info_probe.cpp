@@ -9,10 +9,12 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include "core/freeimage_bitmap.h"
+#include "core/logging.h"
 #include "core/text_codec.h"
 #include "filebrowser/file_info_cache.h"
 #include "filebrowser/file_name_parts.h"
 #include "media/movie_reader.h"
+#include "platform/picture_bounds.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -54,6 +56,13 @@ bool take_thumbnail_bits(FIBITMAP* thumb, zvr_fileinfo& record) {
 // Step "picture": false when the probe fails.
 bool probe_picture(const std::string& file, FREE_IMAGE_FORMAT type, const wxString& path, zvr_fileinfo& record) {
   if (!FreeImage_FIFSupportsReading(type)) return false;
+  // Thumbnails are rescaled in memory: the claimed size against the memory
+  // bound, before FreeImage allocates it.
+  const zvr_picture::t_check claimed = zvr_picture::check_file(file, type, zvr_picture::memory_bound());
+  if (claimed.state != zvr_picture::t_header_state::fits) {
+    if (!claimed.message.empty()) log_error(claimed.message);
+    return false;
+  }
   const t_freeimage_bitmap picture(FreeImage_Load(type, file.c_str(), 0));
   if (!picture) return false;
   record.width = FreeImage_GetWidth(picture.get());

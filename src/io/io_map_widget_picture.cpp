@@ -9,18 +9,23 @@
 #include "core/text_codec.h"
 #include "io/io_map_widget.h"
 #include "media/globalmediacache.h"
+#include "platform/picture_bounds.h"
 // Last: it defines _WINDOWS_, which the toolkit headers take for a Windows build.
 #include <FreeImage.h>
 
 bool load_map_picture(const wxString& path, t_iomap_page& page) {
   const std::string file = to_bytes(path);
   const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(file.c_str());
-  // The size alone: the faces are placed by it, the pixels are only needed once the page shows.
-  t_freeimage_bitmap header(format == FIF_UNKNOWN ? nullptr : FreeImage_Load(format, file.c_str(), FIF_LOAD_NOPIXELS));
-  if (!header.get()) return false;
-  const uint32_t width = FreeImage_GetWidth(header.get());
-  const uint32_t height = FreeImage_GetHeight(header.get());
-  if (width == 0 || height == 0) return false;
+  // The size alone: the faces are placed by it, the pixels are only needed
+  // once the page shows, as a texture of that size.
+  const zvr_picture::t_check claimed =
+      zvr_picture::check_file(file, format, zvr_picture::texture_bound(zvr_globalmediacache::max_texture_size));
+  if (claimed.state != zvr_picture::t_header_state::fits) {
+    if (!claimed.message.empty()) log_error(claimed.message);
+    return false;
+  }
+  const uint32_t width = claimed.width;
+  const uint32_t height = claimed.height;
   page.width = width;
   page.height = height;
   page.picture_path = path;
@@ -33,7 +38,11 @@ bool show_map_picture(t_iomap_page& page) {
   const std::string file = to_bytes(page.picture_path);
   page.picture_path.clear();  // tried once, whatever comes of it
   const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(file.c_str());
-  t_freeimage_bitmap image(format == FIF_UNKNOWN ? nullptr : FreeImage_Load(format, file.c_str(), 0));
+  // The file may have changed since its size was read.
+  const bool fits =
+      zvr_picture::check_file(file, format, zvr_picture::texture_bound(zvr_globalmediacache::max_texture_size))
+          .state == zvr_picture::t_header_state::fits;
+  t_freeimage_bitmap image(fits ? FreeImage_Load(format, file.c_str(), 0) : nullptr);
   t_freeimage_bitmap image32(image.get() ? FreeImage_ConvertTo32Bits(image.get()) : nullptr);
   const BYTE* pixels = image32.get() ? FreeImage_GetBits(image32.get()) : nullptr;
   const uint32_t width = image32.get() ? FreeImage_GetWidth(image32.get()) : 0;

@@ -13,6 +13,7 @@
 #include "core/logging.h"
 #include "core/packed_blob.h"
 #include "keystone/keystone_element.h"
+#include "platform/picture_bounds.h"
 // Last: it defines _WINDOWS_, which the toolkit headers take for a Windows build.
 #include <FreeImage.h>
 
@@ -109,7 +110,16 @@ bool zvr_bitmask::load_file(const wxString& file_name) {
     return false;
   }
   if (pixels.empty()) return false;
-  const t_freeimage_bitmap loaded(FreeImage_Load(format, file_name.utf8_str(), 0));
+  // Stretched to the mask in memory: the claimed size against the memory bound first.
+  const zvr_picture::t_check claimed =
+      zvr_picture::check_file(std::string(file_name.utf8_str()), format, zvr_picture::memory_bound());
+  if (claimed.state == zvr_picture::t_header_state::refused) {
+    log_error(claimed.message);
+    return false;
+  }
+  const t_freeimage_bitmap loaded(claimed.state == zvr_picture::t_header_state::fits
+                                      ? FreeImage_Load(format, file_name.utf8_str(), 0)
+                                      : nullptr);
   const t_freeimage_bitmap converted(loaded ? FreeImage_ConvertTo32Bits(loaded.get()) : nullptr);
   FIBITMAP* source = converted.get();
   t_freeimage_bitmap rescaled;

@@ -22,6 +22,7 @@
 #include "core/text_codec.h"
 #include "media/globalmediacache.h"
 #include "media/media_kinds.h"
+#include "platform/picture_bounds.h"
 // Last: it defines _WINDOWS_, which the toolkit headers take for a Windows build.
 #include <FreeImage.h>
 
@@ -184,7 +185,7 @@ wxThread::ExitCode zvr_cached_pic::Entry() {
   }
   if (loaded) {
     pixels.store(loaded, std::memory_order_release);
-  } else if (!stop_loading.load()) {
+  } else if (!stop_loading.load() && !failure_reported) {
     // The open has already been answered as a success: the clip would show
     // the placeholder without a word.
     wxString reason;
@@ -218,12 +219,28 @@ uint8_t* zvr_cached_pic::load() {
     fail("unknown image format ");
     return nullptr;
   }
+  SingletonAccessor<zvr_config> cfg;
+  const bool shrink = !internal && cfg->get_int("/media/images/", "shrink", 1) == 1;
+  // The claimed size before any pixel: a shrunk picture is only decoded in
+  // memory, any other becomes a texture of the size it has.
+  const zvr_picture::t_check claimed = zvr_picture::check_file(
+      load_path, format,
+      shrink ? zvr_picture::memory_bound() : zvr_picture::texture_bound(zvr_globalmediacache::max_texture_size));
+  if (claimed.state == zvr_picture::t_header_state::refused) {
+    fail(from_bytes(claimed.message) + " ");
+    log_error(claimed.message);
+    failure_reported = true;
+    return nullptr;
+  }
+  if (claimed.state == zvr_picture::t_header_state::unreadable) {
+    fail("cannot open image format ");
+    return nullptr;
+  }
   t_bitmap bitmap;
   if (FreeImage_FIFSupportsReading(format)) bitmap.reset(FreeImage_Load(format, path, 0));
   if (stop_loading.load()) return nullptr;
 
-  SingletonAccessor<zvr_config> cfg;
-  if (bitmap && !internal && cfg->get_int("/media/images/", "shrink", 1) == 1) {
+  if (bitmap && shrink) {
     float limit = static_cast<float>(cfg->get_int("/media/images/", "maxedge", 1920));
     // An unknown maximum (no GL context read it) does not limit.
     const int32_t max_texture = zvr_globalmediacache::max_texture_size;

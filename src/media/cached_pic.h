@@ -24,7 +24,8 @@
 // a failure's reason to error_text under frame_mutex: read the text, or the
 // size as one whole, under that mutex while the picture loads, or freely once
 // it hands out its own texture or wait_for_loader returned. A failed load is
-// also reported (ME015), as its open had already succeeded.
+// also reported (ME015), as its open had already succeeded; a picture whose
+// header claims more than it may hold is refused before decoding (ME016).
 class zvr_cached_pic : public zvr_cached_media,
                        private wxThread,
                        public zvr_instancecounted<zvr_cached_pic> {
@@ -94,6 +95,9 @@ class zvr_cached_pic : public zvr_cached_media,
   std::atomic<uint8_t*> pixels{nullptr};
   // The form of `pixels`: written by the loader before it publishes them.
   bool compressed = false;
+  // ---- loader thread only ----
+  // The failure was reported with its own code already (a refused size).
+  bool failure_reported = false;
   // Set by the destructor: a loader still waiting for a slot gives up, one
   // that is decoding stops at its next step. Read by the loader.
   std::atomic<bool> stop_loading{false};

@@ -20,7 +20,9 @@
 #include "core/text_codec.h"
 #include "media/chunk_file.h"
 #include "media/frame_slot.h"
+#include "media/globalmediacache.h"
 #include "media/media_kinds.h"
+#include "platform/picture_bounds.h"
 // Last: it defines _WINDOWS_, which the toolkit headers take for a Windows build.
 #include <FreeImage.h>
 
@@ -198,6 +200,18 @@ bool zvr_cachedpicturefolder::openVerifyInit(const wxString& name) {
   uint32_t h = 0;
   {
     std::lock_guard<std::recursive_mutex> lock(decoding_mutex());
+    // Every frame becomes a texture of the first one's size.
+    const zvr_picture::t_check claimed = zvr_picture::check_file(
+        first, format_of(first), zvr_picture::texture_bound(zvr_globalmediacache::max_texture_size));
+    if (claimed.state == zvr_picture::t_header_state::refused) {
+      log_error(claimed.message);
+      error_text += from_bytes(claimed.message);
+      return false;
+    }
+    if (claimed.state == zvr_picture::t_header_state::unreadable) {
+      error_text += "cannot open pic";
+      return false;
+    }
     const t_bitmap bitmap(FreeImage_Load(format_of(first), first.c_str(), 0));
     if (!bitmap || !FreeImage_HasPixels(bitmap.get())) {
       error_text += "cannot open pic";
@@ -259,7 +273,16 @@ void zvr_cachedpicturefolder::loadFrame(int32_t frame, int32_t) {
   const unsigned char* bits = nullptr;
   {
     std::lock_guard<std::recursive_mutex> lock(decoding_mutex());
-    t_bitmap loaded(FreeImage_Load(format_of(bytes_path), bytes_path.c_str(), 0));
+    // A later frame is scaled to the first one's size in memory.
+    const FREE_IMAGE_FORMAT format = format_of(bytes_path);
+    const zvr_picture::t_check claimed = zvr_picture::check_file(bytes_path, format, zvr_picture::memory_bound());
+    if (claimed.state == zvr_picture::t_header_state::refused) {
+      if (reported_undecodable.insert(slot->frame_index).second) log_error(claimed.message);
+      return;
+    }
+    t_bitmap loaded(claimed.state == zvr_picture::t_header_state::fits
+                        ? FreeImage_Load(format, bytes_path.c_str(), 0)
+                        : nullptr);
     if (loaded && FreeImage_HasPixels(loaded.get())) bitmap.reset(FreeImage_ConvertTo32Bits(loaded.get()));
     loaded.reset();
     if (bitmap && (FreeImage_GetWidth(bitmap.get()) != w || FreeImage_GetHeight(bitmap.get()) != h)) {

@@ -118,6 +118,8 @@ class zvr_cachedrichtext : public zvr_cached_media, public zvr_instancecounted<z
   wxWeakRef<zvr_dialog_richtexteditor> editor;      // owned; empty when none
   wxWeakRef<zvr_dialog_richtextrenderer> renderer;  // owned; exists while drawing
   wxString rich_text;  // the whole document as rich-text XML; empty for none
+  // The document of the picture there is: a refused document gives way to it.
+  wxString shown_text;
   int32_t render_width = 400;
   int32_t render_height = 300;
   wxColour background{255, 255, 255, 255};  // alpha is the editor's opacity

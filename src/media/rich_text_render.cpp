@@ -12,6 +12,7 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/gauge.h>
+#include <wx/gdicmn.h>
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/richtext/richtextctrl.h>
@@ -20,6 +21,7 @@
 
 #include "core/logging.h"
 #include "media/globalmediacache.h"
+#include "media/rich_text_bounds.h"
 #include "media/rich_text_editor.h"
 #include "media/rich_text_renderer.h"
 #include "media/rich_text_state.h"
@@ -40,6 +42,76 @@ int32_t max_texture_size() {
 void log_too_large() {
   log_info_text(
       "ME003: Richtext: the resulting rendered text is too large for this system. Clamping size to system limit.");
+}
+
+// A dimension of an attribute in pixels; 0 for a share of its container,
+// which is bounded by the container.
+double in_pixels(const wxTextAttrDimension& d, double ppi) {
+  if (!d.IsValid()) return 0.0;
+  const double v = static_cast<double>(d.GetValue());
+  switch (d.GetUnits()) {
+    case wxTEXT_ATTR_UNITS_PIXELS: return v;
+    case wxTEXT_ATTR_UNITS_TENTHS_MM: return v * ppi / 254.0;
+    case wxTEXT_ATTR_UNITS_POINTS: return v * ppi / 72.0;
+    case wxTEXT_ATTR_UNITS_HUNDREDTHS_POINT: return v / 100.0 * ppi / 72.0;
+    default: return 0.0;
+  }
+}
+
+std::string font_refusal(const wxRichTextAttr& attr, const t_richtext_bound& bound) {
+  if (attr.HasFontPixelSize()) return richtext_font_refusal(attr.GetFontSize(), true, bound);
+  if (attr.HasFontPointSize()) return richtext_font_refusal(attr.GetFontSize(), false, bound);
+  return {};
+}
+
+// A picture is decoded, and scaled to the size its attributes give, while
+// the document is laid out: both are judged first.
+std::string picture_refusal(wxRichTextImage& image, const t_richtext_bound& bound) {
+  const wxRichTextImageBlock& block = image.GetImageBlock();
+  std::string why = richtext_picture_refusal(block.GetData(), block.GetDataSize(), bound);
+  if (!why.empty()) return why;
+  const wxTextBoxAttr& box = image.GetAttributes().GetTextBoxAttr();
+  const double tallest = static_cast<double>(richtext_max_height(bound));
+  const double widest = static_cast<double>(k_richtext_screens) * std::max(1, bound.render_width);
+  const double w = std::max(in_pixels(box.GetWidth(), bound.pixels_per_inch),
+                            in_pixels(box.GetMinSize().GetWidth(), bound.pixels_per_inch));
+  const double h = std::max(in_pixels(box.GetHeight(), bound.pixels_per_inch),
+                            in_pixels(box.GetMinSize().GetHeight(), bound.pixels_per_inch));
+  if (w > widest || h > tallest)
+    return richtext_layout_refusal(static_cast<int32_t>(std::min(w, 2e9)), static_cast<int32_t>(std::min(h, 2e9)),
+                                   bound);
+  return {};
+}
+
+std::string object_refusal(wxRichTextObject& object, const t_richtext_bound& bound) {
+  std::string why = font_refusal(object.GetAttributes(), bound);
+  if (why.empty())
+    if (auto* image = wxDynamicCast(&object, wxRichTextImage)) why = picture_refusal(*image, bound);
+  if (why.empty())
+    if (auto* composite = wxDynamicCast(&object, wxRichTextCompositeObject))
+      for (wxRichTextObjectList::compatibility_iterator node = composite->GetChildren().GetFirst();
+           node && why.empty(); node = node->GetNext())
+        why = object_refusal(*node->GetData(), bound);
+  return why;
+}
+
+// What the loaded document asks that the render size cannot show, before
+// the toolkit lays it out; empty when nothing.
+std::string document_refusal(wxRichTextBuffer& buffer, const t_richtext_bound& bound) {
+  std::string why = font_refusal(buffer.GetBasicStyle(), bound);
+  if (why.empty()) why = font_refusal(buffer.GetDefaultStyle(), bound);
+  if (why.empty()) why = object_refusal(buffer, bound);
+  return why;
+}
+
+t_richtext_bound output_bound() {
+  t_richtext_bound bound;
+  richtext_render_size(bound.render_width, bound.render_height);
+  bound.render_width = std::max(1, bound.render_width);
+  bound.render_height = std::max(1, bound.render_height);
+  const wxSize ppi = wxGetDisplayPPI();
+  if (ppi.y > 0) bound.pixels_per_inch = ppi.y;
+  return bound;
 }
 
 }  // namespace
@@ -101,13 +173,29 @@ void zvr_cachedrichtext::render() {
   control.SetSize(control_size);
   window->Update();
 
+  const t_richtext_bound bound = output_bound();
   if (rich_text.empty())
     control.Clear();
   else
     load_into(control.GetBuffer());
-  control.LayoutContent();
-  window->Update();
-  render_height = std::max(control.GetVirtualSize().y, 1);
+  std::string refusal = document_refusal(control.GetBuffer(), bound);
+  int32_t laid_out_height = 1;
+  if (refusal.empty()) {
+    control.LayoutContent();
+    window->Update();
+    laid_out_height = std::max(control.GetVirtualSize().y, 1);
+    refusal = richtext_layout_refusal(render_width, laid_out_height, bound);
+  }
+  if (!refusal.empty()) {
+    // The picture and the document stay those shown; the renderer must not
+    // draw the refused one while it closes.
+    log_error(refusal);
+    control.Clear();
+    rich_text = shown_text;
+    close_renderer();
+    return;
+  }
+  render_height = laid_out_height;
   if (render_height > limit) {
     log_too_large();
     render_height = limit;
@@ -152,6 +240,7 @@ void zvr_cachedrichtext::render() {
   std::memcpy(pending_pixels.data(), image.GetData(), bytes);
   pending_width = render_width;
   pending_height = render_height;
+  shown_text = rich_text;
   close_renderer();
 }
 

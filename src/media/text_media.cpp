@@ -100,8 +100,9 @@ bool zvr_cachedtext::openVerifyInit(const wxString& name) {
 }
 
 void zvr_cachedtext::set_text(const wxString& new_text) {
+  const wxString shown = text;
   text = new_text;
-  render_text();
+  if (!render_text()) text = shown;
 }
 
 void zvr_cachedtext::save_xml(TiXmlElement* parent) {

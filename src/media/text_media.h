@@ -51,7 +51,8 @@ class zvr_cachedtext : public zvr_cached_media {
 
   // Draws the text into pixels with the present settings; ";" become new
   // lines in the stored text, an empty text becomes " ".
-  void render_text();
+  // False when the text is refused (ME018): the shown one stays.
+  bool render_text();
   // The text entry for the translated "New text"; any other given text just
   // returns the text. OK takes the entry and renders it; Cancel returns
   // "(zvr_no_text)" and leaves the text as it was.

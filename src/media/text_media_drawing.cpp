@@ -144,10 +144,14 @@ void zvr_cachedtext::release_shared_state() {
   s.dirty_x = s.dirty_y = s.dirty_width = s.dirty_height = 0;
 }
 
-void zvr_cachedtext::render_text() {
-  delete_display_list();
-  pixels.clear();
+namespace {
 
+// Render sizes a text may reach in either direction.
+constexpr int32_t k_text_screens = 4;
+
+}  // namespace
+
+bool zvr_cachedtext::render_text() {
   wxBitmap scratch(100, 100);
   wxMemoryDC dc(scratch);
   dc.SetFont(get_font());
@@ -158,14 +162,29 @@ void zvr_cachedtext::render_text() {
   dc.GetMultiLineTextExtent(text, &w, &h);
   w = std::max<wxCoord>(w, 1);
   h = std::max<wxCoord>(h, 1);
+  // Beyond the shared texture the text is cut off: a few render sizes of it
+  // are the most any anchoring shows, the rest (an OSC peer's thousands of
+  // lines) would only take memory.
+  int32_t render_w = 1, render_h = 1;
+  text_render_size(render_w, render_h);
+  const int64_t widest = int64_t{k_text_screens} * std::max(1, render_w);
+  const int64_t tallest = int64_t{k_text_screens} * std::max(1, render_h);
+  if (w > widest || h > tallest) {
+    log_error(wxString::Format("ME018: Text refused: it is %d x %d pixels, past %d screens of the render size of "
+                               "%d x %d",
+                               static_cast<int>(w), static_cast<int>(h), k_text_screens, render_w, render_h));
+    return false;
+  }
+  delete_display_list();
+  pixels.clear();
 
   const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   // wxImage takes the block over and frees it with free().
   auto* rgb = static_cast<unsigned char*>(std::calloc(count, 3));
-  if (!rgb) return;
+  if (!rgb) return true;
   wxBitmap picture(wxImage(w, h, rgb, false));
   // Wider than the toolkit's surfaces go: as when the image memory is missing.
-  if (!picture.IsOk()) return;
+  if (!picture.IsOk()) return true;
   dc.SelectObject(picture);
   const wxColour background = get_background_colour();
   const wxColour foreground = get_foreground_colour();
@@ -180,7 +199,7 @@ void zvr_cachedtext::render_text() {
     pixels.resize(count * 4);
   } catch (const std::bad_alloc&) {
     log_info("ME007: No memory left for text creation ");
-    return;
+    return true;
   }
   const uint8_t background_alpha = static_cast<uint8_t>(setting("text_bg_alpha", 255));
   const unsigned char* source = drawn.GetData();
@@ -199,6 +218,7 @@ void zvr_cachedtext::render_text() {
   text_width = w;
   text_height = h;
   rendered_height = h;
+  return true;
 }
 
 void zvr_cachedtext::place_text(int32_t& skip_columns, int32_t& skip_rows) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/picture_bounds.h"
 #include "platform/swf_player_bytes.h"
 
 namespace zvr_platform {
@@ -63,15 +64,10 @@ bool decode_picture(std::vector<uint8_t> bytes, bitmap& out) {
   if (!memory) return false;
   const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory.get(), 0);
   if (format != FIF_JPEG && format != FIF_PNG && format != FIF_GIF) return false;
-  // The size first, so a lying header allocates nothing. A GIF's screen
-  // size is in its header; the other readers give it without the pixels.
-  if (format == FIF_GIF) {
-    if (bytes.size() < 10 || !size_fits(bytes[6] | (bytes[7] << 8), bytes[8] | (bytes[9] << 8))) return false;
-  } else {
-    FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
-    const dib_ptr head(FreeImage_LoadFromMemory(format, memory.get(), FIF_LOAD_NOPIXELS));
-    if (!head || !size_fits(FreeImage_GetWidth(head.get()), FreeImage_GetHeight(head.get()))) return false;
-  }
+  // The size first, so a lying header allocates nothing.
+  const zvr_picture::t_check claimed = zvr_picture::check_memory(
+      bytes.data(), bytes.size(), format, zvr_picture::t_bound{max_bitmap_side, max_bitmap_pixels * 4}, "bitmap");
+  if (claimed.state != zvr_picture::t_header_state::fits) return false;
   FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
   const dib_ptr loaded(FreeImage_LoadFromMemory(format, memory.get(), format == FIF_JPEG ? JPEG_ACCURATE : 0));
   if (!loaded) return false;

@@ -22,6 +22,7 @@
 #include "core/freeimage_bitmap.h"
 #include "core/logging.h"
 #include "core/text_codec.h"
+#include "platform/picture_bounds.h"
 // Last: it defines _WINDOWS_, which the toolkit headers take for a Windows build.
 #include <FreeImage.h>
 
@@ -97,6 +98,15 @@ bool upload_preview(const wxMemoryBuffer& bytes, uint32_t texture) {
   if (!stream) return false;
   const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(stream.get(), 0);
   if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return false;
+  // A show file's few bytes may claim any size: bounded before decoding.
+  const zvr_picture::t_check claimed =
+      zvr_picture::check_memory(static_cast<const uint8_t*>(bytes.GetData()), bytes.GetDataLen(), format,
+                                zvr_picture::memory_bound(), "the preview picture of a patch");
+  if (claimed.state != zvr_picture::t_header_state::fits) {
+    if (!claimed.message.empty()) log_error(claimed.message);
+    return false;
+  }
+  FreeImage_SeekMemory(stream.get(), 0, SEEK_SET);
   const t_freeimage_bitmap image(FreeImage_LoadFromMemory(format, stream.get(), 0));
   if (!image) return false;
   const t_freeimage_bitmap rgb = to_24_bits(image.get());

@@ -5,7 +5,9 @@
 #include <wx/dir.h>
 
 #include "core/freeimage_bitmap.h"
+#include "core/logging.h"
 #include "core/text_codec.h"
+#include "platform/picture_bounds.h"
 
 // FreeImage's header goes last (see freeimage_bitmap.h).
 #include <FreeImage.h>
@@ -34,7 +36,13 @@ wxArrayString zvrse_sequence_files(const wxFileName& picture) {
 bool zvrse_load_picture(const wxString& file_name, int32_t type, int32_t width, int32_t height,
                         zvrse_picture& out) {
   if (type < 0) return false;
-  t_freeimage_bitmap loaded(FreeImage_Load(static_cast<FREE_IMAGE_FORMAT>(type), to_bytes(file_name).c_str(), 0));
+  const std::string path = to_bytes(file_name);
+  const zvr_picture::t_check claimed = zvr_picture::check_file(path, type, zvr_picture::memory_bound());
+  if (claimed.state != zvr_picture::t_header_state::fits) {
+    if (!claimed.message.empty()) log_error(claimed.message);
+    return false;
+  }
+  t_freeimage_bitmap loaded(FreeImage_Load(static_cast<FREE_IMAGE_FORMAT>(type), path.c_str(), 0));
   if (!loaded) return false;
   t_freeimage_bitmap bitmap(FreeImage_ConvertTo32Bits(loaded.get()));
   if (!bitmap) return false;

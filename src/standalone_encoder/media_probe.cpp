@@ -5,6 +5,7 @@
 #include <FreeImage.h>
 
 #include "media/movie_reader.h"
+#include "platform/picture_bounds.h"
 
 namespace {
 
@@ -22,11 +23,11 @@ void zvrse_probe_media(compressiontask& job) {
   int32_t height = 0;
   const FREE_IMAGE_FORMAT type = still_image_type(path);
   if (type != FIF_UNKNOWN) {
-    FIBITMAP* const picture = FreeImage_Load(type, path.c_str(), 0);
-    if (!picture) return;
-    width = static_cast<int32_t>(FreeImage_GetWidth(picture));
-    height = static_cast<int32_t>(FreeImage_GetHeight(picture));
-    FreeImage_Unload(picture);
+    // The size alone: the header, never the pixels. The load refuses what is past the bound.
+    const zvr_picture::t_check claimed = zvr_picture::check_file(path, type, zvr_picture::memory_bound());
+    if (claimed.width == 0 || claimed.height == 0) return;
+    width = static_cast<int32_t>(claimed.width);
+    height = static_cast<int32_t>(claimed.height);
   } else {
     zvr_moviereader reader(path);
     if (reader.open() != rs_ok) return;

@@ -8,6 +8,7 @@
 #include "core/freeimage_bitmap.h"
 #include "core/logging.h"
 #include "core/resource_paths.h"
+#include "platform/picture_bounds.h"
 #include "ui/dome_projector_layout.h"
 
 // Last: it defines _WINDOWS_ (core/freeimage_bitmap.h).
@@ -23,6 +24,11 @@ t_freeimage_bitmap load_picture(const wxString& path) {
   const std::string file(path.fn_str());
   const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(file.c_str(), 0);
   if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return nullptr;
+  const zvr_picture::t_check claimed = zvr_picture::check_file(file, format, zvr_picture::memory_bound());
+  if (claimed.state != zvr_picture::t_header_state::fits) {
+    if (!claimed.message.empty()) log_error(claimed.message);
+    return nullptr;
+  }
   return t_freeimage_bitmap(FreeImage_Load(format, file.c_str(), 0));
 }
 

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <fstream>
 #include <string>
 
 #include <tinyxml.h>
@@ -19,6 +20,7 @@
 
 #include "../media/rich_text_documents.h"
 #include "clips/clip.h"
+#include "log_capture.h"
 #include "media/globalmediacache.h"
 #include "media/rich_text_editor.h"
 #include "media/rich_text_media.h"
@@ -105,6 +107,66 @@ TEST_F(RichTextProgram, AClipShowsTheMediumAndItsXmlBringsItBackInALaterRun) {
   EXPECT_EQ(loaded->width, 360u);
   zvr_test::pump_events(30);
   EXPECT_EQ(renderer_windows(), 0);
+}
+
+// A field of /proc/self/status in kB.
+long status_kb(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+class RichTextOscProgram : public RichTextProgram {
+ protected:
+  void SetUp() override {
+    zvr_test::program_test::SetUp();
+    if (!zvr_test::have_display()) GTEST_SKIP() << "no X display";
+    if (!have_tool("oscsend")) GTEST_SKIP() << "liblo-tools missing";
+    start_program_with_osc(320, 180);
+  }
+};
+
+// One datagram asking for a font of 30000 points: refused before the text is
+// laid out, the shown picture stays and the frames go on without the memory
+// such a font takes; a document within the bounds still replaces it.
+TEST_F(RichTextOscProgram, SettextWithAFontTallerThanTheOutputIsRefused) {
+  make_current();
+  auto* medium =
+      dynamic_cast<zvr_cachedrichtext*>(g_globalmediacache->get_media(_("New Richtext Do Not Show Dialog")));
+  ASSERT_NE(medium, nullptr);
+  medium->set_background(wxColour(30, 90, 200, 255));
+  medium->set_rich_text(zvr_rttest::document({"x"}, *wxWHITE));
+  const wxString shown = medium->get_rich_text();
+  clip_ = std::make_unique<zvr_clip>();
+  clip_->set_media(medium, true);
+  ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clip_.get()), 0, 0));
+  const t_rgb blue = {30, 90, 200};
+  ASSERT_TRUE(frames_until([&] { return near(output_centre(), blue); }));
+
+  const std::string big = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><richtext version=\"1.0.0.0\" "
+                          "xmlns=\"http://www.wxwidgets.org\"><paragraphlayout><paragraph fontpointsize=\"30000\">"
+                          "<text>Big</text></paragraph></paragraphlayout></richtext>";
+  zvr_test::log_capture log;
+  {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+  }
+  const long resident_before = status_kb("VmRSS");
+  ASSERT_TRUE(send_osc("/zvr/track/1/layer/1/clip/media ss settext '" + big + "'"));
+  EXPECT_TRUE(frames_until([&] { return log.contains("ME017: Rich text refused: a font size of 30000 points"); }));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(frame());
+  EXPECT_LT(status_kb("VmHWM") - resident_before, 16 * 1024) << "kB above the resident size before";
+  EXPECT_EQ(medium->get_rich_text(), shown);
+  EXPECT_TRUE(near(output_centre(), blue));
+  EXPECT_EQ(renderer_windows(), 0);
+
+  const std::string fine = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><richtext version=\"1.0.0.0\" "
+                           "xmlns=\"http://www.wxwidgets.org\"><paragraphlayout><paragraph fontpointsize=\"24\">"
+                           "<text>Fine</text></paragraph></paragraphlayout></richtext>";
+  ASSERT_TRUE(send_osc("/zvr/track/1/layer/1/clip/media ss settext '" + fine + "'"));
+  EXPECT_TRUE(frames_until([&] { return medium->get_rich_text() == wxString::FromUTF8(fine.c_str()); }));
+  EXPECT_FALSE(log.contains("ME017: Rich text refused: a font size of 24"));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "app/render.h"
 #include "clips/clip.h"
 #include "core/modal_answers.h"
+#include "log_capture.h"
 #include "media/globalmediacache.h"
 #include "media/text_media.h"
 #include "program_test.h"
@@ -119,6 +120,17 @@ TEST_F(TextMediaProgram, ANewTextShowsTwoCentredLinesAndSettextOverOscReplacesIt
   ASSERT_TRUE(frame());
   ASSERT_TRUE(frame());
   EXPECT_EQ(text->get_text(), "Alone");
+  // Thousands of lines, far past what any anchoring shows: refused before
+  // their picture is made; the shown text stays.
+  {
+    zvr_test::log_capture log;
+    std::string tall;
+    for (int i = 0; i < 1500; ++i) tall += "x;";
+    ASSERT_TRUE(send("/zvr/track/1/layer/1/clip/media ss settext '" + tall + "'"));
+    EXPECT_TRUE(frames_until([&] { return log.contains("ME018: Text refused: it is "); }));
+    EXPECT_EQ(text->get_text(), "Alone");
+    EXPECT_EQ(output_lines().size(), 1u);
+  }
 
   // The clip's show element opens the text again with its words.
   TiXmlElement show("show");

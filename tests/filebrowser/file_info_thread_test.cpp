@@ -12,6 +12,8 @@
 #include "filebrowser/file_info.h"
 #include "filebrowser/file_info_cache.h"
 #include "fileinfo_test_support.h"
+#include "crafted_picture.h"
+#include "log_capture.h"
 
 #include <FreeImage.h>
 
@@ -238,4 +240,28 @@ TEST(FileInfoThread, TakesTheThumbnailAtThirtyPercentButNoFurtherThanFifteenSeco
     EXPECT_EQ(info.frames, static_cast<uint64_t>(25 * r.seconds)) << r.why;
     EXPECT_NEAR(mean_grey(info), r.grey, 8) << r.why;
   }
+}
+
+// A picture whose header claims 25000 x 25000 (a CITP footage folder is
+// thumbnailed at every start): refused from its header with its coded
+// message, answered as failed, and no cache file is written for it.
+TEST(FileInfoThread, APictureClaimingMoreThanTheMemoryBoundIsRefusedFromItsHeader) {
+  const std::string folder = zvr_fbtest::fresh_folder("claims");
+  const std::string png = folder + "/claims_25000.png";
+  ASSERT_TRUE(zvr_test::write_bytes(png, zvr_test::crafted_png(25000, 25000)));
+  clear_cache_folder();
+  zvr_test::log_capture log;
+  zvr_filebrowser browser;
+  zvr_fileinfo r = browser.get_fileinfo(wide(png));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (r.pending && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    r = browser.get_fileinfo(wide(png));
+  }
+  EXPECT_EQ(r.pending, 0u) << "answered";
+  EXPECT_EQ(r.valid, 0u);
+  EXPECT_FALSE(r.pixels);
+  wxLog::FlushActive();
+  EXPECT_TRUE(log.contains("ME016: Picture refused: " + png + " is 25000 x 25000 pixels (2500000000 bytes decoded)"));
+  EXPECT_FALSE(zvr_fbtest::exists(cache_file_of(png)));
 }

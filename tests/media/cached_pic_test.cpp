@@ -27,6 +27,7 @@
 #include "dxt5_block_decoder.h"
 #include "core/heapmanager.h"
 #include "core/singleton.h"
+#include "crafted_picture.h"
 #include "gl_test_window.h"
 #include "log_capture.h"
 #include "media/cached_pic.h"
@@ -503,6 +504,45 @@ TEST_F(CachedPicTest, FilesThatDoNotDecodeKeepThePlaceholder) {
       EXPECT_NE(texture_of(*pic), pool::default_texture);
       EXPECT_FALSE(log.contains("ME015"));
     }
+  }
+}
+
+// A header that claims more than a picture may hold is refused before
+// FreeImage allocates it: shrunk pictures against the memory bound, pictures
+// kept at their size (internal, or shrinking off) against the texture size.
+TEST_F(CachedPicTest, APictureClaimingMoreThanItsBoundIsRefusedBeforeDecoding) {
+  GLint max_texture = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture);
+  pool::max_texture_size = max_texture;
+  struct row {
+    const char* why;
+    uint32_t w, h;
+    bool internal;
+    const char* bound;
+  };
+  const std::string texture_bound = std::to_string(max_texture) + " pixels a side and 1073741824 bytes";
+  const row rows[] = {
+      {"60000 x 60000, to be shrunk", 60000, 60000, false, "1073741824 bytes"},
+      {"a strip longer than a texture, kept at its size", static_cast<uint32_t>(max_texture) + 1, 4, true,
+       texture_bound.c_str()},
+  };
+  int n = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const std::string file = path("claims" + std::to_string(n++) + ".png");
+    ASSERT_TRUE(zvr_test::write_bytes(file, zvr_test::crafted_png(r.w, r.h)));
+    zvr_test::log_capture log;
+    zvr_cached_pic* pic = open(file, r.internal);
+    ASSERT_NE(pic, nullptr);
+    wxLog::FlushActive();
+    const std::string message = "ME016: Picture refused: " + file + " is " + std::to_string(r.w) + " x " +
+                                std::to_string(r.h) + " pixels (" + std::to_string(uint64_t{r.w} * r.h * 4) +
+                                " bytes decoded), past the bound of " + r.bound;
+    EXPECT_TRUE(log.contains(message)) << pic->error_text;
+    EXPECT_FALSE(log.contains("ME015")) << "reported once, with its own code";
+    EXPECT_FALSE(pic->holds_pixels());
+    EXPECT_EQ(pic->width, 1u);
+    EXPECT_EQ(texture_of(*pic), pool::default_texture);
   }
 }
 

@@ -18,6 +18,7 @@
 #include <wx/richtext/richtextctrl.h>
 
 #include "core/modal_answers.h"
+#include "crafted_picture.h"
 #include "log_capture.h"
 #include "media/rich_text_editor.h"
 
@@ -356,3 +357,80 @@ TEST_F(RichTextMediaTest, TextureCoordinatesShowThePicturePixelForPixel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A one-paragraph document whose paragraph carries `attributes`, or whose
+// paragraph holds a PNG picture (hex bytes) with `attributes`.
+wxString raw_document(const std::string& attributes, const std::string& picture_hex = std::string()) {
+  std::string body = picture_hex.empty()
+                         ? "<paragraph " + attributes + "><text>Big</text></paragraph>"
+                         : "<paragraph><image imagetype=\"15\" " + attributes + "><data>" + picture_hex +
+                               "</data></image></paragraph>";
+  return from_bytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?><richtext version=\"1.0.0.0\" "
+                    "xmlns=\"http://www.wxwidgets.org\"><paragraphlayout>" +
+                    body + "</paragraphlayout></richtext>");
+}
+
+std::string hex_of(const std::vector<uint8_t>& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const uint8_t b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+}  // namespace
+
+// Fonts taller than the output, pictures or a laid-out text taller than four
+// output screens are refused before they are drawn: the medium keeps the
+// document and the picture it shows. The render size here is 320 x 240.
+TEST_F(RichTextMediaTest, DocumentsPastWhatTheRenderSizeShowsAreRefused) {
+  zvr_cachedrichtext* medium = make_hidden();
+  ASSERT_NE(medium, nullptr);
+  const wxString shown = document({"fine"});
+  medium->set_rich_text(shown);
+  const int32_t height = medium->get_render_height();
+  const std::vector<uint8_t> picture_before = picture(*medium);
+  ASSERT_GT(dark_pixels(picture_before), 0u);
+
+  std::vector<wxString> many_lines(80, "line");
+  struct row {
+    const char* what;
+    wxString document;
+    const char* message;
+  };
+  const row rows[] = {
+      {"30000 points", raw_document("fontpointsize=\"30000\""),
+       "ME017: Rich text refused: a font size of 30000 points ("},
+      {"a pixel size past the height", raw_document("fontpixelsize=\"241\""),
+       "ME017: Rich text refused: a font size of 241 pixels is taller than the render size of 320 x 240 shows"},
+      {"more lines than four screens", document(many_lines),
+       "ME017: Rich text refused: the laid-out text is 400 x "},
+      {"a 70-byte picture claiming 60000 x 60000", raw_document("", hex_of(zvr_test::crafted_png(60000, 60000))),
+       "ME017: Rich text refused: a picture of 60000 x 60000 pixels is larger than 4 screens of the render size of "
+       "320 x 240"},
+      // 4098: a valid dimension in pixels.
+      {"a small picture stretched past four screens",
+       raw_document("height=\"5000,4098\"", hex_of(zvr_test::crafted_png(4, 4))),
+       "ME017: Rich text refused: the laid-out text is "},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    zvr_test::log_capture log;
+    medium->set_rich_text(r.document);
+    EXPECT_TRUE(log.contains(r.message));
+    EXPECT_EQ(medium->get_rich_text(), shown) << "the document shown stays";
+    EXPECT_EQ(medium->get_render_height(), height);
+    zvr_test::pump_events(30);
+    EXPECT_EQ(renderer_windows(), 0);
+    EXPECT_EQ(picture(*medium), picture_before);
+  }
+  // Within the bounds a document still replaces the shown one.
+  zvr_test::log_capture log;
+  medium->set_rich_text(raw_document("fontpixelsize=\"200\""));
+  EXPECT_FALSE(log.contains("ME017"));
+  EXPECT_NE(medium->get_rich_text(), shown);
+}

@@ -20,6 +20,7 @@
 #include "core/modal_answers.h"
 #include "core/process_state.h"
 #include "core/text_codec.h"
+#include "log_capture.h"
 #include "media/globalmediacache.h"
 #include "media/media_kinds.h"
 #include "media/text_media.h"
@@ -285,12 +286,23 @@ TEST_F(TextMediaTest, TextsWiderThanTheTextureAreClippedAtBothEdges) {
   const t_ink drawn = ink();
   EXPECT_TRUE(drawn.any());
 
-  // Far past what the toolkit draws in one picture: no crash, and the medium still draws.
+  // Far past what any anchoring shows of it (an OSC peer's, say): refused
+  // before its picture is allocated; the shown text stays and still draws.
   wxString huge;
   for (int i = 0; i < 4000; ++i) huge += "Wide text ";
+  zvr_test::log_capture log;
   text.set_text(huge);
+  EXPECT_TRUE(log.contains("ME018: Text refused: it is "));
+  EXPECT_TRUE(log.contains(" pixels, past 4 screens of the render size of "));
+  EXPECT_EQ(text.get_text(), wide);
   draw(text);
   draw(text);
+  EXPECT_EQ(ink().rgba, drawn.rgba);
+  // Lines as well as columns.
+  wxString tall;
+  for (int i = 0; i < 2000; ++i) tall += "x;";
+  text.set_text(tall);
+  EXPECT_EQ(text.get_text(), wide);
 }
 
 TEST_F(TextMediaTest, BackgroundAndTextColoursComeFromTheSettings) {
