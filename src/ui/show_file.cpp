@@ -52,7 +52,7 @@ bool zvr_save_show_file(const wxString& target, const std::vector<t_show_member>
   }
   // Beside the target from the start: a target that cannot be written fails
   // before any work, and a crash at any moment leaves the target whole.
-  zvr_replacing_file out(std::string(target.utf8_str()));
+  zvr_replacing_file out(zvr_show_path_bytes(target));
   if (!out.is_open()) {
     log_error("S030: Show file cannot be written: " + target);
     return false;

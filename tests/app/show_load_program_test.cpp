@@ -4,6 +4,9 @@
 // new one.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -14,6 +17,7 @@
 #include "child_program.h"
 #include "core/process_state.h"
 #include "log_capture.h"
+#include "media/globalmediacache.h"
 #include "program_test.h"
 #include "show/set.h"
 #include "test_environment.h"
@@ -84,6 +88,51 @@ TEST_F(ShowLoadProgram, ALargeShowLoadedOverOscLeavesTheFramesRunning) {
   EXPECT_FALSE(log.contains("S03")) << "no show file message";
   EXPECT_EQ(g_set->patch_count(), 0);
   EXPECT_TRUE(frame());
+}
+
+}  // namespace
+
+namespace {
+
+// What a path names reaches the program as its bytes: a show whose name is
+// no UTF-8 loads over OSC and saves back to the same file; media at a pipe
+// or a folder are told as what they are, never as missing.
+TEST_F(ShowLoadProgram, PathsAreTheirBytesAndWhatIsNoFileIsToldAsWhatItIs) {
+  if (!have_tool("oscsend")) GTEST_SKIP() << "liblo-tools missing";
+  start_program_with_osc(160, 90);
+  ASSERT_NE(editor_instance, nullptr);
+  std::string folder = zvr_test::scratch_directory();
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  folder += "/byte_names";
+  ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(folder.c_str()), 0700, wxPATH_MKDIR_FULL));
+  const std::string latin1 = folder + "/caf\xE9.zvr";  // "café" in Latin-1
+  ASSERT_TRUE(editor_instance->save_file(wxFileName(wxString::FromUTF8((folder + "/first.zvr").c_str()))));
+  { std::ofstream(latin1, std::ios::binary) << zvr_test::read_file(folder + "/first.zvr"); }
+  zvr_test::log_capture log;
+  ASSERT_TRUE(send_osc("/zvr/master/load_showfile s '" + latin1 + "'"));
+  const auto loaded = [&] { return std::string(editor_instance->current_file.GetFullPath().fn_str()) == latin1; };
+  EXPECT_TRUE(frames_until(loaded));
+  EXPECT_FALSE(log.contains("IO019")) << "the name was refused";
+  ASSERT_TRUE(loaded());
+  ASSERT_TRUE(editor_instance->save_file(editor_instance->current_file));
+  std::size_t files = 0;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) files += entry->d_name[0] == '.' ? 0 : 1;
+    ::closedir(dir);
+  }
+  EXPECT_EQ(files, 2u) << "the save wrote another file than the one loaded";
+
+  const std::string pipe = folder + "/still.png";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string dotted_pipe = folder + "/../byte_names/still.png";
+  for (const std::string& media : {pipe, dotted_pipe}) {
+    SCOPED_TRACE(media);
+    make_current();
+    g_globalmediacache->get_media(wxString::FromUTF8(media.c_str()));
+    EXPECT_TRUE(frames_until([&] { return log.contains("(a pipe)"); }));
+  }
+  EXPECT_FALSE(log.contains("does not exist"));
+  EXPECT_FALSE(log.contains("no such file"));
 }
 
 }  // namespace
