@@ -20,6 +20,7 @@
 #include "core/logwindow.h"
 #include "core/messagebox.h"
 #include "core/modal_answers.h"
+#include "core/process_state.h"
 #include "core/singleton.h"
 #include "core/splash.h"
 #include "core/text_codec.h"
@@ -88,6 +89,17 @@ void zvrFrame::load_showfile(const wxString& path) {
     if (!wxFileName::FileExists(file)) {
       // Asking would block the show machine for a sender that is not at it.
       log_error("S041: Show not loaded, the file does not exist: " + file);
+      return;
+    }
+    // Nobody is at the screen for a remote load, and the show plays on:
+    // the file is read off the frame, the members load at a later frame.
+    if (action_is_remote()) {
+      editor->load_file_in_background(wxFileName(file), [](bool loaded) {
+        if (!loaded || !editor_instance) return;
+        if (auto* frame = dynamic_cast<zvrFrame*>(zvr_main_window()))
+          frame->add_to_recent_files(editor_instance->current_file.GetFullPath());
+        if (zvrApp* app = zvr_app()) app->update_title_mark(true);
+      });
       return;
     }
     if (editor->load_from_path(file)) {

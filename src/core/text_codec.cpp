@@ -55,4 +55,11 @@ wxString from_bytes(const std::string& bytes) {
   return wxString(bytes.data(), wxConvISO8859_1, bytes.size());
 }
 
+wxString path_from_bytes(const std::string& bytes) {
+  const wxString path(bytes.data(), *wxConvFileName, bytes.size());
+  // A conversion that cannot read them (no file-name encoding set up yet) keeps the text.
+  if (path.empty() && !bytes.empty()) return from_bytes(bytes);
+  return path;
+}
+
 wxString from_bytes(const char* bytes) { return bytes ? from_bytes(std::string(bytes)) : wxString(); }

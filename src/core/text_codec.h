@@ -11,3 +11,7 @@ std::string to_bytes(const wxString& text);
 bool is_utf8(const std::string& bytes);
 wxString from_bytes(const std::string& bytes);
 wxString from_bytes(const char* bytes);
+// A file-system path's bytes read with the toolkit's file-name conversion,
+// so that fn_str() (and every toolkit file call) gives the same bytes back
+// whatever they are: a name that is no UTF-8 still names its file.
+wxString path_from_bytes(const std::string& bytes);

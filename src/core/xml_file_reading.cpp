@@ -44,6 +44,9 @@ bool parse_text(TiXmlDocument& document, const std::string& bytes, const std::st
   return !document.Error();
 }
 
+// The innermost scope of this thread; only this thread reads or writes it.
+thread_local zvr_parsed_xml_files* t_parsed_files = nullptr;
+
 }  // namespace
 
 bool zvr_parse_xml(TiXmlDocument& document, const std::string& bytes) { return parse_text(document, bytes, ""); }
@@ -66,7 +69,43 @@ bool zvr_load_xml_file(TiXmlDocument& document, const std::string& path) {
     document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
     return false;
   }
+  return zvr_parse_xml_file_bytes(document, bytes, path);
+}
+
+bool zvr_parse_xml_file_bytes(TiXmlDocument& document, const std::string& bytes, const std::string& path) {
   const bool parsed = parse_text(document, bytes, path);
   document.SetValue(path.c_str());
   return parsed;
 }
+
+std::unique_ptr<TiXmlDocument> zvr_read_xml_file(const std::string& path, bool& parsed) {
+  if (zvr_parsed_xml_files* scope = zvr_parsed_xml_files::current()) {
+    zvr_parsed_xml_files::t_parsed ready = scope->take(path);
+    if (ready.document) {
+      parsed = ready.parsed;
+      return std::move(ready.document);
+    }
+  }
+  auto document = std::make_unique<TiXmlDocument>();
+  parsed = zvr_load_xml_file(*document, path);
+  return document;
+}
+
+zvr_parsed_xml_files::zvr_parsed_xml_files(std::map<std::string, t_parsed> documents)
+    : documents_(std::move(documents)), outer_(t_parsed_files) {
+  t_parsed_files = this;
+}
+
+zvr_parsed_xml_files::~zvr_parsed_xml_files() { t_parsed_files = outer_; }
+
+zvr_parsed_xml_files::t_parsed zvr_parsed_xml_files::take(const std::string& path) {
+  const auto it = documents_.find(path);
+  if (it != documents_.end()) {
+    t_parsed found = std::move(it->second);
+    documents_.erase(it);
+    return found;
+  }
+  return outer_ ? outer_->take(path) : t_parsed{};
+}
+
+zvr_parsed_xml_files* zvr_parsed_xml_files::current() { return t_parsed_files; }

@@ -159,9 +159,9 @@ bool zvr_iobase::save_file(wxFileName file) {
 
 bool zvr_iobase::load_file(wxFileName file) {
   try {
-    TiXmlDocument document;
-    const TiXmlElement* root = nullptr;
-    if (zvr_load_xml_file(document, to_bytes(file.GetFullPath()))) root = document.RootElement();
+    bool parsed = false;
+    const std::unique_ptr<TiXmlDocument> read = zvr_read_xml_file(to_bytes(file.GetFullPath()), parsed);
+    const TiXmlElement* root = parsed ? read->RootElement() : nullptr;
     // A document without any element holds no map either.
     if (!root) {
       log_error("IO011: Could not open mappings - file, possibly malformed xml");

@@ -137,8 +137,10 @@ bool zvr_keystone_file::load_file(wxFileName file) {
     log_error("K040: Keystone file not loaded, it does not exist: " + path);
     return false;
   }
-  TiXmlDocument doc;
-  if (!zvr_load_xml_file(doc, to_bytes(path))) {
+  bool parsed = false;
+  const std::unique_ptr<TiXmlDocument> read = zvr_read_xml_file(to_bytes(path), parsed);
+  const TiXmlDocument& doc = *read;
+  if (!parsed) {
     log_error(wxString::Format("K041: Keystone file not loaded, it is not readable XML (%s, row %d): %s",
                                doc.ErrorDesc(), doc.ErrorRow(), path));
     return false;

@@ -3,6 +3,8 @@
 
 #include "media/cached_pic.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -130,7 +132,12 @@ bool zvr_cached_pic::openVerifyInit(const wxString& name) {
     }
   }
   if (!filename.FileExists()) {
-    error_text += "file does not exist";
+    // A pipe, folder or device there is said as what it is: never read (a pipe blocks its reader).
+    struct stat state {};
+    error_text += ::stat(filename.GetFullPath().fn_str(), &state) != 0 ? "file does not exist"
+                  : S_ISFIFO(state.st_mode)                           ? "not a regular file (a pipe)"
+                  : S_ISDIR(state.st_mode)                            ? "not a regular file (a folder)"
+                                                                      : "not a regular file (a device or socket)";
     return false;
   }
   setDimensions(1, 1, 1, k_ms_per_frame, false);

@@ -1,5 +1,7 @@
 // The media factory: from a name to a medium of the right kind, once per file.
 // FreeImage.h stays out of every unit that sees GL/glxew.h.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <iterator>
 #include <set>
@@ -202,6 +204,17 @@ zvr_cached_media* zvr_globalmediacache::rebuild_in_place(const wxString& name, i
   return rebuilt;
 }
 
+namespace {
+
+// What stands at a path that is no regular file: empty when nothing does.
+wxString not_a_file_kind(const wxString& path) {
+  struct stat state {};
+  if (::stat(path.fn_str(), &state) != 0 || S_ISREG(state.st_mode)) return wxString();
+  return S_ISDIR(state.st_mode) ? "a folder" : S_ISFIFO(state.st_mode) ? "a pipe" : "a device or socket";
+}
+
+}  // namespace
+
 zvr_cached_media* zvr_globalmediacache::get_media(const wxString& requested, bool internal, bool reload) {
   if (requested.CmpNoCase("null") == 0) return nullptr;
   // A shared picture is no file: it opens as a live source, also one that
@@ -217,7 +230,9 @@ zvr_cached_media* zvr_globalmediacache::get_media(const wxString& requested, boo
 
   const wxFileName given(name);
   if (given.HasExt() && given.GetPath().Contains("..") && !given.FileExists()) {
-    log_error("ME009: File does not exist");
+    // Something that is there but is no file (a pipe would block its reader) is told as what it is.
+    const wxString kind = not_a_file_kind(given.GetFullPath());
+    log_error(kind.empty() ? wxString("ME009: File does not exist") : "ME009: Not a regular file (" + kind + "): " + name);
     return nullptr;
   }
   const wxFileName file = normalised(name);
@@ -267,7 +282,9 @@ zvr_cached_media* zvr_globalmediacache::get_media(const wxString& requested, boo
       if (!medium) {
         if (kind == k_not_a_file) {
           if (missing_reported().insert(name).second || !action_is_remote())
-            log_error("ME031: Not opening " + name + ": no such file, or not a regular file");
+            log_error("ME031: Not opening " + name + ": " +
+                      (not_a_file_kind(name).empty() ? wxString("no such file")
+                                                     : "not a regular file (" + not_a_file_kind(name) + ")"));
         }
         else if (wxThread::IsMain())
           log_error("Error: Cannot open this media type: " + name);

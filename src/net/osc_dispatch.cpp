@@ -478,7 +478,8 @@ void zvr_osc::handle_master(const osc_arguments& arguments, const osc::ReceivedM
   const std::string command = address.substr(address.rfind('/') + 1);
   const bool show = equal_ignoring_case(command, "load_showfile");
   if (!show && !equal_ignoring_case(command, "load_keystonefile")) return;
-  const wxString path = from_bytes(arguments.cursor->AsStringUnchecked());
+  // A path is bytes: it reaches the file system as it came, UTF-8 or not.
+  const wxString path = path_from_bytes(arguments.cursor->AsStringUnchecked());
   // The path comes from whoever can reach the port: only an existing file of
   // the loader's own kind is handed on, never a folder, a device or an empty
   // path (which the show loader would read as "the default show").

@@ -92,8 +92,10 @@ bool zvr_playlist::save_file(wxFileName file) {
 bool zvr_playlist::load_file(wxFileName file) { return load_file(file.GetFullPath(), -1, -1); }
 
 bool zvr_playlist::load_file(const wxString& path, int32_t column, int32_t row) {
-  TiXmlDocument document;
-  if (!zvr_load_xml_file(document, to_bytes(path))) {
+  bool parsed = false;
+  const std::unique_ptr<TiXmlDocument> read = zvr_read_xml_file(to_bytes(path), parsed);
+  const TiXmlDocument& document = *read;
+  if (!parsed) {
     report_load_failure(path, wxString::Format("%s (row %d, column %d)", document.ErrorDesc(), document.ErrorRow(),
                                                document.ErrorCol()));
     return false;

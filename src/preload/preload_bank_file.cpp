@@ -32,12 +32,15 @@ int32_t int_attribute(const TiXmlElement& e, const char* name, int32_t fallback)
 }
 
 // The parsed document, or false with the reason why not.
-bool read_document(const wxString& path, TiXmlDocument& doc, wxString& why) {
+bool read_document(const wxString& path, std::unique_ptr<TiXmlDocument>& read, wxString& why) {
   if (!wxFileName::FileExists(path)) {
     why = "file not found";
     return false;
   }
-  if (!zvr_load_xml_file(doc, to_bytes(path))) {
+  bool parsed = false;
+  read = zvr_read_xml_file(to_bytes(path), parsed);
+  const TiXmlDocument& doc = *read;
+  if (!parsed) {
     why = wxString::Format("not readable XML (%s, row %d)", doc.ErrorDesc(), doc.ErrorRow());
     return false;
   }
@@ -81,7 +84,7 @@ bool zvr_preloadbank::load_file(wxFileName file) {
   try {
     // Read and checked before the bank is touched: a file that cannot be
     // used leaves the places as they are.
-    TiXmlDocument doc;
+    std::unique_ptr<TiXmlDocument> doc;
     wxString why;
     if (!read_document(path, doc, why)) {
       log_error("Could not load preload " + path + ": " + why);
@@ -92,7 +95,7 @@ bool zvr_preloadbank::load_file(wxFileName file) {
     if (zvr_preloadloadprogress::wanted()) load_progress_.open(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
     clear_all_media();
     current_file = path;
-    queue_document(*doc.FirstChildElement(root_name));
+    queue_document(*doc->FirstChildElement(root_name));
     // The window stays until the places queued now have opened (run_routes);
     // about one update per twentieth of them.
     load_served_ = 0;

@@ -68,8 +68,10 @@ bool zvr_set::save_set(const wxString& path) {
 }
 
 bool zvr_set::load_set(const wxString& path) {
-  TiXmlDocument document;
-  if (!zvr_load_xml_file(document, std::string(path.fn_str()))) {
+  bool parsed = false;
+  const std::unique_ptr<TiXmlDocument> read = zvr_read_xml_file(std::string(path.fn_str()), parsed);
+  const TiXmlDocument& document = *read;
+  if (!parsed) {
     log_error(wxString("Cannot load set: ") + wxString::FromUTF8(document.ErrorDesc()));
     return false;
   }

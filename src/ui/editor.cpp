@@ -1,4 +1,5 @@
 #include "ui/editor.h"
+#include "ui/show_load_job.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,6 +13,7 @@
 #include "controls/panel.h"
 #include "controls/skinned_buttons.h"
 #include "controls/text_buttons.h"
+#include "core/action_origin.h"
 #include "core/file_saveable.h"
 #include "media/compression_progress.h"
 #include "preload/timeline_sequence_timeline.h"
@@ -26,6 +27,7 @@ class zvr_clip;
 class zvr_playlist;
 class zvr_preloadbank;
 class zvr_set;
+class zvr_show_load_job;
 
 // The show editor: the left half of the main canvas with its pages (Preload,
 // Playlist, Live Editor, Keystone, Set and, while media are being written to
@@ -89,6 +91,15 @@ class zvr_editor : public zvr_widget, public zvr_filesaveable {
   // The members in archive order: set, preload bank, playlist, keystone
   // (once it exists), the DMX, MIDI, keyboard, timer and TUIO maps.
   std::vector<t_show_member> show_members();
+  // Loads the show file as the file role's load does, but reads, checks and
+  // parses it on a thread of its own: the frame runs on, and the members
+  // load at a later frame (finish_background_load) under the origin of this
+  // call; `done` then gets the outcome. A load still pending refuses
+  // another with S043.
+  void load_file_in_background(wxFileName file, std::function<void(bool loaded)> done);
+  // Each frame: once the background read is ready, the members load.
+  void finish_background_load();
+  bool background_load_pending() const { return load_job_ != nullptr; }
 
   // ---- pages ----
   // Out-of-range indexes are ignored.
@@ -159,6 +170,14 @@ class zvr_editor : public zvr_widget, public zvr_filesaveable {
   // A receiver's value presses the named child of that preload place.
   void press_preload_child(int32_t receiver, float value);
 
+  // The show as read: the members loaded, the folder, title and undo state follow.
+  bool finish_load(const wxFileName& file, t_show_read& read);
+
+  // The show being read off the frame, the file, whose doing it is and who hears the outcome.
+  std::unique_ptr<zvr_show_load_job> load_job_;
+  wxFileName load_job_file_;
+  zvr_action_origin load_job_origin_ = zvr_action_origin::operator_input;
+  std::function<void(bool loaded)> load_job_done_;
   zvr_wptr<zvr_widget> bank_;
   zvr_wptr<zvr_widget> playlist_;
   zvr_wptr<zvr_widget> set_;

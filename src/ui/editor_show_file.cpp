@@ -6,6 +6,7 @@
 #include "io/io_base.h"
 #include "playlist/playlist.h"
 #include "show/set.h"
+#include "ui/show_load_job.h"
 #include "widgets/undo_group.h"
 
 namespace {
@@ -77,10 +78,48 @@ bool zvr_editor::unsaved_changes() const { return show_changed || closed_undo_gr
 bool zvr_editor::load_file(wxFileName file) {
   file.MakeAbsolute();
   const wxString path = file.GetFullPath();
+  t_show_read read = zvr_read_show_file(zvr_show_path_bytes(path), path, zvr_loading_extensions(show_members()));
+  return finish_load(file, read);
+}
+
+void zvr_editor::load_file_in_background(wxFileName file, std::function<void(bool loaded)> done) {
+  file.MakeAbsolute();
+  if (load_job_) {
+    log_error("S043: Show not loaded, another show is still being read: " + file.GetFullPath());
+    if (done) done(false);
+    return;
+  }
+  load_job_file_ = file;
+  load_job_origin_ = current_action_origin();
+  load_job_done_ = std::move(done);
+  load_job_ = std::make_unique<zvr_show_load_job>(file.GetFullPath(), zvr_loading_extensions(show_members()));
+}
+
+void zvr_editor::finish_background_load() {
+  if (!load_job_ || !load_job_->ready()) return;
+  t_show_read read = load_job_->take();
+  load_job_.reset();
+  const std::function<void(bool)> done = std::move(load_job_done_);
+  load_job_done_ = nullptr;
+  // Whoever asked for the load is the one its messages and questions answer.
+  const zvr_action_origin_scope origin(load_job_origin_);
+  const bool loaded = finish_load(load_job_file_, read);
+  if (loaded) {
+    // As the file role's own load ends.
+    current_file = load_job_file_;
+    chosen_paths.Clear();
+    chosen_paths.Add(load_job_file_.GetFullPath());
+    never_saved = false;
+  }
+  if (done) done(loaded);
+}
+
+bool zvr_editor::finish_load(const wxFileName& file, t_show_read& read) {
+  const wxString path = file.GetFullPath();
   const wxFileName previous = show_folder;
   const std::function<void()> title_back = links.keep_title ? links.keep_title() : nullptr;
   const wxFileName next = wxFileName::DirName(file.GetPath(wxPATH_GET_VOLUME));
-  const bool loaded = zvr_load_show_file(path, show_members(), [&](bool new_show) {
+  const bool loaded = zvr_apply_show_file(read, path, show_members(), [&](bool new_show) {
     show_folder = new_show ? next : previous;
     if (new_show) log_info_text("Project base bath set to " + show_folder.GetFullPath());
   });

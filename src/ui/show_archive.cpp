@@ -1,5 +1,11 @@
 #include "ui/show_archive.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <unordered_set>
 
@@ -20,12 +26,141 @@ bool has_end_record(const std::string& zip) {
   return false;
 }
 
+// Little-endian fields of a zip record.
+uint32_t field(const std::string& bytes, std::size_t at, int width) {
+  uint32_t v = 0;
+  for (int i = width - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  return v;
+}
+
+// A show's directory lists a handful of short names: more than this is no show's.
+constexpr std::size_t max_directory_bytes = std::size_t(4) << 20;
+
 bool plain_name(const wxString& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == wxString::npos &&
          name.find('\\') == wxString::npos && name.find(wxUniChar(0)) == wxString::npos;
 }
 
 }  // namespace
+
+bool check_show_archive_directory(std::uint64_t size,
+                                  const std::function<bool(std::uint64_t offset, std::size_t count, std::string& bytes)>& read,
+                                  wxString& why) {
+  constexpr std::size_t end_record = 22;
+  if (size > max_show_archive_bytes) {
+    why = "the file is too large for a show";
+    return false;
+  }
+  if (size < end_record) {
+    why = "not a zip archive, or a truncated one";
+    return false;
+  }
+  // The end record lies in the last 22 + 65535 bytes (its comment at most 65535).
+  const std::size_t tail_size = static_cast<std::size_t>(std::min<std::uint64_t>(size, end_record + 65535));
+  const std::uint64_t tail_at = size - tail_size;
+  std::string tail;
+  if (!read(tail_at, tail_size, tail) || tail.size() != tail_size) {
+    why = "the file cannot be read";
+    return false;
+  }
+  static const char signature[] = {'P', 'K', 5, 6};
+  std::size_t at = tail.size() - end_record + 1;
+  bool found = false;
+  while (at-- > 0) {
+    if (tail.compare(at, 4, signature, 4) == 0 && at + end_record + field(tail, at + 20, 2) <= tail.size()) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    why = "not a zip archive, or a truncated one";
+    return false;
+  }
+  const uint32_t count = field(tail, at + 10, 2);
+  const uint32_t directory_size = field(tail, at + 12, 4);
+  const uint32_t directory_at = field(tail, at + 16, 4);
+  // The zip64 form marks its fields so; a show never needs it.
+  if (count == 0xFFFFu || directory_size == 0xFFFFFFFFu || directory_at == 0xFFFFFFFFu) {
+    why = "the archive claims more than a show may hold";
+    return false;
+  }
+  if (count > max_show_archive_entries) {
+    why = wxString::Format("more than %d entries", static_cast<int>(max_show_archive_entries));
+    return false;
+  }
+  if (directory_size > max_directory_bytes ||
+      std::uint64_t(directory_at) + directory_size > tail_at + at) {
+    why = "the archive's directory is damaged";
+    return false;
+  }
+  std::string directory;
+  if (!read(directory_at, directory_size, directory) || directory.size() != directory_size) {
+    why = "the file cannot be read";
+    return false;
+  }
+  constexpr std::size_t header = 46;
+  std::size_t p = 0;
+  std::uint64_t claimed = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (directory.size() - p < header || directory.compare(p, 4, "PK\1\2", 4) != 0) {
+      why = "the archive's directory is damaged";
+      return false;
+    }
+    const uint32_t packed = field(directory, p + 20, 4);
+    const uint32_t unpacked = field(directory, p + 24, 4);
+    const std::size_t record = header + field(directory, p + 28, 2) + field(directory, p + 30, 2) +
+                               field(directory, p + 32, 2);
+    if (packed == 0xFFFFFFFFu || unpacked == 0xFFFFFFFFu) {
+      why = "the archive claims more than a show may hold";
+      return false;
+    }
+    claimed += unpacked;
+    if (claimed > max_show_archive_bytes) {
+      why = "the entries are too large for a show";
+      return false;
+    }
+    if (directory.size() - p < record) {
+      why = "the archive's directory is damaged";
+      return false;
+    }
+    p += record;
+  }
+  return true;
+}
+
+bool check_show_archive_file(const std::string& path, wxString& why) {
+  // Not blocking on a pipe: the open returns at once, and only a regular file is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = errno == ENOENT ? wxString("the file does not exist") : wxString("the file cannot be read");
+    return false;
+  }
+  const std::unique_ptr<int, void (*)(int*)> closing(new int(fd), [](int* f) {
+    ::close(*f);
+    delete f;
+  });
+  struct stat state {};
+  if (::fstat(fd, &state) != 0) {
+    why = "the file cannot be read";
+    return false;
+  }
+  if (!S_ISREG(state.st_mode)) {
+    why = S_ISDIR(state.st_mode) ? wxString("it is a folder, not a file") : wxString("it is not a regular file");
+    return false;
+  }
+  auto read = [fd](std::uint64_t offset, std::size_t count, std::string& bytes) {
+    bytes.assign(count, '\0');
+    std::size_t got = 0;
+    while (got < count) {
+      const ssize_t n = ::pread(fd, &bytes[got], count - got, static_cast<off_t>(offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      got += static_cast<std::size_t>(n);
+    }
+    return true;
+  };
+  return check_show_archive_directory(static_cast<std::uint64_t>(state.st_size), read, why);
+}
 
 bool pack_show_archive(const std::vector<t_archive_entry>& entries, std::string& zip, wxString& why) {
   // The zip streams log their own failures straight to the toolkit, which
@@ -57,10 +192,12 @@ bool pack_show_archive(const std::vector<t_archive_entry>& entries, std::string&
 
 bool unpack_show_archive(const std::string& zip, std::vector<t_archive_entry>& entries, wxString& why) {
   entries.clear();
-  if (zip.size() > max_show_archive_bytes) {
-    why = "the file is too large for a show";
-    return false;
-  }
+  const auto read = [&zip](std::uint64_t offset, std::size_t count, std::string& bytes) {
+    if (offset > zip.size() || zip.size() - offset < count) return false;
+    bytes.assign(zip, static_cast<std::size_t>(offset), count);
+    return true;
+  };
+  if (!check_show_archive_directory(zip.size(), read, why)) return false;
   if (!has_end_record(zip)) {
     why = "not a zip archive, or a truncated one";
     return false;

@@ -1,11 +1,17 @@
 #include "ui/show_file.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include <tinyxml.h>
+
 #include "core/logging.h"
 #include "core/replacing_file.h"
+#include "core/text_codec.h"
 #include "ui/show_archive.h"
 #include "ui/show_staging.h"
 #include "ui/xml_wellformed.h"
@@ -14,8 +20,8 @@ namespace {
 
 const char* const k_config_entry = "config.xml";
 
-bool read_whole(const wxString& path, std::string& bytes) {
-  std::ifstream in(std::string(path.utf8_str()), std::ios::binary);
+bool read_whole(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   // In blocks: a member file can hold megabytes.
   bytes.clear();
@@ -24,8 +30,8 @@ bool read_whole(const wxString& path, std::string& bytes) {
   return !in.bad();
 }
 
-bool write_whole(const wxString& path, const std::string& bytes) {
-  std::ofstream out(std::string(path.utf8_str()), std::ios::binary | std::ios::trunc);
+bool write_whole(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   return !out.fail();
@@ -46,7 +52,7 @@ bool zvr_save_show_file(const wxString& target, const std::vector<t_show_member>
   }
   // Beside the target from the start: a target that cannot be written fails
   // before any work, and a crash at any moment leaves the target whole.
-  zvr_replacing_file out(std::string(target.utf8_str()));
+  zvr_replacing_file out(zvr_show_path_bytes(target));
   if (!out.is_open()) {
     log_error("S030: Show file cannot be written: " + target);
     return false;
@@ -57,7 +63,7 @@ bool zvr_save_show_file(const wxString& target, const std::vector<t_show_member>
     const wxString file = staging.file(m.entry_name());
     t_archive_entry e;
     e.name = std::string(m.entry_name().utf8_str());
-    if (!m.save(file) || !read_whole(file, e.bytes) || e.bytes.empty()) {
+    if (!m.save(file) || !read_whole(to_bytes(file), e.bytes) || e.bytes.empty()) {
       log_error("S031: Show not saved, its " + m.extension + " file could not be written: " + target);
       return false;
     }
@@ -97,51 +103,111 @@ bool zvr_save_show_file(const wxString& target, const std::vector<t_show_member>
   return true;
 }
 
-bool zvr_load_show_file(const wxString& source, const std::vector<t_show_member>& members,
-                        const std::function<void(bool new_show)>& switch_to) {
-  std::string zip;
-  if (!read_whole(source, zip)) {
-    log_error("S040: Show not loaded, the file cannot be read: " + source);
-    return false;
+t_show_read::t_show_read() = default;
+t_show_read::~t_show_read() = default;
+t_show_read::t_show_read(t_show_read&&) noexcept = default;
+t_show_read& t_show_read::operator=(t_show_read&&) noexcept = default;
+
+std::string zvr_show_path_bytes(const wxString& path) {
+  const wxString copy(path);  // see to_bytes: the shared string keeps its own conversion
+  const wxScopedCharBuffer bytes = copy.fn_str();
+  return std::string(bytes.data(), bytes.length());
+}
+
+std::vector<wxString> zvr_loading_extensions(const std::vector<t_show_member>& members) {
+  std::vector<wxString> extensions;
+  for (const t_show_member& m : members)
+    if (m.load) extensions.push_back(m.extension);
+  return extensions;
+}
+
+t_show_read zvr_read_show_file(const std::string& source_bytes, const wxString& source,
+                               const std::vector<wxString>& extensions, const std::atomic<bool>* stop) {
+  t_show_read read;
+  const auto stopped = [stop] { return stop && stop->load(); };
+  wxString why;
+  // What the directory claims, before anything is read whole.
+  if (!check_show_archive_file(source_bytes, why)) {
+    struct stat state {};
+    const bool there = ::stat(source_bytes.c_str(), &state) == 0;
+    read.problem = there && S_ISREG(state.st_mode) && why != "the file cannot be read"
+                       ? "S033: Show not loaded, " + source + " is not a show archive: " + why
+                       : "S040: Show not loaded, the file cannot be read (" + why + "): " + source;
+    return read;
   }
   std::vector<t_archive_entry> entries;
-  wxString why;
-  if (!unpack_show_archive(zip, entries, why)) {
-    log_error("S033: Show not loaded, " + source + " is not a show archive: " + why);
-    return false;
+  {
+    std::string zip;
+    if (!read_whole(source_bytes, zip)) {
+      read.problem = "S040: Show not loaded, the file cannot be read: " + source;
+      return read;
+    }
+    if (stopped()) return read;
+    if (!unpack_show_archive(zip, entries, why)) {
+      read.problem = "S033: Show not loaded, " + source + " is not a show archive: " + why;
+      return read;
+    }
   }
   // Every member's entry, checked before anything changes. A member whose
   // entry is missing (an older or hand-made show) keeps what it holds.
-  std::vector<const t_archive_entry*> found(members.size(), nullptr);
-  bool any = false;
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    const std::string name(members[i].entry_name().utf8_str());
-    for (const t_archive_entry& e : entries)
+  std::vector<t_archive_entry*> found(extensions.size(), nullptr);
+  for (std::size_t i = 0; i < extensions.size(); ++i) {
+    const std::string name(("zvr_saved." + extensions[i]).utf8_str());
+    for (t_archive_entry& e : entries)
       if (e.name == name) found[i] = &e;
-    if (!members[i].load || !found[i]) continue;
-    any = true;
+    if (!found[i]) continue;
+    if (stopped()) return read;
     const wxString problem = wxString::FromUTF8(xml_wellformed_problem(found[i]->bytes).c_str());
     if (!problem.empty()) {
-      log_error("S035: Show not loaded, " + members[i].entry_name() + " in " + source + " is not readable XML: " + problem);
-      return false;
+      read.problem = "S035: Show not loaded, zvr_saved." + extensions[i] + " in " + source +
+                     " is not readable XML: " + problem;
+      return read;
     }
   }
-
   // A zip archive with no part of a show in it is some other file.
-  if (!any) {
-    log_error("S034: Show not loaded, " + source + " holds no part of a show");
-    return false;
+  if (std::find_if(found.begin(), found.end(), [](const t_archive_entry* e) { return e != nullptr; }) == found.end()) {
+    read.problem = "S034: Show not loaded, " + source + " holds no part of a show";
+    return read;
   }
+  read.staging = std::make_unique<zvr_show_staging>();
+  if (!read.staging->ok()) {
+    read.problem = "S037: No private folder for the show's files, show not loaded: " + source;
+    return read;
+  }
+  for (std::size_t i = 0; i < extensions.size(); ++i) {
+    if (!found[i]) continue;
+    if (stopped()) return t_show_read();
+    const std::string file = to_bytes(read.staging->file("zvr_saved." + extensions[i]));
+    if (!write_whole(file, found[i]->bytes)) {
+      read.problem = "S037: Show not loaded, its " + extensions[i] + " file could not be unpacked: " + source;
+      return read;
+    }
+    // Parsed here, off the frame: the member takes the document as it loads.
+    zvr_parsed_xml_files::t_parsed parsed;
+    parsed.document = std::make_unique<TiXmlDocument>();
+    parsed.parsed = zvr_parse_xml_file_bytes(*parsed.document, found[i]->bytes, file);
+    std::string().swap(found[i]->bytes);
+    read.documents[file] = std::move(parsed);
+    read.found.push_back(extensions[i]);
+  }
+  return read;
+}
 
-  const zvr_show_staging staging;
-  if (!staging.ok()) {
-    log_error("S037: No private folder for the show's files, show not loaded: " + source);
+bool zvr_apply_show_file(t_show_read& read, const wxString& source, const std::vector<t_show_member>& members,
+                         const std::function<void(bool new_show)>& switch_to) {
+  if (!read.problem.empty() || !read.staging) {
+    log_error(read.problem.empty() ? "S040: Show not loaded, the file cannot be read: " + source : read.problem);
     return false;
   }
+  const zvr_show_staging& staging = *read.staging;
+  std::vector<bool> found(members.size(), false);
+  for (std::size_t i = 0; i < members.size(); ++i)
+    found[i] = members[i].load &&
+               std::find(read.found.begin(), read.found.end(), members[i].extension) != read.found.end();
   // What the members hold now, to come back to.
   std::vector<wxString> kept(members.size());
   for (std::size_t i = 0; i < members.size(); ++i) {
-    if (!found[i] || !members[i].load || !members[i].save) continue;
+    if (!found[i] || !members[i].save) continue;
     kept[i] = staging.file("kept." + members[i].extension);
     if (!members[i].save(kept[i])) {
       log_error("S037: Show not loaded, the present " + members[i].extension + " could not be kept: " + source);
@@ -149,15 +215,24 @@ bool zvr_load_show_file(const wxString& source, const std::vector<t_show_member>
     }
   }
   if (switch_to) switch_to(true);
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    if (!found[i] || !members[i].load) continue;
-    const wxString file = staging.file(members[i].entry_name());
-    if (write_whole(file, found[i]->bytes) && members[i].load(file)) continue;
-    if (switch_to) switch_to(false);
-    for (std::size_t j = 0; j <= i; ++j)
-      if (!kept[j].empty()) members[j].load(kept[j]);
-    log_error("S036: Show not loaded, its " + members[i].extension + " file was refused; the show is as it was: " + source);
-    return false;
+  {
+    const zvr_parsed_xml_files parsed(std::move(read.documents));
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (!found[i]) continue;
+      if (members[i].load(staging.file(members[i].entry_name()))) continue;
+      if (switch_to) switch_to(false);
+      for (std::size_t j = 0; j <= i; ++j)
+        if (!kept[j].empty()) members[j].load(kept[j]);
+      log_error("S036: Show not loaded, its " + members[i].extension + " file was refused; the show is as it was: " +
+                source);
+      return false;
+    }
   }
   return true;
+}
+
+bool zvr_load_show_file(const wxString& source, const std::vector<t_show_member>& members,
+                        const std::function<void(bool new_show)>& switch_to) {
+  t_show_read read = zvr_read_show_file(zvr_show_path_bytes(source), source, zvr_loading_extensions(members));
+  return zvr_apply_show_file(read, source, members, switch_to);
 }

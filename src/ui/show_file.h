@@ -1,9 +1,16 @@
 #pragma once
+#include <atomic>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <wx/string.h>
+
+#include "core/xml_file_reading.h"
+
+class zvr_show_staging;
 
 // One object of the show that writes and reads a file of its own; the show
 // file holds that file as the entry "zvr_saved." + extension.
@@ -35,3 +42,33 @@ bool zvr_save_show_file(const wxString& target, const std::vector<t_show_member>
 // Main thread.
 bool zvr_load_show_file(const wxString& source, const std::vector<t_show_member>& members,
                         const std::function<void(bool new_show)>& switch_to = nullptr);
+
+// The first half of a load, which touches no member: the archive's
+// directory checked against the bounds before the file is read whole, then
+// unpacked, each member's entry checked, written to a private folder and
+// parsed. Any thread.
+struct t_show_read {
+  t_show_read();
+  ~t_show_read();
+  t_show_read(t_show_read&&) noexcept;
+  t_show_read& operator=(t_show_read&&) noexcept;
+
+  wxString problem;                    // the coded message when the show cannot load; empty otherwise
+  std::unique_ptr<zvr_show_staging> staging;
+  std::vector<wxString> found;         // the extensions of the members whose entry is there
+  // Each staged member file's document, by the file's path (its bytes).
+  std::map<std::string, zvr_parsed_xml_files::t_parsed> documents;
+};
+// `source_bytes` is the path as the file system has it, `source` as it is
+// shown; `extensions` those of the members that load. A true `stop`
+// (written by another thread) ends the read early with an empty result.
+t_show_read zvr_read_show_file(const std::string& source_bytes, const wxString& source,
+                               const std::vector<wxString>& extensions, const std::atomic<bool>* stop = nullptr);
+// The second half, on the main thread: the members kept, then loaded from
+// what was read (their documents already parsed), as zvr_load_show_file.
+bool zvr_apply_show_file(t_show_read& read, const wxString& source, const std::vector<t_show_member>& members,
+                         const std::function<void(bool new_show)>& switch_to = nullptr);
+// The extensions of the members that load.
+std::vector<wxString> zvr_loading_extensions(const std::vector<t_show_member>& members);
+// The path of a show file as the file system takes it.
+std::string zvr_show_path_bytes(const wxString& path);

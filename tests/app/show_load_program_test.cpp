@@ -1,0 +1,138 @@
+// A large show loaded over OSC while the show plays: the file is read,
+// checked and parsed off the frame, so the output's frames keep coming
+// (never a gap of a second) until the members load, and the show is then the
+// new one.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <wx/filename.h>
+
+#include "child_program.h"
+#include "core/process_state.h"
+#include "log_capture.h"
+#include "media/globalmediacache.h"
+#include "program_test.h"
+#include "show/set.h"
+#include "test_environment.h"
+#include "ui/editor.h"
+#include "ui/show_archive.h"
+
+namespace {
+
+class ShowLoadProgram : public zvr_test::program_test {
+ protected:
+  void SetUp() override {
+    program_test::SetUp();
+    ZVR_REQUIRE_DISPLAY();
+  }
+};
+
+TEST_F(ShowLoadProgram, ALargeShowLoadedOverOscLeavesTheFramesRunning) {
+  if (!have_tool("oscsend")) GTEST_SKIP() << "liblo-tools missing";
+  start_program_with_osc(160, 90);
+  ASSERT_NE(editor_instance, nullptr);
+  const std::string folder = zvr_test::scratch_directory() + "/large_show";
+  ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(folder.c_str()), 0700, wxPATH_MKDIR_FULL));
+  const std::string small = folder + "/small.zvr";
+  ASSERT_TRUE(editor_instance->save_file(wxFileName(wxString::FromUTF8(small.c_str()))));
+
+  // The same show with a legal but large attribute on its set: it packs
+  // small (the disk holds a few hundred kilobytes), and reading, checking
+  // and parsing it took seconds on the frame.
+  std::vector<t_archive_entry> entries;
+  wxString why;
+  ASSERT_TRUE(unpack_show_archive(zvr_test::read_file(small), entries, why)) << why;
+  bool set_found = false;
+  for (t_archive_entry& e : entries) {
+    if (e.name != "zvr_saved.zvs") continue;
+    const std::size_t root = e.bytes.find("<ZorvanderSet_V2_0");
+    ASSERT_NE(root, std::string::npos);
+    e.bytes.insert(root + 18, " filler=\"" + std::string(std::size_t(64) << 20, 'x') + "\"");
+    set_found = true;
+  }
+  ASSERT_TRUE(set_found);
+  std::string zip;
+  ASSERT_TRUE(pack_show_archive(entries, zip, why)) << why;
+  entries.clear();
+  const std::string large = folder + "/large.zvr";
+  { std::ofstream(large, std::ios::binary) << zip; }
+  zip.clear();
+
+  zvr_test::log_capture log;
+  ASSERT_TRUE(send_osc("/zvr/master/load_showfile s '" + large + "'"));
+  const wxString large_path = wxFileName(wxString::FromUTF8(large.c_str())).GetFullPath();
+  const auto loaded = [&] { return editor_instance->current_file.GetFullPath() == large_path; };
+  using clock = std::chrono::steady_clock;
+  const clock::time_point deadline = clock::now() + std::chrono::seconds(60);
+  double longest_ms = 0;
+  int frames = 0;
+  while (!loaded() && clock::now() < deadline) {
+    const clock::time_point before = clock::now();
+    const bool drawn = frame();
+    longest_ms = std::max(longest_ms, std::chrono::duration<double, std::milli>(clock::now() - before).count());
+    ASSERT_TRUE(drawn) << "a frame did not come within two seconds";
+    ++frames;
+  }
+  if (!loaded())
+    for (const auto& r : log.records()) ADD_FAILURE() << r.text;
+  ASSERT_TRUE(loaded()) << "the large show was not loaded: " << editor_instance->current_file.GetFullPath();
+  EXPECT_LT(longest_ms, 1000.0) << "the output stood still while the show loaded";
+  EXPECT_GT(frames, 1) << "the show loaded within the frame that received it";
+  EXPECT_FALSE(log.contains("S03")) << "no show file message";
+  EXPECT_EQ(g_set->patch_count(), 0);
+  EXPECT_TRUE(frame());
+}
+
+}  // namespace
+
+namespace {
+
+// What a path names reaches the program as its bytes: a show whose name is
+// no UTF-8 loads over OSC and saves back to the same file; media at a pipe
+// or a folder are told as what they are, never as missing.
+TEST_F(ShowLoadProgram, PathsAreTheirBytesAndWhatIsNoFileIsToldAsWhatItIs) {
+  if (!have_tool("oscsend")) GTEST_SKIP() << "liblo-tools missing";
+  start_program_with_osc(160, 90);
+  ASSERT_NE(editor_instance, nullptr);
+  std::string folder = zvr_test::scratch_directory();
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  folder += "/byte_names";
+  ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(folder.c_str()), 0700, wxPATH_MKDIR_FULL));
+  const std::string latin1 = folder + "/caf\xE9.zvr";  // "café" in Latin-1
+  ASSERT_TRUE(editor_instance->save_file(wxFileName(wxString::FromUTF8((folder + "/first.zvr").c_str()))));
+  { std::ofstream(latin1, std::ios::binary) << zvr_test::read_file(folder + "/first.zvr"); }
+  zvr_test::log_capture log;
+  ASSERT_TRUE(send_osc("/zvr/master/load_showfile s '" + latin1 + "'"));
+  const auto loaded = [&] { return std::string(editor_instance->current_file.GetFullPath().fn_str()) == latin1; };
+  EXPECT_TRUE(frames_until(loaded));
+  EXPECT_FALSE(log.contains("IO019")) << "the name was refused";
+  ASSERT_TRUE(loaded());
+  ASSERT_TRUE(editor_instance->save_file(editor_instance->current_file));
+  std::size_t files = 0;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) files += entry->d_name[0] == '.' ? 0 : 1;
+    ::closedir(dir);
+  }
+  EXPECT_EQ(files, 2u) << "the save wrote another file than the one loaded";
+
+  const std::string pipe = folder + "/still.png";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string dotted_pipe = folder + "/../byte_names/still.png";
+  for (const std::string& media : {pipe, dotted_pipe}) {
+    SCOPED_TRACE(media);
+    make_current();
+    g_globalmediacache->get_media(wxString::FromUTF8(media.c_str()));
+    EXPECT_TRUE(frames_until([&] { return log.contains("(a pipe)"); }));
+  }
+  EXPECT_FALSE(log.contains("does not exist"));
+  EXPECT_FALSE(log.contains("no such file"));
+}
+
+}  // namespace
