@@ -159,11 +159,17 @@ bool zvr_globalmediacache::read_as_sequence(const wxString& full_path) {
       cfg->get_string(to_bytes(section).c_str(), "internal_externalcodec", "unknown");
   if (decided == "read_as_img_sequence") return true;
   if (decided == "read_as_pic") return false;
+  // Nobody to ask: read as a sequence, and the folder stays undecided, so
+  // that the operator is asked when it next opens it.
   if (!wxThread::IsMain()) return true;
 
   const wxString message = _("Image Sequence of ") + wxString::Format("%u", static_cast<unsigned>(files.size())) +
                            _(" images found: ") + sequence_pattern(full_path, digits) + "\n" +
                            _("Do You want to import this as a sequence?");
+  if (action_is_remote()) {
+    log_remote_answer(_("Image Sequence detected") + ": " + message, "Yes");
+    return true;
+  }
   zvr_messagebox question(nullptr, message, _("Image Sequence detected"), wxYES_NO | wxICON_QUESTION);
   if (question.ShowModal() == wxID_YES) {
     cfg->set_string(section, "internal_externalcodec", "read_as_img_sequence");

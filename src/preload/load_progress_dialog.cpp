@@ -10,16 +10,23 @@
 
 #include "preload/preload_bank_progress.h"
 #include "core/progress_lines.h"
+#include "platform/native_window_paint.h"
 
 namespace {
 
 constexpr unsigned long k_pause_ms = 50;
 
 // Paints the window of the control now, not when the event loop next runs:
-// the loader keeps the main thread until it ends.
+// the loader keeps the main thread until it ends. A window shown just now
+// is held undrawn until its placement is handled, and a gauge set anew is
+// drawn at its new value only once laid out again: both are done first.
 void repaint_window_of(wxWindow& control) {
   wxWindow* window = wxGetTopLevelParent(&control);
   if (!window) window = &control;
+  if (window->IsShown()) {
+    zvr_platform::take_native_window_events(window->GetHandle());
+    for (wxWindow* child : window->GetChildren()) zvr_platform::allocate_native_widget_now(child->GetHandle());
+  }
   window->Refresh(true);
   window->Update();
 }

@@ -244,6 +244,7 @@ void zvr_preloadbank::import_multiple_clips(const std::set<wxString>& names, int
     request.file = files[static_cast<std::size_t>(i)];
     request.element.reset();
     request.policy = policy;
+    request.origin = current_action_origin();
   }
 }
 
@@ -253,10 +254,38 @@ bool zvr_preloadbank::drop_files(const std::set<wxString>& files) {
 }
 
 void zvr_preloadbank::run_routes() {
+  if (operator_request_handed_off_) return;  // one place at a time, its questions first
   if (load_queue.empty()) {
     load_progress_.close();  // a queue emptied elsewhere (a rebuild) ends the load too
     return;
   }
+  // The frame waits on nobody: the operator's own request opens on the
+  // event loop after this frame, where its questions may be shown.
+  if (load_queue.begin()->second.origin == zvr_action_origin::operator_input && action_is_remote()) {
+    if (!wxTheApp) return;
+    operator_request_handed_off_ = true;
+    wxTheApp->CallAfter([] {
+      if (zvr_preloadbank* bank = instance) bank->serve_operator_request();
+    });
+    return;
+  }
+  serve_first_request();
+}
+
+void zvr_preloadbank::serve_operator_request() {
+  if (!operator_request_handed_off_) return;  // a bank made anew since
+  struct handed_back {
+    bool& flag;
+    ~handed_back() { flag = false; }
+  } back{operator_request_handed_off_};
+  // Run by a toolkit loop inside the frame's work: the next frame hands it
+  // off again.
+  if (action_is_remote()) return;
+  if (load_queue.empty() || load_queue.begin()->second.origin != zvr_action_origin::operator_input) return;
+  serve_first_request();
+}
+
+void zvr_preloadbank::serve_first_request() {
   const int32_t index = load_queue.begin()->first;
   // The whole load's gauge: the places served of those served and waiting.
   if (zvr_preloadloadprogress* progress = load_progress_.get(); progress && load_served_ % load_step_ == 0)
@@ -267,6 +296,9 @@ void zvr_preloadbank::run_routes() {
   t_preload_load_request request = std::move(first->second);
   load_queue.erase(first);
   const zvr_wptr<zvr_preloadclip> clip = get_clip(index);
+  // The request's maker asks, or nobody does (an operator's request is
+  // served outside every scope: it is the operator's already).
+  const zvr_action_origin_scope origin(request.origin);
   try {
     if (clip && !request.file.empty())
       clip->open_media(request.file, request.policy);

@@ -16,6 +16,7 @@
 #include "controls/scrollbar.h"
 #include "controls/text_buttons.h"
 #include "controls/zoom_slider.h"
+#include "core/action_origin.h"
 #include "core/file_saveable.h"
 #include "core/rect4f.h"
 #include "widgets/mutual_exclusive_eventreceiver.h"
@@ -35,6 +36,9 @@ struct t_preload_load_request {
   wxString file;                          // empty when the request carries an element
   std::unique_ptr<TiXmlElement> element;  // null when the request carries a file
   t_preload_reset_policy policy = preload_ask;
+  // Who made the request: the operator's own drop, import or load asks its
+  // questions when the file opens; anyone else's takes the defaults.
+  zvr_action_origin origin = zvr_action_origin::operator_input;
 };
 
 // The face of an empty place; its link is the place's clip. Type id 14.
@@ -104,7 +108,9 @@ class zvr_preloadbank : public zvr_widget,
   int32_t get_type_id() const override { return 41; }
   bool drop_files(const std::set<wxString>& files) override;
   void draw() override;
-  // Serves the load queue, one place per frame.
+  // Serves the load queue, one place per frame. A request of the operator's
+  // is handed to the event loop, outside the frame, where its questions
+  // may open (serve_operator_request).
   void run_routes() override;
   void child_changed(float child_index, float value, float extra, float kind) override;
 
@@ -158,6 +164,14 @@ class zvr_preloadbank : public zvr_widget,
   bool preload_page_shown() const;
   // The load of a parsed file into the queue (load_file after its checks).
   void queue_document(const TiXmlElement& root);
+  // Opens the first queued place (its progress report first).
+  void serve_first_request();
+  // Run by the event loop after a frame handed it the operator's request.
+  void serve_operator_request();
+  // Set from the frame that hands the operator's request to the event loop
+  // until that request has been served (its questions answered): no frame
+  // serves or hands off another meanwhile. Main thread.
+  bool operator_request_handed_off_ = false;
   // The load-progress window of the last file load: up from the load until
   // the queue it filled is served (the media open one place per frame).
   zvr_preloadloadprogress_holder load_progress_;

@@ -140,5 +140,6 @@ void zvr_preloadbank::queue_document(const TiXmlElement& root) {
     request.file.clear();
     request.element.reset(static_cast<TiXmlElement*>(e->Clone()));
     request.policy = preload_ask;
+    request.origin = current_action_origin();
   }
 }

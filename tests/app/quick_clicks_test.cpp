@@ -44,7 +44,8 @@ class RealQuickClicks : public zvr_test::real_main_window_test {
       if (auto* pic = dynamic_cast<zvr_cached_pic*>(g_globalmediacache->get_media(files[i]))) pic->wait_for_loader();
       bank->import_multiple_clips({files[i]}, i);
     }
-    ASSERT_TRUE(frame());
+    // One place opens after each frame (outside it, as the operator's import may ask).
+    for (int i = 0; i < 10 && !(bank->get_clip(1) && bank->get_clip(1)->media); ++i) ASSERT_TRUE(frame());
     ASSERT_TRUE(frame());  // drawn, so hit testing finds the buttons
     for (int i = 0; i < 2; ++i) {
       places_[i] = bank->get_clip(i).get();

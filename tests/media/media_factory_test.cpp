@@ -10,6 +10,7 @@
 #include <vector>
 #include <wx/filename.h>
 
+#include "core/action_origin.h"
 #include "core/config.h"
 #include "core/heapmanager.h"
 #include "core/modal_answers.h"
@@ -425,6 +426,42 @@ TEST_F(MediaFactoryTest, SequenceQuestionIsAskedOncePerFolder) {
   const std::string third = touch("shot0044.png");
   EXPECT_EQ(cache_->get_media(third)->get_type(), 3);
   EXPECT_EQ(cfg().get_string(section.c_str(), "internal_externalcodec", ""), "read_as_pic");
+}
+
+// Nobody at the screen (a peer, a device, a script, a cue, the frame): a
+// sequence is read, the question is logged, and the folder stays undecided.
+TEST_F(MediaFactoryTest, ASequenceReadForNobodyStoresNoDecision) {
+  start();
+  const std::string section =
+      "/media/mediafilesettings/" + std::string(make_config_key(dir_.substr(0, dir_.size() - 1)).utf8_str()) + "/";
+  const zvr_action_origin origins[] = {zvr_action_origin::network, zvr_action_origin::device,
+                                       zvr_action_origin::script, zvr_action_origin::cue, zvr_action_origin::frame};
+  int n = 0;
+  for (const zvr_action_origin origin : origins) {
+    SCOPED_TRACE(action_origin_name(origin).utf8_string());
+    const std::string shot = touch("remote" + std::to_string(n) + "0001.png");
+    sequence_files_ = arr({shot, dir_ + "x2.png", dir_ + "x3.png"});
+    sequence_digits_ = 4;
+    ++n;
+    zvr_test::log_capture log;
+    zvr_cached_media* m = nullptr;
+    {
+      const zvr_action_origin_scope scope(origin);
+      m = cache_->get_media(shot);
+    }
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->get_type(), 1) << "read as a sequence";
+    EXPECT_TRUE(log.contains("S019")) << "the question is logged";
+    EXPECT_TRUE(log.contains("Image Sequence detected"));
+    EXPECT_EQ(cfg().get_string(section.c_str(), "internal_externalcodec", "unknown"), "unknown");
+  }
+  // The operator is asked next, and that answer is kept.
+  const std::string shot = touch("operator0001.png");
+  sequence_files_ = arr({shot, dir_ + "x2.png", dir_ + "x3.png"});
+  zvr_modal_answers::queue_result(wxID_NO);
+  EXPECT_EQ(cache_->get_media(shot)->get_type(), 3);
+  EXPECT_EQ(zvr_modal_answers::pending_results(), 0u);
+  EXPECT_EQ(cfg().get_string(section.c_str(), "internal_externalcodec", "unknown"), "read_as_pic");
 }
 
 TEST_F(MediaFactoryTest, SequencesOffTheMainThreadOrWithACacheNeedNoQuestion) {
