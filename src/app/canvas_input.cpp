@@ -186,7 +186,7 @@ void zvrGLCanvas::OnMouse(wxMouseEvent& event) {
   const zvr_undo_group_scope action(0);
   // Handled where it happened: events queue up between frames, and by now
   // the pointer may lie over another widget.
-  const canvas_mouse_event_scope at(event.GetPosition());
+  const canvas_mouse_event_scope at(event.GetPosition(), event.GetModifiers());
   // Every mouse event, motion and wheel included, goes to the mouse
   // receivers first; what they answer does not stop the steps below.
   guarded([&] { zvr_mutual_exclusive_eventreceiver<wxMouseEvent>::dispatch(event); });

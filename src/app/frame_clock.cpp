@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <wx/app.h>
 #include <wx/event.h>
 
 #include "app/canvas_events.h"
@@ -40,11 +41,15 @@ std::atomic<zvr_frame_schedule::polling> g_polling{zvr_frame_schedule::polling::
 // waiting: clock threads that a frame's end would wake, written by them;
 // without one the handler signals nobody (a signal wakes every waiter, even
 // one sleeping only until its next tick).
+// turn_owed: set by the handler at a frame's end, cleared by the toolkit's
+// turn (main thread) or by a clock thread whose wait for it ran out; read
+// without the lock first so that an idle event costs no lock when nothing is owed.
 struct frame_end_signal {
   std::mutex mutex;
   std::condition_variable ended;
   uint64_t frame_ends = 0;
   int waiting = 0;
+  std::atomic<bool> turn_owed{false};
 };
 
 frame_end_signal& frame_end() {
@@ -60,6 +65,19 @@ void zvr_frame_clock_frame_ended() {
   {
     const std::lock_guard<std::mutex> lock(signal.mutex);
     ++signal.frame_ends;
+    signal.turn_owed = true;
+    wake = signal.waiting > 0;
+  }
+  if (wake) signal.ended.notify_all();
+}
+
+void zvr_frame_clock_toolkit_turn() {
+  frame_end_signal& signal = frame_end();
+  if (!signal.turn_owed.load()) return;
+  bool wake = false;
+  {
+    const std::lock_guard<std::mutex> lock(signal.mutex);
+    signal.turn_owed = false;
     wake = signal.waiting > 0;
   }
   if (wake) signal.ended.notify_all();
@@ -153,7 +171,16 @@ bool zvr_frame_schedule::due(double now) const {
 }
 
 zvr_timer::zvr_timer(wxEvtHandler* target) : wxThread(wxTHREAD_JOINABLE), target_(target) {
+  if (wxTheApp) {
+    wxTheApp->Bind(wxEVT_IDLE, &zvr_timer::on_idle, this);
+    idle_bound_ = true;
+  }
   if (Create() == wxTHREAD_NO_ERROR) Run();
+}
+
+void zvr_timer::on_idle(wxIdleEvent& event) {
+  event.Skip();  // the windows' own idle work goes on
+  zvr_frame_clock_toolkit_turn();
 }
 
 zvr_timer::~zvr_timer() {
@@ -165,6 +192,7 @@ zvr_timer::~zvr_timer() {
   signal.ended.notify_all();
   // Asks the loop to stop and joins it, dispatching no events meanwhile.
   Delete(nullptr, wxTHREAD_WAIT_BLOCK);
+  if (idle_bound_ && wxTheApp) wxTheApp->Unbind(wxEVT_IDLE, &zvr_timer::on_idle, this);
 }
 
 wxThread::ExitCode zvr_timer::Entry() {
@@ -185,6 +213,18 @@ wxThread::ExitCode zvr_timer::Entry() {
       }
       // Read before the poll: a frame that ends after it still wakes the wait.
       ends_seen = signal.frame_ends;
+    }
+    {
+      // The toolkit's turn after a frame: what waited (clicks, keys, a
+      // resize) is served before the next tick, however long the frames take.
+      std::unique_lock<std::mutex> lock(signal.mutex);
+      if (signal.turn_owed.load() && !stopping_) {
+        ++signal.waiting;
+        signal.ended.wait_for(lock, std::chrono::duration<double, std::milli>(k_toolkit_turn_bound_ms),
+                              [&] { return stopping_ || !signal.turn_owed.load(); });
+        --signal.waiting;
+        signal.turn_owed = false;
+      }
     }
     using polling = zvr_frame_schedule::polling;
     const polling mode = zvr_frame_schedule::polling_mode();

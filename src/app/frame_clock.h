@@ -4,6 +4,7 @@
 #include <wx/thread.h>
 
 class wxEvtHandler;
+class wxIdleEvent;
 
 // Shared by the frame clock thread and the frame handler on the main thread.
 extern std::atomic<bool> zvr_frame_busy;        // set while the handler runs a frame
@@ -15,7 +16,17 @@ double zvr_frame_clock_now_ms();
 
 // Called by the frame handler once it has cleared the busy flag: wakes a
 // clock thread that sleeps until a frame ends. Any thread; cheap without one.
+// From then on the toolkit owes its turn (below) before the next tick goes out.
 void zvr_frame_clock_frame_ended();
+
+// Called when the toolkit's loop has served what waited (its idle time; the
+// clock binds it to the application's idle event): a tick may go out again.
+// Without this, a frame that overran its period had the next tick queued
+// before the loop took it back, and frames ran back to back while the
+// clicks and keys waited. A turn that does not come within
+// k_toolkit_turn_bound_ms lets the frames go on all the same. Main thread.
+void zvr_frame_clock_toolkit_turn();
+constexpr double k_toolkit_turn_bound_ms = 100.0;
 
 // The tick gate of the frame clock, one poll at a time. Kept apart from the
 // thread so that a test can drive it against a frozen clock.
@@ -106,7 +117,10 @@ class zvr_timer : public wxThread {
   ExitCode Entry() override;
 
  private:
+  void on_idle(wxIdleEvent& event);
+
   wxEvtHandler* const target_;
+  bool idle_bound_ = false;  // on_idle bound to the application (main thread)
   zvr_frame_schedule schedule_;  // touched by the clock thread only
   // Written by the destructor, read by the clock thread, both under the
   // frame-end signal's mutex (frame_clock.cpp), on whose condition the

@@ -17,6 +17,7 @@
 #include "effects/effect_base.h"
 #include "effects/effect_manager.h"
 #include "media/cached_media.h"
+#include "core/canvas_mouse.h"
 
 namespace {
 
@@ -312,7 +313,7 @@ void zvr_clip::attach_layer(const zvr_wptr<zvr_layer>& layer, bool attach) {
   if (layers.empty()) kept_picture.forget();
   // Holding Control while the last layer lets go keeps the clip.
   const t_clip_links& links = clip_links();
-  if (layers.empty() && !wxGetKeyState(WXK_CONTROL) && links.editor_exists && links.editor_exists() &&
+  if (layers.empty() && !canvas_key_held(WXK_CONTROL) && links.editor_exists && links.editor_exists() &&
       links.remove_clip)
     links.remove_clip(zvr_wptr<zvr_clip>(this));
 }

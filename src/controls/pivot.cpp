@@ -14,6 +14,7 @@
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
 #include "core/process_state.h"
+#include "core/canvas_mouse.h"
 
 std::set<zvr_pivot*> zvr_pivot::selected_pivots;
 
@@ -38,7 +39,7 @@ void set_canvas_cursor(const wxCursor& cursor) {
 
 bool zvr_pivot::alt_held() {
   if (alt_override >= 0) return alt_override > 0;
-  return wxGetKeyState(WXK_ALT);
+  return canvas_key_held(WXK_ALT);
 }
 
 void zvr_pivot::force_alt_for_tests(int state) { alt_override = state < 0 ? -1 : (state > 0 ? 1 : 0); }

@@ -13,6 +13,7 @@
 #include "core/c_locale_numbers.h"
 #include "core/float_compare.h"
 #include "core/gl_state_cache.h"
+#include "core/canvas_mouse.h"
 
 namespace {
 bool same_rect(const t_rect4f& a, const t_rect4f& b) {
@@ -96,7 +97,7 @@ void zvr_slider::on_mouse(const t_widget_mouse_event& event) {
       zvr_widget* under = hovered_widget_at_release();
       if (under && under != this) {
         const int32_t type = under->get_type_id();
-        if ((type == 2 || type == 21) && wxGetKeyState(WXK_SHIFT))
+        if ((type == 2 || type == 21) && canvas_key_held(WXK_SHIFT))
           store_w(zvr_wptr<zvr_widget>(under));
         else if (type == 18)
           zvr_connect_to_map_face(*under, zvr_wptr<zvr_widget>(this));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include <wx/defs.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -41,8 +42,26 @@ wxPoint canvas_mouse_position() {
   return r.position;
 }
 
-canvas_mouse_event_scope::canvas_mouse_event_scope(const wxPoint& client) : outer_(readings().event) {
-  readings().event = t_canvas_mouse_event{client, frame_counter.load()};
+canvas_mouse_event_scope::canvas_mouse_event_scope(const wxPoint& client, int modifiers)
+    : outer_(readings().event) {
+  readings().event = t_canvas_mouse_event{client, frame_counter.load(), modifiers};
+}
+
+bool canvas_key_held(int key_code) {
+  const std::optional<t_canvas_mouse_event>& event = readings().event;
+  if (event && event->modifiers >= 0) {
+    switch (key_code) {
+      case WXK_SHIFT:
+        return (event->modifiers & wxMOD_SHIFT) != 0;
+      case WXK_ALT:
+        return (event->modifiers & wxMOD_ALT) != 0;
+      case WXK_CONTROL:
+        return (event->modifiers & wxMOD_CONTROL) != 0;
+      default:
+        break;
+    }
+  }
+  return wxGetKeyState(static_cast<wxKeyCode>(key_code));
 }
 
 canvas_mouse_event_scope::~canvas_mouse_event_scope() { readings().event = outer_; }

@@ -13,10 +13,17 @@
 // position is given. Main thread.
 wxPoint canvas_mouse_position();
 
+// Whether Shift, Alt or Control (WXK_SHIFT, WXK_ALT, WXK_CONTROL) is held.
+// While a mouse event of the canvas is handled, as that event found it: a
+// Shift released right after a fast drag's release still held for it.
+// Otherwise, and for any other key, the keyboard's state now. Main thread.
+bool canvas_key_held(int key_code);
+
 // The mouse event being handled.
 struct t_canvas_mouse_event {
   wxPoint position;  // client pixels of the canvas
   int32_t frame;     // the frame counter when its handling began
+  int modifiers;     // the event's wxMOD_ bits; -1: not known
 };
 
 // Held by the canvas's mouse handler for one event: canvas_mouse_position
@@ -26,7 +33,8 @@ struct t_canvas_mouse_event {
 // position comes back after.
 class canvas_mouse_event_scope {
  public:
-  explicit canvas_mouse_event_scope(const wxPoint& client);
+  // modifiers: the event's wxMOD_ bits (wxMouseEvent::GetModifiers), -1 when not known.
+  explicit canvas_mouse_event_scope(const wxPoint& client, int modifiers = -1);
   ~canvas_mouse_event_scope();
   canvas_mouse_event_scope(const canvas_mouse_event_scope&) = delete;
   canvas_mouse_event_scope& operator=(const canvas_mouse_event_scope&) = delete;

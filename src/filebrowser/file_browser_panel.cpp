@@ -17,6 +17,7 @@
 #include "filebrowser/file_browser_entry.h"
 #include "filebrowser/file_info_store.h"
 #include "widgets/widget_registry.h"
+#include "core/canvas_mouse.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ zvr_filebrowserpanel* zvr_filebrowserpanel::instance = nullptr;
 zvr_filebrowserpanel::zvr_filebrowserpanel()
     : reload_button(378, 432, 64, 119), auto_close_toggle(308, 371, 0, 64) {
   instance = this;
-  alt_held = [] { return wxGetKeyState(WXK_ALT); };
-  shift_held = [] { return wxGetKeyState(WXK_SHIFT); };
+  alt_held = [] { return canvas_key_held(WXK_ALT); };
+  shift_held = [] { return canvas_key_held(WXK_SHIFT); };
   move_to_trash = move_to_desktop_trash;
   files.open_folder = [this](const wxString& folder) { change_directory(folder); };
 

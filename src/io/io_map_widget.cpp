@@ -24,6 +24,7 @@
 #include "widgets/beat_circle.h"
 #include "widgets/widget_registry.h"
 #include "widgets/widget_resolver.h"
+#include "core/canvas_mouse.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ constexpr int32_t face_event_tag = 1;
 // -1 follows the keyboard, 0 and 1 force the Shift state.
 int32_t forced_shift = -1;
 
-bool shift_down() { return forced_shift >= 0 ? forced_shift == 1 : wxGetKeyState(WXK_SHIFT); }
+bool shift_down() { return forced_shift >= 0 ? forced_shift == 1 : canvas_key_held(WXK_SHIFT); }
 
 bool posts_key_events(int32_t kind) {
   return kind == face_kind_key || kind == face_kind_white_key || kind == face_kind_black_key;

@@ -16,6 +16,7 @@
 #include "playlist/playlist_container.h"
 #include "playlist/playlist_item.h"
 #include "widgets/widget_registry.h"
+#include "core/canvas_mouse.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void nudge(zvr_widget& slider, float by) { slider.setValue(slider.getValue() + b
 }  // namespace
 
 void zvr_playlistitem::on_mouse(const t_widget_mouse_event& event) {
-  handle_mouse(event, {wxGetKeyState(WXK_ALT), wxGetKeyState(WXK_SHIFT)});
+  handle_mouse(event, {canvas_key_held(WXK_ALT), canvas_key_held(WXK_SHIFT)});
 }
 
 void zvr_playlistitem::handle_mouse(const t_widget_mouse_event& event, t_cell_modifiers keys) {

@@ -19,6 +19,7 @@
 #include "show/track.h"
 #include "show/track_manager.h"
 #include "widgets/widget_registry.h"
+#include "core/canvas_mouse.h"
 
 namespace {
 
@@ -210,12 +211,12 @@ void zvr_preloadclip::on_mouse(const t_widget_mouse_event& event) {
           launch(preload_untracked);
           break;
         case k_preload_clip_type:
-          if (auto* other = dynamic_cast<zvr_preloadclip*>(target)) copy_into(*other, wxGetKeyState(WXK_SHIFT));
+          if (auto* other = dynamic_cast<zvr_preloadclip*>(target)) copy_into(*other, canvas_key_held(WXK_SHIFT));
           break;
         case k_preload_button_type: {
           const zvr_wptr<zvr_widget> linked = target->get_link();
           auto* other = dynamic_cast<zvr_preloadclip*>(linked.get());
-          if (other && other != this) copy_into(*other, wxGetKeyState(WXK_SHIFT));
+          if (other && other != this) copy_into(*other, canvas_key_held(WXK_SHIFT));
           break;
         }
         default:

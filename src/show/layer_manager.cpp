@@ -23,6 +23,7 @@
 #include "show/track.h"
 #include "show/track_manager.h"
 #include "widgets/widget_registry.h"
+#include "core/canvas_mouse.h"
 
 zvr_layermanager* g_layermanager = nullptr;
 
@@ -68,11 +69,11 @@ void ask_for_patch(int32_t track_count) {
 
 bool shift_held() {
   const auto& f = layermanager_links().shift_held;
-  return f ? f() : wxGetKeyState(WXK_SHIFT);
+  return f ? f() : canvas_key_held(WXK_SHIFT);
 }
 bool alt_held() {
   const auto& f = layermanager_links().alt_held;
-  return f ? f() : wxGetKeyState(WXK_ALT);
+  return f ? f() : canvas_key_held(WXK_ALT);
 }
 
 // Brings the model-view and texture stacks back to their depths at

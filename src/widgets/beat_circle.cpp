@@ -14,6 +14,7 @@
 #include "core/link_entries.h"
 #include "core/matrix_stack.h"
 #include "widgets/widget_registry.h"
+#include "core/canvas_mouse.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ void zvr_beatcircle::on_mouse(const t_widget_mouse_event& event) {
   if (target->get_type_id() == io_map_face_type) {
     if (links.connect_map_face) links.connect_map_face(*target, zvr_wptr<zvr_widget>(this));
   } else if (target->get_type_id() == slider_type) {
-    const bool shift = links.shift_held ? links.shift_held() : wxGetKeyState(WXK_SHIFT);
+    const bool shift = links.shift_held ? links.shift_held() : canvas_key_held(WXK_SHIFT);
     if (shift) store_w(under);
   }
 }

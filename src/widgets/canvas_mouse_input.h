@@ -13,5 +13,9 @@ class wxWindow;
 //     back when held, then (button number - 1, 7 for the right button, else 1);
 //   double click: (button number - 1, 2);
 //   entering, leaving, wheel and magnify: nothing.
+// A press or a release at a place that no dispatched event reached first
+// gets the motion the toolkit dropped on the way there, at its own place:
+// before a press with no button held (-1, -2), before the release of a held
+// button (-1, -1), so that a flick drags as a slow drag does.
 // `canvas` may be null (no capture is taken). Main thread.
 void zvr_dispatch_canvas_mouse(const wxMouseEvent& event, wxWindow* canvas);
