@@ -131,6 +131,7 @@ zvr_routedialog::zvr_routedialog(wxWindow* parent, const wxString& title, zvr_ro
   // No text event: opening the editor is no edit.
   expression_box->ChangeValue(edited.formula);
   read_sliders_from(edited.formula);
+  SetName("zvr_modaldialog_but_keep_painting");
 }
 
 zvr_routedialog::~zvr_routedialog() = default;
