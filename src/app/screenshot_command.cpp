@@ -24,7 +24,7 @@ wxString with_separator(const wxString& folder) {
 // The operator's folder; empty when cancelled.
 wxString choose_folder(const wxString& start) {
   wxString chosen;
-  if (zvr_modal_answers::take_file(chosen)) return chosen;
+  if (zvr_modal_answers::take_file(chosen, _("Select directory for screenshot"))) return chosen;
   wxDirDialog dialog(zvr_main_window(), _("Select directory for screenshot"), start);
   if (dialog.ShowModal() == wxID_OK) return dialog.GetPath();
   return wxString();

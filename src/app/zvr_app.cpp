@@ -93,7 +93,7 @@ void zvrApp::release_glcontext() { glcontext_.reset(); }
 void zvrApp::announce(const char* step) const {
   if (!announce_steps_) return;
   int answer = 0;
-  if (zvr_modal_answers::take_result(answer)) return;
+  if (zvr_modal_answers::take_result(answer, wxID_OK, wxString("Init protocol: ") + step)) return;
   wxSafeShowMessage("Init protocol", step);
 }
 

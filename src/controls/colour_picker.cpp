@@ -232,7 +232,7 @@ void zvr_colorpicker::choose_with_dialog() {
   const wxColour start(byte(colour[0]), byte(colour[1]), byte(colour[2]), 255);
   wxColour chosen;
   int answer = 0;
-  if (zvr_modal_answers::take_result(answer)) {
+  if (zvr_modal_answers::take_result(answer, -1, wxGetTranslation("New colour"), "Cancel")) {
     // A queued answer is the colour as 0xRRGGBB; a negative one cancels.
     if (answer >= 0) chosen = wxColour((answer >> 16) & 0xff, (answer >> 8) & 0xff, answer & 0xff);
   } else {

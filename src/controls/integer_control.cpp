@@ -242,7 +242,7 @@ void zvr_intcontrol::open_settings_dialog() {
   int result = wxID_CANCEL;
   wxString typed;
   bool answered_text = false;
-  if (zvr_modal_answers::take_result(result)) {
+  if (zvr_modal_answers::take_result(result, wxID_CANCEL, dialog.GetTitle())) {
     // A queued answer carries what was typed into the selected field as its file answer.
     if (result == wxID_OK) answered_text = zvr_modal_answers::take_file(typed);
   } else {

@@ -137,7 +137,7 @@ void zvr_splinecontrol::on_set_pivot_values(wxCommandEvent&) {
   zvr_dialog_enterrealvalue dialog(zvr_main_window());
   dialog.set_values(shown_x, time_min, time_max, shown_y, value_min, value_max);
   int result = wxID_CANCEL;
-  if (!zvr_modal_answers::take_result(result)) result = dialog.ShowModal();
+  if (!zvr_modal_answers::take_result(result, wxID_CANCEL, dialog.GetTitle())) result = dialog.ShowModal();
   if (result == wxID_OK) apply_pivot_values(dialog.x_text(), dialog.y_text());
   notify_parent_code(k_code_edited);
 }

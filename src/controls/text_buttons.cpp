@@ -199,7 +199,7 @@ zvr_filenamebutton::~zvr_filenamebutton() = default;
 void zvr_filenamebutton::on_mouse(const t_widget_mouse_event& event) {
   if (event.kind == 2) {
     wxString chosen;
-    if (!zvr_modal_answers::take_file(chosen))
+    if (!zvr_modal_answers::take_file(chosen, prompt))
       chosen = wxFileSelector(prompt, default_path, default_file, wxEmptyString, file_type, 0, nullptr);
     if (!chosen.empty()) {
       text = chosen;
@@ -231,7 +231,7 @@ void zvr_editabletextbutton::on_mouse(const t_widget_mouse_event& event) {
   notify_parent(0.0f, 12.0f);
   int result = wxID_CANCEL;
   wxString entered;
-  if (zvr_modal_answers::take_result(result)) {
+  if (zvr_modal_answers::take_result(result, wxID_CANCEL, dialog_caption + ": " + dialog_message)) {
     // A queued answer carries the typed text as its file answer.
     if (result == wxID_OK && !zvr_modal_answers::take_file(entered)) entered = text;
   } else {

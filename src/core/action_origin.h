@@ -24,15 +24,21 @@ class zvr_action_origin_scope {
 
  private:
   zvr_action_origin outer_;
+  bool frame_ = false;  // a frame's scope: counted by frame_work_running
 };
 
 // The origin of what this thread runs now; operator_input outside every scope.
 zvr_action_origin current_action_origin();
 // Not the operator at the keyboard or mouse: no modal window may open.
 bool action_is_remote();
+// Inside a frame's scope on this thread, whatever origin the work in it
+// carries (a queued request may bring the operator's own).
+bool frame_work_running();
 // "OSC", "IO device", "script", "cue", "frame"; "operator" for the operator's own input.
 wxString action_origin_name(zvr_action_origin origin);
 
 // A question that was not shown because its action is remote, in the log
-// with the answer taken (ZVR_INFO): "S019: <origin>: <question>: answered <answer>".
+// with the answer taken (ZVR_INFO): "S019: <origin> asked "<question>" with
+// nobody to answer: answered <answer>". The origin is "frame" for the
+// operator's own request run by a frame.
 void log_remote_answer(const wxString& question, const wxString& answer);

@@ -75,7 +75,7 @@ bool zvr_filesaveable::show_file_dialog(bool open) {
 
   wxArrayString paths;
   wxString answer;
-  if (zvr_modal_answers::take_file(answer)) {
+  if (zvr_modal_answers::take_file(answer, title)) {
     if (answer.empty()) return false;
     if (multi_select) {
       wxStringTokenizer lines(answer, "\n", wxTOKEN_STRTOK);

@@ -1,6 +1,7 @@
 #include "core/modal_answers.h"
 
 #include "core/action_origin.h"
+#include "core/modal_dialog_guard.h"
 
 #include <deque>
 #include <mutex>
@@ -55,6 +56,10 @@ wxString answer_text(int result) {
 }  // namespace
 
 bool take_result(int& modal_result, int remote_default, const wxString& question) {
+  return take_result(modal_result, remote_default, question, answer_text(remote_default));
+}
+
+bool take_result(int& modal_result, int remote_default, const wxString& question, const wxString& answer_name) {
   {
     std::lock_guard<std::mutex> lock(q().mutex);
     if (!q().results.empty()) {
@@ -63,9 +68,9 @@ bool take_result(int& modal_result, int remote_default, const wxString& question
       return true;
     }
   }
-  if (!action_is_remote()) return false;
+  if (!zvr_modal_dialog_guard::nobody_to_ask()) return false;
   modal_result = remote_default;
-  log_remote_answer(question.empty() ? wxString("a dialog") : question, answer_text(remote_default));
+  log_remote_answer(question.empty() ? wxString("a dialog") : question, answer_name);
   return true;
 }
 
@@ -78,7 +83,7 @@ bool take_file(wxString& path, const wxString& question) {
       return true;
     }
   }
-  if (!action_is_remote()) return false;
+  if (!zvr_modal_dialog_guard::nobody_to_ask()) return false;
   path.clear();
   log_remote_answer(question.empty() ? wxString("a file dialog") : question, "Cancel");
   return true;

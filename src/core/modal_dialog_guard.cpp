@@ -5,11 +5,11 @@
 
 #include "core/action_origin.h"
 #include "core/logging.h"
-#include "core/process_state.h"
 
 namespace {
 
-const char* const k_keep_painting = "zvr_modaldialog_but_keep_painting";
+// Operator dialogs up under every guard (main thread only).
+int g_operator_dialogs = 0;
 
 wxString answer_name(int answer) {
   switch (answer) {
@@ -26,10 +26,13 @@ wxString answer_name(int answer) {
 
 zvr_modal_dialog_guard::zvr_modal_dialog_guard() { Register(); }
 
-zvr_modal_dialog_guard::~zvr_modal_dialog_guard() {
-  // A guard going while its dialogs are up leaves the frames as it found them.
-  if (!shown_.empty()) zvr_modal_ui_open = shown_.front().second;
+zvr_modal_dialog_guard::~zvr_modal_dialog_guard() { g_operator_dialogs -= static_cast<int>(shown_.size()); }
+
+bool zvr_modal_dialog_guard::nobody_to_ask() {
+  return action_is_remote() || (frame_work_running() && g_operator_dialogs > 0);
 }
+
+int zvr_modal_dialog_guard::operator_dialogs_up() { return g_operator_dialogs; }
 
 int zvr_modal_dialog_guard::unattended_answer(wxDialog* dialog) {
   if (const auto* box = dynamic_cast<const wxMessageDialogBase*>(dialog)) {
@@ -43,26 +46,26 @@ int zvr_modal_dialog_guard::unattended_answer(wxDialog* dialog) {
 
 int zvr_modal_dialog_guard::Enter(wxDialog* dialog) {
   if (!dialog) return wxID_NONE;
-  if (action_is_remote()) {
+  if (nobody_to_ask()) {
     const int answer = unattended_answer(dialog);
     wxString what = "\"" + dialog->GetTitle() + "\"";
     if (const auto* box = dynamic_cast<const wxMessageDialogBase*>(dialog)) what += ": " + box->GetMessage();
     what.Replace("\n", " ");
-    log_info_text("S090: " + action_origin_name(current_action_origin()) + " would have opened the dialog " + what +
+    const zvr_action_origin who = action_is_remote() ? current_action_origin() : zvr_action_origin::frame;
+    log_info_text("S090: " + action_origin_name(who) + " would have opened the dialog " + what +
                   "; not shown, answered " + answer_name(answer));
     return answer;
   }
-  const bool was_paused = zvr_modal_ui_open.load();
-  if (dialog->GetName() != k_keep_painting) zvr_modal_ui_open = true;
-  shown_.emplace_back(dialog, was_paused);
+  shown_.push_back(dialog);
+  ++g_operator_dialogs;
   return wxID_NONE;
 }
 
 void zvr_modal_dialog_guard::Exit(wxDialog* dialog) {
   for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
-    if (it->first != dialog) continue;
-    zvr_modal_ui_open = it->second;
+    if (*it != dialog) continue;
     shown_.erase(std::next(it).base());
+    --g_operator_dialogs;
     return;
   }
 }

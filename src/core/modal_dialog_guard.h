@@ -1,5 +1,4 @@
 #pragma once
-#include <utility>
 #include <vector>
 #include <wx/modalhook.h>
 
@@ -8,12 +7,12 @@
 // Asked for by what nobody at the screen caused (core/action_origin.h: the
 // frame's own work, a peer, a device, a script, a cue), the dialog is not
 // shown: it is logged (S090) and answered Cancel (No, or Ok for a notice).
-// Asked for by the operator, it stops the frame work while it is up
-// (core/frame_work_pause.h): its event loop dispatches the frame clock's
-// ticks, and a frame run there would re-enter what opened it. A dialog named
-// "zvr_modaldialog_but_keep_painting" lets the frames run on.
-// Registered while it lives, before any other hook: hooks run newest first,
-// and one run after it that refused a dialog would leave the frames paused.
+// So is one that a frame's work asks for while the operator already has a
+// dialog up: nobody answers two at once. The operator's own dialog leaves
+// the show running; the commands that freeze it say so themselves
+// (core/frame_work_pause.h), and no frame runs inside another (the frame
+// handler's own guard), so a box a frame shows holds the frames.
+// Registered while it lives, before any other hook: hooks run newest first.
 // Main thread.
 class zvr_modal_dialog_guard : public wxModalDialogHook {
  public:
@@ -24,13 +23,17 @@ class zvr_modal_dialog_guard : public wxModalDialogHook {
 
   // The answer a dialog not shown gives its caller.
   static int unattended_answer(wxDialog* dialog);
+  // Nobody can answer a question asked now on the main thread: its action
+  // is remote, or a frame's work asks while an operator's dialog is up.
+  static bool nobody_to_ask();
+  // The operator's dialogs up now, over every guard.
+  static int operator_dialogs_up();
 
  protected:
   int Enter(wxDialog* dialog) override;
   void Exit(wxDialog* dialog) override;
 
  private:
-  // The operator's dialogs up now, innermost last, each with the frame-work
-  // pause as it was before it (main thread only).
-  std::vector<std::pair<wxDialog*, bool>> shown_;
+  // The operator's dialogs up now, innermost last (main thread only).
+  std::vector<wxDialog*> shown_;
 };

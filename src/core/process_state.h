@@ -10,7 +10,8 @@ class wxWindow;
 // handling, close handler); the flags are also read by the frame clock and by
 // worker threads, hence atomics throughout.
 
-// A context menu or a modal dialog is open: the frame handler pauses.
+// A context menu, or a command that freezes the show, is up: the frame
+// handler pauses (the operator's other dialogs leave it running).
 extern std::atomic<bool> zvr_modal_ui_open;
 // The crash marker existed at start (set by the static initialisation).
 extern std::atomic<bool> zvr_previous_run_crashed;

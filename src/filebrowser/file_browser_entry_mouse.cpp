@@ -165,7 +165,7 @@ void zvr_filebrowseritem::run_command(int id) {
     case 6007: {
       int result = wxID_CANCEL;
       wxString typed = entry_path;
-      if (zvr_modal_answers::take_result(result)) {
+      if (zvr_modal_answers::take_result(result, wxID_CANCEL, wxGetTranslation("Edit path for shortcut"))) {
         if (result == wxID_OK) zvr_modal_answers::take_file(typed);
       } else {
         wxTextEntryDialog dialog(nullptr, wxGetTranslation("Edit Path"), wxGetTranslation("Edit path for shortcut"),

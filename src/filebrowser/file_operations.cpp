@@ -66,7 +66,7 @@ int ask(const wxString& message, long style) {
 // the operator.
 bool ask_text(const wxString& message, const wxString& caption, const wxString& preset, wxString& entered) {
   int result = wxID_CANCEL;
-  if (zvr_modal_answers::take_result(result)) {
+  if (zvr_modal_answers::take_result(result, wxID_CANCEL, caption + ": " + message)) {
     // A queued answer carries the typed text as its file answer.
     if (result == wxID_OK && !zvr_modal_answers::take_file(entered)) entered = preset;
     return result == wxID_OK;

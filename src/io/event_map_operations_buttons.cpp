@@ -45,7 +45,7 @@ bool load_into_device(zvr_iobase& device) { return device.load(); }
 // The save dialog of "Save HTML"; empty when cancelled.
 wxString ask_html_path() {
   wxString path;
-  if (zvr_modal_answers::take_file(path)) return path;
+  if (zvr_modal_answers::take_file(path, _("HTML File"))) return path;
   wxFileDialog dialog(zvr_main_window(), _("HTML File"), wxString(), "ZorvanderEvents.htm", "*.htm",
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();

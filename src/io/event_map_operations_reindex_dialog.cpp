@@ -41,7 +41,7 @@ zvr_dialog_getreindex_values::zvr_dialog_getreindex_values(wxWindow* parent)
 
 int zvr_dialog_getreindex_values::ShowModal() {
   int answer = 0;
-  if (zvr_modal_answers::take_result(answer)) return answer;
+  if (zvr_modal_answers::take_result(answer, wxID_CANCEL, GetTitle())) return answer;
   return wxDialog::ShowModal();
 }
 

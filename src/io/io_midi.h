@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -99,5 +100,8 @@ class zvr_iomidi : public zvr_iobase {
 // route function "midi" reach. Null before and after. Main thread.
 zvr_iomidi* zvr_start_iomidi(t_midi_links links);
 zvr_iomidi* zvr_get_iomidi();
+// The library the start-up's device opens; empty for PortMidi. Tests of the
+// running program set an in-process one before it starts. Main thread.
+std::function<std::unique_ptr<zvr_midi_backend>()>& zvr_startup_midi_backend();
 // The close: disconnects and deletes it.
 void zvr_stop_iomidi();

@@ -7,7 +7,8 @@ zvr_iomidi* g_started = nullptr;  // main thread: the device this start-up made
 
 zvr_iomidi* zvr_start_iomidi(t_midi_links links) {
   if (g_started) return g_started;
-  g_started = new zvr_iomidi();
+  const auto& backend = zvr_startup_midi_backend();
+  g_started = backend ? new zvr_iomidi(backend()) : new zvr_iomidi();
   g_started->set_links(std::move(links));
   zvr_iomidi* midi = g_started;
   osc_links().decode_midi_timecode = [midi](int rate, uint8_t frames, uint8_t seconds, uint8_t minutes,
@@ -19,6 +20,11 @@ zvr_iomidi* zvr_start_iomidi(t_midi_links links) {
 }
 
 zvr_iomidi* zvr_get_iomidi() { return g_started; }
+
+std::function<std::unique_ptr<zvr_midi_backend>()>& zvr_startup_midi_backend() {
+  static std::function<std::unique_ptr<zvr_midi_backend>()> factory;
+  return factory;
+}
 
 void zvr_stop_iomidi() {
   if (!g_started) return;

@@ -139,8 +139,6 @@ zvr_IOdialog::zvr_IOdialog(wxWindow* parent, wxWindowID window_id, const wxStrin
   button_ok = new wxButton(this, wxID_OK);
   button_cancel = new wxButton(this, wxID_CANCEL);
 
-  // The title the operator sees, whatever the opener passed.
-  SetTitle(tr("Midi,Keyboard,DMX"));
 
   device_choice->SetSelection(0);
   button_learn->SetMinSize(wxSize(100, -1));

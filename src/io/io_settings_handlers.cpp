@@ -43,7 +43,7 @@ class frame_hold {
 
 wxString folder_from_dialog(const wxString& start) {
   wxString path;
-  if (zvr_modal_answers::take_file(path)) return path;
+  if (zvr_modal_answers::take_file(path, _("CITP Footage Library Base Path"))) return path;
   wxDirDialog dialog(zvr_main_window(), _("CITP Footage Library Base Path"), start,
                      wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
   return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();

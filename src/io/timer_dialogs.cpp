@@ -119,7 +119,7 @@ std::function<void(zvr_dialog_timewarp&)>& zvr_dialog_timewarp::form_hook() {
 
 int zvr_dialog_timewarp::ShowModal() {
   int answer = 0;
-  if (!zvr_modal_answers::take_result(answer)) return wxDialog::ShowModal();
+  if (!zvr_modal_answers::take_result(answer, wxID_CANCEL, GetTitle())) return wxDialog::ShowModal();
   if (form_hook()) form_hook()(*this);
   return answer;
 }
@@ -200,7 +200,7 @@ std::function<void(zvr_getdateortimefromuser&)>& zvr_getdateortimefromuser::form
 
 int zvr_getdateortimefromuser::ShowModal() {
   int answer = 0;
-  if (!zvr_modal_answers::take_result(answer)) return wxDialog::ShowModal();
+  if (!zvr_modal_answers::take_result(answer, wxID_CANCEL, GetTitle())) return wxDialog::ShowModal();
   if (form_hook()) form_hook()(*this);
   return answer;
 }

@@ -192,9 +192,7 @@ bool zvr_define_fixture(zvr_keystone2grabber_dmx& grabber) {
   dialog.show_fixture();
   int result = wxID_CANCEL;
   if (!zvr_modal_answers::take_result(result, wxID_CANCEL, "DMX Grabber")) {
-    zvr_modal_ui_open = true;
     result = dialog.ShowModal();
-    zvr_modal_ui_open = false;
   }
   if (result != wxID_OK) return false;
   grabber.dmx_start_value = dialog.layout().start;

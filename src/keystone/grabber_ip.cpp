@@ -212,9 +212,7 @@ void zvr_keystone2grabber_ipsink::save_sdp_file() {
     wxFileDialog dialog(zvr_main_window(), wxGetTranslation("Save Session SDP File"), wxEmptyString,
                         wxString::FromUTF8(name.c_str()) + ".sdp", "*.sdp",
                         wxFD_SAVE);
-    zvr_modal_ui_open = true;
     const int result = dialog.ShowModal();
-    zvr_modal_ui_open = false;
     if (result != wxID_OK) return;
     path = dialog.GetPath();
   }

@@ -27,9 +27,7 @@ bool show_with_ok_cancel(wxDialog& dialog, wxSizer* content) {
   top->Add(dialog.CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_CENTER, 5);
   dialog.SetSizerAndFit(top);
   dialog.Centre();
-  zvr_modal_ui_open = true;
   const int result = dialog.ShowModal();
-  zvr_modal_ui_open = false;
   return result == wxID_OK;
 }
 

@@ -82,9 +82,7 @@ bool zvr_run_led_scaler_dialog(t_led_scaler_values& values) {
     return answer == wxID_OK;
   }
   zvr_dialog_led_scaler dialog(zvr_main_window());
-  zvr_modal_ui_open = true;
   const int result = dialog.ShowModal();
-  zvr_modal_ui_open = false;
   if (result != wxID_OK) return false;
   values = dialog.values();
   return true;

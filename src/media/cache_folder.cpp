@@ -31,7 +31,7 @@ bool make_folder(const wxString& folder) {
 // The operator's answer to the folder chooser; empty when cancelled.
 wxString choose_folder(const wxString& message) {
   wxString chosen;
-  if (zvr_modal_answers::take_file(chosen)) return chosen;
+  if (zvr_modal_answers::take_file(chosen, message)) return chosen;
   wxDirDialog dialog(zvr_main_window(), message, wxString());
   if (dialog.ShowModal() == wxID_OK) return dialog.GetPath();
   return wxString();

@@ -31,7 +31,7 @@ bool is_missing(const wxString& path) {
 
 wxString choose_folder(const wxString& message, const wxString& start) {
   wxString chosen;
-  if (zvr_modal_answers::take_file(chosen)) return chosen;
+  if (zvr_modal_answers::take_file(chosen, message)) return chosen;
   wxDirDialog dialog(zvr_main_window(), message, start);
   if (dialog.ShowModal() == wxID_OK) return dialog.GetPath();
   return wxString();

@@ -290,7 +290,8 @@ t_codec_choice zvr_ffmpegmedia::choose_codec(const wxString& file_name) {
   }
   zvr_ffmpegdialog dialog(file.GetFullName());
   int answer = wxID_CANCEL;
-  if (!zvr_modal_answers::take_result(answer)) answer = dialog.ShowModal();
+  if (!zvr_modal_answers::take_result(answer, wxID_CANCEL, dialog.GetTitle() + ": " + file.GetFullName()))
+    answer = dialog.ShowModal();
   if (dialog.remember()) store_codec_choice(key, answer == wxID_OK ? "internal" : "external");
   return answer == wxID_OK ? t_codec_choice::internal : t_codec_choice::external;
 }

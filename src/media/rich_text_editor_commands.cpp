@@ -26,7 +26,7 @@ wxRichTextRange caret_or_selection(const wxRichTextCtrl& control) {
 template <class dialog_type>
 int modal_result(dialog_type& dialog) {
   int result = wxID_CANCEL;
-  if (zvr_modal_answers::take_result(result)) return result;
+  if (zvr_modal_answers::take_result(result, wxID_CANCEL, dialog.GetTitle())) return result;
   return dialog.ShowModal();
 }
 
@@ -224,6 +224,6 @@ void zvr_dialog_richtexteditor::on_close_button(wxCommandEvent&) { Close(true); 
 
 void zvr_dialog_richtexteditor::on_url(wxTextUrlEvent& event) {
   int result = wxID_OK;
-  if (zvr_modal_answers::take_result(result)) return;
+  if (zvr_modal_answers::take_result(result, wxID_OK, event.GetString())) return;
   wxMessageBox(event.GetString(), wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
 }

@@ -19,7 +19,7 @@ namespace {
 // the colour as 0xRRGGBB, a negative one cancels.
 bool ask_colour(const t_color4f& start, wxColour& chosen) {
   int answer = 0;
-  if (zvr_modal_answers::take_result(answer)) {
+  if (zvr_modal_answers::take_result(answer, -1, wxGetTranslation("Colour"), "Cancel")) {
     if (answer < 0) return false;
     chosen = wxColour((answer >> 16) & 0xff, (answer >> 8) & 0xff, answer & 0xff);
     return true;
@@ -33,7 +33,7 @@ bool ask_colour(const t_color4f& start, wxColour& chosen) {
 // the button, the text its file answer.
 bool ask_text(const wxString& start, wxString& entered) {
   int result = wxID_CANCEL;
-  if (zvr_modal_answers::take_result(result)) {
+  if (zvr_modal_answers::take_result(result, wxID_CANCEL, wxGetTranslation("Change Text"))) {
     if (result == wxID_OK && !zvr_modal_answers::take_file(entered)) entered = start;
     return result == wxID_OK;
   }

@@ -27,7 +27,7 @@ constexpr float area_margin_y = 20.0f;  // pixels beyond the bottom bar and the 
 
 void show_outside_notice() {
   int answer = 0;
-  if (zvr_modal_answers::take_result(answer)) return;
+  if (zvr_modal_answers::take_result(answer, wxID_OK, wxGetTranslation("Can't paste or drop outside of playlist"))) return;
   wxMessageBox(wxGetTranslation("Can't paste or drop outside of playlist"), wxMessageBoxCaptionStr, wxOK | wxCENTRE);
 }
 

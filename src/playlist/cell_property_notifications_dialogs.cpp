@@ -29,7 +29,7 @@ wxWindow* top_window() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
 // then, for OK, the text as a queued file name (none queued: the text stays).
 bool ask_row_comment(const wxArrayString& comments, wxString& chosen) {
   int result = wxID_CANCEL;
-  if (zvr_modal_answers::take_result(result)) {
+  if (zvr_modal_answers::take_result(result, wxID_CANCEL, wxGetTranslation("Select Row Comment"))) {
     if (result != wxID_OK) return false;
     wxString entered;
     if (zvr_modal_answers::take_file(entered)) chosen = entered;

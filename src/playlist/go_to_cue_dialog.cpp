@@ -9,7 +9,7 @@
 bool ask_go_to_cue(wxString& entered) {
   int result = wxID_CANCEL;
   entered.clear();
-  if (zvr_modal_answers::take_result(result)) {
+  if (zvr_modal_answers::take_result(result, wxID_CANCEL, wxGetTranslation("Go to cue"))) {
     if (result == wxID_OK && !zvr_modal_answers::take_file(entered)) entered.clear();
     return result == wxID_OK;
   }

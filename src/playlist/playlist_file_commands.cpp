@@ -62,7 +62,7 @@ bool ask_insertion_point(int& column, int& row, int last_column, int last_row) {
   column = row = 1;
   if (last_column < 1 || last_row < 1) return false;
   int result = wxID_CANCEL;
-  if (zvr_modal_answers::take_result(result)) {
+  if (zvr_modal_answers::take_result(result, wxID_CANCEL, wxGetTranslation("Insert Playlist"))) {
     if (result != wxID_OK) return false;
     if (zvr_modal_answers::take_result(column)) zvr_modal_answers::take_result(row);
     // As the spin controls would have held them.

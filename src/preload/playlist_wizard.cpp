@@ -146,7 +146,7 @@ zvr_dialog_preload2playlist::~zvr_dialog_preload2playlist() = default;
 
 int zvr_dialog_preload2playlist::ShowModal() {
   int answer = 0;
-  if (zvr_modal_answers::take_result(answer)) return answer;
+  if (zvr_modal_answers::take_result(answer, wxID_CANCEL, GetTitle())) return answer;
   return wxDialog::ShowModal();
 }
 
@@ -170,7 +170,7 @@ void zvr_dialog_preload2playlist::on_wizard_type(wxCommandEvent&) {
 
 void zvr_dialog_preload2playlist::on_load_text_file(wxCommandEvent&) {
   wxString path;
-  if (!zvr_modal_answers::take_file(path)) {
+  if (!zvr_modal_answers::take_file(path, wxGetTranslation("Load txt file"))) {
     wxFileDialog dialog(this, wxGetTranslation("Load txt file"), "", "", "*.txt", wxFD_OPEN);
     if (dialog.ShowModal() != wxID_OK) return;
     path = dialog.GetPath();

@@ -203,7 +203,7 @@ namespace {
 std::vector<wxString> ask_media_files() {
   std::vector<wxString> files;
   wxString answer;
-  if (zvr_modal_answers::take_file(answer)) {
+  if (zvr_modal_answers::take_file(answer, wxGetTranslation("Open Media"))) {
     wxStringTokenizer lines(answer, "\n", wxTOKEN_STRTOK);
     while (lines.HasMoreTokens()) files.push_back(lines.GetNextToken());
     return files;

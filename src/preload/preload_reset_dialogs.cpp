@@ -79,7 +79,8 @@ zvr_dialog_preload_reset_this::zvr_dialog_preload_reset_this(wxWindow* parent, i
 
 int zvr_dialog_preload_reset_this::ShowModal() {
   int answer = 0;
-  if (zvr_modal_answers::take_result(answer)) return answer;
+  if (zvr_modal_answers::take_result(answer, keep_settings, message_text->GetLabel(), keep_settings_button->GetLabel()))
+    return answer;
   return reset_this::ShowModal();
 }
 
@@ -141,7 +142,7 @@ zvr_dialog_preload_reset_all::zvr_dialog_preload_reset_all(wxWindow* parent) : r
 
 int zvr_dialog_preload_reset_all::ShowModal() {
   int answer = 0;
-  if (!zvr_modal_answers::take_result(answer)) return reset_all::ShowModal();
+  if (!zvr_modal_answers::take_result(answer, wxID_CANCEL, GetTitle())) return reset_all::ShowModal();
   std::deque<t_import_form>& forms = import_forms();
   if (answer == wxID_OK && !forms.empty()) {
     start_spin->SetValue(forms.front().spin_value);

@@ -26,9 +26,6 @@ wxString zvr_ask_receiver_name() {
     answers().pop_front();
     return answer;
   }
-  const bool was_open = zvr_modal_ui_open.exchange(true);
-  const wxString answer = wxGetTextFromUser(_("New receiver"), _("Enter new receiver"), "Layer 3 - ScaleXY ",
-                                            zvr_main_window(), -1, -1, true);
-  zvr_modal_ui_open = was_open;
-  return answer;
+  return wxGetTextFromUser(_("New receiver"), _("Enter new receiver"), "Layer 3 - ScaleXY ", zvr_main_window(), -1,
+                           -1, true);
 }

@@ -200,7 +200,7 @@ zvr_password_prompt::zvr_password_prompt(wxWindow* parent, const wxString& prefi
 
 int zvr_password_prompt::ShowModal() {
   int answer = 0;
-  if (!zvr_modal_answers::take_result(answer)) return wxDialog::ShowModal();
+  if (!zvr_modal_answers::take_result(answer, wxID_CANCEL, GetTitle())) return wxDialog::ShowModal();
   if (form_hook()) form_hook()(*this);
   return answer;
 }

@@ -80,7 +80,7 @@ void zvr_route::edit_formula() {
   {
     zvr_routedialog dialog(top, _("Expression Editor"), *this);
     dialog.Move(dialog_position("route"));
-    if (zvr_modal_answers::take_result(result)) {
+    if (zvr_modal_answers::take_result(result, wxID_CANCEL, dialog.GetTitle())) {
       // A queued answer is the operator's: OK with the text typed, if any.
       wxString typed;
       if (result == wxID_OK && zvr_modal_answers::take_file(typed)) dialog.expression_box->SetValue(typed);

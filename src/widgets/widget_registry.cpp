@@ -9,6 +9,7 @@
 #include "core/gl_viewport_state.h"
 #include "core/logging.h"
 #include "core/matrix_stack.h"
+#include "core/modal_dialog_guard.h"
 #include "core/process_state.h"
 #include "widgets/pick_list.h"
 #include "widgets/widget.h"
@@ -125,7 +126,9 @@ void zvr_widgetregistry::flush_deletion_queue() {
 
 void zvr_widgetregistry::process_frame() {
   try {
-    flush_deletion_queue();
+    // The frames run on under the operator's dialog, and what opened it may
+    // be a widget queued meanwhile: the queue waits until it is closed.
+    if (zvr_modal_dialog_guard::operator_dialogs_up() == 0) flush_deletion_queue();
   } catch (...) {
     report(242);
   }

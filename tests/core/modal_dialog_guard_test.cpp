@@ -1,10 +1,11 @@
 // Every modal dialog passes the guard: one that nobody at the screen asked
 // for (the frame's own work, a remote action) is not shown but logged and
-// answered; the operator's own stops the frame work while it is up, unless
-// it keeps painting. The program's end of the log chain keeps the frame's
-// errors out of its box.
+// answered; the operator's own leaves the frame work running, and so do two
+// nested ones. The program's end of the log chain keeps the frame's errors
+// out of its box.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <wx/app.h>
@@ -33,18 +34,21 @@ class dialogs_seen : public wxModalDialogHook {
   }
 };
 
-// Shows the dialog for real and ends it from its own loop, reading the pause flag meanwhile.
-bool paused_while_up(wxDialog& dialog) {
+// Shows the dialog for real and ends it from its own loop, reading the pause
+// flag and the count of the operator's dialogs meanwhile; `inside` runs there first.
+bool paused_while_up(wxDialog& dialog, int& dialogs_up, const std::function<void()>& inside = {}) {
   bool paused = false;
   wxTheApp->CallAfter([&] {
+    if (inside) inside();
     paused = zvr_modal_ui_open.load();
+    dialogs_up = zvr_modal_dialog_guard::operator_dialogs_up();
     dialog.EndModal(wxID_OK);
   });
   EXPECT_EQ(dialog.ShowModal(), wxID_OK);
   return paused;
 }
 
-TEST(ModalDialogGuard, WhatNobodyAskedForIsAnsweredUnshownAndTheOperatorsDialogStopsTheFrames) {
+TEST(ModalDialogGuard, WhatNobodyAskedForIsAnsweredUnshownAndTheOperatorsDialogLeavesTheFramesRunning) {
   ZVR_REQUIRE_DISPLAY();
   zvr_test::log_capture log;
   auto seen = std::make_unique<dialogs_seen>();
@@ -69,11 +73,15 @@ TEST(ModalDialogGuard, WhatNobodyAskedForIsAnsweredUnshownAndTheOperatorsDialogS
 
   zvr_modal_ui_open = false;
   wxDialog own(nullptr, wxID_ANY, "Settings");
-  EXPECT_TRUE(paused_while_up(own));
-  EXPECT_FALSE(zvr_modal_ui_open.load()) << "the frames run again after it";
-  wxDialog live(nullptr, wxID_ANY, "Expression Editor");
-  live.SetName("zvr_modaldialog_but_keep_painting");
-  EXPECT_FALSE(paused_while_up(live));
+  wxDialog nested(nullptr, wxID_ANY, "Choose a folder");
+  int up = 0, nested_up = 0;
+  bool nested_paused = true;
+  EXPECT_FALSE(paused_while_up(own, up, [&] { nested_paused = paused_while_up(nested, nested_up); }));
+  EXPECT_FALSE(nested_paused);
+  EXPECT_EQ(nested_up, 2);
+  EXPECT_EQ(up, 1);
+  EXPECT_EQ(zvr_modal_dialog_guard::operator_dialogs_up(), 0);
+  EXPECT_FALSE(zvr_modal_ui_open.load());
 }
 
 TEST(ErrorBoxLog, TheFramesErrorsGoToTheStatusLineAndTheOperatorsToTheBox) {

@@ -22,9 +22,9 @@ namespace {
 
 using IoSettingsDialog = settings_dialog_fixture;
 
-TEST_F(IoSettingsDialog, WindowShowsItsOwnTitleSixPagesAndTheEventPageFirst) {
+TEST_F(IoSettingsDialog, WindowShowsTheOpenersTitleSixPagesAndTheEventPageFirst) {
   zvr_IOdialog& d = open();
-  EXPECT_EQ(d.GetTitle(), "Midi,Keyboard,DMX");
+  EXPECT_EQ(d.GetTitle(), "External IO Settings");
   EXPECT_TRUE(d.HasFlag(wxRESIZE_BORDER));
 
   const char* pages[] = {"DMX/MIDI/Keyboard Events", "DMX/Art-Net", "OSC", "MIDI/Generators", "Audio Devices", "Wii"};
