@@ -96,6 +96,10 @@ set(ZVR_OPENCV_FILES $<TARGET_FILE:opencv_core> $<TARGET_FILE:opencv_calib3d>)
 pkg_check_modules(ZVR_PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
 add_library(zvr::portaudio ALIAS PkgConfig::ZVR_PORTAUDIO)
 
+# JACK: the watch on the server the sound library's JACK host connected to.
+pkg_check_modules(ZVR_JACK REQUIRED IMPORTED_TARGET jack)
+add_library(zvr::jack ALIAS PkgConfig::ZVR_JACK)
+
 # SoundTouch: the tempo detector of the audio analysis (float samples).
 pkg_check_modules(ZVR_SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
 add_library(zvr::soundtouch ALIAS PkgConfig::ZVR_SOUNDTOUCH)
