@@ -57,7 +57,20 @@ add_library(zvr::freeimage ALIAS zvr_freeimage)
 
 # Libraries loaded at their first call (src/platform/lazy_library.h): their
 # headers, and zvr_platform, which holds the stubs of their functions. Nothing
-# links the libraries themselves.
+# links the libraries themselves. The stubs are x86-64 code: elsewhere (or
+# with the switch off) the libraries are linked as usual.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(ZVR_LAZY_DEFAULT ON)
+else()
+  set(ZVR_LAZY_DEFAULT OFF)
+endif()
+option(ZVR_LAZY_LIBRARIES "Load FFmpeg, OpenCV, libcurl, libcrypto and SpiderMonkey at their first call (x86-64 only)"
+       ${ZVR_LAZY_DEFAULT})
+if(ZVR_LAZY_LIBRARIES)
+  set(ZVR_LAZY_STUBS 1)
+else()
+  set(ZVR_LAZY_STUBS 0)
+endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 function(zvr_lazy_headers name)
   add_library(zvr_${name}_headers INTERFACE)
@@ -86,15 +99,25 @@ foreach(name avformat avcodec avutil swscale swresample)
   find_library(ZVR_FFMPEG_${name}_FILE ${name} HINTS ${ZVR_FFMPEG_LIBRARY_DIRS} REQUIRED)
   list(APPEND ZVR_FFMPEG_FILES ${ZVR_FFMPEG_${name}_FILE})
 endforeach()
+if(NOT ZVR_LAZY_LIBRARIES)
+  target_link_libraries(zvr_ffmpeg INTERFACE ${ZVR_FFMPEG_FILES})
+endif()
 
 # OpenCV's camera calibration (lazy).
 find_package(OpenCV REQUIRED COMPONENTS core calib3d)
 zvr_lazy_headers(opencv ${OpenCV_INCLUDE_DIRS})
 set(ZVR_OPENCV_FILES $<TARGET_FILE:opencv_core> $<TARGET_FILE:opencv_calib3d>)
+if(NOT ZVR_LAZY_LIBRARIES)
+  target_link_libraries(zvr_opencv INTERFACE opencv_core opencv_calib3d)
+endif()
 
 # PortAudio: the audio devices, the audio stream and its clock.
 pkg_check_modules(ZVR_PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
 add_library(zvr::portaudio ALIAS PkgConfig::ZVR_PORTAUDIO)
+
+# JACK: the watch on the server the sound library's JACK host connected to.
+pkg_check_modules(ZVR_JACK REQUIRED IMPORTED_TARGET jack)
+add_library(zvr::jack ALIAS PkgConfig::ZVR_JACK)
 
 # SoundTouch: the tempo detector of the audio analysis (float samples).
 pkg_check_modules(ZVR_SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
@@ -118,12 +141,18 @@ pkg_check_modules(ZVR_MOZJS REQUIRED mozjs-102)
 zvr_lazy_headers(mozjs ${ZVR_MOZJS_INCLUDE_DIRS})
 target_compile_options(zvr_mozjs_headers INTERFACE ${ZVR_MOZJS_CFLAGS_OTHER})
 find_library(ZVR_MOZJS_FILE mozjs-102 HINTS ${ZVR_MOZJS_LIBRARY_DIRS} REQUIRED)
+if(NOT ZVR_LAZY_LIBRARIES)
+  target_link_libraries(zvr_mozjs INTERFACE ${ZVR_MOZJS_FILE})
+endif()
 
 # HTTPS of the update check and the shader pack download, and the packs' SHA-256 (lazy).
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 zvr_lazy_headers(https ${CURL_INCLUDE_DIRS} ${OPENSSL_INCLUDE_DIR})
 set(ZVR_HTTPS_FILES $<TARGET_FILE:CURL::libcurl> $<TARGET_FILE:OpenSSL::Crypto>)
+if(NOT ZVR_LAZY_LIBRARIES)
+  target_link_libraries(zvr_https INTERFACE CURL::libcurl OpenSSL::Crypto)
+endif()
 
 # zvr_add_subsystem_library(name [EXCLUDE file...]): the static library of one
 # src/<folder>, built from every .cpp in it.

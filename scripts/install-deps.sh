@@ -11,7 +11,7 @@ packages=(
   # libraries
   libwxgtk3.2-dev libglew-dev libgl-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
-  libfreeimage-dev portaudio19-dev libportmidi-dev libmozjs-102-dev
+  libfreeimage-dev portaudio19-dev libjack-jackd2-dev libportmidi-dev libmozjs-102-dev
   liboscpack-dev liblo-dev libconfig-dev libconfig++-dev libtinyxml-dev libmuparser-dev
   libopencv-dev libtinyobjloader-dev libstb-dev libsquish-dev liblz4-dev
   liblzf-dev libsoundtouch-dev libglm-dev zlib1g-dev

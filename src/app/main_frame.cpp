@@ -112,28 +112,15 @@ void zvrFrame::on_redo(wxCommandEvent&) {
 }
 
 void zvrFrame::store_window_state() {
-  SingletonAccessor<zvr_config> cfg;
-  // The output window has one placement only: where the operator last put it.
-  const zvrApp* app = zvr_app();
-  if (const zvrSlaveframe* output = app ? app->output_frame() : nullptr) {
-    if (output->IsShown() && !output->IsIconized()) {
-      const wxPoint at = output->GetPosition();
-      cfg->set_int("/windows/out/", "posX", at.x);
-      cfg->set_int("/windows/out/", "posY", at.y);
-    }
-  }
+  // Only the remembered geometry: the specified places ("posX", "posY" of
+  // both windows) are the operator's own and change only in the settings.
   if (IsIconized()) return;  // a minimised window keeps the last geometry
+  SingletonAccessor<zvr_config> cfg;
   const wxRect r = GetRect();
   cfg->set_int("/windows/main/", "lastposX", r.x);
   cfg->set_int("/windows/main/", "lastposY", r.y);
   cfg->set_int("/windows/main/", "lastsizeX", r.width);
   cfg->set_int("/windows/main/", "lastsizeY", r.height);
-  // With specified placement, where the operator last put the window is
-  // the place specified: the next start opens it there again.
-  if (!IsMaximized() && cfg->get_bool("/windows/main/", "rememberorspecify", true)) {
-    cfg->set_int("/windows/main/", "posX", r.x);
-    cfg->set_int("/windows/main/", "posY", r.y);
-  }
 }
 
 bool zvrFrame::confirm_close() {

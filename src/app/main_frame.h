@@ -52,11 +52,10 @@ class zvrFrame : public wxFrame {
   // held Alt lets it move.
   void on_move(wxMoveEvent& event);
   void on_redo(wxCommandEvent& event);
-  // Where the windows stand now: the output window's place, and unless the
-  // main window is minimised its last geometry (its specified place too,
-  // with specified placement).
+  // Unless the main window is minimised, its geometry as "lastposX",
+  // "lastposY", "lastsizeX", "lastsizeY".
   void store_window_state();
-  // "do_only_warps" and the window places.
+  // "do_only_warps" and the main window's last geometry.
   void store_close_settings();
   // The close's questions: shut down at all (not in kiosk mode), the
   // settings password, and save unsaved changes of the show first. False:

@@ -65,6 +65,7 @@
 #include "io/script_engine.h"
 #include "io/script_host.h"
 #include "io/time_warp_commands.h"
+#include "media/audio_library.h"
 #include "media/audio_manager.h"
 #include "media/cache_loader.h"
 #include "media/cache_writer.h"
@@ -112,6 +113,10 @@ zvr_osc* g_osc = nullptr;  // main thread: made by InitGL, deleted by the close
 zvr_programmablemap* g_iomap = nullptr;
 // Main thread: the reference InitGL takes for the run, released by the close.
 zvr_audiomanager* g_audiomanager = nullptr;
+// Main thread (and the exit handler): the sound library kept by the close
+// until the process ends. A plain pointer: no static destructor may end it
+// before the exit handler has written the configuration's copies.
+std::shared_ptr<zvr_audiolibrary>* g_kept_audio_library = nullptr;
 // Main thread: the show editor's playlist, made by InitGL, deleted by the close.
 zvr_playlist* g_playlist = nullptr;
 
@@ -198,7 +203,9 @@ void zvrGLCanvas::InitGL() {
   set_cache_writer_editor_exists(true);
 
   // Opens the configured stream and installs its clock, which the frame
-  // clock below then follows.
+  // clock below then follows. A library an earlier close in this process
+  // kept ends first, so the new manager finds the devices there are now.
+  zvr_end_kept_audio_library();
   if (!g_audiomanager) g_audiomanager = Singleton<zvr_audiomanager>::request();
 
   // After the media cache, which opens the packs' textures; before the
@@ -682,9 +689,17 @@ void zvr_destroy_text_renderer() {
 void zvr_release_audio_manager() {
   // After the media, whose decoders push sound until they are gone; the
   // frame clock, which reads the audio clock, has stopped before. The last
-  // reference stops its stream.
+  // reference stops its stream. The library itself ends only after the
+  // configuration and its copies are written (zvr_end_kept_audio_library):
+  // nothing in the sound library can cost the settings.
   if (g_audiomanager) {
+    if (!g_kept_audio_library) g_kept_audio_library = new std::shared_ptr<zvr_audiolibrary>(g_audiomanager->library());
     g_audiomanager = nullptr;
     Singleton<zvr_audiomanager>::release();
   }
+}
+
+void zvr_end_kept_audio_library() noexcept {
+  delete g_kept_audio_library;
+  g_kept_audio_library = nullptr;
 }

@@ -15,6 +15,9 @@ void zvr_release_skin();
 void zvr_destroy_media_cache();
 void zvr_destroy_text_renderer();
 void zvr_release_audio_manager();
+// Ends the sound library the audio manager's release kept: from the process
+// exit handler after the configuration's copies, and before a new manager.
+void zvr_end_kept_audio_library() noexcept;
 
 // Gives the main widgets their boxes for a canvas of w x h pixels: the size
 // handler and the start-up call it.

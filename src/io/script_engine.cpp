@@ -71,14 +71,21 @@ constexpr std::size_t native_stack_quota = 1024 * 1024;
 // The engine's library is loaded at its first call, so its default global
 // class operations are looked up when the first global is made, through the
 // descriptor its stubs hold.
+#if ZVR_LAZY_STUBS
 extern "C" const t_lazy_library zvr_lazy_mozjs_0_descriptor;
+#endif
 
 const JSClass* line_global_class() {
+#if ZVR_LAZY_STUBS
   static const JSClass global_class = {
       "global", JSCLASS_GLOBAL_FLAGS,
       static_cast<const JSClassOps*>(
           lazy_library_object(zvr_lazy_mozjs_0_descriptor, "_ZN2JS21DefaultGlobalClassOpsE")),
       nullptr, nullptr, nullptr};
+#else
+  static const JSClass global_class = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps,
+                                       nullptr, nullptr, nullptr};
+#endif
   return &global_class;
 }
 
@@ -187,6 +194,11 @@ class script_engine {
   // JS_Init once per process; its pair JS_ShutDown runs at exit, before the
   // engine library's own statics go (its helper threads still use them).
   static bool init_once() {
+    std::string why;
+    if (!lazy_group_usable(t_lazy_group::scripts, &why)) {
+      log_error("LZ001: cannot load library " + why + ": the map-line scripts cannot run");
+      return false;
+    }
     if (!JS_Init()) return false;
     std::atexit([] {
       instance().reset();

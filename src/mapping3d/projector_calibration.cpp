@@ -16,6 +16,7 @@
 #include "core/logging.h"
 #include "core/messagebox.h"
 #include "mapping3d/projector_camera.h"
+#include "platform/lazy_library.h"
 
 namespace {
 
@@ -31,6 +32,11 @@ void report_too_few(std::size_t selected, std::size_t positioned) {
 
 t_calibration_result calibrate_2D3D_openCV(const zvr_3D_selectable_object::t_selection& vertices,
                                            zvr_widget3D_camera& camera, const int viewport[4]) {
+  std::string why;
+  if (!lazy_group_usable(t_lazy_group::camera_calibration, &why)) {
+    log_error("LZ001: cannot load library " + why + ": the camera calibration cannot run");
+    return t_calibration_result::solver_failed;
+  }
   const int w = viewport[2], h = viewport[3];
   std::vector<cv::Point3f> object_points;
   std::vector<cv::Point2f> image_points;

@@ -10,7 +10,9 @@
 #include "core/process_state.h"
 #include "core/singleton.h"
 #include "controls/tempo_detector.h"
+#include "media/audio_library.h"
 #include "media/audio_mixer.h"
+#include "platform/jack_watch.h"
 
 namespace {
 const char* const kOutSection = "/audiomanager/out/";
@@ -24,10 +26,6 @@ std::atomic<double> g_published_latency{0.0};
 
 double stream_time_s(void* stream) { return Pa_GetStreamTime(static_cast<PaStream*>(stream)); }
 }  // namespace
-
-zvr_audiomanager::portaudio_session::~portaudio_session() {
-  if (initialised) Pa_Terminate();
-}
 
 double zvr_audiomanager::clock_source_read(const void* manager) {
   return static_cast<const zvr_audiomanager*>(manager)->get_time_ms();
@@ -48,8 +46,9 @@ zvr_audiomanager::zvr_audiomanager()
       audio_wanted = false;
       clock_.restart();
     } else {
-      portaudio_.initialised = Pa_Initialize() == paNoError;
-      if (portaudio_.initialised) open_configured_stream(*config);
+      library_ = std::make_shared<zvr_audiolibrary>();
+      if (zvr_platform::jack_watch* watch = library_->watch()) watch->set_listener(&on_jack_server_gone, this);
+      if (library_->initialised()) open_configured_stream(*config);
     }
   } catch (...) {
     log_info_text("A001: crash during opening of audio devices. Please ensure default audio input and output");
@@ -83,13 +82,14 @@ void zvr_audiomanager::open_configured_stream(zvr_config& config) {
 zvr_audiomanager::~zvr_audiomanager() {
   // Readers of zvr_clock must be out of this manager before it goes.
   zvr_clock::set_time_source(nullptr);
+  if (zvr_platform::jack_watch* watch = library_ ? library_->watch() : nullptr) watch->set_listener(nullptr, nullptr);
   if (stream_) store_settings();
   close_stream();
 }
 
 int zvr_audiomanager::open_stream(int output_position, double sample_rate, double latency_s, int input_position) {
   close_stream();
-  if (!portaudio_.initialised) return paNotInitialized;
+  if (!library_ || !library_->initialised()) return paNotInitialized;
 
   PaStreamParameters out_params{};
   PaStreamParameters in_params{};
@@ -115,6 +115,9 @@ int zvr_audiomanager::open_stream(int output_position, double sample_rate, doubl
                               sample_rate, kFramesPerBuffer, paNoFlag, &zvr_audiomanager::stream_callback, this);
   if (err != paNoError) return err;
   stream_ = stream;
+  const PaHostApiIndex jack = Pa_HostApiTypeIdToHostApiIndex(paJACK);
+  stream_on_jack_.store(jack >= 0 && ((out_device && out_device->host_api == jack) ||
+                                      (in_device && in_device->host_api == jack)));
   output_index_.store(out_device ? output_position : -1);
   input_index_.store(in_device ? input_position : -1);
   input_channel_count_.store(in_device ? in_device->max_input_channels : 0);
@@ -151,11 +154,17 @@ void zvr_audiomanager::close_stream() {
     // Off the stream before it stops, so the clock never reads a closed one.
     clock_.follow_stopwatch();
     PaStream* const stream = static_cast<PaStream*>(stream_);
-    // A stream that never started (its start failed) has nothing to stop.
-    if (Pa_IsStreamStopped(stream) == 0 && Pa_StopStream(stream) != paNoError)
+    if (stream_lost()) {
+      // Stopping or closing it would wait for ever for a server that is gone.
       log_info("IO014: Audio Stream did not stop properly");
-    if (Pa_CloseStream(stream) != paNoError) log_info("IO015: Audio Stream did not close properly");
+    } else {
+      // A stream that never started (its start failed) has nothing to stop.
+      if (Pa_IsStreamStopped(stream) == 0 && Pa_StopStream(stream) != paNoError)
+        log_info("IO014: Audio Stream did not stop properly");
+      if (Pa_CloseStream(stream) != paNoError) log_info("IO015: Audio Stream did not close properly");
+    }
     stream_ = nullptr;
+    stream_on_jack_.store(false);
   }
   output_index_.store(-1);
   input_index_.store(-1);
@@ -227,8 +236,17 @@ void zvr_audiomanager::store_settings() {
                      in_valid ? wxString(devices_.inputs()[in].indexed_name) : wxString());
 }
 
+bool zvr_audiomanager::stream_lost() const {
+  return stream_on_jack_.load() && library_ && library_->jack_server_gone();
+}
+
+void zvr_audiomanager::on_jack_server_gone(void* manager) {
+  auto* self = static_cast<zvr_audiomanager*>(manager);
+  if (self->stream_on_jack_.load()) self->clock_.follow_stopwatch();
+}
+
 std::wstring zvr_audiomanager::host_api_name(const t_audiodevice& device) const {
-  if (!portaudio_.initialised) return std::wstring();
+  if (!library_ || !library_->initialised()) return std::wstring();
   const PaHostApiInfo* api = Pa_GetHostApiInfo(device.host_api);
   return api && api->name ? decode_device_name(api->name) : std::wstring();
 }

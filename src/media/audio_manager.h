@@ -13,6 +13,7 @@
 #include "media/audio_clock.h"
 #include "media/audio_devices.h"
 
+class zvr_audiolibrary;
 class zvr_audioemitter;
 class zvr_audiomixer;
 class zvr_config;
@@ -32,7 +33,8 @@ class zvr_audiomanager {
   // 44100 Hz). Never throws. Installs the audio clock as zvr_clock's time
   // source for the manager's whole life.
   zvr_audiomanager();
-  // Stores the settings when a stream is open, closes it and ends PortAudio.
+  // Stores the settings when a stream is open, closes it and gives back its
+  // share of the library (PortAudio ends with the last share).
   ~zvr_audiomanager();
   zvr_audiomanager(const zvr_audiomanager&) = delete;
   zvr_audiomanager& operator=(const zvr_audiomanager&) = delete;
@@ -91,6 +93,9 @@ class zvr_audiomanager {
   uint64_t blocks_run() const { return blocks_run_.load(); }
 
   const zvr_audiodevices& devices() const { return devices_; }
+  // The library this manager runs on: a holder keeps PortAudio initialised
+  // beyond the manager (the shut-down ends it after the settings are written).
+  std::shared_ptr<zvr_audiolibrary> library() const { return library_; }
   // PortAudio's name of a device's host API, empty when unknown.
   std::wstring host_api_name(const t_audiodevice& device) const;
 
@@ -107,11 +112,6 @@ class zvr_audiomanager {
                              void* manager);
 
  private:
-  // The library is initialised for as long as this lives.
-  struct portaudio_session {
-    bool initialised = false;
-    ~portaudio_session();
-  };
   // The three opening attempts; PortAudio is initialised.
   void open_configured_stream(zvr_config& config);
   void replace_gains(int channels);
@@ -119,12 +119,18 @@ class zvr_audiomanager {
   // Sizes the mixer for the stream now open (or none) and installs it.
   void install_mixer();
   static double clock_source_read(const void* manager);
+  // The JACK server went away (JACK's thread): a stream on it stops pacing
+  // the clock, which goes on from the stopwatch.
+  static void on_jack_server_gone(void* manager);
+  // The open stream is on the JACK host and its server went away.
+  bool stream_lost() const;
 
-  portaudio_session portaudio_;  // first member: ended last
+  std::shared_ptr<zvr_audiolibrary> library_;  // first member: given back last
   void* stream_ = nullptr;       // PaStream; main thread
   zvr_audiodevices devices_;     // main thread (read-only after construction)
   // Written by the main thread when a stream opens or closes, read by any thread.
   std::atomic<bool> stream_open_{false};
+  std::atomic<bool> stream_on_jack_{false};
   std::atomic<int> input_index_{-1};
   std::atomic<int> output_index_{-1};
   std::atomic<int> input_channel_count_{0};

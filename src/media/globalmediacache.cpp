@@ -7,7 +7,6 @@
 #include <exception>
 #include <wx/filename.h>
 #include <wx/intl.h>
-#include <wx/utils.h>
 
 #include "core/config.h"
 #include "core/logging.h"
@@ -17,6 +16,7 @@
 #include "media/media_debug_log.h"
 #include "media/media_kinds.h"
 #include "media/memcachefile.h"
+#include "platform/system_memory.h"
 // Last: it defines _WINDOWS_, which the toolkit headers take for a Windows build.
 #include <FreeImage.h>
 
@@ -78,8 +78,7 @@ zvr_cached_media*& zvr_globalmediacache::media_entry(const wxString& name) { ret
 zvr_globalmediacache::zvr_globalmediacache()
     : zvr_filesaveable("Footage", "Media files (*.jpg;*.avi;*.swf;*.*)|*.jpg;*.avi;*.swf;*.*",
                        _("Open Media"), true) {
-  const wxMemorySize free_memory = wxGetFreeMemory();
-  startup_free_memory = free_memory.GetValue() > 0 ? free_memory.GetValue() : 0;
+  startup_free_memory = zvr_platform::free_memory_bytes();
 
   clear_texture_pool();
   GLuint framebuffer = 0;

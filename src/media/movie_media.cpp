@@ -84,7 +84,12 @@ bool zvr_ffmpegmedia::openVerifyInit(const wxString& name) {
   error_text += "FFMPEG Media/openVerifyInit: Cannot open Video " + filename.GetFullName() + ":";
   std::unique_ptr<zvr_moviereader> reader = new_reader();
   try {
-    if (reader->open() != rs_ok) {
+    const t_readerstatus opened = reader->open();
+    if (opened == rs_library_missing) {
+      error_text += "LZ001: cannot load library " + reader->missing_library;
+      return false;
+    }
+    if (opened != rs_ok) {
       error_text += "cannot open video";
       return false;
     }

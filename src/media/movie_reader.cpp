@@ -24,6 +24,7 @@ extern "C" {
 }
 
 #include "media/audio_manager.h"
+#include "platform/lazy_library.h"
 
 void t_ffmpeg_deleter::operator()(AVFormatContext* p) const { avformat_close_input(&p); }
 void t_ffmpeg_deleter::operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
@@ -233,6 +234,7 @@ t_readerstatus zvr_moviereader::open() {
   first_audio_packet_known = false;
   decoder_delays = false;
 
+  if (!lazy_group_usable(t_lazy_group::movies, &missing_library)) return rs_library_missing;
   if (!is_regular_file(name)) return rs_file_open_error;
   AVFormatContext* opened = avformat_alloc_context();
   if (!opened) return rs_file_open_error;

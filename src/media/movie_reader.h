@@ -28,7 +28,8 @@ enum t_readerstatus : int32_t {
   rs_file_open_error = 13,
   rs_bad_argument = 14,       // an empty audio packet, or a seek target beyond the movie
   rs_already_open = 15,
-  rs_no_frame = 18,           // a video packet gave no picture; never returned by next_video_frame
+  rs_no_frame = 18,
+  rs_library_missing = 19,   // the movie libraries cannot be loaded (missing_library says which)           // a video packet gave no picture; never returned by next_video_frame
 };
 
 struct t_ffmpeg_deleter {
@@ -202,6 +203,8 @@ class zvr_moviereader {
   // pictures waits for sound to be taken) or its oldest let go. True for a
   // user that takes the sound as it plays; it may change between reads.
   bool keeps_sound = false;
+  // After open() answered rs_library_missing: "<SONAME>: <the loader's reason>".
+  std::string missing_library;
 
  private:
   void reset();

@@ -22,6 +22,35 @@ std::map<std::string, void*>& loaded() {
   return *handles;
 }
 
+// Libraries that could not be loaded, by SONAME: the loader's reason.
+// Under the lock.
+std::map<std::string, std::string>& broken() {
+  static auto* reasons = new std::map<std::string, std::string>;  // left standing, as above
+  return *reasons;
+}
+
+std::string loader_reason() {
+  const char* reason = dlerror();
+  return reason ? reason : "not found";
+}
+
+#if ZVR_LAZY_STUBS
+extern "C" const t_lazy_library* const zvr_lazy_ffmpeg_libraries[];
+extern "C" const t_lazy_library* const zvr_lazy_opencv_libraries[];
+extern "C" const t_lazy_library* const zvr_lazy_https_libraries[];
+extern "C" const t_lazy_library* const zvr_lazy_mozjs_libraries[];
+
+const t_lazy_library* const* libraries_of(t_lazy_group group) {
+  switch (group) {
+    case t_lazy_group::movies: return zvr_lazy_ffmpeg_libraries;
+    case t_lazy_group::camera_calibration: return zvr_lazy_opencv_libraries;
+    case t_lazy_group::https: return zvr_lazy_https_libraries;
+    case t_lazy_group::scripts: return zvr_lazy_mozjs_libraries;
+  }
+  return nullptr;
+}
+#endif
+
 [[noreturn]] void give_up(const char* code, const char* what, const char* name) {
   const char* reason = dlerror();
   std::fprintf(stderr, "%s: cannot load %s %s: %s\n", code, what, name, reason ? reason : "not found");
@@ -55,6 +84,28 @@ void* lazy_library_object(const t_lazy_library& library, const char* name) {
   void* address = dlsym(handle_of(library.soname), name);
   if (!address) give_up("LZ002", "object", name);
   return address;
+}
+
+bool lazy_group_usable(t_lazy_group group, std::string* why) {
+#if ZVR_LAZY_STUBS
+  const std::lock_guard<std::mutex> hold(lazy_lock());
+  for (const t_lazy_library* const* library = libraries_of(group); library && *library; ++library) {
+    const char* soname = (*library)->soname;
+    auto failed = broken().find(soname);
+    if (failed == broken().end()) {
+      void*& handle = loaded()[soname];
+      if (!handle) handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+      if (handle) continue;
+      failed = broken().emplace(soname, loader_reason()).first;
+    }
+    if (why) *why = failed->first + ": " + failed->second;
+    return false;
+  }
+#else
+  (void)group;
+  (void)why;
+#endif
+  return true;
 }
 
 bool lazy_library_loaded(const char* soname) {

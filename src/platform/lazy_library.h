@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The libraries only some operator actions need (the movie reader and
 // encoder, the camera solver, HTTPS and hashing, the map-line scripts) are
@@ -28,3 +29,14 @@ void* lazy_library_object(const t_lazy_library& library, const char* name);
 
 // Whether the library of this SONAME was loaded through a stub in this run.
 bool lazy_library_loaded(const char* soname);
+
+// What the program's actions need of the lazily loaded libraries.
+enum class t_lazy_group { movies, camera_calibration, https, scripts };
+
+// Whether every library of the group can be loaded, loading (and keeping)
+// those not loaded yet; a library found broken before is not tried again.
+// False gives "<SONAME>: <the loader's reason>" in `why`. An action calls this
+// before its first call into the group and fails with its coded message when
+// false: a stub cannot return an error, it ends the process. Any thread.
+// Without the stubs (the libraries are linked as usual) always true.
+bool lazy_group_usable(t_lazy_group group, std::string* why = nullptr);

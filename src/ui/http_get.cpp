@@ -1,5 +1,7 @@
 #include "ui/http_get.h"
 
+#include "platform/lazy_library.h"
+
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
@@ -136,6 +138,11 @@ t_http_answer http_get(const t_http_request& request) {
   if (!http_address_allowed(request.url, why)) {
     answer.category = 4;
     answer.detail = why;
+    return answer;
+  }
+  if (!lazy_group_usable(t_lazy_group::https, &why)) {
+    answer.category = 1;
+    answer.detail = "LZ001: cannot load library " + why;
     return answer;
   }
   global_init();

@@ -52,20 +52,28 @@ std::string make_program_folder(const std::string& name) {
   return folder;
 }
 
-child_program::child_program(const std::string& folder, const std::string& program_name) {
+child_program::child_program(const std::string& folder, const std::string& program_name,
+                             const std::vector<std::string>& environment) {
   const std::string program = zvr_platform::executable_directory() + program_name;
+  // The child's audio manager finds no JACK server, not even one another
+  // test process runs, and starts none.
+  std::vector<std::string> wanted = {"ZVR_RESOURCES=" + folder + "resources/", "JACK_NO_START_SERVER=1",
+                                     "JACK_DEFAULT_SERVER=zvr-child-program-no-server"};
+  const auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  for (const std::string& entry : environment) {
+    for (auto it = wanted.begin(); it != wanted.end();)
+      it = name_of(*it) == name_of(entry) ? wanted.erase(it) : it + 1;
+    wanted.push_back(entry);
+  }
   std::vector<std::string> env_strings;
   for (char** e = environ; *e; ++e) {
     const std::string entry(*e);
-    if (entry.rfind("ZVR_RESOURCES=", 0) != 0 && entry.rfind("JACK_NO_START_SERVER=", 0) != 0 &&
-        entry.rfind("JACK_DEFAULT_SERVER=", 0) != 0)
-      env_strings.push_back(entry);
+    bool replaced = false;
+    for (const std::string& w : wanted) replaced = replaced || name_of(w) == name_of(entry);
+    if (!replaced) env_strings.push_back(entry);
   }
-  env_strings.push_back("ZVR_RESOURCES=" + folder + "resources/");
-  // The child's audio manager finds no JACK server, not even one another
-  // test process runs, and starts none.
-  env_strings.push_back("JACK_NO_START_SERVER=1");
-  env_strings.push_back("JACK_DEFAULT_SERVER=zvr-child-program-no-server");
+  for (const std::string& w : wanted)
+    if (w.find('=') != std::string::npos) env_strings.push_back(w);
   std::vector<char*> envp;
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);

@@ -13,7 +13,10 @@ std::string make_program_folder(const std::string& name);
 class child_program {
  public:
   // `program` names the executable beside the tests (zorvander or zvrencoder).
-  explicit child_program(const std::string& folder, const std::string& program = "zorvander");
+  // Each entry of `environment` ("NAME=value", or "NAME" to leave it out)
+  // replaces that variable of the test's own and of the defaults below.
+  explicit child_program(const std::string& folder, const std::string& program = "zorvander",
+                         const std::vector<std::string>& environment = {});
   // Kills the program if it still runs.
   ~child_program();
   child_program(const child_program&) = delete;

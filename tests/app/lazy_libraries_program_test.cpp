@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+
 #include <wx/filename.h>
 
 #include "program_test.h"
@@ -47,6 +48,7 @@ class LazyLibrariesProgram : public zvr_test::program_test {
 };
 
 TEST_F(LazyLibrariesProgram, NoneIsLoadedAtStartUpAndAMovieLoadsTheMovieLibraries) {
+  if (!ZVR_LAZY_STUBS) GTEST_SKIP() << "built without the stubs: the libraries are linked";
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame());
   for (const char* library : {"libavcodec.so", "libavformat.so", "libswscale.so", "libopencv_core.so",
                               "libopencv_calib3d.so", "libcurl.so", "libmozjs-"})

@@ -98,7 +98,7 @@ TEST_F(SettingsMenu, StabilityOkChangesTheFrameRateAtOnceAndInConfigXml) {
   EXPECT_EQ(zvr_test::saved_setting("/performance/", "framerate"), "50");
 }
 
-TEST_F(SettingsMenu, DoMovesTheOutputWindowAtOnceCancelStoresNotItsPlaceAndClosingKeepsIt) {
+TEST_F(SettingsMenu, DoMovesTheOutputWindowAtOnceAndNeitherCancelNorClosingStoresItsPlace) {
   app_session s;
   ASSERT_TRUE(s.start());
   ASSERT_TRUE(pump_until([] { return canvas_width > 0; }));
@@ -124,7 +124,7 @@ TEST_F(SettingsMenu, DoMovesTheOutputWindowAtOnceCancelStoresNotItsPlaceAndClosi
     EXPECT_NE(cfg->get_int("/windows/out/", "posX", 50), 321) << "Cancel stores nothing";
   }
   s.close();
-  EXPECT_EQ(zvr_test::saved_setting("/windows/out/", "posX"), "321") << "closing keeps where the window stands";
+  EXPECT_NE(zvr_test::saved_setting("/windows/out/", "posX"), "321") << "the specified place is the settings' alone";
 }
 
 // OK with a changed setting that counts only from the next start asks to

@@ -19,6 +19,7 @@ extern "C" {
 namespace {
 
 TEST(LazyLibrary, FirstCallsFromManyThreadsAtOnceGetTheLibrarysAnswers) {
+  if (!ZVR_LAZY_STUBS) GTEST_SKIP() << "built without the stubs: the libraries are linked";
   // Each thread's first call passes a double in a vector register and an
   // int and two structs in general ones; all wait at the gate so that they
   // resolve the stubs together.

@@ -1,0 +1,30 @@
+#pragma once
+#include <memory>
+
+namespace zvr_platform {
+class jack_watch;
+}
+
+// PortAudio initialised for as long as this lives. Ending it is the last
+// call into the library: skipped when the JACK server its JACK host connected
+// to went away, since the library's JACK host then fails an assertion (and
+// ends the process) while it takes its client down. Main thread.
+class zvr_audiolibrary {
+ public:
+  zvr_audiolibrary();
+  ~zvr_audiolibrary();
+  zvr_audiolibrary(const zvr_audiolibrary&) = delete;
+  zvr_audiolibrary& operator=(const zvr_audiolibrary&) = delete;
+
+  bool initialised() const { return initialised_; }
+  // The library's JACK host is connected to a server that has gone away
+  // since (or could not be watched: it was gone at once): its streams must
+  // not be stopped or closed either (those calls block for ever). Any thread.
+  bool jack_server_gone() const;
+  // Set up only when the library's JACK host found a server; may be unconnected.
+  zvr_platform::jack_watch* watch() const { return watch_.get(); }
+
+ private:
+  bool initialised_ = false;
+  std::unique_ptr<zvr_platform::jack_watch> watch_;
+};
