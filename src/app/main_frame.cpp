@@ -76,7 +76,6 @@ void zvrFrame::on_mouse_capture_lost(wxMouseCaptureLostEvent& event) {
   if (canvas) canvas->OnMouseCaptureLost(event);
 }
 
-// Reloading the effects and clearing the caches lose no show work: no password.
 void zvrFrame::on_move(wxMoveEvent&) {
   if (!zvr_startup_complete || zvr_shutting_down || wxGetKeyState(WXK_ALT)) return;
   wxSize size;
@@ -91,6 +90,7 @@ void zvrFrame::on_move(wxMoveEvent&) {
   if (GetPosition() != place) Move(place);
 }
 
+// Reloading the effects and clearing the caches lose no show work: no password.
 void zvrFrame::on_reload_effects(wxCommandEvent& event) {
   if (canvas) canvas->OnReloadEffects(event);
 }
