@@ -94,7 +94,13 @@ zvr_replacing_file::zvr_replacing_file(const std::string& target) : target_(targ
       if (errno == EEXIST) continue;
       break;
     }
-    if (::flock(fd, LOCK_EX) != 0 || !still_linked(fd, partial_)) {
+    if (::flock(fd, LOCK_EX) != 0) {
+      // Made by us (O_EXCL) and never locked: nobody else's to keep.
+      if (still_linked(fd, partial_)) ::unlink(partial_.c_str());
+      ::close(fd);
+      continue;
+    }
+    if (!still_linked(fd, partial_)) {
       ::close(fd);
       continue;
     }

@@ -10,7 +10,10 @@
 #include "core/modal_answers.h"
 #include "core/process_state.h"
 #include "io/io_base.h"
+#include "core/logging.h"
 #include "ui/settings_gate.h"
+#include "ui/settings_password.h"
+#include "ui/settings_password_check.h"
 
 zvr_dialog_kioskmode::zvr_dialog_kioskmode(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, wxGetTranslation("Kiosk Mode")) {
@@ -91,6 +94,13 @@ void zvr_dialog_kioskmode::on_select_show(wxCommandEvent&) {
 }
 
 void zvr_dialog_kioskmode::on_end_kiosk_mode(wxCommandEvent&) {
+  // No text passes what is not a file: say why, as every protected command does.
+  if (password_place_taken()) {
+    log_error(not_a_password_file_message(password_file_path()));
+    leave_kiosk_mode = false;
+    close_with(wxID_OK);
+    return;
+  }
   {
     zvr_password_protector gate(zvr_main_window(), wxEmptyString);
     gate.password_field->SetValue(password_field->GetValue());

@@ -34,7 +34,14 @@ wxString password_file_path() {
   return wxStandardPaths::Get().GetUserLocalDataDir() + wxFileName::GetPathSeparator() + "password.txt";
 }
 
+bool password_place_taken() {
+  struct stat state {};
+  return ::lstat(bytes(password_file_path()).c_str(), &state) == 0 && !S_ISREG(state.st_mode);
+}
+
 t_password_result store_settings_password(const wxString& password) {
+  // Renamed over, a pipe would vanish while a folder refuses: neither is touched.
+  if (password_place_taken()) return t_password_result::not_a_file;
   // yescrypt with the library's default cost and a fresh random salt.
   char salt[CRYPT_GENSALT_OUTPUT_SIZE];
   if (!crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof salt)) return t_password_result::hash_failed;
@@ -62,6 +69,7 @@ t_password_result store_settings_password(const wxString& password) {
 }
 
 t_password_result remove_settings_password() {
+  if (password_place_taken()) return t_password_result::not_a_file;
   const std::string path = bytes(password_file_path());
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return t_password_result::remove_failed;
   return t_password_result::removed;
@@ -81,6 +89,8 @@ wxString password_result_message(t_password_result result) {
       return "S054: Cannot delete the password file, the protection stays";
     case t_password_result::hash_failed:
       return "S055: Cannot hash the password, no password is set";
+    case t_password_result::not_a_file:
+      return not_a_password_file_message(password_file_path());
   }
   return {};
 }

@@ -57,6 +57,12 @@ bool zvr_save_show_file(const wxString& target, const std::vector<t_show_member>
     log_error("S030: Show file cannot be written: " + target);
     return false;
   }
+  // The partial file goes before the error is told: the box may stay up long.
+  const auto fail = [&out](const wxString& message) {
+    out.discard();
+    log_error(message);
+    return false;
+  };
   std::vector<t_archive_entry> entries;
   for (const t_show_member& m : members) {
     if (!m.save) continue;
@@ -64,8 +70,7 @@ bool zvr_save_show_file(const wxString& target, const std::vector<t_show_member>
     t_archive_entry e;
     e.name = std::string(m.entry_name().utf8_str());
     if (!m.save(file) || !read_whole(to_bytes(file), e.bytes) || e.bytes.empty()) {
-      log_error("S031: Show not saved, its " + m.extension + " file could not be written: " + target);
-      return false;
+      return fail("S031: Show not saved, its " + m.extension + " file could not be written: " + target);
     }
     entries.push_back(std::move(e));
   }
@@ -73,8 +78,7 @@ bool zvr_save_show_file(const wxString& target, const std::vector<t_show_member>
     t_archive_entry e;
     e.name = k_config_entry;
     if (!config_copy(e.bytes) || e.bytes.empty()) {
-      log_error("S031: Show not saved, its copy of the settings could not be made: " + target);
-      return false;
+      return fail("S031: Show not saved, its copy of the settings could not be made: " + target);
     }
     entries.push_back(std::move(e));
   }
@@ -83,22 +87,18 @@ bool zvr_save_show_file(const wxString& target, const std::vector<t_show_member>
   wxString why;
   std::vector<t_archive_entry> check;
   if (!pack_show_archive(entries, zip, why) || !unpack_show_archive(zip, check, why) || check.size() != entries.size()) {
-    log_error("S032: Show not saved, the archive could not be made (" + why + "): " + target);
-    return false;
+    return fail("S032: Show not saved, the archive could not be made (" + why + "): " + target);
   }
   for (std::size_t i = 0; i < check.size(); ++i)
     if (check[i].name != entries[i].name || check[i].bytes != entries[i].bytes) {
-      log_error("S032: Show not saved, the archive does not read back as written: " + target);
-      return false;
+      return fail("S032: Show not saved, the archive does not read back as written: " + target);
     }
 
   const bool written = std::fwrite(zip.data(), 1, zip.size(), out.stream()) == zip.size() &&
                        std::fflush(out.stream()) == 0 &&
                        std::ftell(out.stream()) == static_cast<long>(zip.size());
   if (!written || !out.commit(out.mode_for_target())) {
-    out.discard();
-    log_error("S032: Show not saved, writing the show file failed (is the disk full?): " + target);
-    return false;
+    return fail("S032: Show not saved, writing the show file failed (is the disk full?): " + target);
   }
   return true;
 }

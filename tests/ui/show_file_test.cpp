@@ -3,6 +3,9 @@
 // before any member changes, bringing them all back when one refuses.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +115,82 @@ TEST_F(ShowFile, AFailedSaveLeavesThePreviousShowAndSaysWhy) {
     show.content["zvs"] = "<set n=\"changed\"/>";
     EXPECT_FALSE(save(show, c.target));
     EXPECT_TRUE(log.contains(std::string(c.code) + ":")) << c.code;
+  }
+  EXPECT_EQ(read(target_), before);
+}
+
+// The partial files beside a target, by name.
+std::vector<std::string> partials_in(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(dir))
+      if (std::string(e->d_name).find(".zvr-partial.") != std::string::npos) names.push_back(e->d_name);
+    ::closedir(dir);
+  }
+  return names;
+}
+
+// Keeps, for every error record, the partial files lying in the folder at
+// that moment: the error box may stay up for as long as nobody clicks.
+class partials_at_error : public wxLog {
+ public:
+  explicit partials_at_error(std::string folder) : folder_(std::move(folder)), previous_(wxLog::SetActiveTarget(this)) {}
+  ~partials_at_error() override { wxLog::SetActiveTarget(previous_); }
+  std::vector<std::string> seen;
+  int errors = 0;
+
+ protected:
+  void DoLogRecord(wxLogLevel level, const wxString&, const wxLogRecordInfo&) override {
+    if (level > wxLOG_Warning) return;
+    ++errors;
+    for (const std::string& n : partials_in(folder_)) seen.push_back(n);
+  }
+
+ private:
+  std::string folder_;
+  wxLog* previous_;
+};
+
+// A save that fails after its partial file was made (a member that cannot be
+// written; the show file cut short by the file size limit, as a full disk
+// would) takes the partial file away before it says why; a folder in the
+// show's place makes none.
+TEST_F(ShowFile, AFailedSaveLeavesNoPartialFileBesideTheShowWhileItSaysWhy) {
+  fake_show show;
+  ASSERT_TRUE(save(show, target_));
+  const std::string before = read(target_);
+  ::mkdir((folder_ + "/folder.zvr").c_str(), 0700);
+  const struct {
+    const char* what;
+    std::string target;
+    std::string fail_save;
+    bool size_limit;
+  } cases[] = {
+      {"a member that cannot be written", target_, "zvrplaylist", false},
+      {"the file size limit", target_, "", true},
+      {"a folder in the show's place", folder_ + "/folder.zvr", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    show.fail_save = c.fail_save;
+    show.content["zvs"] = "<set n=\"changed, and long enough that the archive passes the limit\"/>";
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*saved_signal)(int) = ::signal(SIGXFSZ, SIG_IGN);
+    bool saved_ok = true;
+    partials_at_error watch(folder_);
+    if (c.size_limit) {
+      rlimit small = saved;
+      small.rlim_cur = 120;  // the members' files pass, the archive does not
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    saved_ok = save(show, c.target);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, saved_signal);
+    EXPECT_FALSE(saved_ok);
+    EXPECT_GE(watch.errors, 1) << "it says why";
+    EXPECT_EQ(watch.seen, std::vector<std::string>{}) << "no partial file while the error is told";
+    EXPECT_EQ(partials_in(folder_), std::vector<std::string>{}) << "none after";
   }
   EXPECT_EQ(read(target_), before);
 }

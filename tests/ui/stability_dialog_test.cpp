@@ -173,4 +173,24 @@ TEST_F(StabilityDialog, AFolderThatCannotBeMadeStoresNoPasswordAndSaysSo) {
   ::unlink(folder.c_str());
 }
 
+// A folder or a pipe where the file belongs: setting and removing the
+// password both leave it as it is and say why, the same for both kinds.
+TEST_F(StabilityDialog, AFolderOrAPipeInTheFilesPlaceIsLeftAndBothWaysSayS083) {
+  const std::string file = std::string(password_file_path().utf8_str());
+  ASSERT_TRUE(wxFileName::Mkdir(wxFileName(password_file_path()).GetPath(), 0700, wxPATH_MKDIR_FULL));
+  for (const bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "a pipe" : "a folder");
+    ::unlink(file.c_str());
+    ASSERT_EQ(pipe ? ::mkfifo(file.c_str(), 0600) : ::mkdir(file.c_str(), 0700), 0);
+    EXPECT_EQ(store_settings_password("x-pass"), t_password_result::not_a_file);
+    EXPECT_EQ(remove_settings_password(), t_password_result::not_a_file);
+    struct stat state {};
+    ASSERT_EQ(::lstat(file.c_str(), &state), 0) << "still there";
+    EXPECT_EQ(pipe ? S_ISFIFO(state.st_mode) : S_ISDIR(state.st_mode), true);
+    EXPECT_EQ(password_result_message(t_password_result::not_a_file).substr(0, 5), "S083:");
+    EXPECT_FALSE(settings_password_matches("x-pass"));
+    ASSERT_EQ(pipe ? ::unlink(file.c_str()) : ::rmdir(file.c_str()), 0);
+  }
+}
+
 }  // namespace
