@@ -132,6 +132,17 @@ zvr_keystone2elementcontrol::~zvr_keystone2elementcontrol() {
 void zvr_keystone2elementcontrol::update_from_selection() {
   if (keystone_update_guard > 0) return;
   selection = zvr_selectablepivot<zvr_keystone2element>::get_selection();
+  // Only the edits every target takes: a grabber or the LED scaler is the
+  // rectangle of its two corners, and a new grid or a turn would break it.
+  bool corners = false, grade = true;
+  for (const auto& e : selection)
+    if (e) {
+      corners = corners || e->keeps_its_corners();
+      grade = grade && e->uses_grade();
+    }
+  pivots_control.enabled = !corners;
+  rotation_control.enabled = !corners;
+  grade_control.enabled = grade;
   const zvr_keystone2element* first = selection.empty() ? nullptr : selection.front().get();
   if (!first) return;
   // The controls show the first element as it is now (after an undo too):

@@ -47,6 +47,8 @@ class zvr_keystone2grabber_artnet : public zvr_keystone2grabber_colour {
   int32_t output_type = 0;
   zvr_artnet_patch patch;
   std::unique_ptr<TiXmlElement> patch_element;
+  // The file the page's "Set Patchfile" last read into it; empty when none was.
+  wxString patch_file;
 
  private:
   void rename();

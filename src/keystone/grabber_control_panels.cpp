@@ -1,6 +1,9 @@
 #include "keystone/grabber_control_panels.h"
 
+#include <memory>
 #include <string>
+
+#include <tinyxml.h>
 
 #include <wx/intl.h>
 
@@ -74,10 +77,31 @@ void zvr_keystone2grabbercontrol_dmx::child_changed(float child_index, float, fl
   if (!g) return;
   if (id == id_define_fixture && kind == kind_released) {
     if (auto* dmx = dynamic_cast<zvr_keystone2grabber_dmx*>(g)) zvr_define_fixture(*dmx);
-  } else if (id == id_patch_file && kind == kind_file_chosen && !patch_file_button.text.empty()) {
-    if (auto* artnet = dynamic_cast<zvr_keystone2grabber_artnet*>(g))
-      zvr_set_patch_file(*artnet, std::string(patch_file_button.text.fn_str()));
+  } else if (id == id_patch_file && kind == kind_file_chosen) {
+    auto* artnet = dynamic_cast<zvr_keystone2grabber_artnet*>(g);
+    if (!artnet) return;
+    if (patch_file_button.text.empty()) {
+      artnet->patch_file.clear();
+    } else {
+      // A file that does not read leaves the grabber, and its name, as they were.
+      if (std::unique_ptr<TiXmlElement> patch = zvr_read_patch_file(std::string(patch_file_button.text.fn_str()))) {
+        artnet->set_patch(std::move(patch));
+        artnet->patch_file = patch_file_button.text;
+      }
+    }
+    show_patch_file();
   }
+}
+
+void zvr_keystone2grabbercontrol_dmx::update_from_selection() {
+  zvr_keystone2elementcontrol::update_from_selection();
+  show_patch_file();
+}
+
+void zvr_keystone2grabbercontrol_dmx::show_patch_file() {
+  // The button is the panel's, the file the grabber's: another grabber's name never shows.
+  auto* artnet = dynamic_cast<zvr_keystone2grabber_artnet*>(single_grabber());
+  patch_file_button.text = artnet && !artnet->patch_file.empty() ? artnet->patch_file : wxGetTranslation("Set Patchfile");
 }
 
 // ---- "Network" ----

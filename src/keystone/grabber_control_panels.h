@@ -20,12 +20,17 @@ class zvr_keystone2grabbercontrol_dmx : public zvr_keystone2elementcontrol {
 
   void draw() override;
   void child_changed(float child_index, float value, float extra, float kind) override;
+  // The patch button then names the single Art-Net grabber's own patch file.
+  void update_from_selection() override;
   // The single DMX or Art-Net grabber among the targets; null otherwise.
   zvr_keystone2grabber* single_grabber() const;
 
   zvr_textbutton define_fixture_button;
   zvr_filenamebutton patch_file_button;
   float scroll = 0.0f;  // 0 ... 1, the page's scroll position
+
+ private:
+  void show_patch_file();
 };
 
 // The keystone editor's "Network" page: "Make SDP file" and "Open settings

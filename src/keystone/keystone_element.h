@@ -166,6 +166,11 @@ class zvr_keystone2element : public zvr_selectablepivot<zvr_keystone2element> {
   // ---- kinds ----
   virtual bool can_duplicate() const { return type != keystone_bitmask; }
   virtual bool has_texture_choice() const { return true; }
+  // Its area is the rectangle of list pivots 1 and 2, the other two following:
+  // the pivot count and a rotation are no edits of it (grabbers, the LED scaler).
+  virtual bool keeps_its_corners() const { return false; }
+  // Its picture goes through the grid of iprecision steps.
+  virtual bool uses_grade() const { return true; }
   // A copy lying exactly on this element; throws M010 (or M011) as std::runtime_error.
   virtual std::shared_ptr<zvr_keystone2element> duplicate();
   virtual void on_remove() {}

@@ -12,6 +12,7 @@
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
 #include "core/textured_quad.h"
+#include "keystone/keystone_editor.h"
 #include "media/globalmediacache.h"
 
 zvr_keystone2grabber::zvr_keystone2grabber(int32_t element_type)
@@ -57,6 +58,13 @@ class matrix_scope {
 };
 
 }  // namespace
+
+void zvr_keystone2grabber::show_control_page() {
+  auto* editor = dynamic_cast<zvr_keystone2*>(parent.get());
+  if (!editor) return;
+  if (type == keystone_grabber_ip) editor->show_network_grabber_page();
+  else editor->show_dmx_grabber_page();
+}
 
 void zvr_keystone2grabber::draw() {
   if (base.pivots.size() != 4) return;

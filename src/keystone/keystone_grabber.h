@@ -23,6 +23,9 @@ class zvr_keystone2grabber : public zvr_keystone2element {
   void grab();
   bool can_duplicate() const override { return false; }
   bool has_texture_choice() const override { return false; }
+  bool keeps_its_corners() const override { return true; }
+  // Its kind's page ("DMX" or "Network") for every press on it.
+  void show_control_page() override;
   // Throws M011 as std::runtime_error.
   std::shared_ptr<zvr_keystone2element> duplicate() override;
 

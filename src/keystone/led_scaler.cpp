@@ -186,13 +186,23 @@ void zvr_keystone2element_LEDscaler::draw() {
 }
 
 void zvr_keystone2element_LEDscaler::on_mouse(const t_widget_mouse_event& event) {
-  if (event.kind == 7) {
-    // The menu waits for the frame's dispatch to end: it blocks while it is up.
-    const zvr_wptr<zvr_keystone2element> self(this);
-    if (wxTheApp) wxTheApp->CallAfter([self] { show_led_scaler_menu(self); });
-    return;
+  switch (event.kind) {
+    case -2:
+      hovered_element = zvr_wptr<zvr_keystone2element>(this);
+      if (hovered_element) hover_label_alpha = 1.0;
+      break;
+    case 2:
+      toggle_geometry_display();
+      break;
+    case 7: {
+      // The menu waits for the frame's dispatch to end: it blocks while it is up.
+      const zvr_wptr<zvr_keystone2element> self(this);
+      if (wxTheApp) wxTheApp->CallAfter([self] { show_led_scaler_menu(self); });
+      break;
+    }
+    default:
+      break;
   }
-  zvr_keystone2element::on_mouse(event);
 }
 
 void zvr_keystone2element_LEDscaler::show_led_scaler_menu(const zvr_wptr<zvr_keystone2element>& element) {

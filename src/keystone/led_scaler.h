@@ -51,12 +51,16 @@ class zvr_keystone2element_LEDscaler : public zvr_keystone2element {
   // picture at its destination, the two sizing corners while the
   // construction shows, the handle and its "x".
   void draw() override;
-  // A right-button release opens a menu with "Delete"; the rest as any element.
+  // Hovering names it, a double click shows or hides its corners and a
+  // right-button release opens a menu with "Delete": a press neither selects
+  // nor drags it, only its corners size it.
   void on_mouse(const t_widget_mouse_event& event) override;
   void draw_output() override;
   void before_draw_and_render() override;
   bool can_duplicate() const override { return false; }
   bool has_texture_choice() const override { return false; }
+  bool keeps_its_corners() const override { return true; }
+  bool uses_grade() const override { return false; }
   // Throws M011 as std::runtime_error.
   std::shared_ptr<zvr_keystone2element> duplicate() override;
   void save_xml(TiXmlElement* parent) override;

@@ -154,6 +154,14 @@ class zvr_keystone2element_3D : public wxEvtHandler,
   void draw_overlay();
   // The pick results of the kinds the current mode does not run, cleared.
   void forget_picks_of_other_modes();
+  // The object under the pointer picked now, at the event's own position:
+  // the motion's pick waits for the next frame, a press must not. A left
+  // press hands itself to a group that comes to the front by it.
+  void pick_object_now(bool left_press);
+  // The picked object let go (its group gives the mouse back).
+  void drop_object_pick();
+  // Left while a button was held: the object keeps the drag until its release.
+  bool drop_pick_at_release_ = false;
   // Each track or layer slot's picture at the render size, for the output pass.
   void render_slot_previews();
   void draw_pass_output();

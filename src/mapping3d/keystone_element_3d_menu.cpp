@@ -19,6 +19,8 @@
 #include "mapping3d/filebased_object.h"
 #include "mapping3d/mapping3d_links.h"
 #include "mapping3d/projector_calibration.h"
+#include "mapping3d/selectable_group.h"
+#include "widgets/widget_registry.h"
 
 namespace {
 
@@ -64,6 +66,9 @@ wxString zvr_keystone2element_3D::describe_slot_content(uint32_t n) {
 }
 
 void zvr_keystone2element_3D::on_mouse(const t_widget_mouse_event& event) {
+  // What lies under a press is what it acts on, whether or not a frame has
+  // picked there since the pointer came.
+  if (event.kind == 0 || event.kind == 2 || event.kind == 6) pick_object_now(event.kind == 0 && event.button == 0);
   switch (event.kind) {
     case 2:
       if (element_mode == mode_2d_warp) base.bshowconstruction = !base.bshowconstruction;
@@ -94,6 +99,7 @@ void zvr_keystone2element_3D::on_mouse(const t_widget_mouse_event& event) {
       assign_picked_facet();
       break;
     case 1:
+      if (drop_pick_at_release_) drop_object_pick();
       if (element_mode == mode_calibration) {
         if (positioning_vertex >= 0) position_current_vertex();
         else mapped_object.toggle_hovered_vertex();
@@ -108,8 +114,16 @@ void zvr_keystone2element_3D::on_mouse(const t_widget_mouse_event& event) {
     case 3:
       if (auto& install = mapping3d_links().set_view_reset) install(nullptr);
       mutual_receiver_unregister();
+      // Off the element nothing of its scene lies under the pointer. A drag
+      // begun on an object (the element holds the press) keeps it to its release.
+      if (g_widgetregistry && g_widgetregistry->active_widget.get() == this) drop_pick_at_release_ = true;
+      else drop_object_pick();
       break;
     case 7:
+      if (drop_pick_at_release_) {
+        drop_object_pick();
+        break;
+      }
       if (selectable::is_object_picked()) break;
       if (element_mode != mode_calibration) show_context_menu(false);
       else if (positioning_vertex < 0) show_context_menu(true);
@@ -129,6 +143,34 @@ void zvr_keystone2element_3D::forget_picks_of_other_modes() {
   }
   if (element_mode != mode_facets) selectable::set_pick_result(selectable::pick_facet, 0);
   if (element_mode != mode_calibration) selectable::set_pick_result(selectable::pick_vertex, 0);
+}
+
+void zvr_keystone2element_3D::pick_object_now(bool left_press) {
+  drop_pick_at_release_ = false;
+  if (element_mode != mode_3d || render_viewport[2] <= 0 || render_viewport[3] <= 0) return;
+  const uint32_t before = selectable::pick_result(selectable::pick_object);
+  render_pass(pass_pick_object);
+  const uint32_t now = selectable::pick_result(selectable::pick_object);
+  if (now == before || now == 0 || !left_press) return;
+  // The group came to the front after the press went by the mouse
+  // receivers: it gets the press it missed, where it happened.
+  selectable* hit = selectable::find(now);
+  zvr_3D_selectable_group* group = dynamic_cast<zvr_3D_selectable_group*>(hit);
+  if (!group)
+    if (auto* member = dynamic_cast<zvr_3D_selectable_group_member*>(hit)) group = member->group();
+  if (!group) return;
+  const wxPoint at = canvas_mouse_position();
+  wxMouseEvent press(wxEVT_LEFT_DOWN);
+  press.SetPosition(at);
+  press.m_leftDown = true;
+  group->receive(press);
+}
+
+void zvr_keystone2element_3D::drop_object_pick() {
+  drop_pick_at_release_ = false;
+  const uint32_t held = selectable::pick_result(selectable::pick_object);
+  selectable::set_pick_result(selectable::pick_object, 0);
+  if (selectable* object = selectable::find(held)) object->on_pick_leave();
 }
 
 bool zvr_keystone2element_3D::position_current_vertex() {
@@ -171,10 +213,10 @@ int32_t zvr_keystone2element_3D::on_mouse_event(wxMouseEvent& event) {
     const glm::vec3 dir = eye - look;
     const float distance = glm::length(dir);
     const glm::vec3 unit = distance > 0.0f ? dir / distance : glm::vec3(0, 0, 1);
-    if (wxGetKeyState(WXK_SHIFT)) {
+    if (canvas_key_held(WXK_SHIFT)) {
       const float d = std::clamp(distance, 0.5f, 25.0f) * static_cast<float>(1.0 + 0.001 * (drag_origin[1] - p[1]));
       eye = look + unit * d;
-    } else if (wxGetKeyState(WXK_ALT)) {
+    } else if (canvas_key_held(WXK_ALT)) {
       const glm::vec3 side = glm::cross(-unit, up);
       const glm::vec3 shift = -side * static_cast<float>(0.001 * (p[0] - drag_origin[0])) -
                               glm::vec3(0, 1, 0) * static_cast<float>(0.001 * (p[1] - drag_origin[1]));

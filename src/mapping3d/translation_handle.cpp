@@ -129,13 +129,18 @@ bool zvr_widget3D_translation_handle::on_mouse(wxMouseEvent& event) {
     drag_local_translation_ = glm::transpose(rotation) * translation;
     drag_start_rotation_ = rotation;
     drag_start_scale_ = scale;
+    drag_pressed_ = true;
     return true;
   }
   if (event.RightUp() && menu_enabled) {
     show_context_menu();
     return false;
   }
-  if (!(event.Dragging() && event.ButtonIsDown(wxMOUSE_BTN_ANY))) return true;
+  // The release ends the drag where it happened: of a quick drag the motions
+  // before it may never come, and the part follows the pointer's whole way.
+  const bool release = event.LeftUp() && drag_pressed_;
+  if (event.LeftUp()) drag_pressed_ = false;
+  if (!release && !(event.Dragging() && event.ButtonIsDown(wxMOUSE_BTN_ANY))) return true;
   const float dx = static_cast<float>(x - drag_start_x_);
   const float dy = static_cast<float>(y - drag_start_y_);
   const uint32_t m = pick_result(pick_object);

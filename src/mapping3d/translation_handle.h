@@ -78,6 +78,7 @@ class zvr_widget3D_translation_handle : public zvr_3D_selectable_group, public z
 
   std::vector<std::unique_ptr<zvr_3D_selectable_group_member_obj>> members_;
   int drag_start_x_ = 0, drag_start_y_ = 0;  // canvas pixels, y from the bottom
+  bool drag_pressed_ = false;  // a left press came to it and its release not yet
   glm::vec4 drag_local_translation_{0, 0, 0, 0};
   glm::vec4 drag_start_scale_{1, 1, 1, 0};
   glm::mat4 drag_start_rotation_{1.0f};

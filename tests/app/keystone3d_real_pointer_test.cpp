@@ -45,6 +45,7 @@
 #include "x11_windows.h"
 #include "clips/clip.h"
 #include "show/track_manager.h"
+#include "widgets/mutual_exclusive_eventreceiver.h"
 #include "widgets/widget_registry.h"
 
 namespace {
@@ -640,6 +641,61 @@ TEST_F(RealKeystone3D, TheObjectsHandleShownByADoubleClickMovesScalesAndTurnsItO
   EXPECT_EQ(object.scale, object.default_scale);
   EXPECT_EQ(object.rotation, object.default_rotation);
   expect_main_window_draws("Reset Translation");
+}
+
+
+// The object holds the mouse only while the pointer is on it: moved
+// straight off the element, a double click elsewhere leaves its handle
+// alone. A right click the instant the pointer reaches it opens the
+// object's menu, not the view's. Its scale knob dragged quickly (press,
+// move, release with no frame between) follows the pointer's whole way.
+TEST_F(RealKeystone3D, TheObjectTakesTheMouseOnlyUnderThePointerFromThePressOnAndItsKnobFollowsAQuickDrag) {
+  wxImage before;
+  zvr_keystone2element_3D* e = cube_showing_red(before);
+  ASSERT_NE(e, nullptr);
+  zvr_filebased_3D_object_with_handle& object = e->mapped_object;
+  const wxPoint on_cube = view_point(*e, {0.0f, 0.0f, 1.0f});
+  using receivers = zvr_mutual_exclusive_eventreceiver<wxMouseEvent>;
+  const auto holds_mouse = [&] {
+    const auto& q = receivers::receiver_queue();
+    return std::find(q.begin(), q.end(), static_cast<receivers*>(&object)) != q.end();
+  };
+
+  // Rested on, then straight off onto the settings' caption with a double click.
+  ASSERT_TRUE(pick_object_at(on_cube)) << "the cube under the pointer is not picked";
+  ASSERT_TRUE(holds_mouse());
+  ASSERT_TRUE(move_then(screen_point_of(editor_->settings_caption, 0.5f), {"click", "--repeat", "2", "--delay", "30", "1"},
+                        [] { return true; }));
+  ASSERT_TRUE(frame() && frame());
+  EXPECT_FALSE(object.handle_visible) << "a double click off the element toggled the object's handle";
+  EXPECT_FALSE(holds_mouse()) << "the object keeps the mouse off the element";
+
+  // From the view's bare left edge straight onto the cube with a right click:
+  // the object's menu, whose first entry shows its dialog.
+  ASSERT_TRUE(point_at(screen_point_of(*e, 0.03f, 0.5f)));
+  ASSERT_FALSE(zvr_3D_selectable_object::is_object_picked());
+  ASSERT_TRUE(menu_keys_later("key Home key Return"));
+  const bool shown = move_then(on_cube, {"click", "3"}, [&] { return object.dialog_shown; });
+  ASSERT_TRUE(menu_keys_sent());
+  EXPECT_TRUE(shown) << "the right click opened no object menu";
+  EXPECT_EQ(e->element_mode, zvr_keystone2element_3D::mode_3d) << "the view's menu opened instead";
+  if (object.dialog_shown) object.show_dialog(false);
+  ASSERT_TRUE(frame());
+
+  // The handle shown; the knob dragged up 30 and then 60 pixels within one frame.
+  ASSERT_TRUE(pick_object_at(on_cube));
+  ASSERT_TRUE(double_click([&] { return object.handle_visible; }));
+  const uint32_t knob = object.member(zvr_widget3D_translation_handle::knob_scale)->pick_id();
+  for (const int up : {30, 60}) {
+    wxPoint at;
+    ASSERT_TRUE(pick_on_handle(*e, object, {{0.91f, 0.91f, 0.0f}, {0.88f, 0.94f, 0.0f}, {0.94f, 0.88f, 0.0f}}, knob, at))
+        << "the scale knob is not picked under the pointer";
+    const glm::vec4 scale0 = object.scale;
+    ASSERT_TRUE(move_then(at, {"mousedown", "1", "mousemove_relative", "--", "0", std::to_string(-up), "mouseup", "1"},
+                          [] { return true; }));
+    ASSERT_TRUE(frame() && frame());
+    EXPECT_NEAR(object.scale.x - scale0.x, 0.01f * up, 0.02f) << "a quick drag of " << up << " pixels";
+  }
 }
 
 

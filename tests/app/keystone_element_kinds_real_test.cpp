@@ -230,11 +230,17 @@ TEST_P(RealKeystoneGrabberKinds, IsDrawnPickedByClickAndBandResizedDeletedByItsX
     ASSERT_TRUE(double_click_at(screen_point_of(editor_->dmx_grabber_control->patch_file_button, 0.5f),
                                 [&] { return artnet.patch_element != nullptr; }));
     ASSERT_TRUE(frame());
+    EXPECT_EQ(std::string(editor_->dmx_grabber_control->patch_file_button.text.utf8_str()), patch);
   }
-  // A double click shows the outline and the corners that size the area.
+  // A second press keeps the kind's page; so does the double click that
+  // shows the outline and the corners that size the area.
+  ASSERT_TRUE(click_at(on_handle, [&] { return grabber->is_selected(); }));
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(editor_->notebook.pages[3].name, c.page) << "a second press";
   ASSERT_TRUE(move_then(on_handle, {"click", "--repeat", "2", "--delay", "60", "1"}, [&] { return grabber->base.bshowconstruction; }));
   ASSERT_TRUE(frame());
   ASSERT_TRUE(frame());
+  EXPECT_EQ(editor_->notebook.pages[3].name, c.page) << "a double click";
   zvr_keystone2pivot& corner = *grabber->base.pivots[2];  // right, bottom
   const zvr_keystone2pivot& opposite = *grabber->base.pivots[1];
   ASSERT_GT(corner.screen_rect.x2 - corner.screen_rect.x1, 2.0f) << "the corner is not drawn";
@@ -280,6 +286,20 @@ TEST_P(RealKeystoneGrabberKinds, IsDrawnPickedByClickAndBandResizedDeletedByItsX
     ASSERT_TRUE(frames_until([&] { return sink->session_name() == "zvrstream_1"; })) << "not streaming again";
     EXPECT_NE(probe("zvrstream_1").find("codec_name=mpeg2video|width=640|height=480"), std::string::npos);
   }
+  if (c.type == keystone_grabber_artnet) {
+    // A new Art-Net grabber's page names no patch file: it has none of its own.
+    zvr_modal_answers::queue_result(wxID_OK);
+    editor_->notebook.current_page = 0;  // the kind list's page
+    ASSERT_TRUE(frame());
+    auto* second = dynamic_cast<zvr_keystone2grabber_artnet*>(create(c.kind));
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(click_at(screen_point(static_cast<int>(second->screen_rect.x2) - 3, static_cast<int>(second->screen_rect.y2) - 3),
+                         [&] { return second->is_selected(); }));
+    ASSERT_TRUE(frame());
+    ASSERT_EQ(editor_->notebook.pages[3].name, c.page);
+    EXPECT_EQ(editor_->dmx_grabber_control->patch_file_button.text, wxGetTranslation("Set Patchfile"))
+        << "the page shows another grabber's patch file";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, RealKeystoneGrabberKinds,
@@ -314,6 +334,26 @@ TEST_F(RealKeystoneKinds, TheLedScalerIsMadeFromTheLastRowDrawnWithItsCutAndLedP
     EXPECT_GT(zvr_test::pixel(picture, x, picture.GetHeight() - 1 - y)[0], 200) << "no LED picture at its destination";
   }
 
+  // A plain element's page first, with its "Pivots" control where the pointer finds it.
+  zvr_keystone2element& plain = *editor_->elements().front();
+  ASSERT_TRUE(click_at(screen_point(static_cast<int>(plain.screen_rect.x2) - 3, static_cast<int>(plain.screen_rect.y2) - 3),
+                       [&] { return plain.is_selected(); }));
+  ASSERT_TRUE(frame() && frame());
+  ASSERT_EQ(editor_->notebook.pages[3].name, "Element");
+  const wxPoint pivots_plus = screen_point_of(editor_->element_control->pivots_control.add_button, 0.5f);
+
+  // A press on the scaler's face does nothing: no selection, no page.
+  const zvr_keystone2element::rect cut = led->cut_rect();
+  const t_rect4f& sr = editor_->screen_rect;
+  const float px = (sr.x2 - sr.x1) / zvr_keystone2::editor_width;
+  const t_rect4f& cu = editor_->canvas_units;
+  const wxPoint face = screen_point(static_cast<int>(sr.x1 + (cu.x1 + 0.5f * (cut[0] + cut[2]) * (cu.x2 - cu.x1)) * px),
+                                    static_cast<int>(sr.y1 + (cu.y1 + 0.5f * (cut[1] + cut[3]) * (cu.y2 - cu.y1)) * px));
+  ASSERT_TRUE(click_at(face, [] { return true; }));
+  ASSERT_TRUE(frame() && frame());
+  EXPECT_FALSE(led->is_selected()) << "a press selected the LED scaler";
+  EXPECT_TRUE(plain.is_selected()) << "a press on the LED scaler changed the selection";
+
   // A band around the handle selects it, with its page.
   ASSERT_TRUE(drag(screen_point(static_cast<int>(handle.x2) + 6, static_cast<int>(handle.y2) + 6),
                    screen_point(static_cast<int>(handle.x1) - 6, static_cast<int>(handle.y1) - 6),
@@ -321,13 +361,13 @@ TEST_F(RealKeystoneKinds, TheLedScalerIsMadeFromTheLastRowDrawnWithItsCutAndLedP
   ASSERT_TRUE(frame());
   ASSERT_EQ(editor_->notebook.pages.size(), 4u);
   EXPECT_EQ(editor_->notebook.pages[3].name, "Element");
+  // Its page offers no pivot count: a click where "Pivots +" was keeps the four corners and the cut.
+  ASSERT_TRUE(click_at(pivots_plus, [] { return true; }));
+  ASSERT_TRUE(frame() && frame());
+  EXPECT_EQ(led->base.inumpivots, 2);
+  EXPECT_EQ(led->base.pivots.size(), 4u);
+  EXPECT_EQ(led->cut_rect(), cut) << "the cut changed";
   // A double click on the face over the cut shows the corners.
-  const zvr_keystone2element::rect cut = led->cut_rect();
-  const t_rect4f& sr = editor_->screen_rect;
-  const float px = (sr.x2 - sr.x1) / zvr_keystone2::editor_width;
-  const t_rect4f& cu = editor_->canvas_units;
-  const wxPoint face = screen_point(static_cast<int>(sr.x1 + (cu.x1 + 0.5f * (cut[0] + cut[2]) * (cu.x2 - cu.x1)) * px),
-                                    static_cast<int>(sr.y1 + (cu.y1 + 0.5f * (cut[1] + cut[3]) * (cu.y2 - cu.y1)) * px));
   ASSERT_TRUE(double_click_at(face, [&] { return led->base.bshowconstruction; }));
   ASSERT_TRUE(frame());
   ASSERT_TRUE(frame());
