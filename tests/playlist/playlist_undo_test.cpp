@@ -102,10 +102,57 @@ TEST_F(PlaylistUndo, ARestoreBringsBackSizesCurvesSelectionAndScroll) {
   EXPECT_NEAR(at(1, 2).timeline_spline_control->get_value(0.4).y, curve_at_0_4, 1e-5);
   EXPECT_EQ(box().edited_cell.get(), &at(0, 1));
   EXPECT_EQ(zvr_pctest::selected_positions(box()), (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}}));
-  EXPECT_EQ(pl().active_container, 0);
+  // The playlist's position is no part of an edit.
+  EXPECT_EQ(pl().active_container, 1);
   EXPECT_FLOAT_EQ(pl().vertical_scroll.getValue(), 0.25f);
   // The restore's own selection changes stored nothing.
   EXPECT_EQ(pl().history.size(), steps);
+}
+
+TEST_F(PlaylistUndo, UndoAndRedoKeepTheCellsThatStayWithWhatTheyAreDoingAndTheCue) {
+  box().resize(2, 4);
+  at(0, 1).FadeInTime = 2500;
+  checkpoint();
+  zvr_playlistitem* const running = &at(0, 0);
+  zvr_playlistitem* const next = &at(0, 1);
+  running->timer_start = 1234;  // a wait in progress
+  box().current_cue = 1;
+  box().last_played_cue = 0;
+  next->FadeInTime = 5000;
+  checkpoint();
+
+  pl().undo();
+  EXPECT_EQ(&at(0, 0), running);
+  EXPECT_EQ(&at(0, 1), next);
+  EXPECT_EQ(next->FadeInTime, 2500);
+  EXPECT_EQ(running->timer_start, 1234);
+  EXPECT_EQ(box().current_cue, 1);
+  EXPECT_EQ(box().last_played_cue, 0);
+  pl().redo();
+  EXPECT_EQ(&at(0, 1), next);
+  EXPECT_EQ(next->FadeInTime, 5000);
+  EXPECT_EQ(box().current_cue, 1);
+
+  // A cue inserted above the running one: undone, the new cells go and the
+  // others come back to their places as the same cells; redone, the cue
+  // comes again as new cells.
+  box().insert_or_remove(0, 0, true, true, false);
+  ASSERT_EQ(shape(), (std::vector<std::size_t>{5, 5}));
+  ASSERT_EQ(&at(0, 1), running);
+  const int64_t alive = zvr_playlistitem::alive_count();
+  pl().undo();
+  EXPECT_EQ(shape(), (std::vector<std::size_t>{4, 4}));
+  EXPECT_EQ(&at(0, 0), running);
+  EXPECT_EQ(at(0, 0).cue, 0);
+  EXPECT_EQ(&at(0, 1), next);
+  EXPECT_EQ(zvr_playlistitem::alive_count(), alive - 2);
+  EXPECT_EQ(comments().size(), 4u);
+  pl().redo();
+  EXPECT_EQ(shape(), (std::vector<std::size_t>{5, 5}));
+  EXPECT_EQ(&at(0, 1), running);
+  EXPECT_EQ(at(0, 1).cue, 1);
+  EXPECT_EQ(zvr_playlistitem::alive_count(), alive);
+  EXPECT_EQ(running->timer_start, 1234);
 }
 
 TEST_F(PlaylistUndo, TheSettingAndTheLockGateCheckpoints) {
