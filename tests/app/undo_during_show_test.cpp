@@ -1,8 +1,9 @@
-// Ctrl+Z and Ctrl+Shift+Z (real keys) while a show plays: a three-cue
-// playlist runs cue 1's still on the output window, cue 2 is next. Each kind
-// of undo step the program stores is made, undone and redone; the edited
-// value goes back and comes again, and the output (read back), the running
-// cell's layer and the playlist's position stay as they were throughout.
+// Ctrl+Z and Ctrl+Shift+Z (real keys) while a show plays: a saved show with
+// a three-cue playlist is opened, ▶ (the real pointer) runs cue 1's still on
+// the output window, cue 2 is next. Each kind of undo step the program
+// stores is made, undone and redone; the edited value goes back and comes
+// again, and the output (read back), the running cell's layer and the
+// playlist's position stay as they were throughout.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 
 #include "app/gl_canvas.h"
 #include "app/keystone_editor_setup.h"
+#include "app/main_frame.h"
+#include "app/menu_ids.h"
 #include "app/output_window.h"
 #include "app/zvr_app.h"
 #include "controls/control_drawing.h"
@@ -74,7 +77,24 @@ class RealUndoDuringShow : public zvr_test::real_output_window_test {
       cell.ClipPlayMode = "loop";
       cell.ClearOnEnd = false;
     }
-    playlist_->rewind();
+    // Saved and opened again, as the operator opens the show.
+    const wxString show = wxString::FromUTF8(zvr_test::scratch_directory().c_str()) + "/three_cues.zvr";
+    zvr_modal_answers::queue_file(show);
+    command(zvr_menu_id::save_show_as);
+    ASSERT_EQ(zvr_modal_answers::pending_files(), 0u);
+    const uint64_t built = cell(0, 0)->serial;
+    zvr_modal_answers::queue_file(show);
+    command(zvr_menu_id::load_show);
+    ASSERT_EQ(zvr_modal_answers::pending_files(), 0u);
+    ASSERT_TRUE(frames_until([this, built] {
+      if (!cell(0, 0) || cell(0, 0)->serial == built) return false;  // the playlist read from the file
+      for (int q = 0; q < 3; ++q) {
+        const zvr_wptr<zvr_preloadclip> place = bank_->get_clip(q);
+        if (!place || !place->media || !cell(0, q) || cell(0, q)->Type != playlistitem_trigger) return false;
+      }
+      return true;
+    })) << "the show opened with its three cues";
+    editor_instance->switch_tab(zvr_editor::playlist_page);
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
 
     // ▶ under the real pointer.
@@ -91,6 +111,18 @@ class RealUndoDuringShow : public zvr_test::real_output_window_test {
     real_output_window_test::TearDown();
   }
 
+  void command(int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    session_->app().main_frame()->ProcessWindowEvent(event);
+  }
+  bool frames_until(const std::function<bool()>& done) {
+    for (int i = 0; i < 200; ++i) {
+      if (done()) return true;
+      if (!frame()) return false;
+      zvr_test::pump_events(10);
+    }
+    return done();
+  }
   zvr_playlistcontainer& grid() { return *playlist_->containers.front(); }
   // Looked up each time: the cell at a place may be another after an undo.
   zvr_playlistitem* cell(int column, int cue) { return grid().get_item(column, cue).get(); }
