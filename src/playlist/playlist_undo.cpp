@@ -87,6 +87,16 @@ zvr_wptr<zvr_playlistitem> cell_from_record(zvr_playlistcontainer& c, const zvr_
 // doing (its layer, timers, a running timeline, its curve object, the
 // receiver it drives) is not part of an edit and goes on; a number pool
 // draws anew only when the undone edit changed the pool itself.
+// The live curve as a snapshot would record it now.
+bool curve_unchanged(zvr_splinecontrol& live, const TiXmlElement& recorded) {
+  TiXmlElement now(recorded.ValueStr());
+  live.save_xml(&now);
+  TiXmlPrinter a, b;
+  now.Accept(&a);
+  recorded.Accept(&b);
+  return a.Str() == b.Str();
+}
+
 void settings_from_record(zvr_playlistitem& cell, const zvr_playlistitem_state& record) {
   const bool step_paused = cell.timer_paused;
   const bool timeline_running = cell.timeline_running;
@@ -101,7 +111,9 @@ void settings_from_record(zvr_playlistitem& cell, const zvr_playlistitem_state& 
   cell.timeline_spline_control = curve;
   if (cell.TimelineReceiver == receiver) cell.receiver_cache = receiver_cache;
   cell.text = record.saved_comment;
-  load_record_curve(cell, record);
+  // A curve loaded anew makes new points, each a checkpoint of its own
+  // (they load as loading code does): only a curve the edit changed is.
+  if (!curve || !curve_unchanged(*curve, record.timeline_spline_xml)) load_record_curve(cell, record);
   if (cell.PreloadIndexString != preload_pool) cell.resolve_preload_index();
   if (cell.CondJumpAmountString != jump_pool) cell.resolve_jump_amount();
 }

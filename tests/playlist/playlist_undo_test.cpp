@@ -9,6 +9,7 @@
 #include "controls/spline_control.h"
 #include "controls/text_buttons.h"
 #include "core/undoable.h"
+#include "widgets/undo_group.h"
 #include "playlist_file_test_support.h"
 
 using namespace zvr_pftest;
@@ -153,6 +154,26 @@ TEST_F(PlaylistUndo, UndoAndRedoKeepTheCellsThatStayWithWhatTheyAreDoingAndTheCu
   EXPECT_EQ(at(0, 1).cue, 1);
   EXPECT_EQ(zvr_playlistitem::alive_count(), alive);
   EXPECT_EQ(running->timer_start, 1234);
+}
+
+TEST_F(PlaylistUndo, AnUndoElsewhereLeavesATimelinesCurveAndTheUndoGroupsAlone) {
+  box().resize(2, 3);
+  at(1, 2).set_type(playlistitem_timeline);
+  checkpoint();
+  at(0, 0).FadeInTime = 4000;
+  checkpoint();
+  const zvr_splinecontrol* curve = at(1, 2).timeline_spline_control.get();
+  ASSERT_NE(curve, nullptr);
+  close_undo_group();
+  const uint64_t groups = closed_undo_group_count();
+
+  pl().undo();
+  EXPECT_EQ(at(0, 0).FadeInTime, 1000);
+  EXPECT_EQ(at(1, 2).timeline_spline_control.get(), curve);
+  // A curve loaded again would have joined its new points to the group.
+  EXPECT_TRUE(current_undo_group().empty());
+  close_undo_group();
+  EXPECT_EQ(closed_undo_group_count(), groups);
 }
 
 TEST_F(PlaylistUndo, TheSettingAndTheLockGateCheckpoints) {
