@@ -68,8 +68,10 @@ void load_record_curve(zvr_playlistitem& cell, const zvr_playlistitem_state& rec
 }
 
 // A new cell made from the record, as a rebuilt grid makes it.
-zvr_wptr<zvr_playlistitem> cell_from_record(zvr_playlistcontainer& c, const zvr_playlistitem_state& record) {
-  zvr_wptr<zvr_playlistitem> made(new zvr_playlistitem(&c, 0, 0));
+zvr_wptr<zvr_playlistitem> cell_from_record(zvr_playlistcontainer& c, std::size_t column, std::size_t cue,
+                                            const zvr_playlistitem_state& record) {
+  zvr_wptr<zvr_playlistitem> made(
+      new zvr_playlistitem(&c, static_cast<int32_t>(column), static_cast<int32_t>(cue)));
   zvr_playlistitem& cell = *made;
   static_cast<zvr_playlistitem_state&>(cell) = record;
   cell.text = record.saved_comment;
@@ -83,11 +85,7 @@ zvr_wptr<zvr_playlistitem> cell_from_record(zvr_playlistcontainer& c, const zvr_
   return made;
 }
 
-// The record's settings onto a cell that stays in the grid. What the cell is
-// doing (its layer, timers, a running timeline, its curve object, the
-// receiver it drives) is not part of an edit and goes on; a number pool
-// draws anew only when the undone edit changed the pool itself.
-// The live curve as a snapshot would record it now.
+// True when the live curve saves as the record holds it.
 bool curve_unchanged(zvr_splinecontrol& live, const TiXmlElement& recorded) {
   TiXmlElement now(recorded.ValueStr());
   live.save_xml(&now);
@@ -97,6 +95,10 @@ bool curve_unchanged(zvr_splinecontrol& live, const TiXmlElement& recorded) {
   return a.Str() == b.Str();
 }
 
+// The record's settings onto a cell that stays in the grid. What the cell is
+// doing (its layer, timers, a running timeline, its curve object, the
+// receiver it drives) is not part of an edit and goes on; a number pool
+// draws anew only when the undone edit changed the pool itself.
 void settings_from_record(zvr_playlistitem& cell, const zvr_playlistitem_state& record) {
   const bool step_paused = cell.timer_paused;
   const bool timeline_running = cell.timeline_running;
@@ -141,7 +143,7 @@ void restore_container(zvr_playlistcontainer& c, const zvr_playlistcontainer_sta
         live.erase(kept);
         settings_from_record(*cell, records[k]);
       } else {
-        cell = cell_from_record(c, records[k]);
+        cell = cell_from_record(c, j, k, records[k]);
       }
       cell->column = static_cast<int32_t>(j);
       cell->cue = static_cast<int32_t>(k);
