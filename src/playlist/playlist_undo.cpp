@@ -17,6 +17,7 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_container.h"
 #include "playlist/playlist_item.h"
+#include "widgets/undo_group.h"
 
 namespace {
 
@@ -192,6 +193,18 @@ foreach_vector<zvr_playlistcontainer_state> zvr_playlist::create_undo_snapshot()
 void zvr_playlist::restore_undo_snapshot(foreach_vector<zvr_playlistcontainer_state> snapshot) {
   // Checkpoints the restore would store are not wanted, whoever calls.
   const zvr_undo_detail::restore_guard no_checkpoints;
+  // A curve loaded back makes new points, whose first checkpoints (loading
+  // code stores them whatever the lock) would join the action being
+  // collected and drop the steps that could be redone: they are part of
+  // this restore, not an edit, so the groups stay as they were.
+  struct keep_undo_groups {
+    const t_undo_group collected = current_undo_group();
+    const t_undo_group_queue redoable = redo_groups();
+    ~keep_undo_groups() {
+      current_undo_group() = collected;
+      redo_groups() = redoable;
+    }
+  } keep_groups;
   // An undo takes back an edit, not the show: no rewind, the active
   // container and its cue stay, running cells go on. Containers the state
   // does not hold go with what their cells run.

@@ -176,6 +176,36 @@ TEST_F(PlaylistUndo, AnUndoElsewhereLeavesATimelinesCurveAndTheUndoGroupsAlone) 
   EXPECT_EQ(closed_undo_group_count(), groups);
 }
 
+TEST_F(PlaylistUndo, TwoStepsWithACurveEditAreUndoneAndRedoneThroughTheGroups) {
+  clear_undo_groups();
+  box().resize(2, 3);
+  at(1, 2).set_type(playlistitem_timeline);
+  zvr_splinecontrol& curve = *at(1, 2).timeline_spline_control;
+  checkpoint();
+  close_undo_group();
+  at(0, 0).FadeInTime = 4000;  // step 1
+  checkpoint();
+  close_undo_group();
+  curve.set_points({{0.0, 0.2}, {0.4, 0.9}, {1.0, 0.3}}, 0);  // step 2
+  checkpoint();
+  close_undo_group();
+  const double bent = curve.get_value(0.4).y;
+
+  undo_last_group();
+  EXPECT_NEAR(at(1, 2).timeline_spline_control->get_value(0.4).y, 0.1, 1e-5);
+  undo_last_group();
+  EXPECT_EQ(at(0, 0).FadeInTime, 1000);
+  // The curve loaded back stored nothing that would have dropped a step.
+  ASSERT_EQ(redo_groups().size(), 2u);
+  EXPECT_TRUE(current_undo_group().empty());
+  redo_last_group();
+  EXPECT_EQ(at(0, 0).FadeInTime, 4000);
+  redo_last_group();
+  EXPECT_NEAR(at(1, 2).timeline_spline_control->get_value(0.4).y, bent, 1e-5);
+  EXPECT_TRUE(redo_groups().empty());
+  clear_undo_groups();
+}
+
 TEST_F(PlaylistUndo, TheSettingAndTheLockGateCheckpoints) {
   set_grid_setting("checkbox_playlist_undo", 0);
   checkpoint();
