@@ -34,6 +34,8 @@ struct zvr_playlistcontainer_state {
   ~zvr_playlistcontainer_state();
 
   foreach_vector<foreach_vector<zvr_playlistitem_state>> columns;  // left to right, top to bottom
+  // The serial of the cell each record of `columns` was taken from, in the same places.
+  foreach_vector<foreach_vector<uint64_t>> cell_serials;
   foreach_vector<double> column_widths;                            // entry 0 the row comments
   foreach_vector<wxString> row_comments;                           // top to bottom
   foreach_vector<std::pair<int32_t, int32_t>> selected_cells;      // (column, cue), selection order

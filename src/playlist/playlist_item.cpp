@@ -37,8 +37,16 @@ double playlistitem_clip_length_ms(const zvr_clip& clip) {
          static_cast<double>(speed);
 }
 
+namespace {
+// Cells are made on the main thread only.
+uint64_t next_cell_serial() {
+  static uint64_t last = 0;
+  return ++last;
+}
+}  // namespace
+
 zvr_playlistitem::zvr_playlistitem(zvr_playlistcontainer* owner, int32_t column_index, int32_t cue_index)
-    : container(owner), column(column_index), cue(cue_index) {
+    : container(owner), serial(next_cell_serial()), column(column_index), cue(cue_index) {
   font_size = 18;
   // The instance count already includes this cell.
   if (alive_count() == 1) zvr_cellpropertyeditor::build();

@@ -222,6 +222,8 @@ class zvr_playlistitem : public zvr_textbutton,
 
   // ---- the cell's own members, after the state record ----
   zvr_playlistcontainer* const container;  // the owner, fixed at construction
+  // Unique for the run: undo snapshots find the live cell a record came from by it.
+  const uint64_t serial;
   int32_t column = 0;                      // renumbered by the container's grid edits
   int32_t cue = 0;
   int32_t PreviousPosCol = 0;  // where the loaded element's cell stood; paste places by it

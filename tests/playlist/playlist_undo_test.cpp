@@ -9,6 +9,7 @@
 #include "controls/spline_control.h"
 #include "controls/text_buttons.h"
 #include "core/undoable.h"
+#include "widgets/undo_group.h"
 #include "playlist_file_test_support.h"
 
 using namespace zvr_pftest;
@@ -102,10 +103,107 @@ TEST_F(PlaylistUndo, ARestoreBringsBackSizesCurvesSelectionAndScroll) {
   EXPECT_NEAR(at(1, 2).timeline_spline_control->get_value(0.4).y, curve_at_0_4, 1e-5);
   EXPECT_EQ(box().edited_cell.get(), &at(0, 1));
   EXPECT_EQ(zvr_pctest::selected_positions(box()), (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}}));
-  EXPECT_EQ(pl().active_container, 0);
+  // The playlist's position is no part of an edit.
+  EXPECT_EQ(pl().active_container, 1);
   EXPECT_FLOAT_EQ(pl().vertical_scroll.getValue(), 0.25f);
   // The restore's own selection changes stored nothing.
   EXPECT_EQ(pl().history.size(), steps);
+}
+
+TEST_F(PlaylistUndo, UndoAndRedoKeepTheCellsThatStayWithWhatTheyAreDoingAndTheCue) {
+  box().resize(2, 4);
+  at(0, 1).FadeInTime = 2500;
+  checkpoint();
+  zvr_playlistitem* const running = &at(0, 0);
+  zvr_playlistitem* const next = &at(0, 1);
+  running->timer_start = 1234;  // a wait in progress
+  box().current_cue = 1;
+  box().last_played_cue = 0;
+  next->FadeInTime = 5000;
+  checkpoint();
+
+  pl().undo();
+  EXPECT_EQ(&at(0, 0), running);
+  EXPECT_EQ(&at(0, 1), next);
+  EXPECT_EQ(next->FadeInTime, 2500);
+  EXPECT_EQ(running->timer_start, 1234);
+  EXPECT_EQ(box().current_cue, 1);
+  EXPECT_EQ(box().last_played_cue, 0);
+  pl().redo();
+  EXPECT_EQ(&at(0, 1), next);
+  EXPECT_EQ(next->FadeInTime, 5000);
+  EXPECT_EQ(box().current_cue, 1);
+
+  // A cue inserted above the running one: undone, the new cells go and the
+  // others come back to their places as the same cells; redone, the cue
+  // comes again as new cells.
+  box().insert_or_remove(0, 0, true, true, false);
+  ASSERT_EQ(shape(), (std::vector<std::size_t>{5, 5}));
+  ASSERT_EQ(&at(0, 1), running);
+  const int64_t alive = zvr_playlistitem::alive_count();
+  pl().undo();
+  EXPECT_EQ(shape(), (std::vector<std::size_t>{4, 4}));
+  EXPECT_EQ(&at(0, 0), running);
+  EXPECT_EQ(at(0, 0).cue, 0);
+  EXPECT_EQ(&at(0, 1), next);
+  EXPECT_EQ(zvr_playlistitem::alive_count(), alive - 2);
+  EXPECT_EQ(comments().size(), 4u);
+  pl().redo();
+  EXPECT_EQ(shape(), (std::vector<std::size_t>{5, 5}));
+  EXPECT_EQ(&at(0, 1), running);
+  EXPECT_EQ(at(0, 1).cue, 1);
+  EXPECT_EQ(zvr_playlistitem::alive_count(), alive);
+  EXPECT_EQ(running->timer_start, 1234);
+}
+
+TEST_F(PlaylistUndo, AnUndoElsewhereLeavesATimelinesCurveAndTheUndoGroupsAlone) {
+  box().resize(2, 3);
+  at(1, 2).set_type(playlistitem_timeline);
+  checkpoint();
+  at(0, 0).FadeInTime = 4000;
+  checkpoint();
+  const zvr_splinecontrol* curve = at(1, 2).timeline_spline_control.get();
+  ASSERT_NE(curve, nullptr);
+  close_undo_group();
+  const uint64_t groups = closed_undo_group_count();
+
+  pl().undo();
+  EXPECT_EQ(at(0, 0).FadeInTime, 1000);
+  EXPECT_EQ(at(1, 2).timeline_spline_control.get(), curve);
+  // A curve loaded again would have joined its new points to the group.
+  EXPECT_TRUE(current_undo_group().empty());
+  close_undo_group();
+  EXPECT_EQ(closed_undo_group_count(), groups);
+}
+
+TEST_F(PlaylistUndo, TwoStepsWithACurveEditAreUndoneAndRedoneThroughTheGroups) {
+  clear_undo_groups();
+  box().resize(2, 3);
+  at(1, 2).set_type(playlistitem_timeline);
+  zvr_splinecontrol& curve = *at(1, 2).timeline_spline_control;
+  checkpoint();
+  close_undo_group();
+  at(0, 0).FadeInTime = 4000;  // step 1
+  checkpoint();
+  close_undo_group();
+  curve.set_points({{0.0, 0.2}, {0.4, 0.9}, {1.0, 0.3}}, 0);  // step 2
+  checkpoint();
+  close_undo_group();
+  const double bent = curve.get_value(0.4).y;
+
+  undo_last_group();
+  EXPECT_NEAR(at(1, 2).timeline_spline_control->get_value(0.4).y, 0.1, 1e-5);
+  undo_last_group();
+  EXPECT_EQ(at(0, 0).FadeInTime, 1000);
+  // The curve loaded back stored nothing that would have dropped a step.
+  ASSERT_EQ(redo_groups().size(), 2u);
+  EXPECT_TRUE(current_undo_group().empty());
+  redo_last_group();
+  EXPECT_EQ(at(0, 0).FadeInTime, 4000);
+  redo_last_group();
+  EXPECT_NEAR(at(1, 2).timeline_spline_control->get_value(0.4).y, bent, 1e-5);
+  EXPECT_TRUE(redo_groups().empty());
+  clear_undo_groups();
 }
 
 TEST_F(PlaylistUndo, TheSettingAndTheLockGateCheckpoints) {
