@@ -126,8 +126,11 @@ class zvr_clip : public zvr_pivot,
   void reset_effect_chain();
   void attach_layer(const zvr_wptr<zvr_layer>& layer, bool attach);
 
-  // Playback and rendering: at most once per frame counter value.
-  void render_frame();
+  // Playback and rendering: at most once per frame counter value. A clip
+  // that does not play (a closed preload place's preview) shows its present
+  // position, and its time follows the frame so that it plays on from there
+  // once it plays.
+  void render_frame(bool plays = true);
   void cue_before_key_out();
 
   // The card (clip_widget_drawing.cpp); each pushes the model-view and pops it.

@@ -436,7 +436,7 @@ bool render_passes(zvr_clip& c) {
 
 }  // namespace
 
-void zvr_clip::render_frame() {
+void zvr_clip::render_frame(bool plays) {
   const int32_t frame = frame_counter.load();
   if (last_render_frame == frame) return;
   last_render_frame = frame;
@@ -446,10 +446,18 @@ void zvr_clip::render_frame() {
 
   if (media) {
     double p = 0.0;
-    if (position_slider.incoming_routes && !position_slider.incoming_routes->empty())
+    if (position_slider.incoming_routes && !position_slider.incoming_routes->empty()) {
       p = position_slider.getValue();
-    else
+    } else if (plays) {
       p = advance(*this);
+    } else {
+      // Held where it is, whenever it was put there: a position set between
+      // frames would otherwise count the time since the last frame as played.
+      time_stamp = std::max(0.0, frame_time.load() - time_base);
+      const double ki = keyin_slider.getValue(), ko = keyout_slider.getValue();
+      p = position > ko ? ko : std::max(position, ki);
+      play_state.result_position = p;
+    }
     commit(*this, p);
   }
 

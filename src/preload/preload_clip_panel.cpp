@@ -113,7 +113,8 @@ void zvr_preloadclip::close_settings() {
 
 void zvr_preloadclip::update_preview(int32_t width, int32_t height, bool use_program) {
   if (!media) return;
-  render_frame();
+  // The closed tile shows the stored position: its clip does not play.
+  render_frame(false);
   zvr_previewable::render_preview(output_texture, *this, width, height, use_program);
   if (preview_is_real(preview_texture())) {
     preview_countdown = 0;

@@ -3,6 +3,7 @@
 // stays up while they do, its whole-load gauge moved by the bank and its
 // item gauge by the picture folder and its cache check. Each report is on
 // the screen at once, read back from the X server while the load goes on.
+// A still opened so sits in its closed place at its stored key-in.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -144,6 +145,43 @@ TEST_F(PreloadLoadProgress, TheWindowStaysUpWhileThePicturesOpenAndClosesAfterTh
   EXPECT_EQ(load_progress_lines(), nullptr) << "closed once the last place opened";
   zvr_test::pump_events(100);
   for (const wxWindow* w : wxTopLevelWindows) EXPECT_NE(w->GetLabel(), "Load Progress");
+}
+
+TEST_F(PreloadLoadProgress, AStillOpenedAfterTheFrameSitsInItsClosedPlaceAtItsStoredKeyIn) {
+  if (IsSkipped()) return;
+  start_program(160, 90);
+  ASSERT_NE(zvr_preloadbank::instance, nullptr);
+  close_splash();
+  const fs::path folder = fs::path(zvr_test::scratch_directory()) / "still-place";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string still = (folder / "still.png").string();
+  const std::string cmd = "ffmpeg -nostdin -v error -y -f lavfi -i color=red:s=8x8 -frames:v 1 '" + still + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const std::string file = (fs::path(zvr_test::scratch_directory()) / "still.zvrpreload").string();
+  {
+    std::ofstream out(file);
+    out << "<zorvander_preload_file version=\"3222\"><clipdescription place=\"0\"><Clip movie=\"" << still
+        << "\" currentFrame=\"0.25\"><slider_begin><Slider value=\"0.25\"/></slider_begin></Clip>"
+           "</clipdescription></zorvander_preload_file>";
+  }
+
+  zvr_modal_answers::queue_file(wxString::FromUTF8(file.c_str()));
+  command(zvr_menu_id::load_preload);
+  ASSERT_TRUE(opens_after_a_frame(0));
+  ASSERT_EQ(kind_at(0), media_kind::still_picture);
+  zvr_preloadclip* clip = zvr_preloadbank::instance->get_clip(0).get();
+  ASSERT_NE(clip, nullptr);
+  ASSERT_FALSE(clip->settings_open);
+  // Opened between two frames; the frames after it draw the closed tile and its preview.
+  for (int i = 0; i < 12; ++i) {
+    ASSERT_TRUE(frame());
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ(static_cast<float>(clip->position), 0.25f);
+    EXPECT_FLOAT_EQ(clip->position_indicator.getValue(), 0.25f);
+    EXPECT_FLOAT_EQ(clip->position_slider.getValue(), 0.25f);
+    EXPECT_FLOAT_EQ(clip->currentFrame, 0.25f * static_cast<float>(clip->media->frame_count));
+  }
 }
 
 // Stands in the load's reports between the loaders and the window: each
