@@ -102,8 +102,10 @@ struct t_script_context {
   bool has_on_trigger = false;
   bool has_on_repeat = false;
   bool has_on_always = false;
-  // Calls in a row that the frame's script time ended (script_hooks.h).
+  // Frames in a row in which the frame's script time ended its per-frame
+  // hooks, and on_trigger calls in a row it ended (script_hooks.h).
   int32_t overruns = 0;
+  int32_t trigger_overruns = 0;
 };
 
 template <class V>

@@ -14,8 +14,8 @@ void dispatch_io_devices();
 // The share of a frame period ("framerate" under "/performance/") that the
 // hooks of every map-line script may take together in one frame:
 // "frame_time_percent" under "/io/scripts/", 1 to 100, default 33. A hook
-// still running when it is spent is stopped; one stopped so three calls in
-// a row is switched off (IO049).
+// still running when it is spent is stopped; a line stopped so three frames
+// in a row is switched off (IO049).
 constexpr const char* script_frame_percent_section = "/io/scripts/";
 constexpr const char* script_frame_percent_key = "frame_time_percent";
 constexpr int script_frame_percent_default = 33;

@@ -17,15 +17,15 @@ void script_attach_line(t_eventmap& line, const wxString& mappings_name, t_scrip
 
 namespace {
 
-// Counts a call against its line: an overrun more, or the run of them ended.
-// True when the line is to be switched off.
-bool count_overrun(t_script_context& entry, t_script_call call) {
-  if (call != t_script_call::overran) {
-    entry.overruns = 0;
+// Counts whether a line's hooks overran: an overrun more in `counter`, or the
+// run of them ended. True when the line is to be switched off.
+bool count_overrun(zvr_script_context* context, int32_t& counter, bool overran) {
+  if (!overran) {
+    counter = 0;
     return false;
   }
-  if (++entry.overruns < script_overruns_allowed) return false;
-  script_report_overruns(entry.context, entry.overruns);
+  if (++counter < script_overruns_allowed) return false;
+  script_report_overruns(context, counter);
   return true;
 }
 
@@ -39,7 +39,8 @@ void script_run_on_trigger(const t_eventmap& line, std::vector<t_eventmap>& line
   const double value = receiver ? static_cast<double>(receiver->getValue()) : -33.0;
   const t_script_call call = script_call_on_trigger(line.script_context, value);
   const auto found = table.find(line.script_context);
-  const bool switched_off = found != table.end() && count_overrun(found->second, call);
+  const bool switched_off = found != table.end() && count_overrun(found->second.context, found->second.trigger_overruns,
+                                                                   call == t_script_call::overran);
   if (call == t_script_call::program_error || switched_off) {
     if (index < lines.size() && lines[index].script_context == line.script_context)
       lines[index].has_on_trigger = false;
@@ -73,21 +74,25 @@ void script_run_context_pass(t_script_context_table& table, zvr_script_context*&
       return;
     }
     bool failed_in_program = false;
+    bool overran = false;  // either hook, this frame
     if (found->second.running && found->second.has_on_repeat) {
       bool keep = false;
       const t_script_call call = script_call_on_repeat(context, keep);
       found = table.find(context);
       if (found == table.end()) continue;
-      failed_in_program = call == t_script_call::program_error || count_overrun(found->second, call);
+      failed_in_program = call == t_script_call::program_error;
+      overran = call == t_script_call::overran;
       // Cut off by the frame's script time it is not done: it goes on next frame.
-      if (call != t_script_call::overran) found->second.running = call == t_script_call::ok && keep;
+      if (!overran) found->second.running = call == t_script_call::ok && keep;
     }
     if (!failed_in_program && found->second.has_on_always) {
       const t_script_call call = script_call_on_always(context);
       found = table.find(context);
       if (found == table.end()) continue;
-      failed_in_program = call == t_script_call::program_error || count_overrun(found->second, call);
+      failed_in_program = call == t_script_call::program_error;
+      overran = overran || call == t_script_call::overran;
     }
+    if (!failed_in_program) failed_in_program = count_overrun(context, found->second.overruns, overran);
     if (failed_in_program) found->second.running = found->second.has_on_repeat = found->second.has_on_always = false;
     script_maybe_collect(context);
   }

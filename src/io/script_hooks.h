@@ -22,8 +22,9 @@ void script_attach_line(t_eventmap& line, const wxString& mappings_name, t_scrip
 void script_run_on_trigger(const t_eventmap& line, std::vector<t_eventmap>& lines, std::size_t index,
                            const zvr_widget* receiver, t_script_context_table& table);
 
-// A line whose hooks the frame's script time ends this many calls in a row
-// is switched off ("IO049"): a hook slower than the time would otherwise take
+// A line whose per-frame hooks the frame's script time ends this many
+// frames in a row, or whose on_trigger it ends this many calls in a row, is
+// switched off ("IO049"): a hook slower than that time would otherwise take
 // it from every frame for good.
 constexpr int32_t script_overruns_allowed = 3;
 

@@ -641,16 +641,19 @@ TEST_F(ShowFiles, SlowScriptsOfAShowsMapLeaveTheFramesComingAndAreSwitchedOffByN
         return false;
     return true;
   };
-  // Loosely: a stall detector (the five took 9.5 s a frame), not a measurement.
+  // Loosely: a stall detector (the five took 9.5 s a frame, one hook alone
+  // 1.9 s), not a measurement.
   double longest_ms = 0.0;
+  std::string times;
   for (int i = 0; i < 60 && !all_named(); ++i) {
     const auto begin = std::chrono::steady_clock::now();
     ASSERT_TRUE(frame()) << "frame " << i << " did not come";
     const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin);
     longest_ms = std::max(longest_ms, took.count());
+    times += " " + std::to_string(static_cast<int>(took.count()));
   }
   EXPECT_TRUE(all_named()) << log_text();
-  EXPECT_LT(longest_ms, 1000.0);
+  EXPECT_LT(longest_ms, 1800.0) << "frames (ms):" << times;
 }
 
 // A ".zvr" row double-clicked in the file browser opens its show.

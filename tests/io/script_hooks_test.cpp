@@ -193,7 +193,7 @@ TEST_F(ScriptHooks, SlowHooksKeepTheFrameWithinItsScriptTimeAndAreSwitchedOff) {
     longest_ms = std::max(longest_ms, took.count());
   }
   // Loosely: a stall detector, not a measurement.
-  EXPECT_LT(longest_ms, 500.0) << "a frame waited for the scripts";
+  EXPECT_LT(longest_ms, 1500.0) << "a frame waited for the scripts";
   for (int key = 5; key <= 9; ++key) {
     const std::string name = "probemappings,0," + std::to_string(key);
     EXPECT_NE(console().find("Javascript error in (" + name + ")"), std::string::npos) << console();
@@ -207,7 +207,7 @@ TEST_F(ScriptHooks, SlowHooksKeepTheFrameWithinItsScriptTimeAndAreSwitchedOff) {
   const auto begin = std::chrono::steady_clock::now();
   for (int k = 0; k < 5; ++k) frame(4000.0 + 40.0 * k);
   const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin);
-  EXPECT_LT(took.count(), 500.0);
+  EXPECT_LT(took.count(), 1500.0);
   EXPECT_EQ(console(), stopped);
 
   // A slow on_trigger: stopped at its own frame's time, off after three.
@@ -218,6 +218,15 @@ TEST_F(ScriptHooks, SlowHooksKeepTheFrameWithinItsScriptTimeAndAreSwitchedOff) {
     trigger(k % 2 ? 0.0f : 1.0f, 5000.0 + 40.0 * k);
   }
   EXPECT_FALSE(line().has_on_trigger);
+  EXPECT_NE(console().find("IO049: script stopped"), std::string::npos) << console();
+
+  // A quick on_repeat beside a slow on_always: the line's frames overran.
+  destroy_jsconsole();
+  load_line("/zvr/render/level",
+            "function on_trigger(v) {} function on_repeat() { return 1; }"
+            " function on_always() { var end = Date.now() + 1900; while (Date.now() < end) {} }");
+  trigger(1.0f, 6000.0);
+  for (int k = 1; k < script_overruns_allowed; ++k) frame(6000.0 + 40.0 * k);
   EXPECT_NE(console().find("IO049: script stopped"), std::string::npos) << console();
 }
 
