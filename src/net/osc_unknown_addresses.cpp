@@ -24,7 +24,7 @@ bool osc_unknown_addresses::count_remembered(const char* data, std::size_t size,
 
 bool osc_unknown_addresses::count(const std::string& address, t_memory memory, uint64_t generation) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (counting_ && memory != t_memory::none) {
+  if (counting_ && memory != t_memory::none && address.size() <= remembered_address_max) {
     if (remembered_.size() >= remembered_limit && remembered_.find(address) == remembered_.end())
       remembered_.clear();
     remembered_[address] = t_remembered{memory, generation};

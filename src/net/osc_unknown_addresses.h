@@ -18,8 +18,10 @@ class osc_unknown_addresses {
  public:
   using clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds report_period{250};
-  // Past this many remembered addresses the memory starts again.
+  // Past this many remembered addresses the memory starts again; longer
+  // addresses are not remembered (at most 256 KiB in all).
   static constexpr std::size_t remembered_limit = 1024;
+  static constexpr std::size_t remembered_address_max = 256;
 
   // What a remembered address's answer depends on.
   enum class t_memory { none, forever, name_generation };

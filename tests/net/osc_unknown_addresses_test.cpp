@@ -80,6 +80,12 @@ TEST(OscUnknownAddresses, ManyDistinctAddressesKeepTheMemoryBounded) {
   EXPECT_TRUE(counted_by_receiver(
       unknown, datagram("/nowhere/" + std::to_string(3 * osc_unknown_addresses::remembered_limit - 1)), 0));
   EXPECT_FALSE(counted_by_receiver(unknown, datagram("/nowhere/0"), 0));
+  // An address longer than is worth remembering stays the main thread's.
+  const std::string longest = "/" + std::string(osc_unknown_addresses::remembered_address_max - 1, 'x');
+  unknown.count(longest, memory::forever, 0);
+  unknown.count(longest + "y", memory::forever, 0);
+  EXPECT_TRUE(counted_by_receiver(unknown, datagram(longest), 0));
+  EXPECT_FALSE(counted_by_receiver(unknown, datagram(longest + "y"), 0));
 }
 
 // The receive thread counts while the main thread counts, remembers and
