@@ -6,7 +6,9 @@
 //   Nothing undefined happens whatever arrives; a datagram that does not
 //   read whole is counted as dropped and reaches no handler; only existing
 //   files of the loader's kind are handed to a loader; the drain leaves the
-//   queue empty; a widget's value stays in [0, 1].
+//   queue empty; a widget's value stays in [0, 1]; the receive thread's
+//   count of messages to an address known to answer nothing takes exactly
+//   the messages to that address.
 // Every address resolves to the input's one widget here; the resolver
 // itself is the osc_address target's.
 #include <tinyxml.h>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/config.h"
 #include "core/singleton.h"
@@ -24,6 +27,7 @@
 #include "net/osc_dispatch.h"
 #include "net/osc_links.h"
 #include "net/osc_module.h"
+#include "net/osc_unknown_addresses.h"
 #include "widgets/osc_value.h"
 #include "widgets/widget.h"
 #include "widget_registry_scope.h"
@@ -136,6 +140,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ZVR_FUZZ_CHECK(m.queued_packets() == 0);
     ZVR_FUZZ_CHECK(widget.value >= 0.0 && widget.value <= 1.0);
     g_widget = nullptr;
+  }
+  {
+    // The datagram's address (its bytes up to the first NUL) remembered as
+    // answering nothing: the receive thread counts the datagram exactly when
+    // it is a message to it.
+    osc_unknown_addresses unknown;
+    const void* end = size > 0 ? std::memchr(contents, '\0', size) : nullptr;
+    const bool message = end && contents[0] == '/';
+    const std::string address = end ? std::string(contents, static_cast<const char*>(end)) : std::string();
+    unknown.count(address, osc_unknown_addresses::t_memory::name_generation, 1);
+    ZVR_FUZZ_CHECK(unknown.count_remembered(contents, size, 1) == message);
+    ZVR_FUZZ_CHECK(!unknown.count_remembered(contents, size, 2));
   }
   return 0;
 }

@@ -102,6 +102,10 @@ struct t_script_context {
   bool has_on_trigger = false;
   bool has_on_repeat = false;
   bool has_on_always = false;
+  // Frames in a row in which the frame's script time ended its per-frame
+  // hooks, and on_trigger calls in a row it ended (script_hooks.h).
+  int32_t overruns = 0;
+  int32_t trigger_overruns = 0;
 };
 
 template <class V>
@@ -311,6 +315,10 @@ class zvr_iobase : public zvr_filesaveable {
 
   // Main thread.
   std::map<zvr_script_context*, t_script_context> context_table_;
+  // Where the next per-frame pass starts: the first context the frame's
+  // script time left out, null for the table's start. Only compared, never
+  // followed. Main thread.
+  zvr_script_context* script_pass_resume_ = nullptr;
 };
 
 // Every living device in construction order: the per-frame dispatch order.

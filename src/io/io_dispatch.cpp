@@ -14,9 +14,11 @@
 #include "core/config.h"
 #include "core/logging.h"
 #include "core/process_state.h"
+#include "core/show_framerate.h"
 #include "core/singleton.h"
 #include "io/io_base.h"
 #include "io/io_dispatch.h"
+#include "io/script_engine.h"
 #include "io/script_hooks.h"
 #include "widgets/value_ramp.h"
 #include "widgets/widget.h"
@@ -74,7 +76,23 @@ std::function<uint32_t(zvr_widget&, const wxString&, double)>& io_preview_source
   return source;
 }
 
+double script_frame_budget_ms() {
+  int percent = script_frame_percent_default;
+  {
+    SingletonAccessor<zvr_config> cfg;
+    percent = cfg->get_int(script_frame_percent_section, script_frame_percent_key, script_frame_percent_default);
+  }
+  percent = std::clamp(percent, 1, 100);
+  const int framerate = configured_framerate();
+  return 1000.0 / (framerate < 1 ? 25 : framerate) * percent / 100.0;
+}
+
 void dispatch_io_devices() {
+  // The scripts of every device share one frame's script time.
+  script_begin_frame(script_frame_budget_ms());
+  struct end_frame {
+    ~end_frame() { script_end_frame(); }
+  } ending;
   // By index, the length read again: a device's dispatch may add or remove one.
   for (std::size_t i = 0; i < io_devices().size(); ++i) io_devices()[i]->dispatch_events();
 }
@@ -244,7 +262,7 @@ void zvr_iobase::serve_learn_windows(int32_t keyA, int32_t keyB) {
   learn_windows_.clear();
 }
 
-void zvr_iobase::run_script_pass() { script_run_context_pass(context_table_); }
+void zvr_iobase::run_script_pass() { script_run_context_pass(context_table_, script_pass_resume_); }
 
 void zvr_iobase::collect_previews(int32_t keyA, int32_t keyB) {
   const t_iokey_entry* found = find_entry(keyA, keyB);

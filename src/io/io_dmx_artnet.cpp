@@ -59,7 +59,8 @@ bool zvr_iodmx::open_artnet_input() {
   }
   node->set_send_address(std::string(output_address.utf8_str()));
   if (!node->start()) {
-    log_error("IO002: Cannot open Art-Net. Port maybe taken?");
+    // The operator learns which port and why, not only that it failed.
+    log_error("IO002: Cannot open Art-Net. Port maybe taken? (" + node->error() + ")");
     return false;
   }
   artnet_node_ = std::move(node);

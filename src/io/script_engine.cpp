@@ -19,6 +19,7 @@
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();  // the sanitizer runtime's
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -184,7 +185,7 @@ class script_engine {
     JS_AddInterruptCallback(cx_, [](JSContext*) {
       // False ends the running script; the engine also interrupts for itself.
       script_engine& engine = *instance();
-      if (engine.watchdog().expired()) return false;
+      if (engine.watchdog().expired() || engine.watchdog().overran()) return false;
       if (!engine.check_due.exchange(false)) return engine.overgrown == nullptr;
       const std::size_t now = allocated_bytes();
       const std::size_t more = now > engine.allocated_at_call ? now - engine.allocated_at_call : 0;
@@ -216,6 +217,11 @@ class script_engine {
 bool program_error_pending = false;
 std::string program_error_text;
 
+// The frame's script time (main thread): where it ends, -1 outside a frame,
+// and how long it is.
+int64_t frame_deadline_ns = -1;
+int64_t frame_budget_ns = 0;
+
 bool is_live(zvr_script_context* context) {
   script_engine* engine = script_engine::instance().get();
   return engine && context && engine->live().count(context) > 0;
@@ -246,11 +252,13 @@ wxString report_message(const JS::ErrorReportBuilder& builder) {
 // the heap bound.
 class timed_call {
  public:
-  explicit timed_call(zvr_script_context* context) {
+  // `deadline_ns`: where the frame's script time ends for this call (-1: no
+  // frame bounds it).
+  explicit timed_call(zvr_script_context* context, int64_t deadline_ns = -1) {
     script_engine& engine = *script_engine::instance();
     engine.running = context;
     engine.allocated_at_call = allocated_bytes();
-    engine.watchdog().begin_call();
+    engine.watchdog().begin_call(deadline_ns);
   }
   ~timed_call() {
     script_engine& engine = *script_engine::instance();
@@ -279,6 +287,14 @@ t_script_call finish_call(JSContext* cx, bool ok, const wxString& script_name) {
     return t_script_call::program_error;
   }
   zvr_script_watchdog& watchdog = engine.watchdog();
+  if (watchdog.overran() && !watchdog.expired()) {
+    // Counted against its line by the caller; reported when it switches off.
+    watchdog.clear_overran();
+    program_error_pending = false;
+    JS_ClearPendingException(cx);
+    return t_script_call::overran;
+  }
+  watchdog.clear_overran();
   if (watchdog.expired()) {
     watchdog.clear_expired();
     program_error_pending = false;
@@ -301,9 +317,16 @@ t_script_call finish_call(JSContext* cx, bool ok, const wxString& script_name) {
   return t_script_call::failed;
 }
 
+// Within a frame a hook runs until the frame's script time ends, but for at
+// least half of that time, so that one stopped there had its fair share
+// (what ran before it may have taken the rest); on_trigger, which answers
+// an event whenever it comes, for at least the whole time.
 bool call_hook(JSContext* cx, zvr_script_context* context, const char* name, const JS::HandleValueArray& args,
-               JS::MutableHandleValue result) {
-  const timed_call timing(context);
+               JS::MutableHandleValue result, bool whole_time = false) {
+  int64_t deadline = frame_deadline_ns;
+  if (deadline >= 0)
+    deadline = std::max(deadline, zvr_script_watchdog::now_ns() + (whole_time ? frame_budget_ns : frame_budget_ns / 2));
+  const timed_call timing(context, deadline);
   return JS_CallFunctionName(cx, context->global, name, args, result);
 }
 
@@ -444,7 +467,8 @@ t_script_call script_call_on_trigger(zvr_script_context* context, double value) 
     JSAutoRealm realm(cx, context->global);
     JS::RootedValue arg(cx, JS::CanonicalizedDoubleValue(value));
     JS::RootedValue result(cx);
-    call = finish_call(cx, call_hook(cx, context, "on_trigger", JS::HandleValueArray(arg), &result), context->name);
+    call = finish_call(cx, call_hook(cx, context, "on_trigger", JS::HandleValueArray(arg), &result, true),
+                       context->name);
   }
   return release_overgrown(call);
 }
@@ -526,5 +550,23 @@ wxString script_check(const wxString& script_name, const wxString& text) {
 }
 
 void script_engine_shutdown() { script_engine::instance().reset(); }
+
+void script_begin_frame(double budget_ms) {
+  frame_budget_ns = static_cast<int64_t>(std::max(0.0, budget_ms) * 1e6);
+  frame_deadline_ns = zvr_script_watchdog::now_ns() + frame_budget_ns;
+}
+
+void script_end_frame() { frame_deadline_ns = -1; }
+
+bool script_frame_time_left() { return frame_deadline_ns < 0 || zvr_script_watchdog::now_ns() < frame_deadline_ns; }
+
+void script_report_overruns(zvr_script_context* context, int32_t overruns) {
+  if (!is_live(context)) return;
+  const wxString text = wxString::Format(
+      "IO049: script stopped: its hooks overran the frame's script time of %.1f ms %d times in a row",
+      static_cast<double>(frame_budget_ns) / 1e6, overruns);
+  show_script_error(format_script_error(context->name, 0, text, wxString(), 0));
+  log_error(text + " (" + context->name + ")");
+}
 
 void script_set_time_limit_ms(int32_t ms) { zvr_script_watchdog::set_limit_ms(ms); }

@@ -17,6 +17,7 @@ enum class t_script_call : int32_t {
   ok = 0,
   failed = 1,         // the script failed (its error went to the console) or the hook is missing
   program_error = 2,  // our own code failed inside the call: the hook is to be switched off
+  overran = 3,        // stopped where the frame's script time ended: counted against its line
 };
 
 // The name a line's script carries in error reports: the device's mappings
@@ -50,6 +51,20 @@ wxString script_check(const wxString& script_name, const wxString& text);
 // hook switched off (2000 ms): a script that never returns would hold the
 // main thread. The top-level code run on load counts as one call.
 void script_set_time_limit_ms(int32_t ms);
+
+// The time all hooks may take together in one frame, from
+// script_begin_frame to script_end_frame: a hook still running when it is
+// spent is stopped (t_script_call::overran), though not before it ran half
+// that time (on_trigger: the whole time), and on_repeat and on_always wait
+// for the next frame once it is (script_frame_time_left). Outside a frame
+// only the time limit of one call holds.
+void script_begin_frame(double budget_ms);
+void script_end_frame();
+bool script_frame_time_left();
+// After a line's hooks overran the frame's script time `overruns` times in
+// a row and were switched off: "IO049" in the console and the log, with the
+// line's name.
+void script_report_overruns(zvr_script_context* context, int32_t overruns);
 
 // Ends the engine (after every device went); a later use makes a new one.
 void script_engine_shutdown();

@@ -20,12 +20,18 @@ class zvr_script_watchdog {
   zvr_script_watchdog(const zvr_script_watchdog&) = delete;
   zvr_script_watchdog& operator=(const zvr_script_watchdog&) = delete;
 
-  // Main thread, around every call into a script.
-  void begin_call();
+  // Main thread, around every call into a script. `deadline_ns` (steady
+  // clock), when not -1, is where the frame's script time for the call ends.
+  void begin_call(int64_t deadline_ns = -1);
   void end_call();
   // Main thread: whether the running (or last) call overran its limit.
   bool expired() const { return expired_.load(); }
   void clear_expired() { expired_ = false; }
+  // Main thread: whether it ran past its deadline (and not its limit).
+  bool overran() const { return overran_.load(); }
+  void clear_overran() { overran_ = false; }
+
+  static int64_t now_ns();
 
   // Milliseconds a call may run (2000).
   static void set_limit_ms(int32_t ms);
@@ -38,10 +44,14 @@ class zvr_script_watchdog {
   std::function<void()> tick_;
   // Written by the main thread, read by the watchdog's.
   std::atomic<int64_t> started_ns_{-1};  // steady clock; -1 while no call runs
+  std::atomic<int64_t> deadline_ns_{-1};  // of the running call; -1 none
   std::atomic<bool> expired_{false};     // set by the watchdog, cleared by the main thread
-  // The stop request, under mutex_.
+  std::atomic<bool> overran_{false};     // the same
+  // The stop request and when the watchdog wakes next (steady clock),
+  // under mutex_: a call whose deadline comes sooner wakes it.
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;
+  int64_t wake_at_ns_ = 0;
   std::thread thread_;  // last: started once everything above exists
 };

@@ -28,6 +28,7 @@
 #include "net/osc_packets.h"
 #include "widgets/osc_value.h"
 #include "widgets/widget.h"
+#include "widgets/widget_registry.h"
 #include "widgets/widget_resolver.h"
 
 namespace {
@@ -499,9 +500,26 @@ void zvr_osc::handle_master(const osc_arguments& arguments, const osc::ReceivedM
 
 void zvr_osc::handle_widget(const osc_arguments& arguments, const osc::ReceivedMessage& message) {
   const wxString address = from_bytes(message.AddressPattern());
+  const uint64_t generation = widget_name_generation();
   const zvr_wptr<zvr_widget> widget = resolve_widget(address);
   if (!widget) {
-    report_from_peer("could not resolve " + address);
+    // Only the program's own resolver is known to answer by the address's kind.
+    osc_unknown_addresses::t_memory memory = osc_unknown_addresses::t_memory::none;
+    if (!osc_links().resolve_widget) {
+      switch (zvr_widgetresolver::address_kind(address)) {
+        case zvr_widgetresolver::t_address_kind::never:
+          memory = osc_unknown_addresses::t_memory::forever;
+          break;
+        case zvr_widgetresolver::t_address_kind::name:
+          memory = osc_unknown_addresses::t_memory::name_generation;
+          break;
+        case zvr_widgetresolver::t_address_kind::live:
+          break;
+      }
+    }
+    // The first of a report period as it comes; the rest in the summary.
+    if (unknown_addresses.count(message.AddressPattern(), memory, generation))
+      report_from_peer("could not resolve " + address);
     return;
   }
   bool handled = false;

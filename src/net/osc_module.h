@@ -18,6 +18,7 @@
 #include "net/osc_packets.h"
 #include "net/osc_peers.h"
 #include "net/osc_receive_thread.h"
+#include "net/osc_unknown_addresses.h"
 #include "net/osc_updates.h"
 
 class UdpSocket;
@@ -190,6 +191,10 @@ class zvr_osc {
   bool draining = false;
   // The arrival of the packet the drain dispatches now. Main thread only.
   std::optional<double> dispatching_arrived_ms;
+
+  // Messages to addresses nothing answers: counted by the receive thread and
+  // the main thread, summed up by process_frame; its own lock.
+  osc_unknown_addresses unknown_addresses;
 
   // Dropped datagrams: the count any thread; the note's timing under note_mutex.
   std::atomic<uint64_t> dropped_total{0};

@@ -11,9 +11,12 @@
 #include "core/zvr_clock.h"
 #include "net/osc_links.h"
 #include "net/osc_module.h"
+#include "widgets/widget_registry.h"
 
 void zvr_osc::enqueue_packet(const char* data, std::size_t size, const osc_endpoint& sender) {
   if (!data || size == 0) return;
+  // A message to an address known to answer nothing costs the frame nothing.
+  if (unknown_addresses.count_remembered(data, size, widget_name_generation())) return;
   try {
     t_oscpacket packet{std::vector<char>(data, data + size), sender, zvr_clock::now_ms()};
     std::unique_lock<std::mutex> lock(mutex);
@@ -87,6 +90,21 @@ void zvr_osc::process_frame() {
   } catch (...) {
     drain.clear();
     dispatching_arrived_ms.reset();
+  }
+
+  try {
+    bool counting = false;
+    {
+      SingletonAccessor<zvr_config> cfg;
+      // Every message dumped goes to the main thread, and none is counted
+      // while nothing is received.
+      counting = (cfg->get_bool("/osc/", "receive", false) || cfg->get_bool("/osc/rs232/", "receive_osc_rs232", false)) &&
+                 !cfg->get_bool("/osc/", "dump_received", false);
+    }
+    const std::string summary = unknown_addresses.take_summary(std::chrono::steady_clock::now(), counting);
+    if (!summary.empty()) log_info_text(wxString::FromUTF8(summary.c_str()));
+  } catch (...) {
+    // The count waits for the next frame.
   }
 
   try {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -137,6 +138,37 @@ bool is_loopback(uint32_t address) { return (ntohl(address) >> 24) == 127; }
 
 std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
+// The sockets of this network namespace bound to exactly address:port (the
+// kernel's table; -1 when it cannot be read). SO_REUSEADDR lets Art-Net
+// programs share the port, each on its own address or the wildcard, and all
+// of them hear the broadcasts; but of two bound to the same address only the
+// last one gets what is sent to it, so such a second one must not stay.
+int udp_sockets_bound_to(uint32_t address, uint16_t port) {
+  std::FILE* table = std::fopen("/proc/net/udp", "re");
+  if (!table) return -1;
+  int count = 0;
+  char line[512];
+  if (std::fgets(line, sizeof line, table)) {  // the heading
+    while (std::fgets(line, sizeof line, table)) {
+      unsigned slot = 0, local_port = 0;
+      unsigned long local_address = 0;  // as the kernel holds it: network order
+      if (std::sscanf(line, " %u: %lx:%x", &slot, &local_address, &local_port) == 3 &&
+          local_address == address && local_port == port)
+        ++count;
+    }
+  }
+  std::fclose(table);
+  return count;
+}
+
+std::string taken_text(uint32_t address, uint16_t port) {
+  char text[INET_ADDRSTRLEN] = "?";
+  in_addr a{};
+  a.s_addr = address;
+  inet_ntop(AF_INET, &a, text, sizeof text);
+  return "UDP port " + std::to_string(port) + " of " + text + " is bound by another program already";
+}
+
 int make_socket(uint32_t address, uint16_t port, std::string& error) {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
@@ -268,10 +300,25 @@ bool artnet_node::start() {
   if (!valid_) return false;
   stop();
   std::string error;
+  // Another instance (or program) on this address would lose its input to
+  // this one: the port counts as taken. Checked again once bound, for one
+  // that bound meanwhile: this one leaves then.
+  const bool fixed_port = requested_port_ != 0;
+  if (fixed_port && udp_sockets_bound_to(interface_address_, requested_port_) > 0) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error_ = taken_text(interface_address_, requested_port_);
+    return false;
+  }
   const int unicast = make_socket(interface_address_, requested_port_, error);
   if (unicast < 0) {
     std::lock_guard<std::mutex> lock(mutex_);
     error_ = error;
+    return false;
+  }
+  if (fixed_port && udp_sockets_bound_to(interface_address_, requested_port_) > 1) {
+    close(unicast);
+    std::lock_guard<std::mutex> lock(mutex_);
+    error_ = taken_text(interface_address_, requested_port_);
     return false;
   }
   sockaddr_in sa{};

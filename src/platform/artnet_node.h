@@ -103,7 +103,9 @@ class artnet_node {
   void set_send_address(const std::string& address, uint16_t port = 0);
 
   // Binds and announces itself to the send address. False when a socket
-  // cannot be made or bound (the port taken, say); error() says which.
+  // cannot be made or bound, or when another socket holds the port on the
+  // interface's own address already (another instance: it would lose what
+  // is sent to it); error() says which.
   bool start();
   // Handles every datagram waiting, after waiting up to timeout_ms for the
   // first (0: none). Returns the number handled, or -1 when not started.

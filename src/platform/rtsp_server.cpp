@@ -24,6 +24,7 @@ constexpr int poll_interval_ms = 10;
 
 struct client {
   int fd = -1;
+  in_addr_t peer = 0;  // network order
   std::string input;
   std::string output;
   std::string session_id;
@@ -197,17 +198,23 @@ void rtsp_server::run() {
 
     if (polled[0].revents & POLLIN) {
       for (;;) {
-        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        sockaddr_in from{};
+        socklen_t from_length = sizeof from;
+        const int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&from), &from_length,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
           if (errno == EMFILE || errno == ENFILE) accept_again = now + std::chrono::seconds(1);
           break;
         }
-        if (clients.size() >= max_clients || !leaves_reserve(fd)) {
+        const auto same_peer = static_cast<std::size_t>(std::count_if(
+            clients.begin(), clients.end(), [&](const client& c) { return c.peer == from.sin_addr.s_addr; }));
+        if (clients.size() >= max_clients || same_peer >= max_clients_per_peer || !leaves_reserve(fd)) {
           ::close(fd);  // refused: the client reads the end at once
           continue;
         }
         client c;
         c.fd = fd;
+        c.peer = from.sin_addr.s_addr;
         c.session_id = new_session_id(random);
         c.last_heard = now;
         clients.push_back(std::move(c));

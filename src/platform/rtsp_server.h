@@ -18,15 +18,18 @@ namespace zvr_platform {
 // timeout is dropped (stray bytes do not count).
 // No authentication: whoever reaches the port may read the descriptions, so
 // no client may take more than its share: the peers are a few players.
-//  - At most max_clients connections; those past it, and any that would
-//    leave fewer than descriptor_reserve free descriptors for the show's own
-//    files, are closed as soon as accepted.
+//  - At most max_clients connections, and at most max_clients_per_peer of
+//    them from one peer address, so that one peer cannot lock the others
+//    out; those past either, and any that would leave fewer than
+//    descriptor_reserve free descriptors for the show's own files, are
+//    closed as soon as accepted.
 //  - A client whose answers pile up unsent (max_pending_output) is not
 //    answered further; once it has sent max_unanswered_input more bytes it
 //    is dropped.
 class rtsp_server {
  public:
   static constexpr std::size_t max_clients = 16;
+  static constexpr std::size_t max_clients_per_peer = 4;
   static constexpr long descriptor_reserve = 64;
   static constexpr std::size_t max_pending_output = 64 * 1024;
   static constexpr std::size_t max_unanswered_input = 64 * 1024;

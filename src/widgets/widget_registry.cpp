@@ -1,5 +1,6 @@
 #include "widgets/widget_registry.h"
 
+#include <atomic>
 #include <stdexcept>
 #include <GL/glew.h>
 
@@ -17,6 +18,12 @@
 zvr_widgetregistry* g_widgetregistry = nullptr;
 
 namespace {
+std::atomic<uint64_t> name_generation{0};  // written by the main thread, read by any
+}  // namespace
+
+uint64_t widget_name_generation() { return name_generation.load(std::memory_order_acquire); }
+
+namespace {
 
 void report(int place) {
   log_info_text(wxString::Format("exception at zvr_widgetreg %d", place));
@@ -31,6 +38,7 @@ void log_debug_record(const char* function, const wxString& text) {
 }  // namespace
 
 zvr_widgetregistry::zvr_widgetregistry() {
+  name_generation.fetch_add(1, std::memory_order_release);
   zvr_set_clear_active_widget_hook([this] { active_widget.release(); });
   clear();
 }
@@ -43,6 +51,7 @@ zvr_widgetregistry::~zvr_widgetregistry() {
 
 zvr_widget_id zvr_widgetregistry::register_widget(zvr_widget* w) {
   ++change_count_;
+  name_generation.fetch_add(1, std::memory_order_release);
   zvr_widget_id id;
   if (!free_ids.empty()) {
     id = free_ids.back();
@@ -65,6 +74,7 @@ zvr_widget_id zvr_widgetregistry::register_widget(zvr_widget* w) {
 
 void zvr_widgetregistry::unregister_widget(const zvr_wptr<zvr_widget>& p) {
   ++change_count_;
+  name_generation.fetch_add(1, std::memory_order_release);
   zvr_widget* w = p.get();
   if (w && active_widget == w) {
     log_debug_record("unregister_widget", "WARN DELETE WIDGET WHILE WIDGET ACTIVE!");
@@ -238,6 +248,7 @@ bool zvr_widgetregistry::in_update_set(const zvr_widget* w) const {
 
 void zvr_widgetregistry::enter_name(const wxString& widget_name, const zvr_wptr<zvr_widget>& p) {
   ++change_count_;
+  name_generation.fetch_add(1, std::memory_order_release);
   widgets_by_name[widget_name] = p;
 }
 

@@ -101,6 +101,12 @@ class zvr_widgetregistry {
 // The one registry; set by the start-up (InitGL) and emptied when the registry goes.
 extern zvr_widgetregistry* g_widgetregistry;
 
+// Raised whenever any registry's change_count is, and when a registry is
+// made: an address that resolved by name to nothing still does while this
+// stays the same. Written by the main thread, read by any (the OSC receive
+// thread).
+uint64_t widget_name_generation();
+
 // Keeps the mouse capture across the building of widgets (which would end it):
 // the active widget of construction is written back on destruction.
 class zvr_widgetregistry_active_widget_restorer {

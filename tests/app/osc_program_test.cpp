@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -51,6 +52,7 @@
 #include "media/frame_slot.h"
 #include "net/osc_module.h"
 #include "net/osc_packets.h"
+#include "net/osc_unknown_addresses.h"
 #include "output_pictures.h"
 #include "show/layer.h"
 #include "show/track.h"
@@ -363,6 +365,18 @@ std::string bare_message(const std::string& address) {
   return m;
 }
 
+// An OSC message with one float argument, as bytes.
+std::string float_message(const std::string& address, float value) {
+  std::string m = address;
+  m.append(4 - address.size() % 4, '\0');
+  m += ",f";
+  m.append(2, '\0');
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (int shift = 24; shift >= 0; shift -= 8) m += static_cast<char>((bits >> shift) & 0xFF);
+  return m;
+}
+
 // Raw datagrams to the program's receiving port on loopback, as a flooding
 // peer sends them.
 class loopback_datagrams {
@@ -429,45 +443,87 @@ TEST_F(OscProgram, AnEffectParameterChangedOnTheMasterGoesOutByTheAddressASlaveA
 
 }  // namespace
 
-// A peer flooding unknown addresses makes one "could not resolve" record a
-// datagram: the log window keeps a bounded number of them, and a text it
-// shows already is counted on its line instead of stored again.
-TEST_F(OscProgram, AFloodOfUnknownAddressesKeepsTheLogWindowBounded) {
+// The log window's lines, as it shows them.
+std::vector<wxString> log_lines(zvr_logwindow* log) {
+  std::vector<wxString> lines;
+  for (wxWindow* child : log->GetFrame()->GetChildren())
+    if (auto* text = dynamic_cast<wxTextCtrl*>(child))
+      for (const wxString& l : wxSplit(text->GetValue(), '\n')) lines.push_back(l);
+  return lines;
+}
+
+// A peer flooding addresses that nothing answers, every one another: the
+// first of each quarter second is logged as it is, the rest are counted,
+// and the summaries add up to every message sent.
+TEST_F(OscProgram, AFloodOfUnknownAddressesIsCountedInAFewLinesASecond) {
   start();
   zvr_logwindow* log = session_->app().log_window();
   ASSERT_NE(log, nullptr);
   const loopback_datagrams peer(receive_port_);
   ASSERT_TRUE(peer.open());
-  const auto send_raw = [&](const std::string& bytes) { peer.send(bytes); };
-  const int distinct = static_cast<int>(zvr_logwindow::default_record_limit) + 1500;
+  const int distinct = 5000;
+  const auto begin = std::chrono::steady_clock::now();
   for (int batch = 0; batch < distinct; batch += 250) {
-    for (int i = batch; i < std::min(batch + 250, distinct); ++i) {
-      send_raw(bare_message("/zvr/nosuch/" + std::to_string(i)));
-      send_raw(bare_message("/zvr/always/the/same"));
-    }
+    for (int i = batch; i < std::min(batch + 250, distinct); ++i) peer.send(bare_message("/zvr/nosuch/" + std::to_string(i)));
     ASSERT_TRUE(frame());
     ASSERT_TRUE(frame());
   }
-  ASSERT_TRUE(frames_until([&] {
-    for (wxWindow* child : log->GetFrame()->GetChildren())
-      if (auto* text = dynamic_cast<wxTextCtrl*>(child))
-        return text->GetValue().Contains(wxString::Format("/zvr/nosuch/%d", distinct - 1));
-    return false;
-  }));
-  EXPECT_LE(log->shown_count(), zvr_logwindow::default_record_limit);
-  wxString shown;
-  for (wxWindow* child : log->GetFrame()->GetChildren())
-    if (auto* text = dynamic_cast<wxTextCtrl*>(child)) shown = text->GetValue();
-  EXPECT_LE(static_cast<size_t>(shown.Freq('\n')), zvr_logwindow::default_record_limit);
-  EXPECT_FALSE(shown.Contains("could not resolve /zvr/nosuch/0\n")) << "the oldest went";
-  // The repeated text: one line with its count.
-  size_t same_lines = 0;
-  for (const wxString& line : wxSplit(shown, '\n'))
-    if (line.Contains("could not resolve /zvr/always/the/same")) {
-      ++same_lines;
-      EXPECT_TRUE(line.Contains("(repeated ")) << line;
+  long long counted = 0;
+  std::size_t lines = 0;
+  const auto tally = [&] {
+    counted = 0;
+    lines = 0;
+    for (const wxString& line : log_lines(log)) {
+      if (line.Contains("could not resolve /zvr/nosuch/")) {
+        ++counted;
+        ++lines;
+      }
+      const int at = line.Find("IO048: OSC: ");
+      if (at == wxNOT_FOUND) continue;
+      ++lines;
+      long long more = 0;
+      EXPECT_TRUE(line.Mid(static_cast<size_t>(at) + 12).BeforeFirst(' ').ToLongLong(&more)) << line;
+      EXPECT_TRUE(line.Contains(" more messages to unknown addresses in the last ")) << line;
+      EXPECT_TRUE(line.Contains(", the first to /zvr/nosuch/")) << line;
+      counted += more;
     }
-  EXPECT_EQ(same_lines, 1u);
+    return counted >= distinct;
+  };
+  // A summary goes out once its period has passed.
+  ASSERT_TRUE(zvr_test::pump_until(
+      [&] {
+        frame();
+        return tally();
+      },
+      10000))
+      << counted << " of " << distinct;
+  EXPECT_EQ(counted, distinct);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  const double periods = seconds / std::chrono::duration<double>(osc_unknown_addresses::report_period).count();
+  EXPECT_LE(static_cast<double>(lines), 2.0 * (periods + 2.0)) << lines << " lines in " << seconds << " s";
+}
+
+// Frames the program runs while a thread sends the datagram 600 times every
+// 10 ms for two seconds (60,000 a second, 120,000 in all), with the few it
+// takes for what is still queued after; the seconds it took.
+int frames_during_flood(const loopback_datagrams& peer, const std::string& datagram,
+                        const std::function<bool()>& frame, double& seconds) {
+  std::atomic<bool> sending{true};
+  std::thread sender([&] {
+    const auto begin = std::chrono::steady_clock::now();
+    for (int tick = 1; tick <= 200; ++tick) {
+      for (int i = 0; i < 600; ++i) peer.send(datagram);
+      std::this_thread::sleep_until(begin + std::chrono::milliseconds(10 * tick));
+    }
+    sending = false;
+  });
+  const auto begin = std::chrono::steady_clock::now();
+  int frames = 0;
+  while (sending.load() && frame()) ++frames;
+  sender.join();
+  for (int i = 0; i < 5 && frame(); ++i) ++frames;  // what is still queued
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  return frames;
 }
 
 // 60,000 datagrams a second of an unknown address cost the frame a few
@@ -480,41 +536,52 @@ TEST_F(OscProgram, AFloodOfUnknownAddressesWritesTheLogWindowAFewTimesASecond) {
   ASSERT_NE(log, nullptr);
   const loopback_datagrams peer(receive_port_);
   ASSERT_TRUE(peer.open());
-  const std::string datagram = bare_message("/zvr/no/such/widget");
   const size_t writes_before = log->control_writes();
-  // A thread sends the datagram 600 times every 10 ms for two seconds
-  // (120,000 in all) while the frames run.
-  std::atomic<bool> sending{true};
-  std::thread sender([&] {
-    const auto begin = std::chrono::steady_clock::now();
-    for (int tick = 1; tick <= 200; ++tick) {
-      for (int i = 0; i < 600; ++i)
-        peer.send(datagram);
-      std::this_thread::sleep_until(begin + std::chrono::milliseconds(10 * tick));
-    }
-    sending = false;
-  });
-  const auto begin = std::chrono::steady_clock::now();
-  int frames = 0;
-  while (sending.load() && frame()) ++frames;
-  sender.join();
-  for (int i = 0; i < 5; ++i) ASSERT_TRUE(frame());  // what is still queued
-  frames += 5;
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  double seconds = 0.0;
+  const int frames = frames_during_flood(peer, bare_message("/zvr/no/such/widget"), [this] { return frame(); }, seconds);
   const size_t writes = log->control_writes() - writes_before;
   const double flush_seconds = std::chrono::duration<double>(zvr_logwindow::flush_period).count();
   EXPECT_LE(static_cast<double>(writes), seconds / flush_seconds + 1.0)
       << writes << " writes in " << seconds << " s over " << frames << " frames";
   EXPECT_LE(writes, static_cast<size_t>(frames));
-  // The text is shown once, with its count.
-  wxString line;
+  // The address is named, and the messages after it are counted.
   EXPECT_TRUE(frames_until([&] {
-    for (wxWindow* child : log->GetFrame()->GetChildren())
-      if (auto* text = dynamic_cast<wxTextCtrl*>(child))
-        for (const wxString& l : wxSplit(text->GetValue(), '\n'))
-          if (l.Contains("could not resolve /zvr/no/such/widget")) line = l;
-    return line.Contains("(repeated ");
-  })) << line;
+    bool named = false, counted = false;
+    for (const wxString& l : log_lines(log)) {
+      named = named || l.Contains("could not resolve /zvr/no/such/widget");
+      counted = counted || (l.Contains("IO048: OSC: ") && l.Contains("the first to /zvr/no/such/widget"));
+    }
+    return named && counted;
+  }));
+}
+
+// Unknown addresses cost the frame no more than valid ones: the same flood
+// to an address nothing answers runs at least about as many frames as one
+// to the master opacity (loosely: a stall detector; each unknown message
+// made a log record on the main thread, 3.4 frames a second against 15.6).
+TEST_F(OscProgram, AFloodOfUnknownAddressesCostsTheFrameNoMoreThanOneOfValidOnes) {
+  start();
+  const loopback_datagrams peer(receive_port_);
+  ASSERT_TRUE(peer.open());
+  const auto run = [this] { return frame(); };
+  double valid_seconds = 0.0, unknown_seconds = 0.0;
+  const int valid = frames_during_flood(peer, float_message("/zvr/render/opacity", 0.5f), run, valid_seconds);
+  ASSERT_TRUE(frames_until([] { return g_render && g_render->slider_opacity.getValue() == 0.5f; }));
+  const int unknown = frames_during_flood(peer, bare_message("/zvr/no/such/widget"), run, unknown_seconds);
+  const double valid_rate = valid / valid_seconds, unknown_rate = unknown / unknown_seconds;
+  std::printf("frames a second under a flood: %.1f to a valid address, %.1f to an unknown one\n", valid_rate,
+              unknown_rate);
+  EXPECT_GE(unknown_rate, 0.6 * valid_rate) << unknown << " frames in " << unknown_seconds << " s under unknown addresses, "
+                                            << valid << " in " << valid_seconds << " s under valid ones";
+  // What was counted is reported: how many, and the first address.
+  zvr_logwindow* log = session_->app().log_window();
+  ASSERT_NE(log, nullptr);
+  wxString summary;
+  EXPECT_TRUE(frames_until([&] {
+    for (const wxString& l : log_lines(log))
+      if (l.Contains("IO048: OSC: ")) summary = l;
+    return summary.Contains("the first to /zvr/no/such/widget");
+  })) << summary;
 }
 
 // The send filter typed into the External IO dialog holds from its OK on:

@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -37,6 +38,8 @@
 #include "core/zvr_clock.h"
 #include "filebrowser/filebrowser_links.h"
 #include "io/io_keyboard.h"
+#include "core/logwindow.h"
+#include "io/io_mapline.h"
 #include "keystone/keystone_editor.h"
 #include "log_capture.h"
 #include "media/cache_writer.h"
@@ -585,6 +588,72 @@ TEST_F(ShowFiles, AShowFileNestedTooDeepIsRefusedOverOscAndTheShowGoesOn) {
   EXPECT_EQ(g_set->patch_count(), 1) << "the show is as it was";
   EXPECT_EQ(std::string(editor().current_file.GetFullPath().utf8_str()), good);
   EXPECT_TRUE(frame());
+}
+
+// A show whose keyboard map has five lines with an on_always hook of 1.9 s
+// each (under the time limit of one call), loaded over OSC: each hook is
+// stopped where the frame's script time ends, so that the frames keep
+// coming, and after three such frames in a row it is switched off with its
+// line named in the log window.
+TEST_F(ShowFiles, SlowScriptsOfAShowsMapLeaveTheFramesComingAndAreSwitchedOffByName) {
+  if (!have_tool("oscsend")) GTEST_SKIP() << "liblo-tools missing";
+  const std::string folder = scratch("slow_scripts");
+  start_program_with_osc(160, 90);
+  const std::string plain = folder + "/plain.zvr";
+  ASSERT_TRUE(save_as(plain));
+  std::vector<t_archive_entry> entries = archive_of(plain);
+  const std::string slow_script =
+      encode_script_text("function on_always() { var end = Date.now() + 1900; while (Date.now() < end) {} }")
+          .utf8_str()
+          .data();
+  std::string map = "<?xml version=\"1.0\" ?>\n<config0>\n";
+  for (int key = 101; key <= 105; ++key)
+    map += "<iomapline keyA=\"0\" keyB=\"" + std::to_string(key) + "\" receiver=\"/zvr/render/opacity\" script=\"" +
+           slow_script + "\" delta=\"0\" time=\"0\" type=\"1\" />\n";
+  map += "</config0>\n";
+  bool replaced = false;
+  for (t_archive_entry& e : entries)
+    if (e.name == "zvr_saved.keyboardmappings") {
+      e.bytes = map;
+      replaced = true;
+    }
+  ASSERT_TRUE(replaced);
+  std::string zip;
+  wxString why;
+  ASSERT_TRUE(pack_show_archive(entries, zip, why)) << why;
+  const std::string slow = folder + "/slow.zvr";
+  std::ofstream(slow, std::ios::binary) << zip;
+  ASSERT_TRUE(send_osc("/zvr/master/load_showfile s '" + slow + "'"));
+  ASSERT_TRUE(frames_until([] { return g_iokeyboard && g_iokeyboard->find_entry(0, 105); }));
+
+  zvr_logwindow* log = session_->app().log_window();
+  ASSERT_NE(log, nullptr);
+  const auto log_text = [log] {
+    for (wxWindow* child : log->GetFrame()->GetChildren())
+      if (auto* text = dynamic_cast<wxTextCtrl*>(child)) return std::string(text->GetValue().utf8_str());
+    return std::string();
+  };
+  const auto all_named = [&] {
+    const std::string text = log_text();
+    for (int key = 101; key <= 105; ++key)
+      if (text.find("IO049: script stopped: its hooks overran the frame's script time of 13.2 ms 3 times in a row "
+                    "(keyboardmappings,0," + std::to_string(key) + ")") == std::string::npos)
+        return false;
+    return true;
+  };
+  // Loosely: a stall detector (the five took 9.5 s a frame, one hook alone
+  // 1.9 s), not a measurement.
+  double longest_ms = 0.0;
+  std::string times;
+  for (int i = 0; i < 60 && !all_named(); ++i) {
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_TRUE(frame()) << "frame " << i << " did not come";
+    const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin);
+    longest_ms = std::max(longest_ms, took.count());
+    times += " " + std::to_string(static_cast<int>(took.count()));
+  }
+  EXPECT_TRUE(all_named()) << log_text();
+  EXPECT_LT(longest_ms, 1800.0) << "frames (ms):" << times;
 }
 
 // A ".zvr" row double-clicked in the file browser opens its show.

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "core/config.h"
 #include "core/singleton.h"
 #include "io/script_engine.h"
+#include "io/script_hooks.h"
 #include "log_capture.h"
 #include "net/osc_module.h"
 #include "script_test_support.h"
@@ -157,6 +159,89 @@ TEST_F(ScriptHooks, AScriptThatNeverReturnsIsStoppedAndSwitchedOff) {
   load_line("/zvr/render/level", "for (;;) {} function on_always() {}");
   EXPECT_FALSE(line().has_on_always);
   script_set_time_limit_ms(2000);
+}
+
+// The hooks of all lines share a third of a frame period (13.3 ms at 25
+// frames a second): five on_always hooks of 1.9 s each, under the time limit
+// of one call, are each stopped where the frame's script time ends, so that
+// no frame waits much longer than that, and after three such calls in a row
+// each is switched off with its line's name; on_trigger too.
+TEST_F(ScriptHooks, SlowHooksKeepTheFrameWithinItsScriptTimeAndAreSwitchedOff) {
+  show_frame_script_time();
+  show_jsconsole();  // made before: the first print would make it within a hook
+  zvr_test::log_capture logs;
+  auto map = zvr_iotest::map_of({{0, 5, "/zvr/render/level", io_action_pass},
+                                 {0, 6, "/zvr/render/level", io_action_pass},
+                                 {0, 7, "/zvr/render/level", io_action_pass},
+                                 {0, 8, "/zvr/render/level", io_action_pass},
+                                 {0, 9, "/zvr/render/level", io_action_pass}});
+  const std::string slow = "function on_always() { var end = Date.now() + 1900; while (Date.now() < end) {} }";
+  for (TiXmlElement* e = map->FirstChildElement("iomapline"); e; e = e->NextSiblingElement("iomapline"))
+    e->SetAttribute("script", encode_script_text(wxString::FromUTF8(slow.c_str())).utf8_str().data());
+  device->apply_maplines(*map);
+  double longest_ms = 0.0;
+  int frames = 0;
+  const auto all_stopped = [&] {
+    for (int key = 5; key <= 9; ++key)
+      if (console().find("probemappings,0," + std::to_string(key)) == std::string::npos) return false;
+    return true;
+  };
+  for (; frames < 40 && !all_stopped(); ++frames) {
+    const auto begin = std::chrono::steady_clock::now();
+    frame(40.0 * frames);
+    const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin);
+    longest_ms = std::max(longest_ms, took.count());
+  }
+  // Loosely: a stall detector, not a measurement.
+  EXPECT_LT(longest_ms, 1500.0) << "a frame waited for the scripts";
+  for (int key = 5; key <= 9; ++key) {
+    const std::string name = "probemappings,0," + std::to_string(key);
+    EXPECT_NE(console().find("Javascript error in (" + name + ")"), std::string::npos) << console();
+    EXPECT_TRUE(logs.contains("IO049: script stopped: its hooks overran the frame's script time of 13.2 ms 3 times in a row (" +
+                              name + ")"))
+        << name;
+  }
+  EXPECT_LE(frames, 5 * script_overruns_allowed + 2);
+  // Switched off: frames take no script time any more.
+  const std::string stopped = console();
+  const auto begin = std::chrono::steady_clock::now();
+  for (int k = 0; k < 5; ++k) frame(4000.0 + 40.0 * k);
+  const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin);
+  EXPECT_LT(took.count(), 1500.0);
+  EXPECT_EQ(console(), stopped);
+
+  // A slow on_trigger: stopped at its own frame's time, off after three.
+  destroy_jsconsole();
+  load_line("/zvr/render/level", "function on_trigger(v) { var end = Date.now() + 1900; while (Date.now() < end) {} }");
+  for (int k = 0; k < script_overruns_allowed; ++k) {
+    EXPECT_TRUE(line().has_on_trigger) << k;
+    trigger(k % 2 ? 0.0f : 1.0f, 5000.0 + 40.0 * k);
+  }
+  EXPECT_FALSE(line().has_on_trigger);
+  EXPECT_NE(console().find("IO049: script stopped"), std::string::npos) << console();
+
+  // A quick on_repeat beside a slow on_always: the line's frames overran.
+  destroy_jsconsole();
+  load_line("/zvr/render/level",
+            "function on_trigger(v) {} function on_repeat() { return 1; }"
+            " function on_always() { var end = Date.now() + 1900; while (Date.now() < end) {} }");
+  trigger(1.0f, 6000.0);
+  for (int k = 1; k < script_overruns_allowed; ++k) frame(6000.0 + 40.0 * k);
+  EXPECT_NE(console().find("IO049: script stopped"), std::string::npos) << console();
+}
+
+// A hook that is slow only now and then keeps running: only overruns in a
+// row count.
+TEST_F(ScriptHooks, AHookThatOverrunsNowAndThenKeepsRunning) {
+  show_frame_script_time();
+  show_jsconsole();
+  load_line("/zvr/render/level",
+            "var n = 0; function on_always() { n++; zvr.print_console(n);"
+            " if (n % 2) { var end = Date.now() + 200; while (Date.now() < end) {} } }");
+  for (int k = 0; k < 4 * script_overruns_allowed; ++k) frame(40.0 * k);
+  EXPECT_TRUE(line().has_on_always);
+  EXPECT_EQ(console().find("IO049"), std::string::npos) << console();
+  EXPECT_NE(console().find(std::to_string(4 * script_overruns_allowed) + "\n"), std::string::npos) << console();
 }
 
 // AddressSanitizer keeps freed memory in quarantine, resident: there the

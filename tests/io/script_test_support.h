@@ -17,6 +17,16 @@ class script_fixture : public zvr_iotest::io_fixture {
     io_fixture::SetUp();
     destroy_jsconsole();
     script_host() = t_script_host();
+    // A frame's script time of a whole second: what a hook does is not cut
+    // short where the show's third of a frame ends (making the console
+    // window alone can take that), unless a test asks for the show's own.
+    cfg->set_int("/performance/", "framerate", 1);
+    cfg->set_int("/io/scripts/", "frame_time_percent", 100);
+  }
+  // The show's own frame's script time: a third of 25 frames a second.
+  void show_frame_script_time() {
+    cfg->set_int("/performance/", "framerate", 25);
+    cfg->set_int("/io/scripts/", "frame_time_percent", 33);
   }
   void TearDown() override {
     for (zvr_script_context* c : contexts_) script_destroy_context(c);

@@ -64,10 +64,21 @@ bool eventually(const std::function<bool()>& done, int timeout_ms) {
 
 // A TCP client of the server on loopback: the bytes sent, the answer read
 // until `until` is in it or the server closes.
+// `from`, when given, is the loopback address the client connects from.
 struct rtsp_client {
   int fd = -1;
-  explicit rtsp_client(uint16_t port) {
+  explicit rtsp_client(uint16_t port, const char* from = nullptr) {
     fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (from) {
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      ::inet_pton(AF_INET, from, &local.sin_addr);
+      if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        ::close(fd);
+        fd = -1;
+        return;
+      }
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
@@ -249,8 +260,14 @@ TEST(RtspServer, StrayBytesKeepNoClientAndClientsPastTheBoundAreRefused) {
   zvr_platform::rtsp_server lasting;
   ASSERT_TRUE(lasting.start("127.0.0.1", 0, why)) << why;
   std::vector<std::unique_ptr<rtsp_client>> clients;
-  for (std::size_t i = 0; i < zvr_platform::rtsp_server::max_clients + 4; ++i)
-    clients.push_back(std::make_unique<rtsp_client>(lasting.port()));
+  // From as many peers as their share needs: each peer's slots are bounded too.
+  const std::size_t share = zvr_platform::rtsp_server::max_clients_per_peer;
+  std::vector<std::string> peers;
+  for (std::size_t i = 0; i < zvr_platform::rtsp_server::max_clients + 4; ++i) {
+    if (i % share == 0) peers.push_back("127.0.0." + std::to_string(2 + i / share));
+    clients.push_back(std::make_unique<rtsp_client>(lasting.port(), peers.back().c_str()));
+    ASSERT_GE(clients.back()->fd, 0) << peers.back();
+  }
   ASSERT_TRUE(eventually([&] { return lasting.client_count() == zvr_platform::rtsp_server::max_clients; }, 3000))
       << lasting.client_count();
   std::size_t refused = 0, answered = 0;
@@ -262,6 +279,43 @@ TEST(RtspServer, StrayBytesKeepNoClientAndClientsPastTheBoundAreRefused) {
   }
   EXPECT_EQ(refused, 4u);
   EXPECT_EQ(answered, zvr_platform::rtsp_server::max_clients);
+}
+
+// One peer address gets a few slots; the rest wait for other players, and a
+// slot it gives back is its own again.
+TEST(RtspServer, OnePeerTakesOnlyItsShareOfTheSlots) {
+  zvr_platform::rtsp_server server;
+  std::string why;
+  ASSERT_TRUE(server.start("127.0.0.1", 0, why)) << why;
+  const std::size_t share = zvr_platform::rtsp_server::max_clients_per_peer;
+  ASSERT_LT(share, zvr_platform::rtsp_server::max_clients);
+  const auto answered = [&](rtsp_client& c) {
+    bool closed = false;
+    const std::string answer = c.ask("OPTIONS * RTSP/1.0\r\nCSeq: 5\r\n\r\n", "\r\n\r\n", 3000, &closed);
+    return answer.find("CSeq: 5") != std::string::npos;
+  };
+  std::vector<std::unique_ptr<rtsp_client>> greedy;
+  for (std::size_t i = 0; i < zvr_platform::rtsp_server::max_clients; ++i) {
+    greedy.push_back(std::make_unique<rtsp_client>(server.port(), "127.0.0.2"));
+    ASSERT_GE(greedy.back()->fd, 0);
+  }
+  ASSERT_TRUE(eventually([&] { return server.client_count() == share; }, 3000)) << server.client_count();
+  std::size_t served = 0;
+  for (const auto& c : greedy) served += answered(*c);
+  EXPECT_EQ(served, share);
+  // Other players still get in, up to the whole bound.
+  std::vector<std::unique_ptr<rtsp_client>> others;
+  for (int i = 0; i < 3; ++i) {
+    others.push_back(std::make_unique<rtsp_client>(server.port(), ("127.0.0." + std::to_string(3 + i)).c_str()));
+    ASSERT_GE(others.back()->fd, 0);
+    EXPECT_TRUE(answered(*others.back())) << "player " << i;
+  }
+  // The greedy peer's own slot, given back, is its own again.
+  greedy.clear();
+  ASSERT_TRUE(eventually([&] { return server.client_count() == others.size(); }, 3000)) << server.client_count();
+  rtsp_client again(server.port(), "127.0.0.2");
+  ASSERT_GE(again.fd, 0);
+  EXPECT_TRUE(answered(again));
 }
 
 // ---- ports and threads, nothing sent ----

@@ -72,6 +72,28 @@ TEST_F(OscReceive, DatagramsReachTheWidgetInTheFrame) {
   EXPECT_EQ(module().queued_packets(), 0u);
 }
 
+// Through the program's own resolver (here nothing resolves): the first
+// message to an address that answers nothing is dispatched and logged, those
+// after it are counted by the receive thread and never queued, and the
+// summary says how many.
+TEST_F(OscReceive, AnAddressThatAnswersNothingIsCountedWithoutBeingQueued) {
+  osc_links().resolve_widget = nullptr;
+  const int port = receive_port();
+  ASSERT_GT(port, 0);
+  udp_sender sender;
+  log_capture log;
+  ASSERT_TRUE(sender.send(port, message_f("/zvr/nothing/here", 0.5f)));
+  ASSERT_TRUE(frames_until([&] { return log.contains("could not resolve /zvr/nothing/here"); }));
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(sender.send(port, message_f("/zvr/nothing/here", 0.5f)));
+  // A message that must be queued, after them: once it is, they were seen.
+  ASSERT_TRUE(sender.send(port, message_bare("#not/remembered")));
+  ASSERT_TRUE(eventually([&] { return module().queued_packets() == 1; })) << module().queued_packets();
+  EXPECT_TRUE(frames_until([&] {
+    return log.contains("IO048: OSC: 50 more messages to unknown addresses in the last ") &&
+           log.contains(", the first to /zvr/nothing/here");
+  }));
+}
+
 TEST_F(OscReceive, OscsendIsHeard) {
   if (std::system("command -v oscsend >/dev/null 2>&1") != 0) GTEST_SKIP() << "oscsend (liblo-tools) missing";
   recording_widget& w = widget("/zvr/render/opacity");
