@@ -64,11 +64,13 @@ class LazyLibrariesProgram : public zvr_test::program_test {
 };
 
 TEST_F(LazyLibrariesProgram, NoneIsLoadedAtStartUpAndAMovieLoadsTheMovieLibraries) {
-  if (!ZVR_LAZY_STUBS) GTEST_SKIP() << "built without the stubs: the libraries are linked";
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame());
-  for (const char* library : {"libavcodec.so", "libavformat.so", "libswscale.so", "libopencv_core.so",
-                              "libopencv_calib3d.so", "libcurl.so", "libmozjs-"})
-    EXPECT_FALSE(mapped(library)) << library << " is loaded at start-up";
+  // Built without the stubs the libraries are linked: mapped from the start, the movie plays the same.
+  if (ZVR_LAZY_STUBS) {
+    for (const char* library : {"libavcodec.so", "libavformat.so", "libswscale.so", "libopencv_core.so",
+                                "libopencv_calib3d.so", "libcurl.so", "libmozjs-"})
+      EXPECT_FALSE(mapped(library)) << library << " is loaded at start-up";
+  }
 
   ASSERT_TRUE(send_osc("/zvr/preload/1 s '" + movie_path() + "'"));
   for (int i = 0; i < 25; ++i) ASSERT_TRUE(frame());
@@ -78,7 +80,9 @@ TEST_F(LazyLibrariesProgram, NoneIsLoadedAtStartUpAndAMovieLoadsTheMovieLibrarie
       << output_centre()[0] << " " << output_centre()[1] << " " << output_centre()[2];
   EXPECT_TRUE(mapped("libavcodec.so"));
   EXPECT_TRUE(mapped("libavformat.so"));
-  EXPECT_FALSE(mapped("libcurl.so"));
+  if (ZVR_LAZY_STUBS) {
+    EXPECT_FALSE(mapped("libcurl.so"));
+  }
 }
 
 // Set (to the movie's path) in the run of this test process that has a
