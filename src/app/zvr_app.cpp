@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
 #include <wx/fs_inet.h>
@@ -28,8 +29,11 @@
 #include "core/singleton.h"
 #include "core/splash.h"
 #include "core/translations.h"
+#include "platform/lazy_library.h"
+#include "platform/lazy_library_probe.h"
 #include "platform/private_temp_folder.h"
 #include "ui/show_staging.h"
+#include "widgets/status_line.h"
 
 namespace {
 
@@ -72,6 +76,7 @@ wxAppConsole* zvr_create_application() {
 zvrApp::zvrApp() { g_app = this; }
 
 zvrApp::~zvrApp() {
+  library_probe_.reset();
   glcontext_.reset();
   if (g_app == this) g_app = nullptr;
 }
@@ -137,6 +142,7 @@ bool zvrApp::OnInit() {
   announce("create log window");
   create_log_window();
   zvr_config::log_load_notice();
+  start_library_probe();
   announce("load icon");
   announce("create main gl");
   announce("create second frame");
@@ -175,6 +181,28 @@ bool zvrApp::OnInit() {
   return true;
 }
 
+void zvrApp::start_library_probe() {
+  library_probe_ = std::make_unique<zvr_platform::lazy_library_probe>(
+      zvr_platform::lazy_library_probe::default_path(),
+      [](const std::vector<zvr_platform::t_lazy_library_failure>& failures) {
+        if (failures.empty()) return;
+        std::string line;
+        for (const zvr_platform::t_lazy_library_failure& failure : failures) {
+          std::string text = "LZ001: cannot load library " + failure.soname + ": " + failure.reason;
+          const std::string users = lazy_library_users(failure.soname);
+          if (!users.empty()) text += ": " + users + " cannot run";
+          // From this thread the record goes to the log window, never into a box.
+          log_error(text);
+          line += (line.empty() ? "" : "; ") + text;
+        }
+        // The status line belongs to the main thread; the event loop runs this after the start-up.
+        if (wxTheApp) {
+          const wxString status = wxString::FromUTF8(line.c_str());
+          wxTheApp->CallAfter([status] { zvr_status_line_info(status); });
+        }
+      });
+}
+
 bool zvrApp::start_opengl() {
   zvrGLCanvas* canvas = main_frame_->canvas;
   main_frame_->SetEvtHandlerEnabled(false);
@@ -210,6 +238,7 @@ void zvrApp::CleanUp() {
 }
 
 int zvrApp::OnExit() {
+  library_probe_.reset();
   while (Pending()) {
     Dispatch();
     wxMilliSleep(1);

@@ -12,6 +12,9 @@ class wxWindow;
 class zvrFrame;
 class zvrSlaveframe;
 class zvr_logwindow;
+namespace zvr_platform {
+class lazy_library_probe;
+}
 
 // The application object of the main program: runs the start-up in its fixed
 // order, owns the shared OpenGL context, builds the window title and answers
@@ -81,6 +84,9 @@ class zvrApp : public wxApp {
  private:
   // Shows the "Init protocol" box for one step when start-up messages are on.
   void announce(const char* step) const;
+  // Starts the check of the lazily loaded libraries off the main thread; it
+  // tells each that cannot be loaded in the log window and the status line.
+  void start_library_probe();
   // Steps 13 and 14: the GL context, the extension check and the main objects.
   bool start_opengl();
 
@@ -100,6 +106,8 @@ class zvrApp : public wxApp {
   wxString title_;
   bool announce_steps_ = false;
   std::unique_ptr<wxGLContext> glcontext_;
+  // From the log window's creation to the exit, which cancels it if it still runs.
+  std::unique_ptr<zvr_platform::lazy_library_probe> library_probe_;
   // Every modal dialog of the program passes it while the object lives.
   zvr_modal_dialog_guard dialog_guard_;
 };

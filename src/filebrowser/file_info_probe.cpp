@@ -1,6 +1,7 @@
 #include "filebrowser/file_info_probe.h"
 
 #include <sys/stat.h>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -14,6 +15,7 @@
 #include "filebrowser/file_info_cache.h"
 #include "filebrowser/file_name_parts.h"
 #include "media/movie_reader.h"
+#include "platform/lazy_library.h"
 #include "platform/picture_bounds.h"
 
 extern "C" {
@@ -92,6 +94,13 @@ bool picture_as_bgr(const AVFrame& picture, std::vector<unsigned char>& bgr) {
 
 // Step "movie": false when the probe fails. The reader closes on every way out.
 bool probe_movie(const std::string& file, zvr_fileinfo& record) {
+  std::string why;
+  if (!lazy_group_usable(t_lazy_group::movies, &why)) {
+    // Once a run: a folder of movies would repeat it for every file.
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) log_error("LZ001: cannot load library " + why + ": the file browser cannot read movies");
+    return false;
+  }
   zvr_moviereader reader(file);
   if (reader.open() != rs_ok) return true;  // not media: a record of what is known
   record.format = wxString::FromUTF8(reader.video_codec_name().c_str());

@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/logging.h"
 #include "core/singleton.h"
+#include "platform/lazy_library.h"
 #include "platform/rtp_multicast_sender.h"
 #include "platform/rtsp_server.h"
 #include "platform/stream_encoder.h"
@@ -235,8 +236,12 @@ void zvr_network_stream::stream(int32_t width, int32_t height) {
   }
   if (!server) return;
 
-  zvr_platform::stream_encoder encoder;
   std::string why;
+  if (!lazy_group_usable(t_lazy_group::movies, &why)) {
+    log_error("LZ001: cannot load library " + why + ": the network grabber cannot stream");
+    return;
+  }
+  zvr_platform::stream_encoder encoder;
   if (!encoder.open("mpeg2video", width, height, settings_.bit_rate, why)) {
     log_error("G011: The network grabber cannot encode its " + std::to_string(width) + " x " + std::to_string(height) +
               " stream: " + why);

@@ -86,7 +86,8 @@ bool zvr_ffmpegmedia::openVerifyInit(const wxString& name) {
   try {
     const t_readerstatus opened = reader->open();
     if (opened == rs_library_missing) {
-      error_text += "LZ001: cannot load library " + reader->missing_library;
+      error_text = "LZ001: cannot load library " + reader->missing_library + ": the movie " + filename.GetFullName() +
+                   " cannot play";
       return false;
     }
     if (opened != rs_ok) {
@@ -268,7 +269,10 @@ bool zvr_ffmpegmedia::has_audio() const { return true; }
 t_codec_choice zvr_ffmpegmedia::choose_codec(const wxString& file_name) {
   const wxFileName file(file_name);
   zvr_moviereader reader(multibyte_path(file.GetLongPath()));
-  if (reader.open() != rs_ok) return t_codec_choice::none;
+  const t_readerstatus opened = reader.open();
+  // Without the movie libraries it is still a movie: its opening tells the code.
+  if (opened == rs_library_missing) return t_codec_choice::external;
+  if (opened != rs_ok) return t_codec_choice::none;
 
   wxString key;
   const wxString stored = read_media_codec_setting(file, key);

@@ -28,8 +28,8 @@ enum t_readerstatus : int32_t {
   rs_file_open_error = 13,
   rs_bad_argument = 14,       // an empty audio packet, or a seek target beyond the movie
   rs_already_open = 15,
-  rs_no_frame = 18,
-  rs_library_missing = 19,   // the movie libraries cannot be loaded (missing_library says which)           // a video packet gave no picture; never returned by next_video_frame
+  rs_no_frame = 18,           // a video packet gave no picture; never returned by next_video_frame
+  rs_library_missing = 19,    // the movie libraries cannot be loaded (missing_library says which)
 };
 
 struct t_ffmpeg_deleter {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/lazy_library.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
@@ -105,10 +107,11 @@ bool plan(const t_format& f, int32_t width, int32_t height, int32_t bytes_per_li
 }  // namespace
 
 capture_converter::~capture_converter() {
-  sws_freeContext(context_);
-  avcodec_free_context(&decoder_);
-  av_frame_free(&decoded_);
-  av_packet_free(&packet_);
+  // Only what was made: a converter that never ran must not load the libraries.
+  if (context_) sws_freeContext(context_);
+  if (decoder_) avcodec_free_context(&decoder_);
+  if (decoded_) av_frame_free(&decoded_);
+  if (packet_) av_packet_free(&packet_);
 }
 
 bool capture_converter::is_compressed(uint32_t fourcc) {
@@ -156,6 +159,8 @@ int32_t capture_converter::minimal_bytes_per_line(uint32_t fourcc, int32_t width
   const int64_t bytes = f->layout == t_layout::planar_420 ? (width + 1) / 2 * 2 : row_bytes(*f, width);
   return bytes > INT32_MAX ? 0 : static_cast<int32_t>(bytes);
 }
+
+bool capture_converter::usable(std::string* why) { return lazy_group_usable(t_lazy_group::picture_conversion, why); }
 
 bool capture_converter::convert(uint32_t fourcc, int32_t width, int32_t height, int32_t bytes_per_line,
                                 const uint8_t* data, std::size_t size, std::vector<uint8_t>& out) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct AVCodecContext;
@@ -32,7 +33,12 @@ class capture_converter {
   // The shortest row (of the first plane) of that width; 0 for an unknown format.
   static int32_t minimal_bytes_per_line(uint32_t fourcc, int32_t width);
 
-  // Converts one picture into width x height x 4 bytes of `out`. False, with
+  // Whether the libraries of the conversion can be loaded; false gives
+  // "<SONAME>: <the loader's reason>" in `why`. Any thread.
+  static bool usable(std::string* why = nullptr);
+
+  // Converts one picture into width x height x 4 bytes of `out` (the session
+  // has found the converter usable first). False, with
   // `out` untouched, when the format is unknown, `size` is shorter than the
   // layout needs (a truncated buffer is never read past its end) or a
   // compressed picture does not decode.

@@ -115,6 +115,11 @@ class v4l2_session final : public capture_session {
   // Format, rate and buffers; false with the reason.
   bool negotiate(t_capture_request& request, std::string& error) {
     if (wake_.get() < 0) return fail(error, "eventfd");
+    std::string why;
+    if (!capture_converter::usable(&why)) {
+      error = "LZ001: cannot load library " + why + ": the capture cannot convert its pictures";
+      return false;
+    }
     uint32_t fourcc = 0;
     v4l2_fmtdesc desc{};
     desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;

@@ -1,9 +1,14 @@
 #include "platform/command_runner.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -76,6 +81,59 @@ int command_runner::run(const std::vector<std::string>& argv, bool wait) {
   }
   int status = 0;
   if (waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int command_runner::run_reading(const std::vector<std::string>& argv, std::string& output, std::size_t limit,
+                                int cancel_fd) {
+  output.clear();
+  if (argv.empty()) return -1;
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // dup2 clears close-on-exec on the child's standard output only.
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ends[1]);
+  if (spawned != 0) {
+    ::close(ends[0]);
+    return -1;
+  }
+  bool cancelled = false;
+  char buffer[4096];
+  for (;;) {
+    pollfd watched[2] = {{ends[0], POLLIN, 0}, {cancel_fd, POLLIN, 0}};
+    const int ready = ::poll(watched, cancel_fd >= 0 ? 2 : 1, -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      cancelled = true;
+      break;
+    }
+    if (cancel_fd >= 0 && watched[1].revents) {
+      cancelled = true;
+      break;
+    }
+    if (!watched[0].revents) continue;
+    const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the child closed its output (it ended, as a rule)
+    const std::size_t room = limit > output.size() ? limit - output.size() : 0;
+    output.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+  }
+  ::close(ends[0]);
+  if (cancelled) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  if (cancelled) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -42,12 +43,36 @@ extern "C" const t_lazy_library* const zvr_lazy_mozjs_libraries[];
 
 const t_lazy_library* const* libraries_of(t_lazy_group group) {
   switch (group) {
-    case t_lazy_group::movies: return zvr_lazy_ffmpeg_libraries;
+    case t_lazy_group::movies:
+    case t_lazy_group::picture_conversion: return zvr_lazy_ffmpeg_libraries;
     case t_lazy_group::camera_calibration: return zvr_lazy_opencv_libraries;
     case t_lazy_group::https: return zvr_lazy_https_libraries;
     case t_lazy_group::scripts: return zvr_lazy_mozjs_libraries;
   }
   return nullptr;
+}
+
+// Whether the group needs that library of its list: the picture conversion
+// leaves out the container and resampling libraries.
+bool needs(t_lazy_group group, const char* soname) {
+  if (group != t_lazy_group::picture_conversion) return true;
+  const std::string name = soname;
+  return name.rfind("libavcodec.", 0) == 0 || name.rfind("libavutil.", 0) == 0 || name.rfind("libswscale.", 0) == 0;
+}
+
+constexpr t_lazy_group all_groups[] = {t_lazy_group::movies, t_lazy_group::picture_conversion,
+                                       t_lazy_group::camera_calibration, t_lazy_group::https,
+                                       t_lazy_group::scripts};
+
+const char* users_of(t_lazy_group group) {
+  switch (group) {
+    case t_lazy_group::movies: return "movies and the network stream";
+    case t_lazy_group::picture_conversion: return "the capture";
+    case t_lazy_group::camera_calibration: return "the camera calibration";
+    case t_lazy_group::https: return "downloads";
+    case t_lazy_group::scripts: return "the map-line scripts";
+  }
+  return "";
 }
 #endif
 
@@ -91,6 +116,7 @@ bool lazy_group_usable(t_lazy_group group, std::string* why) {
   const std::lock_guard<std::mutex> hold(lazy_lock());
   for (const t_lazy_library* const* library = libraries_of(group); library && *library; ++library) {
     const char* soname = (*library)->soname;
+    if (!needs(group, soname)) continue;
     auto failed = broken().find(soname);
     if (failed == broken().end()) {
       void*& handle = loaded()[soname];
@@ -112,4 +138,38 @@ bool lazy_library_loaded(const char* soname) {
   const std::lock_guard<std::mutex> hold(lazy_lock());
   const auto found = loaded().find(soname);
   return found != loaded().end() && found->second;
+}
+
+std::vector<std::string> lazy_library_sonames() {
+  std::vector<std::string> names;
+#if ZVR_LAZY_STUBS
+  for (const t_lazy_group group : all_groups)
+    for (const t_lazy_library* const* library = libraries_of(group); library && *library; ++library)
+      if (std::find(names.begin(), names.end(), (*library)->soname) == names.end()) names.push_back((*library)->soname);
+#endif
+  return names;
+}
+
+void lazy_library_mark_broken(const std::string& soname, const std::string& reason) {
+  const std::lock_guard<std::mutex> hold(lazy_lock());
+  if (reason.empty()) {
+    broken().erase(soname);
+  } else {
+    broken()[soname] = reason;
+  }
+}
+
+std::string lazy_library_users(const std::string& soname) {
+  std::string users;
+#if ZVR_LAZY_STUBS
+  for (const t_lazy_group group : all_groups)
+    for (const t_lazy_library* const* library = libraries_of(group); library && *library; ++library)
+      if (soname == (*library)->soname && needs(group, (*library)->soname)) {
+        if (!users.empty()) users += ", ";
+        users += users_of(group);
+      }
+#else
+  (void)soname;
+#endif
+  return users;
 }

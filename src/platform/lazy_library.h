@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The libraries only some operator actions need (the movie reader and
 // encoder, the camera solver, HTTPS and hashing, the map-line scripts) are
@@ -30,8 +31,11 @@ void* lazy_library_object(const t_lazy_library& library, const char* name);
 // Whether the library of this SONAME was loaded through a stub in this run.
 bool lazy_library_loaded(const char* soname);
 
-// What the program's actions need of the lazily loaded libraries.
-enum class t_lazy_group { movies, camera_calibration, https, scripts };
+// What the program's actions need of the lazily loaded libraries. The
+// movies group (the reader, the file information, the network stream) is all
+// of FFmpeg; the capture conversion needs only its codecs, utilities and
+// scaler.
+enum class t_lazy_group { movies, picture_conversion, camera_calibration, https, scripts };
 
 // Whether every library of the group can be loaded, loading (and keeping)
 // those not loaded yet; a library found broken before is not tried again.
@@ -40,3 +44,17 @@ enum class t_lazy_group { movies, camera_calibration, https, scripts };
 // false: a stub cannot return an error, it ends the process. Any thread.
 // Without the stubs (the libraries are linked as usual) always true.
 bool lazy_group_usable(t_lazy_group group, std::string* why = nullptr);
+
+// The SONAMEs of every lazily loaded library, each once; empty without the
+// stubs. Any thread.
+std::vector<std::string> lazy_library_sonames();
+
+// Takes another process's finding (the start-up probe) that the library of
+// this SONAME cannot be loaded: lazy_group_usable answers false for its
+// groups from then on without trying it here. An empty reason takes the
+// finding back (tests). Any thread.
+void lazy_library_mark_broken(const std::string& soname, const std::string& reason);
+
+// What cannot run without the library of this SONAME, for the operator
+// ("movies and the network stream, the capture"); empty for an unknown one.
+std::string lazy_library_users(const std::string& soname);

@@ -6,6 +6,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/lazy_library.h"
+
 namespace zvr_platform {
 
 struct stream_encoder::state {
@@ -15,10 +17,11 @@ struct stream_encoder::state {
   SwsContext* scaler = nullptr;
   int64_t next_pts = 0;
   ~state() {
-    sws_freeContext(scaler);
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&codec);
+    // Only what was made: an encoder that never opened must not load the libraries.
+    if (scaler) sws_freeContext(scaler);
+    if (packet) av_packet_free(&packet);
+    if (frame) av_frame_free(&frame);
+    if (codec) avcodec_free_context(&codec);
   }
 };
 
@@ -39,6 +42,11 @@ bool stream_encoder::open(const std::string& codec_name, int32_t width, int32_t 
   // MPEG-2 carries sides up to 4095.
   if (width <= 0 || height <= 0 || width > 4095 || height > 4095) {
     error = "the picture size " + std::to_string(width) + " x " + std::to_string(height) + " cannot be encoded (1 to 4095 a side)";
+    return false;
+  }
+  std::string why;
+  if (!lazy_group_usable(t_lazy_group::picture_conversion, &why)) {
+    error = "LZ001: cannot load library " + why;
     return false;
   }
   const AVCodec* codec = avcodec_find_encoder_by_name(codec_name.c_str());

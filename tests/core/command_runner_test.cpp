@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <thread>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include "platform/command_runner.h"
 
 namespace {
@@ -29,6 +32,30 @@ TEST(CommandRunner, AToolStartedWithoutWaitingIsReapedWithoutAThreadOfItsOwn) {
   EXPECT_EQ(zvr_platform::command_runner::run({"zvr-no-such-tool"}, false), -1);
   EXPECT_EQ(zvr_platform::command_runner::run({"sh", "-c", "exit 3"}, true), 3);
   EXPECT_EQ(thread_count(), threads);
+}
+
+// The output comes back up to its bound; a child still running when the
+// cancel descriptor fires is killed at once, not waited for.
+TEST(CommandRunner, ReadsAToolsOutputWithinItsBoundAndACancelEndsIt) {
+  std::string output;
+  EXPECT_EQ(zvr_platform::command_runner::run_reading({"sh", "-c", "printf 'a\\tb\\n'; exit 4"}, output, 100, -1), 4);
+  EXPECT_EQ(output, "a\tb\n");
+  EXPECT_EQ(zvr_platform::command_runner::run_reading({"sh", "-c", "head -c 100000 /dev/zero"}, output, 10, -1), 0);
+  EXPECT_EQ(output, std::string(10, '\0'));
+  EXPECT_EQ(zvr_platform::command_runner::run_reading({"zvr-no-such-tool"}, output, 10, -1), -1);
+
+  const int cancel = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  ASSERT_GE(cancel, 0);
+  int status = 0;
+  const auto started = std::chrono::steady_clock::now();
+  std::thread reader([&] { status = zvr_platform::command_runner::run_reading({"sleep", "60"}, output, 10, cancel); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const uint64_t one = 1;
+  ASSERT_EQ(::write(cancel, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+  reader.join();
+  EXPECT_EQ(status, -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "the cancel waited for the child";
+  ::close(cancel);
 }
 
 }  // namespace

@@ -14,6 +14,11 @@
 #include "fileinfo_test_support.h"
 #include "crafted_picture.h"
 #include "log_capture.h"
+#include "platform/lazy_library.h"
+
+extern "C" {
+#include <libavformat/version.h>
+}
 
 #include <FreeImage.h>
 
@@ -264,4 +269,33 @@ TEST(FileInfoThread, APictureClaimingMoreThanTheMemoryBoundIsRefusedFromItsHeade
   wxLog::FlushActive();
   EXPECT_TRUE(log.contains("ME016: Picture refused: " + png + " is 25000 x 25000 pixels (2500000000 bytes decoded)"));
   EXPECT_FALSE(zvr_fbtest::exists(cache_file_of(png)));
+}
+
+// With the movie libraries found broken (the start-up probe's finding), a
+// movie's probe fails with the coded message and a picture is still probed.
+TEST(FileInfoThread, AMovieFailsWithItsCodeWhileTheMovieLibrariesCannotBeLoaded) {
+  if (lazy_library_sonames().empty()) GTEST_SKIP() << "built without the stubs: the libraries are linked";
+  const t_media_folder& m = media();
+  ASSERT_TRUE(m.made);
+  clear_cache_folder();
+  const std::string avformat = "libavformat.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR);
+  lazy_library_mark_broken(avformat, "invalid ELF header");
+  zvr_test::log_capture log;
+  {
+    zvr_filebrowser browser;
+    zvr_fileinfo movie = browser.get_fileinfo(wide(m.movie));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (movie.pending && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      movie = browser.get_fileinfo(wide(m.movie));
+    }
+    EXPECT_EQ(movie.pending, 0u) << "answered";
+    EXPECT_EQ(movie.valid, 0u);
+    EXPECT_EQ(wait_for_record(browser, m.png).valid, 1u);
+  }
+  lazy_library_mark_broken(avformat, "");
+  wxLog::FlushActive();
+  EXPECT_TRUE(log.contains("LZ001: cannot load library " + avformat +
+                           ": invalid ELF header: the file browser cannot read movies"));
+  EXPECT_FALSE(zvr_fbtest::exists(cache_file_of(m.movie)));
 }
