@@ -67,8 +67,9 @@ TEST_F(RealShowEditor, APictureCardCarriedOntoTheLayersIsPlacedThere) {
 }
 
 // Two cards opened one after the other lie on the one place a new card gets;
-// the top one, dragged aside within the page from the middle of its picture,
-// stays where it was let go, and the other shows beside it.
+// the top one, dragged aside within the page from wherever on it the
+// pointer takes it (the middle of its picture, its caption, the head of its
+// control strip), stays where it was let go, and the other shows beside it.
 TEST_F(RealShowEditor, ACardDraggedAsideWithinThePageStaysWhereItWasDropped) {
   ASSERT_EQ(editor_instance->current_page(), zvr_editor::live_editor_page);
   canvas_->SetCurrent(*session_->app().get_glcontext());
@@ -78,27 +79,39 @@ TEST_F(RealShowEditor, ACardDraggedAsideWithinThePageStaysWhereItWasDropped) {
   const zvr_wptr<zvr_clip> under = editor_instance->new_clip(first);
   const zvr_wptr<zvr_clip> top = editor_instance->new_clip(second);
   ASSERT_TRUE(under && top);
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
-  const t_rect4f start = top->screen_rect;
-  ASSERT_GT(start.x2, start.x1);
-  ASSERT_NEAR(under->screen_rect.x1, start.x1, 1.0f) << "both cards at the new card's place";
+  const float place_x = top->transX, place_y = top->transY;
+  struct grab {
+    const char* where;
+    float fx, fy;
+  };
+  for (const grab& g : {grab{"the middle of its picture", 0.5f, 0.5f}, grab{"its caption", 0.5f, 0.97f},
+                        grab{"the head of its control strip", 0.6f, 0.16f}}) {
+    SCOPED_TRACE(g.where);
+    top->transX = place_x;
+    top->transY = place_y;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+    const t_rect4f start = top->screen_rect;
+    ASSERT_GT(start.x2, start.x1);
+    ASSERT_NEAR(under->screen_rect.x1, start.x1, 1.0f) << "both cards at the new card's place";
 
-  const wxPoint from = screen_point_of(*top, 0.5f, 0.5f);
-  const int dx = static_cast<int>(start.x2 - start.x1) + 20;
-  ASSERT_TRUE(move_to(from) && frame());
-  ASSERT_TRUE(real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
-  ASSERT_TRUE(frame());
-  for (int step = 1; step <= 4; ++step) {
-    ASSERT_TRUE(move_to(wxPoint(from.x + dx * step / 4, from.y)) && frame());
+    const wxPoint from = screen_point_of(*top, g.fx, g.fy);
+    const int dx = static_cast<int>(start.x2 - start.x1) + 20;
+    zvr_test::pump_events(600);  // no double click with the drag before
+    ASSERT_TRUE(move_to(from) && frame());
+    ASSERT_TRUE(real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
+    ASSERT_TRUE(frame());
+    for (int step = 1; step <= 4; ++step) {
+      ASSERT_TRUE(move_to(wxPoint(from.x + dx * step / 4, from.y)) && frame());
+    }
+    ASSERT_TRUE(real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }));
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(frame());
+    EXPECT_NEAR(top->screen_rect.x1 - start.x1, dx, 3.0f) << "the card followed the pointer and stayed";
+    EXPECT_NEAR(top->screen_rect.y1, start.y1, 3.0f);
+    EXPECT_FLOAT_EQ(top->scale, top->base_scale);
+    EXPECT_TRUE(top->layers.empty()) << "dropped on the page, not on a layer";
+    EXPECT_NEAR(under->screen_rect.x1, start.x1, 1.0f) << "the other card stays";
   }
-  ASSERT_TRUE(real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }));
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(frame());
-  EXPECT_NEAR(top->screen_rect.x1 - start.x1, dx, 3.0f) << "the card followed the pointer and stayed";
-  EXPECT_NEAR(top->screen_rect.y1, start.y1, 3.0f);
-  EXPECT_FLOAT_EQ(top->scale, top->base_scale);
-  EXPECT_TRUE(top->layers.empty()) << "dropped on the page, not on a layer";
-  EXPECT_NEAR(under->screen_rect.x1, start.x1, 1.0f) << "the other card stays";
 }
 
 // Cards made away from the editor (a preload launch, a layer loaded) start
