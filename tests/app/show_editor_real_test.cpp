@@ -8,6 +8,7 @@
 #include "app/gl_canvas.h"
 #include "app/zvr_app.h"
 #include "clips/clip.h"
+#include "core/modal_answers.h"
 #include "core/process_state.h"
 #include "media/globalmediacache.h"
 #include "output_pictures.h"
@@ -21,6 +22,7 @@
 #include "preload/timeline_sequence_timeline.h"
 #include "test_environment.h"
 #include "ui/editor.h"
+#include "ui/editor_clips.h"
 #include "widgets/widget_registry.h"
 
 namespace {
@@ -66,18 +68,22 @@ TEST_F(RealShowEditor, APictureCardCarriedOntoTheLayersIsPlacedThere) {
   EXPECT_FLOAT_EQ(clip.scale, clip.base_scale) << "the card jumps back";
 }
 
-// Two cards opened one after the other lie on the one place a new card gets;
-// the top one, dragged aside within the page from wherever on it the
-// pointer takes it (the middle of its picture, its caption, the head of its
-// control strip), stays where it was let go, and the other shows beside it.
+// Two files opened together (File > Open Movie) become two cards on the one
+// place a new card gets; the top one, dragged aside within the page from
+// wherever on it the pointer takes it (the middle of its picture, its
+// caption, the head of its control strip), stays where it was let go, and
+// the other shows beside it.
 TEST_F(RealShowEditor, ACardDraggedAsideWithinThePageStaysWhereItWasDropped) {
   ASSERT_EQ(editor_instance->current_page(), zvr_editor::live_editor_page);
-  canvas_->SetCurrent(*session_->app().get_glcontext());
-  zvr_cached_media* first = g_globalmediacache->get_media(zvr_test::write_still("first", {200, 20, 40}, 16, 12));
-  zvr_cached_media* second = g_globalmediacache->get_media(zvr_test::write_still("second", {20, 20, 200}, 16, 12));
-  ASSERT_TRUE(first && second);
-  const zvr_wptr<zvr_clip> under = editor_instance->new_clip(first);
-  const zvr_wptr<zvr_clip> top = editor_instance->new_clip(second);
+  const wxString first = zvr_test::write_still("first", {200, 20, 40}, 16, 12);
+  const wxString second = zvr_test::write_still("second", {20, 20, 200}, 16, 12);
+  zvr_modal_answers::queue_file(first + "\n" + second);  // both chosen in the file dialog
+  canvas_->SetFocus();
+  ASSERT_TRUE(chord({"Control_L", "o"}, [] { return zvr_editor_clip_count() == 2; }));
+  const std::vector<zvr_clip*> cards = zvr_editor_clips_in_order();
+  ASSERT_EQ(cards.size(), 2u);
+  const zvr_wptr<zvr_clip> under(cards[0]);
+  const zvr_wptr<zvr_clip> top(cards[1]);
   ASSERT_TRUE(under && top);
   const float place_x = top->transX, place_y = top->transY;
   struct grab {
