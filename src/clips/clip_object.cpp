@@ -100,6 +100,8 @@ zvr_clip::zvr_clip() : zvr_pivot(false) {
 
   title_button.set_x2(14.0f);
   title_button.font_size = 14;
+  // The header is the card's: a press on the caption takes the card.
+  title_button.takes_pointer = false;
   media = nullptr;
 
   finish_construction();

@@ -94,6 +94,8 @@ zvr_preloadclip::zvr_preloadclip(int32_t place)
     : place_index(place),
       place_number_text(wxString::Format("%d", place + 1)),
       layer_settings(new zvr_layer) {
+  // The place's name strip is a control of its own, not a grip of the card.
+  title_button.takes_pointer = true;
   build_placement_names();
 
   track_placement.set_label(wxGetTranslation("Place this Preload on Track .."));

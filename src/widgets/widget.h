@@ -193,6 +193,9 @@ class zvr_widget : public zvr_ptrbase {
   std::unique_ptr<mu::Parser> condition_parser;
   wxString label;
   bool enabled = true;
+  // false: drawn and hovered as ever, but never hit; what lies below takes
+  // the pointer (a card's caption, which the card is grabbed by).
+  bool takes_pointer = true;
   int32_t marker_sides = 0;  // 1 right, 2 bottom, 4 left, 8 top
   t_rect4f screen_rect{0.0f, 0.0f, 0.0f, 0.0f};  // window pixels of the last draw
   int32_t hover_start = 0;  // frame time (ms) the pointer entered screen_rect, 0 outside

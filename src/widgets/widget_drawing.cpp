@@ -70,7 +70,7 @@ void zvr_widget::draw() {
   }
   // A widget clipped away entirely cannot be hit: it leaves no entry (a
   // (0, 0, 0, 0) entry would catch clicks at the canvas corner).
-  if (visible) pick_list_append({px1, py1, px2, py2, static_cast<double>(a.depth), id});
+  if (visible && takes_pointer) pick_list_append({px1, py1, px2, py2, static_cast<double>(a.depth), id});
 
   const t_color4f colour = gl_current_color();
   if (is_reference_colour(colour)) return;

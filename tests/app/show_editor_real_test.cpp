@@ -8,6 +8,7 @@
 #include "app/gl_canvas.h"
 #include "app/zvr_app.h"
 #include "clips/clip.h"
+#include "core/modal_answers.h"
 #include "core/process_state.h"
 #include "media/globalmediacache.h"
 #include "output_pictures.h"
@@ -21,6 +22,7 @@
 #include "preload/timeline_sequence_timeline.h"
 #include "test_environment.h"
 #include "ui/editor.h"
+#include "ui/editor_clips.h"
 #include "widgets/widget_registry.h"
 
 namespace {
@@ -66,39 +68,56 @@ TEST_F(RealShowEditor, APictureCardCarriedOntoTheLayersIsPlacedThere) {
   EXPECT_FLOAT_EQ(clip.scale, clip.base_scale) << "the card jumps back";
 }
 
-// Two cards opened one after the other lie on the one place a new card gets;
-// the top one, dragged aside within the page from the middle of its picture,
-// stays where it was let go, and the other shows beside it.
+// Two files opened together (File > Open Movie) become two cards on the one
+// place a new card gets; the top one, dragged aside within the page from
+// wherever on it the pointer takes it (the middle of its picture, its
+// caption, the head of its control strip), stays where it was let go, and
+// the other shows beside it.
 TEST_F(RealShowEditor, ACardDraggedAsideWithinThePageStaysWhereItWasDropped) {
   ASSERT_EQ(editor_instance->current_page(), zvr_editor::live_editor_page);
-  canvas_->SetCurrent(*session_->app().get_glcontext());
-  zvr_cached_media* first = g_globalmediacache->get_media(zvr_test::write_still("first", {200, 20, 40}, 16, 12));
-  zvr_cached_media* second = g_globalmediacache->get_media(zvr_test::write_still("second", {20, 20, 200}, 16, 12));
-  ASSERT_TRUE(first && second);
-  const zvr_wptr<zvr_clip> under = editor_instance->new_clip(first);
-  const zvr_wptr<zvr_clip> top = editor_instance->new_clip(second);
+  const wxString first = zvr_test::write_still("first", {200, 20, 40}, 16, 12);
+  const wxString second = zvr_test::write_still("second", {20, 20, 200}, 16, 12);
+  zvr_modal_answers::queue_file(first + "\n" + second);  // both chosen in the file dialog
+  canvas_->SetFocus();
+  ASSERT_TRUE(chord({"Control_L", "o"}, [] { return zvr_editor_clip_count() == 2; }));
+  const std::vector<zvr_clip*> cards = zvr_editor_clips_in_order();
+  ASSERT_EQ(cards.size(), 2u);
+  const zvr_wptr<zvr_clip> under(cards[0]);
+  const zvr_wptr<zvr_clip> top(cards[1]);
   ASSERT_TRUE(under && top);
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
-  const t_rect4f start = top->screen_rect;
-  ASSERT_GT(start.x2, start.x1);
-  ASSERT_NEAR(under->screen_rect.x1, start.x1, 1.0f) << "both cards at the new card's place";
+  const float place_x = top->transX, place_y = top->transY;
+  struct grab {
+    const char* where;
+    float fx, fy;
+  };
+  for (const grab& g : {grab{"the middle of its picture", 0.5f, 0.5f}, grab{"its caption", 0.5f, 0.97f},
+                        grab{"the head of its control strip", 0.6f, 0.16f}}) {
+    SCOPED_TRACE(g.where);
+    top->transX = place_x;
+    top->transY = place_y;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+    const t_rect4f start = top->screen_rect;
+    ASSERT_GT(start.x2, start.x1);
+    ASSERT_NEAR(under->screen_rect.x1, start.x1, 1.0f) << "both cards at the new card's place";
 
-  const wxPoint from = screen_point_of(*top, 0.5f, 0.5f);
-  const int dx = static_cast<int>(start.x2 - start.x1) + 20;
-  ASSERT_TRUE(move_to(from) && frame());
-  ASSERT_TRUE(real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
-  ASSERT_TRUE(frame());
-  for (int step = 1; step <= 4; ++step) {
-    ASSERT_TRUE(move_to(wxPoint(from.x + dx * step / 4, from.y)) && frame());
+    const wxPoint from = screen_point_of(*top, g.fx, g.fy);
+    const int dx = static_cast<int>(start.x2 - start.x1) + 20;
+    zvr_test::pump_events(600);  // no double click with the drag before
+    ASSERT_TRUE(move_to(from) && frame());
+    ASSERT_TRUE(real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
+    ASSERT_TRUE(frame());
+    for (int step = 1; step <= 4; ++step) {
+      ASSERT_TRUE(move_to(wxPoint(from.x + dx * step / 4, from.y)) && frame());
+    }
+    ASSERT_TRUE(real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }));
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(frame());
+    EXPECT_NEAR(top->screen_rect.x1 - start.x1, dx, 3.0f) << "the card followed the pointer and stayed";
+    EXPECT_NEAR(top->screen_rect.y1, start.y1, 3.0f);
+    EXPECT_FLOAT_EQ(top->scale, top->base_scale);
+    EXPECT_TRUE(top->layers.empty()) << "dropped on the page, not on a layer";
+    EXPECT_NEAR(under->screen_rect.x1, start.x1, 1.0f) << "the other card stays";
   }
-  ASSERT_TRUE(real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }));
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(frame());
-  EXPECT_NEAR(top->screen_rect.x1 - start.x1, dx, 3.0f) << "the card followed the pointer and stayed";
-  EXPECT_NEAR(top->screen_rect.y1, start.y1, 3.0f);
-  EXPECT_FLOAT_EQ(top->scale, top->base_scale);
-  EXPECT_TRUE(top->layers.empty()) << "dropped on the page, not on a layer";
-  EXPECT_NEAR(under->screen_rect.x1, start.x1, 1.0f) << "the other card stays";
 }
 
 // Cards made away from the editor (a preload launch, a layer loaded) start
