@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <wx/button.h>
+#include <wx/menu.h>
 #include <wx/radiobox.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
@@ -24,6 +25,7 @@
 #include "app/zvr_app.h"
 #include "core/config.h"
 #include "core/modal_answers.h"
+#include "core/process_state.h"
 #include "core/singleton.h"
 #include "filebrowser/file_browser_entry.h"
 #include "filebrowser/file_browser_panel.h"
@@ -52,6 +54,43 @@ using zvr_test::click_at;
 using zvr_test::click_on;
 using zvr_test::operator_steps;
 using zvr_test::shown_top_level;
+
+// A row of the file browser's listing; null when not listed.
+zvr_filebrowseritem* browser_row(const wxString& path) {
+  zvr_filebrowserpanel* panel = zvr_filebrowserpanel::instance;
+  if (!panel) return nullptr;
+  for (const zvr_wptr<zvr_filebrowseritem>& r : panel->rows)
+    if (r && r->entry_path == path) return r.get();
+  return nullptr;
+}
+
+// A point on the screen where the radio box shows its choice `item`: the
+// middle of that choice's run down the box's left part.
+bool radio_choice_point(const wxRadioBox& box, int item, wxPoint& at) {
+  const wxRect r = box.GetScreenRect();
+  for (int x = r.x + 8; x < r.x + r.width / 2; x += 6) {
+    int first = -1, last = -1;
+    for (int y = r.y; y < r.y + r.height; ++y)
+      if (box.GetItemFromPoint(wxPoint(x, y)) == item) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    if (first >= 0) {
+      at = wxPoint(x + 4, (first + last) / 2);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The X window of a dialog with the empty title is found by its size: mapped
+// and viewable, as the X server shows it.
+bool shown_untitled_window(const wxWindow& dialog) {
+  const wxSize size = dialog.GetSize();
+  for (const zvr_test::x_window& w : zvr_test::windows_of_process(::getpid()))
+    if (w.viewable && w.title.empty() && w.width == size.x && w.height == size.y) return true;
+  return false;
+}
 
 class RealPreloadImportQuestions : public zvr_test::real_main_window_test {
  protected:
@@ -107,41 +146,109 @@ TEST_F(RealPreloadImportQuestions, ResetClipShowsForAModifiedPlaceAndCancelAllEn
   EXPECT_EQ(bank->get_clip(1)->media, nullptr) << "and ends the rest of the import";
 }
 
-// A row of the file browser's listing; null when not listed.
-zvr_filebrowseritem* browser_row(const wxString& path) {
-  zvr_filebrowserpanel* panel = zvr_filebrowserpanel::instance;
-  if (!panel) return nullptr;
-  for (const zvr_wptr<zvr_filebrowseritem>& r : panel->rows)
-    if (r && r->entry_path == path) return r.get();
-  return nullptr;
-}
+TEST_F(RealPreloadImportQuestions, ImportMultipleClipsOpenedFromTheMenuBarAsksAndSkipPreloadSkipsThePlace) {
+  zvr_preloadbank* bank = open_on_preload_page();
+  if (IsSkipped() || HasFatalFailure() || !bank) return;
+  ASSERT_TRUE(frame());
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  const wxString first = zvr_test::write_still("keys_first", {200, 30, 30}, 16, 16);
+  const wxString second = zvr_test::write_still("keys_second", {30, 200, 30}, 16, 16);
+  const wxString third = zvr_test::write_still("keys_third", {30, 30, 200}, 16, 16);
+  bank->import_multiple_clips({first}, 0);
+  for (int i = 0; i < 20 && !bank->get_clip(0)->media; ++i) ASSERT_TRUE(frame());
+  zvr_preloadclip& place = *bank->get_clip(0);
+  ASSERT_NE(place.media, nullptr);
+  place.layer_settings->rotation_slider.setValue(0.8f);
+  place.is_modified = true;
 
-// A point on the screen where the radio box shows its choice `item`: the
-// middle of that choice's run down the box's left part.
-bool radio_choice_point(const wxRadioBox& box, int item, wxPoint& at) {
-  const wxRect r = box.GetScreenRect();
-  for (int x = r.x + 8; x < r.x + r.width / 2; x += 6) {
-    int first = -1, last = -1;
-    for (int y = r.y; y < r.y + r.height; ++y)
-      if (box.GetItemFromPoint(wxPoint(x, y)) == item) {
-        if (first < 0) first = y;
-        last = y;
-      }
-    if (first >= 0) {
-      at = wxPoint(x + 4, (first + last) / 2);
-      return true;
-    }
+  // The menu as the toolkit shows it: opened, and the item the keys lie on.
+  zvrFrame* main = session_->app().main_frame();
+  const wxMenu* opened_menu = nullptr;
+  int highlighted = wxID_NONE;
+  const auto on_open = [&](wxMenuEvent& e) {
+    opened_menu = e.GetMenu();
+    e.Skip();
+  };
+  const auto on_highlight = [&](wxMenuEvent& e) {
+    highlighted = e.GetMenuId();
+    e.Skip();
+  };
+  main->Bind(wxEVT_MENU_OPEN, on_open);
+  main->Bind(wxEVT_MENU_HIGHLIGHT, on_highlight);
+  struct unbind {
+    std::function<void()> f;
+    ~unbind() { f(); }
+  } unbound{[&] {
+    main->Unbind(wxEVT_MENU_OPEN, on_open);
+    main->Unbind(wxEVT_MENU_HIGHLIGHT, on_highlight);
+  }};
+
+  // The file dialog's answer is queued; the import's form is the operator's.
+  zvr_modal_answers::queue_file(second + "\n" + third);
+  bool form_shown = false;
+  wxString asked;
+  const operator_steps steps({
+      [&] {
+        auto* form = shown_top_level<zvr_dialog_preload_reset_all>();
+        if (!form || !form->policy_choice->IsShownOnScreen()) return false;
+        form_shown = zvr_test::x_window_titled("Import Multiple Clips") != 0;
+        wxPoint at;
+        return radio_choice_point(*form->policy_choice, 2, at) && click_at(at);
+      },
+      [&] {
+        auto* form = shown_top_level<zvr_dialog_preload_reset_all>();
+        if (!form || form->policy_choice->GetSelection() != 2) return false;
+        return click_on(*form->ok_button);
+      },
+      [&] {
+        auto* dialog = shown_top_level<zvr_dialog_preload_reset_this>();
+        if (!dialog || !dialog->skip_preload_button->IsShownOnScreen() || !shown_untitled_window(*dialog))
+          return false;
+        asked = dialog->message_text->GetLabel();
+        return click_on(*dialog->skip_preload_button);
+      },
+  });
+
+  // The canvas takes every key it is given (its char events are the show's),
+  // so the menu bar is the pointer's: a click on its first title opens that
+  // menu, the pointer carried right opens the next ones, "Preload" among
+  // them, and carried down it lies on "Import Multiple Clips".
+  wxMenuBar* bar = main->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  const wxMenu* preload_menu = bar->GetMenu(static_cast<size_t>(bar->FindMenu(wxGetTranslation("&Preload"))));
+  ASSERT_NE(preload_menu, nullptr);
+  const int left = main->GetScreenPosition().x;
+  const int bar_y = (main->GetScreenPosition().y + canvas_->GetScreenPosition().y) / 2;
+  ASSERT_GT(canvas_->GetScreenPosition().y - main->GetScreenPosition().y, 10) << "a menu bar above the canvas";
+  ASSERT_TRUE(move_to(wxPoint(left + 12, bar_y)));
+  ASSERT_TRUE(real({"click", "1"}, [&] { return opened_menu != nullptr; })) << "a click on the menu bar opens a menu";
+  int x = left + 12;
+  while (opened_menu != preload_menu && x < left + 600) {
+    x += 6;
+    ASSERT_TRUE(move_to(wxPoint(x, bar_y)));
+    zvr_test::pump_events(20);
   }
-  return false;
-}
+  ASSERT_EQ(opened_menu, preload_menu) << "the pointer on \"Preload\" opens it";
+  int y = bar_y + 12;
+  while (highlighted != zvr_menu_id::import_multiple_clips && y < bar_y + 400) {
+    y += 5;
+    ASSERT_TRUE(move_to(wxPoint(x + 10, y)));
+    zvr_test::pump_events(20);
+  }
+  ASSERT_EQ(highlighted, zvr_menu_id::import_multiple_clips);
+  ASSERT_TRUE(real({"click", "1"}, [&] { return bank->load_queue.size() == 2; }))
+      << "the form answered, both files queued (stuck at step " << steps.failed_at() << ")";
+  EXPECT_TRUE(form_shown) << "\"Import Multiple Clips\" as a real window";
+  EXPECT_EQ(zvr_modal_answers::pending_files(), 0u);
 
-// The X window of a dialog with the empty title is found by its size: mapped
-// and viewable, as the X server shows it.
-bool shown_untitled_window(const wxWindow& dialog) {
-  const wxSize size = dialog.GetSize();
-  for (const zvr_test::x_window& w : zvr_test::windows_of_process(::getpid()))
-    if (w.viewable && w.title.empty() && w.width == size.x && w.height == size.y) return true;
-  return false;
+  // The frames hand the places over one by one; the question opens after its frame.
+  for (int i = 0; i < 100 && !(bank->load_queue.empty() && bank->get_clip(1)->media); ++i) ASSERT_TRUE(frame());
+  ASSERT_TRUE(bank->load_queue.empty() && bank->get_clip(1)->media);
+  EXPECT_TRUE(steps.all_done()) << "stuck at step " << steps.failed_at();
+  EXPECT_EQ(asked, preload_reset_question(0));
+  EXPECT_EQ(place.media->filename.GetFullName(), "keys_first.png") << "Skip Preload leaves the place as it was";
+  EXPECT_FLOAT_EQ(place.layer_settings->rotation_slider.getValue(), 0.8f);
+  EXPECT_EQ(bank->get_clip(1)->media->filename.GetFullName(), "keys_third.png") << "and the import goes on";
 }
 
 // The operator drags two files from the file browser onto a modified place
