@@ -222,20 +222,32 @@ TEST_F(RealPreloadImportQuestions, ImportMultipleClipsOpenedFromTheMenuBarAsksAn
   ASSERT_GT(canvas_->GetScreenPosition().y - main->GetScreenPosition().y, 10) << "a menu bar above the canvas";
   ASSERT_TRUE(move_to(wxPoint(left + 12, bar_y)));
   ASSERT_TRUE(real({"click", "1"}, [&] { return opened_menu != nullptr; })) << "a click on the menu bar opens a menu";
+  // Carried in steps until `reached`; what the toolkit reports late (a busy
+  // machine) may have been passed: the pointer then goes back to it.
+  const auto carry = [&](int& at, int step, int limit, const std::function<wxPoint(int)>& point,
+                         const std::function<bool()>& reached) {
+    const int start = at;
+    while (!reached() && at < limit) {
+      at += step;
+      if (!move_to(point(at))) return false;
+      zvr_test::pump_events(20);
+    }
+    zvr_test::pump_events(300);
+    while (!reached() && at > start) {
+      at -= step;
+      if (!move_to(point(at))) return false;
+      zvr_test::pump_until(reached, 300);
+    }
+    return reached();
+  };
   int x = left + 12;
-  while (opened_menu != preload_menu && x < left + 600) {
-    x += 6;
-    ASSERT_TRUE(move_to(wxPoint(x, bar_y)));
-    zvr_test::pump_events(20);
-  }
-  ASSERT_EQ(opened_menu, preload_menu) << "the pointer on \"Preload\" opens it";
+  ASSERT_TRUE(carry(x, 6, left + 600, [&](int at) { return wxPoint(at, bar_y); },
+                    [&] { return opened_menu == preload_menu; }))
+      << "the pointer on \"Preload\" opens it";
   int y = bar_y + 12;
-  while (highlighted != zvr_menu_id::import_multiple_clips && y < bar_y + 400) {
-    y += 5;
-    ASSERT_TRUE(move_to(wxPoint(x + 10, y)));
-    zvr_test::pump_events(20);
-  }
-  ASSERT_EQ(highlighted, zvr_menu_id::import_multiple_clips);
+  ASSERT_TRUE(carry(y, 5, bar_y + 400, [&](int at) { return wxPoint(x + 10, at); },
+                    [&] { return highlighted == zvr_menu_id::import_multiple_clips; }))
+      << "the pointer lies on \"Import Multiple Clips\"";
   ASSERT_TRUE(real({"click", "1"}, [&] { return bank->load_queue.size() == 2; }))
       << "the form answered, both files queued (stuck at step " << steps.failed_at() << ")";
   EXPECT_TRUE(form_shown) << "\"Import Multiple Clips\" as a real window";
