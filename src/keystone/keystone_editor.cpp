@@ -294,6 +294,19 @@ void zvr_keystone2::draw_animate_page() {
 
 uint32_t zvr_keystone2::preview_texture_now() const { return links.preview_texture ? links.preview_texture() : 0u; }
 
+namespace {
+
+// The output's picture as the output window shows it: opaque. Its alpha is
+// what blending in the pass left (the soft-edge ramps lower it where they
+// darken), which the output window never shows.
+void draw_output_picture(uint32_t texture, const t_rect4f& where, bool outlined) {
+  const bool blend_was = gl_set_enabled(GL_BLEND, false);
+  draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, where, texture, outlined, white_color, zvr_widget::dark_grey);
+  gl_set_enabled(GL_BLEND, blend_was);
+}
+
+}  // namespace
+
 void zvr_keystone2::draw_canvas(float scale) {
   const t_rect4f& c = canvas_units;
   if (!bitmask_mode) draw_output_area();
@@ -313,12 +326,10 @@ void zvr_keystone2::draw_canvas(float scale) {
     push_scissor(saved_scissor, sr.x1 + c.x1 * fx, sr.y1 + c.y1 * fy, sr.x1 + c.x2 * fx, sr.y1 + c.y2 * fy);
     matrix_translate(static_cast<float>(navigator.offset_x), static_cast<float>(navigator.offset_y), 0.0f);
     matrix_scale(static_cast<float>(navigator.zoom), static_cast<float>(navigator.zoom), 1.0f);
-    if (preview != 0)
-      draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, preview, false, white_color,
-                         zvr_widget::dark_grey);
+    if (preview != 0) draw_output_picture(preview, {0.0f, 0.0f, 1.0f, 1.0f}, false);
     matrix_translate(0.0f, 0.0f, 0.02f);
   } else {
-    if (preview != 0) draw_textured_rect({0.0f, 0.0f, 1.0f, 1.0f}, c, preview, true, white_color, zvr_widget::dark_grey);
+    if (preview != 0) draw_output_picture(preview, c, true);
     matrix_push();
     matrix_translate(c.x1, c.y1, 0.02f);
     matrix_scale(c.x2 - c.x1, c.y2 - c.y1, 1.0f);
