@@ -133,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     m.dispatch_packet(contents, size, {static_cast<int32_t>(0x7F000002u), 9});
     if (!readable) {
       ZVR_FUZZ_CHECK(m.dropped_datagrams() == dropped + 1);
-      ZVR_FUZZ_CHECK(g_handled == 0);
+      // A bundle's elements before the one that does not read are handled.
+      if (!osc_is_bundle(contents, size)) ZVR_FUZZ_CHECK(g_handled == 0);
     }
     // Simulated messages made above wait in the queue for the frame's drain.
     m.process_frame();

@@ -61,7 +61,9 @@ struct t_playlist_file_contents {
 inline constexpr std::size_t playlist_file_max_containers = 256;
 inline constexpr std::size_t playlist_file_max_columns = 1024;
 inline constexpr std::size_t playlist_file_max_cues = 65536;
-inline constexpr std::size_t playlist_file_max_cells = 65536;  // per load, all containers
+// A cell is a widget of its own (about 10 KB with its editor state): 16384 of
+// them (4 columns of 4096 cues) hold about 160 MB.
+inline constexpr std::size_t playlist_file_max_cells = 16384;  // per load, all containers
 inline constexpr double playlist_file_max_width = 1000.0;
 
 // False with the reason when the document is no playlist or holds a value
