@@ -153,6 +153,8 @@ class zvr_keystone2element : public zvr_selectablepivot<zvr_keystone2element> {
   void append_pivots(std::vector<zvr_wptr<zvr_keystone2pivot>>& list) const;
   // The editor takes the element out of its list as one undo step.
   void delete_from_editor();
+  // The pointer moved over the element: it is the hovered one, its name label shown.
+  void take_hover();
   // The element the mouse last moved over, and the alpha of its name label.
   static zvr_wptr<zvr_keystone2element> hovered_element;
   static double hover_label_alpha;

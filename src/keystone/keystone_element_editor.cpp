@@ -172,11 +172,15 @@ void zvr_keystone2element::draw_pivots() {
   }
 }
 
+void zvr_keystone2element::take_hover() {
+  hovered_element = zvr_wptr<zvr_keystone2element>(this);
+  if (hovered_element) hover_label_alpha = 1.0;
+}
+
 void zvr_keystone2element::on_mouse(const t_widget_mouse_event& event) {
   switch (event.kind) {
     case -2:
-      hovered_element = zvr_wptr<zvr_keystone2element>(this);
-      if (hovered_element) hover_label_alpha = 1.0;
+      take_hover();
       break;
     case 2:
       toggle_geometry_display();

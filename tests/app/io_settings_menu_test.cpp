@@ -43,6 +43,7 @@
 #include "core/zvr_clock.h"
 #include "net/osc_packets.h"
 #include "platform/midi_backend_memory.h"
+#include "oscdump_listener.h"
 #include "real_main_window.h"
 #include "test_environment.h"
 #include "widgets/key_event.h"
@@ -156,49 +157,17 @@ TEST_F(RealIoSettings, CtrlOneOpensTheDialogWhoseKeysFeedTheKeyboardAndCancelSto
 }
 
 
-// liblo's oscdump on a port of loopback, its lines in a file.
-class oscdump_listener {
- public:
-  oscdump_listener(int port, const std::string& file) : file_(file) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      std::freopen(file.c_str(), "w", stdout);
-      ::setvbuf(stdout, nullptr, _IONBF, 0);
-      ::execlp("stdbuf", "stdbuf", "-oL", "oscdump", "-L", std::to_string(port).c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+// The frame count of each live sign oscdump heard so far.
+std::vector<long long> live_sign_counts(const zvr_test::oscdump_listener& dump) {
+  std::vector<long long> counts;
+  const std::string s = dump.text();
+  for (std::size_t at = s.find("\"livesign\""); at != std::string::npos; at = s.find("\"livesign\"", at + 1)) {
+    std::istringstream in(s.substr(at + 10));
+    long long millis = 0, counter = -1;
+    if (in >> millis >> counter) counts.push_back(counter);
   }
-  ~oscdump_listener() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-  }
-  oscdump_listener(const oscdump_listener&) = delete;
-  oscdump_listener& operator=(const oscdump_listener&) = delete;
-  std::string text() const {
-    std::ifstream in(file_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  // The frame count of each live sign heard so far.
-  std::vector<long long> live_sign_counts() const {
-    std::vector<long long> counts;
-    const std::string s = text();
-    for (std::size_t at = s.find("\"livesign\""); at != std::string::npos; at = s.find("\"livesign\"", at + 1)) {
-      std::istringstream in(s.substr(at + 10));
-      long long millis = 0, counter = -1;
-      if (in >> millis >> counter) counts.push_back(counter);
-    }
-    return counts;
-  }
-
- private:
-  std::string file_;
-  pid_t pid_ = -1;
-};
+  return counts;
+}
 
 bool have_tool(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -277,7 +246,7 @@ TEST_F(RealIoSettingsShow, UnderCtrlOneTheShowRunsOnAndLearnTakesAKeyAMidiEventA
   }
   ASSERT_GT(osc_port_, 0);
   const std::string dump_file = zvr_test::scratch_directory() + "/oscdump-io-dialog.txt";
-  oscdump_listener dump(reply_port, dump_file);
+  zvr_test::oscdump_listener dump(reply_port, dump_file);
   // The pad is chosen as the operator chose it in an earlier run.
   zvr_startup_midi_backend() = [this] {
     {
@@ -306,11 +275,11 @@ TEST_F(RealIoSettingsShow, UnderCtrlOneTheShowRunsOnAndLearnTakesAKeyAMidiEventA
   ASSERT_TRUE(midi_library_->is_open(0)) << "the MIDI device listens to the pad";
   ASSERT_TRUE(frame());
   // oscdump listens once the first live sign is heard.
-  for (int i = 0; i < 100 && dump.live_sign_counts().empty(); ++i) {
+  for (int i = 0; i < 100 && live_sign_counts(dump).empty(); ++i) {
     ASSERT_TRUE(frame());
     zvr_test::pump_events(10);
   }
-  ASSERT_FALSE(dump.live_sign_counts().empty()) << dump.text();
+  ASSERT_FALSE(live_sign_counts(dump).empty()) << dump.text();
 
   bool shown = false, done = false;
   wxString title;
@@ -323,13 +292,13 @@ TEST_F(RealIoSettingsShow, UnderCtrlOneTheShowRunsOnAndLearnTakesAKeyAMidiEventA
     shown = true;
     title = d.GetTitle();
     // Two seconds of frames under the dialog: drawn, and the live sign goes on counting them.
-    signs_before = dump.live_sign_counts();
+    signs_before = live_sign_counts(dump);
     const int32_t before = frame_counter;
     for (int i = 0; i < 50 && step(); ++i) {
     }
     frames_under = frame_counter - before;
-    zvr_test::pump_until([&] { return dump.live_sign_counts().size() >= signs_before.size() + 2; }, 3000);
-    signs_after = dump.live_sign_counts();
+    zvr_test::pump_until([&] { return live_sign_counts(dump).size() >= signs_before.size() + 2; }, 3000);
+    signs_after = live_sign_counts(dump);
     if (send_osc("/zvr/sync i 1000"))
       synced = steps_until([&] { return dump.text().find("/zvr/reply sti \"/zvr/sync\"") != std::string::npos; });
 

@@ -53,6 +53,7 @@
 #include "net/osc_module.h"
 #include "net/osc_packets.h"
 #include "net/osc_unknown_addresses.h"
+#include "oscdump_listener.h"
 #include "output_pictures.h"
 #include "show/layer.h"
 #include "show/track.h"
@@ -67,38 +68,7 @@ using zvr_test::pump_until;
 
 bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
-// oscdump on a loopback port, its lines in a file, for as long as this lives.
-class oscdump_listener {
- public:
-  oscdump_listener(int port, const std::string& file) : file_(file) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      std::freopen(file.c_str(), "w", stdout);
-      ::setvbuf(stdout, nullptr, _IONBF, 0);
-      ::execlp("stdbuf", "stdbuf", "-oL", "oscdump", "-L", std::to_string(port).c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-  ~oscdump_listener() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-  }
-  oscdump_listener(const oscdump_listener&) = delete;
-  oscdump_listener& operator=(const oscdump_listener&) = delete;
-  std::string text() const {
-    std::ifstream in(file_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
- private:
-  std::string file_;
-  pid_t pid_ = -1;
-};
+using zvr_test::oscdump_listener;
 
 class OscProgram : public zvr_test::app_session_test {
  protected:

@@ -2,6 +2,7 @@
 // operator types into it is the whole password, its prefilled text never a part.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,23 @@ class RealPasswordPrompt : public zvr_test::real_main_window_test {
     remove_settings_password();
     real_main_window_test::TearDown();
   }
+  // The Stability dialog shown on the page of "Set password", then that
+  // button clicked; `more` follow.
+  static std::vector<std::function<bool()>> set_password_steps(zvr_dialogperfstab*& dialog,
+                                                              std::vector<std::function<bool()>> more) {
+    std::vector<std::function<bool()>> steps = {
+        [&dialog] {
+          dialog = shown_top_level<zvr_dialogperfstab>();
+          if (!dialog || !x_window_titled(dialog->GetTitle().utf8_string())) return false;
+          for (wxWindow* w = dialog->password_button; w; w = w->GetParent())
+            if (auto* book = dynamic_cast<wxNotebook*>(w->GetParent())) book->SetSelection(book->FindPage(w));
+          return true;
+        },
+        [&dialog] { return dialog->password_button->IsShownOnScreen() && click_on(*dialog->password_button); },
+    };
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+  }
 };
 
 TEST_F(RealPasswordPrompt, ClickingIntoThePrefilledFieldAndTypingStoresJustWhatWasTyped) {
@@ -52,15 +70,7 @@ TEST_F(RealPasswordPrompt, ClickingIntoThePrefilledFieldAndTypingStoresJustWhatW
            {"Shift_L", true}, {"u", true}, {"u", false}, {"Shift_L", false}, {"p", true}, {"p", false}})
     keys.push_back(k);
   wxString typed;
-  const operator_steps steps({
-      [&] {
-        dialog = shown_top_level<zvr_dialogperfstab>();
-        if (!dialog || !x_window_titled(dialog->GetTitle().utf8_string())) return false;
-        for (wxWindow* w = dialog->password_button; w; w = w->GetParent())
-          if (auto* book = dynamic_cast<wxNotebook*>(w->GetParent())) book->SetSelection(book->FindPage(w));
-        return true;
-      },
-      [&] { return dialog->password_button->IsShownOnScreen() && click_on(*dialog->password_button); },
+  const operator_steps steps(set_password_steps(dialog, {
       [&] {
         prompt = shown_top_level<zvr_password_prompt>();
         const unsigned long window = prompt ? x_window_titled(prompt->GetTitle().utf8_string()) : 0;
@@ -78,7 +88,7 @@ TEST_F(RealPasswordPrompt, ClickingIntoThePrefilledFieldAndTypingStoresJustWhatW
         wxWindow* cancel = dialog->FindWindow(wxID_CANCEL);
         return cancel && click_on(*cancel);
       },
-  });
+  }));
   wxCommandEvent command(wxEVT_MENU, zvr_menu_id::settings_stability);
   session_->app().main_frame()->ProcessWindowEvent(command);
   ASSERT_TRUE(steps.all_done()) << "stuck at step " << steps.failed_at();
@@ -97,15 +107,7 @@ TEST_F(RealPasswordPrompt, KeysTypedAsThePromptOpensGoIntoItsField) {
   zvr_dialogperfstab* dialog = nullptr;
   zvr_password_prompt* prompt = nullptr;
   wxString typed;
-  const operator_steps steps({
-      [&] {
-        dialog = shown_top_level<zvr_dialogperfstab>();
-        if (!dialog || !x_window_titled(dialog->GetTitle().utf8_string())) return false;
-        for (wxWindow* w = dialog->password_button; w; w = w->GetParent())
-          if (auto* book = dynamic_cast<wxNotebook*>(w->GetParent())) book->SetSelection(book->FindPage(w));
-        return true;
-      },
-      [&] { return dialog->password_button->IsShownOnScreen() && click_on(*dialog->password_button); },
+  const operator_steps steps(set_password_steps(dialog, {
       [&] {
         prompt = shown_top_level<zvr_password_prompt>();
         const unsigned long window = prompt ? x_window_titled(prompt->GetTitle().utf8_string()) : 0;
@@ -124,7 +126,7 @@ TEST_F(RealPasswordPrompt, KeysTypedAsThePromptOpensGoIntoItsField) {
         wxWindow* cancel = dialog->FindWindow(wxID_CANCEL);
         return cancel && click_on(*cancel);
       },
-  });
+  }));
   wxCommandEvent command(wxEVT_MENU, zvr_menu_id::settings_stability);
   session_->app().main_frame()->ProcessWindowEvent(command);
   ASSERT_TRUE(steps.all_done()) << "stuck at step " << steps.failed_at() << ", the field holds \"" << typed << "\"";
