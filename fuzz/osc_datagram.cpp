@@ -148,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // it is a message to it.
     osc_unknown_addresses unknown;
     const void* end = size > 0 ? std::memchr(contents, '\0', size) : nullptr;
-    const bool message = end && contents[0] == '/';
+    const bool message = end && contents[0] == '/' &&
+                         static_cast<std::size_t>(static_cast<const char*>(end) - contents) <= osc_unknown_addresses::remembered_address_max;
     const std::string address = end ? std::string(contents, static_cast<const char*>(end)) : std::string();
     unknown.count(address, osc_unknown_addresses::t_memory::name_generation, 1);
     ZVR_FUZZ_CHECK(unknown.count_remembered(contents, size, 1) == message);

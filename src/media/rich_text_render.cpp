@@ -86,9 +86,9 @@ std::string picture_refusal(wxRichTextImage& image, const t_richtext_bound& boun
 std::string object_refusal(wxRichTextObject& object, const t_richtext_bound& bound) {
   std::string why = font_refusal(object.GetAttributes(), bound);
   if (why.empty())
-    if (auto* image = wxDynamicCast(&object, wxRichTextImage)) why = picture_refusal(*image, bound);
+    if (auto* image = dynamic_cast<wxRichTextImage*>(&object)) why = picture_refusal(*image, bound);
   if (why.empty())
-    if (auto* composite = wxDynamicCast(&object, wxRichTextCompositeObject))
+    if (auto* composite = dynamic_cast<wxRichTextCompositeObject*>(&object))
       for (wxRichTextObjectList::compatibility_iterator node = composite->GetChildren().GetFirst();
            node && why.empty(); node = node->GetNext())
         why = object_refusal(*node->GetData(), bound);

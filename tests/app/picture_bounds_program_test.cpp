@@ -12,26 +12,14 @@
 #include "crafted_picture.h"
 #include "log_capture.h"
 #include "output_pictures.h"
+#include "process_memory.h"
 #include "program_test.h"
 #include "test_environment.h"
 
 namespace {
 
-// A field of /proc/self/status in kB.
-long status_kb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-  return -1;
-}
-
-// The peak resident size starts again from the present one.
-bool reset_peak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.flush();
-  return static_cast<bool>(clear);
-}
+using zvr_test::reset_peak;
+using zvr_test::status_kb;
 
 class PictureBoundsProgram : public zvr_test::program_test {
  protected:
@@ -67,7 +55,7 @@ TEST_F(PictureBoundsProgram, A70BytePictureClaiming60000SquaredIsRefusedAndTheNe
   })) << "a " << bytes.size() << "-byte file";
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame());
   const long peak_after = status_kb("VmHWM");
-  EXPECT_LT(peak_after - resident_before, 16 * 1024) << "kB above the resident size before: " << resident_before
+  EXPECT_LT(peak_after - resident_before, zvr_test::refused_request_peak_kb) << "kB above the resident size before: " << resident_before
                                                       << " -> peak " << peak_after;
 
   ASSERT_TRUE(send_osc("/zvr/preload/2 s '" + std::string(green.utf8_str()) + "'"));

@@ -25,6 +25,7 @@
 #include "media/rich_text_editor.h"
 #include "media/rich_text_media.h"
 #include "media/rich_text_renderer.h"
+#include "process_memory.h"
 #include "program_test.h"
 #include "show/track.h"
 #include "show/track_manager.h"
@@ -109,13 +110,7 @@ TEST_F(RichTextProgram, AClipShowsTheMediumAndItsXmlBringsItBackInALaterRun) {
   EXPECT_EQ(renderer_windows(), 0);
 }
 
-// A field of /proc/self/status in kB.
-long status_kb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-  return -1;
-}
+using zvr_test::status_kb;
 
 class RichTextOscProgram : public RichTextProgram {
  protected:
@@ -148,15 +143,12 @@ TEST_F(RichTextOscProgram, SettextWithAFontTallerThanTheOutputIsRefused) {
                           "xmlns=\"http://www.wxwidgets.org\"><paragraphlayout><paragraph fontpointsize=\"30000\">"
                           "<text>Big</text></paragraph></paragraphlayout></richtext>";
   zvr_test::log_capture log;
-  {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-  }
+  ASSERT_TRUE(zvr_test::reset_peak());
   const long resident_before = status_kb("VmRSS");
   ASSERT_TRUE(send_osc("/zvr/track/1/layer/1/clip/media ss settext '" + big + "'"));
   EXPECT_TRUE(frames_until([&] { return log.contains("ME017: Rich text refused: a font size of 30000 points"); }));
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(frame());
-  EXPECT_LT(status_kb("VmHWM") - resident_before, 16 * 1024) << "kB above the resident size before";
+  EXPECT_LT(status_kb("VmHWM") - resident_before, zvr_test::refused_request_peak_kb) << "kB above the resident size before";
   EXPECT_EQ(medium->get_rich_text(), shown);
   EXPECT_TRUE(near(output_centre(), blue));
   EXPECT_EQ(renderer_windows(), 0);
