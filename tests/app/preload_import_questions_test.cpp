@@ -92,6 +92,19 @@ bool shown_untitled_window(const wxWindow& dialog) {
   return false;
 }
 
+// "Ask per preload" clicked on the import form.
+bool choose_ask_per_preload(const zvr_dialog_preload_reset_all& form) {
+  wxPoint at;
+  return radio_choice_point(*form.policy_choice, 2, at) && click_at(at);
+}
+
+// The import form with "Ask per preload" chosen: "Ok" clicked.
+bool ok_once_asking_per_preload() {
+  auto* form = shown_top_level<zvr_dialog_preload_reset_all>();
+  if (!form || form->policy_choice->GetSelection() != 2) return false;
+  return click_on(*form->ok_button);
+}
+
 class RealPreloadImportQuestions : public zvr_test::real_main_window_test {
  protected:
   void TearDown() override {
@@ -192,14 +205,9 @@ TEST_F(RealPreloadImportQuestions, ImportMultipleClipsOpenedFromTheMenuBarAsksAn
         auto* form = shown_top_level<zvr_dialog_preload_reset_all>();
         if (!form || !form->policy_choice->IsShownOnScreen()) return false;
         form_shown = zvr_test::x_window_titled("Import Multiple Clips") != 0;
-        wxPoint at;
-        return radio_choice_point(*form->policy_choice, 2, at) && click_at(at);
+        return choose_ask_per_preload(*form);
       },
-      [&] {
-        auto* form = shown_top_level<zvr_dialog_preload_reset_all>();
-        if (!form || form->policy_choice->GetSelection() != 2) return false;
-        return click_on(*form->ok_button);
-      },
+      ok_once_asking_per_preload,
       [&] {
         auto* dialog = shown_top_level<zvr_dialog_preload_reset_this>();
         if (!dialog || !dialog->skip_preload_button->IsShownOnScreen() || !shown_untitled_window(*dialog))
@@ -367,15 +375,10 @@ TEST_F(RealPreloadDropQuestions, ADropOnAModifiedPlaceAsksResetClipAndOscTakesTh
         if (!form || !form->policy_choice->IsShownOnScreen()) return false;
         form_shown = zvr_test::x_window_titled("Import Multiple Clips") != 0;
         spin_value = form->start_spin->GetValue();
-        wxPoint at;
-        return radio_choice_point(*form->policy_choice, 2, at) && click_at(at);
+        return choose_ask_per_preload(*form);
       },
       // ... then "Ok".
-      [&] {
-        auto* form = shown_top_level<zvr_dialog_preload_reset_all>();
-        if (!form || form->policy_choice->GetSelection() != 2) return false;
-        return click_on(*form->ok_button);
-      },
+      ok_once_asking_per_preload,
       // "Preload 1: Reset clip?": "Reset Settings".
       [&] {
         auto* dialog = shown_top_level<zvr_dialog_preload_reset_this>();
