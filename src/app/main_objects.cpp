@@ -54,6 +54,7 @@
 #include "filebrowser/file_browser_panel.h"
 #include "filebrowser/filebrowser_links.h"
 #include "io/io_dmx.h"
+#include "widgets/status_line.h"
 #include "io/io_dmx_citp.h"
 #include "io/io_keyboard.h"
 #include "io/io_links.h"
@@ -438,6 +439,11 @@ void zvrGLCanvas::InitGL() {
   };
   zvr_set_linksunten(panel);
   panel->register_root();
+  // The start-up scan's failures are in the log; their count goes here.
+  if (g_effectmanager) {
+    const wxString effects_note = zvr_effectmanager::scan_summary(g_effectmanager->last_scan());
+    if (!effects_note.empty()) zvr_status_line_info(effects_note);
+  }
 
   // The set, drawn on the show editor's Set page.
   g_set = new zvr_set();

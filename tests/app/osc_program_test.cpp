@@ -38,6 +38,7 @@
 #include "gl/render_output.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
+#include "log_window_lines.h"
 #include "app/menu_ids.h"
 #include "app/render.h"
 #include "app/zvr_app.h"
@@ -412,15 +413,6 @@ TEST_F(OscProgram, AnEffectParameterChangedOnTheMasterGoesOutByTheAddressASlaveA
 }
 
 }  // namespace
-
-// The log window's lines, as it shows them.
-std::vector<wxString> log_lines(zvr_logwindow* log) {
-  std::vector<wxString> lines;
-  for (wxWindow* child : log->GetFrame()->GetChildren())
-    if (auto* text = dynamic_cast<wxTextCtrl*>(child))
-      for (const wxString& l : wxSplit(text->GetValue(), '\n')) lines.push_back(l);
-  return lines;
-}
 
 // A peer flooding addresses that nothing answers, every one another: the
 // first of each quarter second is logged as it is, the rest are counted,
