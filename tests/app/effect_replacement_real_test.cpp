@@ -9,9 +9,8 @@
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "clips/clip.h"
 #include "core/modal_answers.h"
 #include "effects/effect_manager.h"
+#include "effects_folder.h"
 #include "modal_steps.h"
 #include "real_main_window.h"
 #include "test_environment.h"
@@ -49,30 +49,20 @@ void read_question(const wxWindow& w, t_question& q) {
 class RealEffectReplacement : public zvr_test::real_main_window_test {
  protected:
   void SetUp() override {
-    effects_ = fs::path(zvr_test::resources_directory()) / "effects";
-    shipped_ = fs::path(zvr_test::build_resources_directory()) / "effects";
-    ASSERT_TRUE(fs::exists(shipped_ / "Invert.fxpack"));
     // The shipped packs, a plug-in and a pack that fails to load.
-    fs::remove_all(effects_);
-    fs::create_directories(effects_);
-    for (const fs::directory_entry& e : fs::directory_iterator(shipped_))
-      fs::create_symlink(e.path(), effects_ / e.path().filename());
-    fs::copy_file(ZVR_FFGL_TEST_PLUGIN, effects_ / "PlugInvert.so");
-    const fs::path stage = effects_ / ".stage";
-    fs::create_directories(stage / "effects");
-    std::ofstream(stage / "effects" / "a.zvf") << "uniform float zvr_nosuchthing_zvr;\nvoid main() {}\n";
-    const std::string zip = "cd '" + stage.string() + "' && zip -q -r '" + (effects_ / "Broken.fxpack").string() + "' effects";
-    ASSERT_EQ(std::system(zip.c_str()), 0);
-    fs::remove_all(stage);
+    effects_ = std::make_unique<zvr_test::own_effects_folder>();
+    ASSERT_TRUE(fs::exists(effects_->shipped() / "Invert.fxpack"));
+    fs::copy_file(ZVR_FFGL_TEST_PLUGIN, effects_->path() / "PlugInvert.so");
+    ASSERT_TRUE(zvr_test::make_shader_pack(effects_->path() / "Broken.fxpack",
+                                           "uniform float zvr_nosuchthing_zvr;\nvoid main() {}\n"));
     open_main_window({40, 40, 640, 400}, {{"/stability/", "check_suggest_replacement_effect", "1"}});
   }
   void TearDown() override {
     zvr_modal_answers::clear();
     real_main_window_test::TearDown();
-    fs::remove_all(effects_);
-    if (fs::exists(shipped_)) fs::create_directory_symlink(shipped_, effects_);
+    effects_.reset();
   }
-  fs::path effects_, shipped_;
+  std::unique_ptr<zvr_test::own_effects_folder> effects_;
 };
 
 TEST_F(RealEffectReplacement, OffersTheChoosableEffectsAndTellsAFailedLoadFromAMissingEffect) {

@@ -24,6 +24,7 @@
 #include "core/logwindow.h"
 #include "core/splash.h"
 #include "effects/effect_manager.h"
+#include "effects_folder.h"
 #include "log_window_lines.h"
 #include "output_pictures.h"
 #include "real_output_window.h"
@@ -40,16 +41,6 @@ using zvr_test::t_rgb;
 
 constexpr t_rgb k_left{220, 40, 30};
 constexpr t_rgb k_right{30, 60, 210};
-
-// A pack of one shader source, zipped with the zip tool.
-void make_pack(const fs::path& pack, const std::string& source) {
-  const fs::path stage = pack.parent_path() / ".stage";
-  fs::create_directories(stage / "effects");
-  std::ofstream(stage / "effects" / "a.zvf") << source;
-  const std::string command = "cd '" + stage.string() + "' && zip -q -r '" + pack.string() + "' effects";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  fs::remove_all(stage);
-}
 
 void write_bytes(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
@@ -94,12 +85,18 @@ void make_broken_packs(const fs::path& folder, const fs::path& shipped_mirror) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     fs::remove_all(stage);
   }
-  make_pack(folder / "CompileError.fxpack", "void main() { gl_FragColor = no_such_thing; }\n");
-  make_pack(folder / "UnknownUniform.fxpack", "uniform float zvr_nosuchthing_zvr;" + tail);
-  make_pack(folder / "BadNumber.fxpack", "uniform float zvr_vertslider_Gain_0_1_zz_zvr;" + tail);
-  make_pack(folder / "UnknownWidget.fxpack", "uniform float zvr_knob_Gain_0_1_0x5_zvr;" + tail);
-  make_pack(folder / "MissingTexture.fxpack", "uniform sampler2D zvr_tex_gone_png_zvr;" + tail);
-  make_pack(folder / "OldVersion.fxpack", "#version 130\n" + tail);
+  const struct {
+    const char* pack;
+    std::string source;
+  } shaders[] = {
+      {"CompileError.fxpack", "void main() { gl_FragColor = no_such_thing; }\n"},
+      {"UnknownUniform.fxpack", "uniform float zvr_nosuchthing_zvr;" + tail},
+      {"BadNumber.fxpack", "uniform float zvr_vertslider_Gain_0_1_zz_zvr;" + tail},
+      {"UnknownWidget.fxpack", "uniform float zvr_knob_Gain_0_1_0x5_zvr;" + tail},
+      {"MissingTexture.fxpack", "uniform sampler2D zvr_tex_gone_png_zvr;" + tail},
+      {"OldVersion.fxpack", "#version 130\n" + tail},
+  };
+  for (const auto& s : shaders) ASSERT_TRUE(zvr_test::make_shader_pack(folder / s.pack, s.source)) << s.pack;
 }
 
 // The toolkit's error box is a native message dialog run by GTK: the test's
@@ -137,15 +134,10 @@ bool answer_error_box() {
 class RealEffectsReload : public zvr_test::real_output_window_test {
  protected:
   void SetUp() override {
-    effects_ = fs::path(zvr_test::resources_directory()) / "effects";
-    shipped_ = fs::path(zvr_test::build_resources_directory()) / "effects";
-    ASSERT_TRUE(fs::exists(shipped_ / "Mirror.fxpack"));
-    // The shipped packs, each linked, and the damaged ones beside them.
-    fs::remove_all(effects_);
-    fs::create_directories(effects_);
-    for (const fs::directory_entry& e : fs::directory_iterator(shipped_))
-      fs::create_symlink(e.path(), effects_ / e.path().filename());
-    make_broken_packs(effects_, shipped_ / "Mirror.fxpack");
+    // The shipped packs and the damaged ones beside them.
+    effects_ = std::make_unique<zvr_test::own_effects_folder>();
+    ASSERT_TRUE(fs::exists(effects_->shipped() / "Mirror.fxpack"));
+    make_broken_packs(effects_->path(), effects_->shipped() / "Mirror.fxpack");
     if (HasFatalFailure()) return;
     // The program's own end of the log chain, which the tests' runner
     // replaces with stderr: what would be a box is one here.
@@ -165,8 +157,7 @@ class RealEffectsReload : public zvr_test::real_output_window_test {
     clip_.reset();
     real_output_window_test::TearDown();
     if (test_log_) delete wxLog::SetActiveTarget(test_log_);
-    fs::remove_all(effects_);
-    if (fs::exists(shipped_)) fs::create_directory_symlink(shipped_, effects_);
+    effects_.reset();
   }
 
   // A still, red on its left half and blue on its right, with Mirror in its
@@ -186,7 +177,7 @@ class RealEffectsReload : public zvr_test::real_output_window_test {
     ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clip_.get()), 0, 0));
   }
 
-  fs::path effects_, shipped_;
+  std::unique_ptr<zvr_test::own_effects_folder> effects_;
   std::unique_ptr<zvr_clip> clip_;
   wxLog* test_log_ = nullptr;
 };
