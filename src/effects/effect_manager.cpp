@@ -118,7 +118,11 @@ t_effect_scan_result zvr_effectmanager::scan_effects() {
         entries.push_back(entry);
     }
   }
-  building_ = &next;
+  struct t_building {
+    t_entries*& target;
+    t_building(t_entries*& to, t_entries& next) : target(to) { target = &next; }
+    ~t_building() { target = nullptr; }
+  } building{building_, next};
   for (const wxString& entry : entries) {
     if (entry.StartsWith("_")) continue;
     // Plug-in bundles ("bundle" in the name) and plain plug-in binaries
@@ -136,7 +140,6 @@ t_effect_scan_result zvr_effectmanager::scan_effects() {
       if (!pack->load() || !pack->valid()) ++scan.failed;
     }
   }
-  building_ = nullptr;
 
   // The new set takes the old one's place; the old effects go with `next`.
   generation_ = next_generation();
