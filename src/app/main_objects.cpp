@@ -99,6 +99,7 @@
 #include "ui/settings_commands.h"
 #include "ui/settings_gate.h"
 #include "widgets/beat_circle.h"
+#include "widgets/status_line.h"
 #include "widgets/text_renderer.h"
 #include "ui/editor.h"
 #include "ui/editor_clips.h"
@@ -438,6 +439,11 @@ void zvrGLCanvas::InitGL() {
   };
   zvr_set_linksunten(panel);
   panel->register_root();
+  // The start-up scan's failures are in the log; their count goes here.
+  if (g_effectmanager) {
+    const wxString effects_note = zvr_effectmanager::scan_summary(g_effectmanager->last_scan());
+    if (!effects_note.empty()) zvr_status_line_info(effects_note);
+  }
 
   // The set, drawn on the show editor's Set page.
   g_set = new zvr_set();

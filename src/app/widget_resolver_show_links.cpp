@@ -32,13 +32,6 @@ bool in_list(int32_t index, const std::vector<T>& list) {
   return index >= 0 && static_cast<std::size_t>(index) < list.size();
 }
 
-// The effect of a clip's slot token, or null.
-const wxString* slot_effect(zvr_clip& clip, const wxString& slot) {
-  const int32_t index = clip.effect_slot_index(slot);
-  if (index < 0 || static_cast<std::size_t>(index) >= clip.effect_names.size()) return nullptr;
-  return &clip.effect_names[static_cast<std::size_t>(index)];
-}
-
 }  // namespace
 
 void install_widget_resolver_links() {
@@ -80,9 +73,12 @@ void install_widget_resolver_links() {
     return l ? as_widget(l->clip.get()) : zvr_wptr<zvr_widget>();
   };
 
+  // Every slot the panel shows, an empty one among them.
   links.clip_effect_slot_count = [](zvr_widget& clip) -> int32_t {
-    const auto* c = dynamic_cast<const zvr_clip*>(&clip);
-    return c ? static_cast<int32_t>(c->effect_names.size()) : 0;
+    auto* c = dynamic_cast<zvr_clip*>(&clip);
+    if (!c) return 0;
+    c->create_settings_panel();
+    return static_cast<int32_t>(c->effect_choices.size());
   };
   links.clip_effect_parameter = [](zvr_widget& clip, const wxString& slot, int32_t index) {
     auto* c = dynamic_cast<zvr_clip*>(&clip);
@@ -90,7 +86,7 @@ void install_widget_resolver_links() {
   };
   links.clip_effect_color = [](zvr_widget& clip, const wxString& slot, int32_t index) {
     auto* c = dynamic_cast<zvr_clip*>(&clip);
-    const wxString* effect = c ? slot_effect(*c, slot) : nullptr;
+    const wxString* effect = c ? c->slot_effect_name(slot) : nullptr;
     if (!effect || !g_effectmanager) return zvr_wptr<zvr_widget>();
     return g_effectmanager->get_color_widget(*effect, as_widget(c), index);
   };

@@ -159,6 +159,13 @@ class zvr_clip : public zvr_pivot,
 
   // Control handling.
   int32_t effect_slot_index(const wxString& token);
+  // The entry of effect_names that effect slot `slot` (from 0) holds; -1
+  // for an empty slot or none. Slots are numbered as the panel shows them,
+  // an empty slot before taking its number too.
+  int32_t effect_index_of_slot(int32_t slot) const;
+  // The effect of the slot a token names (a number from 1, or "active");
+  // null for an empty slot or none.
+  const wxString* slot_effect_name(const wxString& token);
   zvr_wptr<zvr_widget> get_effect_parameter_widget(const wxString& token, int32_t parameter);
   bool media_has_frame();
   void set_play_mode(const wxString& name);

@@ -338,11 +338,43 @@ int32_t zvr_clip::effect_slot_index(const wxString& token) {
   return -33;
 }
 
-zvr_wptr<zvr_widget> zvr_clip::get_effect_parameter_widget(const wxString& token, int32_t parameter) {
+int32_t zvr_clip::effect_index_of_slot(int32_t slot) const {
+  if (slot < 0) return -1;
+  const bool choices_made =
+      !effect_choices.empty() &&
+      std::all_of(effect_choices.begin(), effect_choices.end(), [](const zvr_wptr<zvr_choice2>& c) { return !!c; });
+  if (choices_made && static_cast<std::size_t>(slot) < effect_choices.size()) {
+    // A chain chosen on the slots leaves out the empty ones after the first
+    // (choose_effect_slot): count the effects before this slot.
+    const auto empty = [this](std::size_t k) { return effect_choices[k]->shown_text.text == "0-No-Effect"; };
+    wxArrayString chosen;
+    chosen.Add(effect_choices.front()->shown_text.text);
+    for (std::size_t k = 1; k < effect_choices.size(); ++k)
+      if (!empty(k)) chosen.Add(effect_choices[k]->shown_text.text);
+    if (chosen == effect_names) {
+      if (slot > 0 && empty(static_cast<std::size_t>(slot))) return -1;
+      int32_t index = 0;
+      for (int32_t k = 1; k < slot; ++k)
+        if (!empty(static_cast<std::size_t>(k))) ++index;
+      return slot == 0 ? 0 : index + 1;
+    }
+  }
+  // A chain the slots do not show (loaded with a name they do not offer,
+  // no panel yet) lies on the slots in order, as loading lays it out.
+  return static_cast<std::size_t>(slot) < effect_names.size() ? slot : -1;
+}
+
+const wxString* zvr_clip::slot_effect_name(const wxString& token) {
   const int32_t slot = effect_slot_index(token);
-  if (slot == -33 || slot >= static_cast<int32_t>(effect_names.size()) || !g_effectmanager) return {};
-  return g_effectmanager->get_parameter_widget(effect_names[static_cast<std::size_t>(slot)],
-                                               zvr_wptr<zvr_widget>(this), parameter);
+  if (slot == -33) return nullptr;
+  const int32_t index = effect_index_of_slot(slot);
+  return index < 0 ? nullptr : &effect_names[static_cast<std::size_t>(index)];
+}
+
+zvr_wptr<zvr_widget> zvr_clip::get_effect_parameter_widget(const wxString& token, int32_t parameter) {
+  const wxString* effect = slot_effect_name(token);
+  if (!effect || !g_effectmanager) return {};
+  return g_effectmanager->get_parameter_widget(*effect, zvr_wptr<zvr_widget>(this), parameter);
 }
 
 void zvr_clip::set_play_mode(const wxString& name) {

@@ -82,22 +82,24 @@ wxString path_resolved(const wxString& path) {
   return convert ? convert(path) : path;
 }
 
-// The operator's pick for an effect the registry cannot provide; empty to
-// keep the stored name. A test answers through the modal-answer queue with
-// the index of the entry it picks (in registration order), or -1 or
+// The operator's pick for an effect the registry cannot provide (none of
+// that name, or one that failed to load); empty to keep the stored name. It
+// offers what the effect choices offer: no system effect, no nameless
+// entry, not the effect being replaced. A test answers through the
+// modal-answer queue with the index of the entry it picks, or -1 or
 // wxID_CANCEL for cancel.
-wxString ask_effect_replacement(const wxString& name) {
+wxString ask_effect_replacement(const wxString& name, bool exists) {
   wxArrayString entries;
-  for (const zvr_effectbase* effect : g_effectmanager->effects)
-    if (effect) entries.Add(effect->name);
+  for (const wxString& offered : g_effectmanager->effect_names)
+    if (!offered.empty() && offered != name) entries.Add(offered);
   int index = -1;
   if (!zvr_modal_answers::take_result(index, -1, "Select shader replacement for " + name)) {
     if (entries.empty()) return wxString();
-    index = wxGetSingleChoiceIndex(
-        wxGetTranslation("Shader ") + name +
-            wxGetTranslation(" does not exist. Select replacement or cancel to keep."),
-        wxGetTranslation("Select shader replacement"), entries, nullptr, wxDefaultCoord, wxDefaultCoord,
-        true, 200, 150, 0);
+    const wxString reason = exists ? wxGetTranslation(" cannot be loaded. Select replacement or cancel to keep.")
+                                   : wxGetTranslation(" does not exist. Select replacement or cancel to keep.");
+    index = wxGetSingleChoiceIndex(wxGetTranslation("Shader ") + name + reason,
+                                   wxGetTranslation("Select shader replacement"), entries, nullptr, wxDefaultCoord,
+                                   wxDefaultCoord, true, 200, 150, 0);
   }
   if (index < 0 || index >= static_cast<int>(entries.size())) return wxString();
   return entries[static_cast<size_t>(index)];
@@ -214,7 +216,7 @@ void zvr_clip::load_effect_chain(const TiXmlElement* element, int32_t offset) {
       const char* stored = fx->Attribute("name");
       wxString name = from_bytes(stored ? stored : "");
       if (g_effectmanager && replacement_check_on() && !g_effectmanager->load_effect(name)) {
-        const wxString picked = ask_effect_replacement(name);
+        const wxString picked = ask_effect_replacement(name, g_effectmanager->find(name) != nullptr);
         if (!picked.empty()) {
           log_info_text("FX004: Shader replacement: " + name + " replaced with " + picked);
           name = picked;
@@ -232,10 +234,13 @@ void zvr_clip::load_effect_chain(const TiXmlElement* element, int32_t offset) {
   // Field writes only: showing the chain must not report a choice to the clip.
   if (g_effectmanager) {
     const wxArrayString& offered = g_effectmanager->effect_names;
-    for (size_t i = 0; i < effect_names.size() && i < effect_choices.size(); ++i) {
+    for (size_t i = 0; i < effect_choices.size(); ++i) {
       zvr_choice2* choice = effect_choices[i].get();
       if (!choice || !choice->elements) continue;
-      const int index = offered.Index(effect_names[i], true);
+      // The slots past the chain are empty: what they showed before is no
+      // effect of this chain, and a later choice would bring it back.
+      const wxString& name = i < effect_names.size() ? effect_names[i] : wxString("0-No-Effect");
+      const int index = offered.Index(name, true);
       if (index == wxNOT_FOUND || index >= static_cast<int>(choice->elements->size())) continue;
       choice->selected = index;
       choice->scroll_offset = static_cast<float>(index);

@@ -44,6 +44,9 @@ std::vector<wxWindow*>& watched_splashes() {
 // Depth of zvr_operator_request_scope on this thread; only its own scopes touch it.
 thread_local int t_operator_requests = 0;
 
+// Depth of zvr_batch_report_scope on this thread; only its own scopes touch it.
+thread_local int t_batch_reports = 0;
+
 bool operator_request() { return t_operator_requests > 0 && wxThread::IsMain() && !action_is_remote(); }
 
 bool splash_on_screen() {
@@ -96,8 +99,15 @@ void log_info_wide(const wchar_t* format, ...) {
 zvr_operator_request_scope::zvr_operator_request_scope() { ++t_operator_requests; }
 zvr_operator_request_scope::~zvr_operator_request_scope() { --t_operator_requests; }
 
+zvr_batch_report_scope::zvr_batch_report_scope() { ++t_batch_reports; }
+zvr_batch_report_scope::~zvr_batch_report_scope() { --t_batch_reports; }
+
 void log_error(const std::string& message) {
   const wxString text = from_bytes(message);
+  if (t_batch_reports > 0) {
+    emit_info(text);
+    return;
+  }
   const bool asked = operator_request();
   if (splash_on_screen()) {
     if (!asked) {

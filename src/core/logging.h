@@ -32,6 +32,18 @@ class zvr_operator_request_scope {
   zvr_operator_request_scope& operator=(const zvr_operator_request_scope&) = delete;
 };
 
+// Main thread: inside, error reports are records in the log window, never a
+// box: a batch of work (the effects scan) tells its failures together when
+// it is done, as a count on the status line, instead of one box each while
+// it runs. Nests.
+class zvr_batch_report_scope {
+ public:
+  zvr_batch_report_scope();
+  ~zvr_batch_report_scope();
+  zvr_batch_report_scope(const zvr_batch_report_scope&) = delete;
+  zvr_batch_report_scope& operator=(const zvr_batch_report_scope&) = delete;
+};
+
 // Main thread: while this window lives (the splash), error reports of every
 // thread are demoted to information. The main thread finds the splash by its
 // window identifier anyway; other threads may not walk the window list and

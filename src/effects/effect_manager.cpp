@@ -48,6 +48,19 @@ uint64_t next_generation() {
   return ++generation;
 }
 
+void add_entry(wxArrayString& names, std::vector<zvr_effectbase*>& effects,
+               std::map<std::string, zvr_effectbase*>& by_name, const wxString& name, zvr_effectbase* effect) {
+  effects.push_back(effect);
+  // UTF-8 keys: the locale's narrow form would fold every name it cannot
+  // represent into one empty key.
+  by_name[to_bytes(name)] = effect;
+  if (name.StartsWith("sys_")) return;
+  names.Add(name);
+  std::stable_sort(names.begin(), names.end(), [](const wxString& a, const wxString& b) {
+    return zvr_effectmanager::compare_effect_names(a, b) < 0;
+  });
+}
+
 }  // namespace
 
 zvr_effectmanager::zvr_effectmanager()
@@ -73,8 +86,23 @@ int zvr_effectmanager::compare_effect_names(const wxString& a, const wxString& b
   return folded != 0 ? folded : a.Cmp(b);
 }
 
-void zvr_effectmanager::scan_effects() {
-  delete_effects();
+zvr_effectmanager::t_entries::~t_entries() {
+  while (!effects.empty()) {
+    delete effects.back();
+    effects.pop_back();
+  }
+}
+
+void zvr_effectmanager::t_entries::add(const wxString& name, zvr_effectbase* effect) {
+  add_entry(names, effects, by_name, name, effect);
+}
+
+t_effect_scan_result zvr_effectmanager::scan_effects() {
+  // Failures go to the log as the scan meets them: a box each would stop
+  // the show while the frames its loop draws find a registry half made.
+  const zvr_batch_report_scope batch;
+  t_entries next;
+  t_effect_scan_result scan;
   effects_folder = wxFileName::DirName(resource_path("./effects/"));
   effects_folder.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
   const wxString folder = effects_folder.GetFullPath();
@@ -83,25 +111,51 @@ void zvr_effectmanager::scan_effects() {
   {
     wxLogNull quiet;  // no effects folder: no effects
     wxDir dir(folder);
-    if (!dir.IsOpened()) return;
-    wxString entry;
-    for (bool more = dir.GetFirst(&entry, "*.*", wxDIR_FILES | wxDIR_DIRS); more;
-         more = dir.GetNext(&entry))
-      entries.push_back(entry);
+    if (dir.IsOpened()) {
+      wxString entry;
+      for (bool more = dir.GetFirst(&entry, "*.*", wxDIR_FILES | wxDIR_DIRS); more;
+           more = dir.GetNext(&entry))
+        entries.push_back(entry);
+    }
   }
+  struct t_building {
+    t_entries*& target;
+    t_building(t_entries*& to, t_entries& next) : target(to) { target = &next; }
+    ~t_building() { target = nullptr; }
+  } building{building_, next};
   for (const wxString& entry : entries) {
     if (entry.StartsWith("_")) continue;
     // Plug-in bundles ("bundle" in the name) and plain plug-in binaries
     // belong to the plug-in host.
-    if (entry.Contains("bundle") || is_ffgl_plain_binary(folder, entry)) register_ffgl_bundle(*this, folder, entry);
+    if (entry.Contains("bundle") || is_ffgl_plain_binary(folder, entry)) {
+      ++scan.registered;
+      if (!register_ffgl_bundle(*this, folder, entry)) ++scan.failed;
+    }
     if (entry.Contains("fxpack") || entry.Contains("zip")) {
       auto* pack = new zvr_fxpack();
       pack->name = wxFileName(entry).GetName();
       pack->pack_path = wxFileName(folder, entry).GetFullPath();
       register_effect(pack->name, pack);
-      pack->load();
+      ++scan.registered;
+      if (!pack->load() || !pack->valid()) ++scan.failed;
     }
   }
+
+  // The new set takes the old one's place; the old effects go with `next`.
+  generation_ = next_generation();
+  effect_names = next.names;  // the same list object: choices keep pointing at it
+  next.names.Clear();
+  effects.swap(next.effects);
+  effects_by_name.swap(next.by_name);
+  last_scan_ = scan;
+  if (scan.failed > 0) log_info_text(scan_summary(scan));
+  return scan;
+}
+
+wxString zvr_effectmanager::scan_summary(const t_effect_scan_result& scan) {
+  if (scan.failed <= 0) return wxString();
+  return wxString::Format("Effects: %d of %d cannot be loaded, see the log window", scan.failed,
+                          scan.registered);
 }
 
 zvr_effectbase* zvr_effectmanager::find(const wxString& name) const {
@@ -110,16 +164,12 @@ zvr_effectbase* zvr_effectmanager::find(const wxString& name) const {
 }
 
 void zvr_effectmanager::register_effect(const wxString& name, zvr_effectbase* effect) {
-  generation_ = next_generation();
-  effects.push_back(effect);
-  // UTF-8 keys: the locale's narrow form would fold every name it cannot
-  // represent into one empty key.
-  effects_by_name[to_bytes(name)] = effect;
-  if (!name.StartsWith("sys_")) {
-    effect_names.Add(name);
-    std::stable_sort(effect_names.begin(), effect_names.end(),
-                     [](const wxString& a, const wxString& b) { return compare_effect_names(a, b) < 0; });
+  if (building_) {
+    building_->add(name, effect);
+    return;
   }
+  generation_ = next_generation();
+  add_entry(effect_names, effects, effects_by_name, name, effect);
 }
 
 zvr_effectbase* zvr_effectmanager::loaded_effect(const wxString& name) { return loaded_effect(find(name), name); }

@@ -18,6 +18,13 @@ class zvr_cached_media;
 class zvr_effectbase;
 class zvr_widget;
 
+// What a scan of the effects folder found: every effect registered, and
+// those of them that could not be loaded (each reported in the log).
+struct t_effect_scan_result {
+  int32_t registered = 0;
+  int32_t failed = 0;
+};
+
 // The effect registry: finds the effect packs in the effects folder, owns
 // one object per effect and is the one way the program uses effects, by
 // name. renderWithFx renders one effect pass for one owner into a fresh
@@ -31,8 +38,15 @@ class zvr_effectmanager {
   zvr_effectmanager(const zvr_effectmanager&) = delete;
   zvr_effectmanager& operator=(const zvr_effectmanager&) = delete;
 
-  // Deletes every effect and registers what the effects folder holds now.
-  void scan_effects();
+  // Registers what the effects folder holds now in place of every effect
+  // there was. The new set is built first and then takes the old one's
+  // place, so a frame drawn meanwhile still finds the effects in use. Load
+  // failures go to the log, never into a box; the result counts them.
+  t_effect_scan_result scan_effects();
+  // The count of the last scan; "" when every effect loaded, else the
+  // status line's note of how many could not.
+  const t_effect_scan_result& last_scan() const { return last_scan_; }
+  static wxString scan_summary(const t_effect_scan_result& scan);
   // The effect registered under the name, or null; loads nothing.
   zvr_effectbase* find(const wxString& name) const;
   // The registry takes the effect over.
@@ -84,6 +98,18 @@ class zvr_effectmanager {
   std::unique_ptr<FramebufferObject> framebuffer;
 
  private:
+  // What the registry owns, in the members' layout; what it holds still
+  // when it goes (a set replaced, a scan cut short) is deleted, last first.
+  struct t_entries {
+    wxArrayString names;
+    std::vector<zvr_effectbase*> effects;
+    std::map<std::string, zvr_effectbase*> by_name;
+    t_entries() = default;
+    t_entries(const t_entries&) = delete;
+    t_entries& operator=(const t_entries&) = delete;
+    ~t_entries();
+    void add(const wxString& name, zvr_effectbase* effect);
+  };
   // The registered effect, loaded; null (reported FX002 or FX003) otherwise.
   zvr_effectbase* loaded_effect(const wxString& name);
   zvr_effectbase* loaded_effect(zvr_effectbase* effect, const wxString& name);
@@ -91,6 +117,10 @@ class zvr_effectmanager {
   // Colour attachments past the first that a pass may have left attached.
   bool extra_attachments_ = true;
   uint64_t generation_ = 0;
+  // Where register_effect puts effects while a scan builds the next set;
+  // null otherwise.
+  t_entries* building_ = nullptr;
+  t_effect_scan_result last_scan_;
 };
 
 // The one registry; null before the GL start-up and after the shut-down.

@@ -23,9 +23,10 @@ wxString ffgl_binary_path(const wxString& folder, const wxString& entry) {
   return ffgl_bundle_binary_path(folder, entry);
 }
 
-void register_ffgl_bundle(zvr_effectmanager& registry, const wxString& folder, const wxString& entry) {
+bool register_ffgl_bundle(zvr_effectmanager& registry, const wxString& folder, const wxString& entry) {
   auto* effect = new zvr_fxffgl();
   effect->plugin_path = ffgl_binary_path(folder, entry);
-  effect->read_parameters();
+  const bool loaded = effect->read_parameters();
   registry.register_effect(ffgl_bundle_effect_name(entry), effect);
+  return loaded;
 }

@@ -19,5 +19,6 @@ bool is_ffgl_plain_binary(const wxString& folder, const wxString& entry);
 // plain, else the bundle's binary.
 wxString ffgl_binary_path(const wxString& folder, const wxString& entry);
 // Makes the bundle's effect, reads its parameters (a plug-in that cannot be
-// loaded is reported and keeps none) and registers it under its name in any case.
-void register_ffgl_bundle(zvr_effectmanager& registry, const wxString& folder, const wxString& entry);
+// loaded is reported and keeps none) and registers it under its name in any
+// case. False when the plug-in could not be loaded.
+bool register_ffgl_bundle(zvr_effectmanager& registry, const wxString& folder, const wxString& entry);

@@ -262,7 +262,9 @@ void zvr_track::collect_effect_values(const zvr_clip& clip, const wxString& laye
   for (std::size_t slot = 0; slot < clip.effect_names.size(); ++slot) {
     const wxString& effect = clip.effect_names[slot];
     if (!g_effectmanager->find(effect)) continue;
-    // The resolver's address of each parameter: clip/effect/<slot>/param/<n>, both from 1.
+    // clip/effect/<n>/param/<p>, both from 1, n the effect's place in the
+    // chain: a slave's clip gets the chain without its empty slots, laid
+    // on its slots in order, so there the n-th slot holds it.
     for (int32_t p = 0; p < INT32_MAX; ++p) {
       const zvr_wptr<zvr_widget> parameter = g_effectmanager->get_parameter_widget(effect, owner, p);
       if (!parameter) break;

@@ -20,6 +20,7 @@
 #include "app/view_unset_handler.h"
 #include "app/zvr_app.h"
 #include "app_session.h"
+#include "effects_folder.h"
 #include "core/modal_answers.h"
 #include "core/text_codec.h"
 #include "core/zvr_clock.h"
@@ -37,15 +38,6 @@ const char* const k_shader =
     "uniform sampler2D zvr_tex_plus_0_zvr;\n"
     "void main() { gl_FragColor = texture2D(zvr_tex_plus_0_zvr, gl_TexCoord[0].st); }\n";
 
-void make_pack(const fs::path& pack) {
-  const fs::path stage = pack.parent_path() / ".stage";
-  fs::create_directories(stage / "effects");
-  std::ofstream(stage / "effects" / "a.zvf") << k_shader;
-  const std::string command = "cd '" + stage.string() + "' && zip -q -r '" + pack.string() + "' effects";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  fs::remove_all(stage);
-}
-
 void send_menu(zvr_test::app_session& s, int id) {
   wxCommandEvent event(wxEVT_MENU, id);
   s.app().main_frame()->GetEventHandler()->ProcessEvent(event);
@@ -59,25 +51,21 @@ void write_file(const fs::path& p, const std::string& text = "x") {
 class EffectsCommands : public zvr_test::app_session_test {};
 
 TEST_F(EffectsCommands, RegistryIsMadeAtStartAndRescannedByTheMenu) {
-  const fs::path effects = fs::path(zvr_test::resources_directory()) / "effects";
-  const fs::path shipped = fs::path(zvr_test::build_resources_directory()) / "effects";
-  fs::remove_all(effects);  // the link to the shipped packs, for this test
-  fs::create_directories(effects);
-  make_pack(effects / "First.fxpack");
+  const zvr_test::own_effects_folder folder(false);  // in place of the shipped packs, for this test
+  const fs::path& effects = folder.path();
+  ASSERT_TRUE(zvr_test::make_shader_pack(effects / "First.fxpack", k_shader));
   {
     zvr_test::app_session s;
     ASSERT_TRUE(s.start());
     ASSERT_NE(g_effectmanager, nullptr);
     EXPECT_NE(g_effectmanager->find("First"), nullptr);
     EXPECT_EQ(g_effectmanager->find("Second"), nullptr);
-    make_pack(effects / "Second.fxpack");
+    ASSERT_TRUE(zvr_test::make_shader_pack(effects / "Second.fxpack", k_shader));
     send_menu(s, zvr_menu_id::reload_effects);
     EXPECT_NE(g_effectmanager->find("Second"), nullptr) << "found while running";
     s.close();
   }
   EXPECT_EQ(g_effectmanager, nullptr) << "gone with the main window";
-  fs::remove_all(effects);
-  if (fs::exists(shipped)) fs::create_directory_symlink(shipped, effects);
 }
 
 TEST_F(EffectsCommands, ShippedEffectsAreRegistered) {

@@ -38,6 +38,7 @@
 #include "gl/render_output.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
+#include "log_window_lines.h"
 #include "app/menu_ids.h"
 #include "app/render.h"
 #include "app/zvr_app.h"
@@ -48,6 +49,7 @@
 #include "clips/clip.h"
 #include "core/process_state.h"
 #include "core/zvr_clock.h"
+#include "effects/effect_manager.h"
 #include "io/io_settings_dialog.h"
 #include "media/frame_slot.h"
 #include "net/osc_module.h"
@@ -195,6 +197,53 @@ TEST_F(OscProgram, OscsendSetsTheMasterOpacityByItsAddressAndTheNextFrameShowsIt
   // The renderer's own address is the master opacity too.
   ASSERT_TRUE(send("/zvr/render f 0.25"));
   EXPECT_TRUE(frames_until([] { return g_render->slider_opacity.getValue() == 0.25f; }));
+}
+
+// A clip's effect slots are numbered as its panel shows them: with slot 2
+// empty, Brightness-Contrast in slot 3 is effect/3, and effect/2 is nothing.
+TEST_F(OscProgram, AnEffectParameterIsAddressedByItsSlotWithAnEmptySlotBefore) {
+  zvr_test::write_settings({{"/windows/out/", "use_different_rendersize", "1"},
+                            {"/windows/out/", "rendersizeX", "64"},
+                            {"/windows/out/", "rendersizeY", "36"}});
+  start();
+  ASSERT_NE(g_effectmanager, nullptr);
+  zvrGLCanvas* canvas = session_->app().main_frame()->canvas;
+  canvas->SetCurrent(*session_->app().get_glcontext());
+  std::unique_ptr<zvr_clip> clip = zvr_test::still_clip(zvr_test::write_still("grey", {100, 100, 100}, 64, 36));
+  ASSERT_NE(clip, nullptr);
+  ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clip.get()), 0, 0));
+  clip->create_settings_panel();
+  ASSERT_EQ(clip->effect_choices.size(), 4u);
+  zvr_choice2& third = *clip->effect_choices[2];
+  const int index = third.elements->Index("Brightness-Contrast", true);
+  ASSERT_GE(index, 1);
+  third.setValue(static_cast<float>(index));  // as the operator's pick in the list
+  ASSERT_EQ(clip->effect_names.size(), 2u);
+  EXPECT_EQ(clip->effect_names[0], "0-No-Effect");
+  EXPECT_EQ(clip->effect_names[1], "Brightness-Contrast");
+
+  const auto centre_near = [&](int value) {
+    canvas->SetCurrent(*session_->app().get_glcontext());
+    return zvr_test::near(output_centre(), {value, value, value}, 4);
+  };
+  ASSERT_TRUE(frames_until([&] { return centre_near(100); }));
+  const zvr_wptr<zvr_widget> brightness =
+      g_effectmanager->get_parameter_widget("Brightness-Contrast", zvr_wptr<zvr_widget>(clip.get()), 0);
+  ASSERT_TRUE(brightness);
+  const std::string layer = "/zvr/track/1/layer/1/clip/effect/";
+  EXPECT_EQ(zvr_widgetresolver::get_path(brightness).utf8_string(), layer + "3/param/1");
+  {
+    SingletonAccessor<zvr_widgetresolver> resolver;
+    EXPECT_FALSE(resolver->resolve(wxString::FromUTF8((layer + "2/param/1").c_str()))) << "slot 2 is empty";
+  }
+
+  ASSERT_TRUE(send(layer + "2/param/1 f 0.1"));
+  ASSERT_TRUE(send(layer + "3/param/1 f 0.75"));
+  ASSERT_TRUE(frames_until([&] { return std::fabs(brightness->getValue() - 0.75f) < 1e-3f; }))
+      << brightness->getValue();
+  // Brightness 1.5 adds half of full scale: 100 + 127.
+  ASSERT_TRUE(frame());
+  EXPECT_TRUE(centre_near(227)) << output_centre()[0];
 }
 
 TEST_F(OscProgram, LiveSignsComeOncePerSecondAndSyncRepliesWithTheMessageIdFirst) {
@@ -412,15 +461,6 @@ TEST_F(OscProgram, AnEffectParameterChangedOnTheMasterGoesOutByTheAddressASlaveA
 }
 
 }  // namespace
-
-// The log window's lines, as it shows them.
-std::vector<wxString> log_lines(zvr_logwindow* log) {
-  std::vector<wxString> lines;
-  for (wxWindow* child : log->GetFrame()->GetChildren())
-    if (auto* text = dynamic_cast<wxTextCtrl*>(child))
-      for (const wxString& l : wxSplit(text->GetValue(), '\n')) lines.push_back(l);
-  return lines;
-}
 
 // A peer flooding addresses that nothing answers, every one another: the
 // first of each quarter second is logged as it is, the rest are counted,

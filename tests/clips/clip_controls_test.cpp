@@ -45,13 +45,17 @@ struct t_links_guard {
 };
 
 TEST_F(ClipControlsTest, EffectSlotChoiceRebuildsTheChain) {
+  // `entry`: the chain entry each slot holds, as its address number finds
+  // it (-1 an empty slot): slots keep their numbers with an empty one before.
   const struct {
     std::vector<const char*> shown;
     std::vector<const char*> chain;
+    std::vector<int32_t> entry;
   } cases[] = {
-      {{"Alpha", "0-No-Effect", "Beta", "0-No-Effect"}, {"Alpha", "Beta"}},
-      {{"0-No-Effect", "Alpha", "0-No-Effect", "0-No-Effect"}, {"0-No-Effect", "Alpha"}},
-      {{"Alpha", "Beta", "Gamma", "Delta"}, {"Alpha", "Beta", "Gamma", "Delta"}},
+      {{"Alpha", "0-No-Effect", "Beta", "0-No-Effect"}, {"Alpha", "Beta"}, {0, -1, 1, -1}},
+      {{"0-No-Effect", "Alpha", "0-No-Effect", "0-No-Effect"}, {"0-No-Effect", "Alpha"}, {0, 1, -1, -1}},
+      {{"0-No-Effect", "0-No-Effect", "Alpha", "Beta"}, {"0-No-Effect", "Alpha", "Beta"}, {0, -1, 1, 2}},
+      {{"Alpha", "Beta", "Gamma", "Delta"}, {"Alpha", "Beta", "Gamma", "Delta"}, {0, 1, 2, 3}},
   };
   for (const auto& c : cases) {
     zvr_clip clip;
@@ -62,6 +66,15 @@ TEST_F(ClipControlsTest, EffectSlotChoiceRebuildsTheChain) {
     EXPECT_EQ(clip.active_effect_slot, 2);
     ASSERT_EQ(clip.effect_names.size(), c.chain.size()) << c.shown[0];
     for (std::size_t k = 0; k < c.chain.size(); ++k) EXPECT_EQ(clip.effect_names[k], c.chain[k]);
+    for (int32_t slot = 0; slot < 4; ++slot)
+      EXPECT_EQ(clip.effect_index_of_slot(slot), c.entry[static_cast<std::size_t>(slot)]) << c.shown[0] << " " << slot;
+    EXPECT_EQ(clip.effect_index_of_slot(4), -1);
+    // A chain the slots do not show (one loaded) lies on them in order.
+    clip.effect_names.Clear();
+    clip.effect_names.Add("Gone");
+    clip.effect_names.Add("Alpha");
+    EXPECT_EQ(clip.effect_index_of_slot(1), 1) << c.shown[0];
+    EXPECT_EQ(clip.effect_index_of_slot(2), -1) << c.shown[0];
     // A press is no choice.
     clip.child_changed(11.0f, 0.0f, 0.0f, 0.0f);
     EXPECT_EQ(clip.active_effect_slot, 2);

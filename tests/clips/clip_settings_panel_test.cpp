@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tinyxml.h>
+
 #include <filesystem>
 #include <memory>
 
@@ -157,6 +159,18 @@ TEST_F(ClipSettingsEffectsTest, EffectChoicesShowTheClipsChain) {
   // Showing the chain is not a choice: the list stays as it was.
   ASSERT_EQ(clip.effect_names.size(), 2u);
   EXPECT_EQ(clip.effect_names[1], names[1]);
+
+  // A shorter chain loaded over it (a slave's update, a show) empties the
+  // slots past it: the next choice in a slot brings back no old effect.
+  ASSERT_EQ(names[0], "0-No-Effect");
+  TiXmlDocument doc;
+  doc.Parse(("<Clip><fxbatch><fx name=\"" + names[1].utf8_string() + "\"/></fxbatch></Clip>").c_str());
+  clip.load_effect_chain(doc.RootElement(), 0);
+  EXPECT_EQ(clip.effect_choices[0]->shown_text.text, names[1]);
+  EXPECT_EQ(clip.effect_choices[1]->shown_text.text, names[0]);
+  clip.child_changed(13.0f, 0.0f, 0.0f, 1.0f);
+  ASSERT_EQ(clip.effect_names.size(), 1u);
+  EXPECT_EQ(clip.effect_names[0], names[1]);
 }
 
 }  // namespace

@@ -259,7 +259,9 @@ TEST_F(ClipXmlTest, LoadingIntoAFreshClipSavesTheSameElement) {
   EXPECT_FLOAT_EQ(shown.effect_choices[1]->scroll_offset, static_cast<float>(offered));
   EXPECT_EQ(shown.effect_choices[1]->shown_text.text, kParametric);
   EXPECT_EQ(shown.effect_choices[0]->shown_text.text, "0-No-Effect");
-  EXPECT_EQ(shown.effect_choices[2]->shown_text.text, "Invert") << "no entry of the chain: left as it was";
+  // Past the chain the slots are empty: one left showing Invert would put it
+  // back into the chain at the next choice, though the loaded chain has none.
+  EXPECT_EQ(shown.effect_choices[2]->shown_text.text, "0-No-Effect") << "no entry of the chain: emptied";
   EXPECT_EQ(shown.active_effect_slot, 0) << "selecting the choices does not notify the clip";
   ASSERT_EQ(shown.effect_names.size(), 2u);
   EXPECT_EQ(shown.effect_names[1], kParametric);
@@ -376,9 +378,8 @@ TEST_F(ClipXmlTest, UnknownEffectKeptOrReplaced) {
   const std::string stored =
       "<Clip><fxbatch><fx name=\"Gone-Effect\"><Slider value=\"0.3\"/><Slider value=\"0.8\"/></fx>"
       "</fxbatch></Clip>";
-  int picked = -1;
-  for (size_t i = 0; i < effects_->effects.size(); ++i)
-    if (effects_->effects[i]->name == kParametric) picked = static_cast<int>(i);
+  // The dialog offers the names the effect choices offer, in their order.
+  const int picked = effects_->effect_names.Index(kParametric, true);
   ASSERT_GE(picked, 0);
 
   const struct {

@@ -123,6 +123,27 @@ TEST_F(LoggingTest, SplashOnScreenDemotesEvenWithReportsOff) {
   cfg_->set_int("/stability/", "loglevel", 1);
 }
 
+// Inside a batch (the effects scan) an error is a record of the log, with
+// nothing counted as the last error; after it, errors are boxes again.
+TEST_F(LoggingTest, ABatchReportsItsErrorsAsRecordsOfTheLog) {
+  cfg_->set_string("/stability/", "lasterror", "before");
+  {
+    const zvr_batch_report_scope batch;
+    const zvr_operator_request_scope asked;  // even for what the operator asked
+    log_error("B1: a damaged pack");
+    {
+      const zvr_batch_report_scope inner;
+      log_error("B2: another");
+    }
+    log_error("B3: after the inner one");
+  }
+  EXPECT_TRUE(errors().empty());
+  EXPECT_EQ(statuses(), (std::vector<std::string>{"B1: a damaged pack", "B2: another", "B3: after the inner one"}));
+  EXPECT_EQ(cfg_->get_string("/stability/", "lasterror", ""), "before");
+  log_error("B4: outside");
+  EXPECT_EQ(errors(), std::vector<std::string>{"B4: outside"});
+}
+
 // A worker cannot look the splash up; it is demoted all the same, by a
 // splash the main thread watches or has found with a report of its own.
 TEST_F(LoggingTest, SplashDemotesTheErrorsOfOtherThreadsToo) {
