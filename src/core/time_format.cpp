@@ -98,19 +98,25 @@ int parse_timecode_fields(const std::vector<std::string>& fields) {
   return to_int_ms(ms);
 }
 
-int parse_unit_tokens(const std::string& text) {
-  ms_total total;
-  double pending = 0.0;
-  size_t pos = 0;
+// The blank-separated words of a text.
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> words;
   const char* const blanks = " \t\r\n";
-  while (pos < text.size()) {
+  for (size_t pos = 0; pos < text.size();) {
     const size_t start = text.find_first_not_of(blanks, pos);
     if (start == std::string::npos) break;
     size_t end = text.find_first_of(blanks, start);
     if (end == std::string::npos) end = text.size();
-    const std::string token = text.substr(start, end - start);
+    words.push_back(text.substr(start, end - start));
     pos = end;
+  }
+  return words;
+}
 
+int parse_unit_tokens(const std::string& text) {
+  ms_total total;
+  double pending = 0.0;
+  for (const std::string& token : words_of(text)) {
     double number = 0.0;
     if (whole_number(token, number)) {
       total.add(pending);
@@ -145,16 +151,9 @@ bool number_with_unit(const std::string& token) {
 }
 
 bool unit_text(const std::string& text) {
-  const char* const blanks = " \t\r\n";
   bool any = false;
   bool bare_number = false;  // waits for its unit word
-  for (size_t pos = 0; pos < text.size();) {
-    const size_t start = text.find_first_not_of(blanks, pos);
-    if (start == std::string::npos) break;
-    size_t end = text.find_first_of(blanks, start);
-    if (end == std::string::npos) end = text.size();
-    const std::string token = text.substr(start, end - start);
-    pos = end;
+  for (const std::string& token : words_of(text)) {
     double number = 0.0;
     if (whole_number(token, number)) {
       if (bare_number) return false;  // two numbers with nothing between
