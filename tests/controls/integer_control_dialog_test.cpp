@@ -100,6 +100,22 @@ TEST(IntControlDialog, ATypedTextIsRefusedWhenItIsNoValueOfTheForm) {
     EXPECT_EQ(e.text, c.text) << "kept as typed";
     EXPECT_EQ(zvr_dialog_intcontrol::refusal(e, c.box->time_mode).empty(), c.taken) << "'" << c.text << "'";
   }
+  // The arrow keys step from the number typed, or from the last one held
+  // when the text is none, within the range.
+  const auto up = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      wxKeyEvent key(wxEVT_KEY_DOWN);
+      key.m_keyCode = WXK_UP;
+      number.number_field->text->GetEventHandler()->ProcessEvent(key);
+    }
+  };
+  number.number_field->text->ChangeValue("9998");
+  up(3);
+  EXPECT_EQ(number.number_field->GetText(), "10000") << "stepped, and held at the maximum";
+  number.number_field->text->ChangeValue("2.5");
+  EXPECT_EQ(number.number_field->GetValue(), 10000) << "no number typed: the last one";
+  up(1);
+  EXPECT_EQ(number.number_field->GetText(), "10000");
   // A pool is read as its items allow.
   t_intcontrol_entry pool;
   pool.type = 1;
