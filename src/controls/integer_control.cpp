@@ -14,6 +14,7 @@
 #include "controls/key_codes.h"
 #include "core/gl_state_cache.h"
 #include "core/matrix_stack.h"
+#include "core/logging.h"
 #include "core/modal_answers.h"
 #include "core/process_state.h"
 #include "core/time_format.h"
@@ -251,5 +252,10 @@ void zvr_intcontrol::open_settings_dialog() {
   if (result != wxID_OK) return;
   t_intcontrol_entry entry = dialog.entry();
   if (answered_text) entry.text = typed;
+  const wxString why = zvr_dialog_intcontrol::refusal(entry, time_mode);
+  if (!why.empty()) {
+    log_error(why);  // an answer that the dialog's OK would not take: the value is kept
+    return;
+  }
   apply_entry(entry);
 }

@@ -3,10 +3,11 @@
 #include <wx/button.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
-#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 #include <wx/translation.h>
 
+#include "controls/integer_field.h"
+#include "core/messagebox.h"
 #include "core/time_format.h"
 
 namespace {
@@ -32,8 +33,7 @@ zvr_dialog_intcontrol::zvr_dialog_intcontrol(wxWindow* parent, bool pool, bool t
   box->Add(type_choice, 0, wxEXPAND | wxALL, 5);
   type_choice->Show(pool_enabled);
 
-  number_field = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                wxSP_ARROW_KEYS, 0, 100000000, 0);
+  number_field = new zvr_integer_field(this, 0, 100000000, 0);
   number_field->SetRange(min_value, max_value);
   number_field->SetValue(value);
   number_field->SetMinSize(wxSize(150, -1));
@@ -79,6 +79,11 @@ zvr_dialog_intcontrol::zvr_dialog_intcontrol(wxWindow* parent, bool pool, bool t
   }
   type_choice->Bind(wxEVT_RADIOBOX, &zvr_dialog_intcontrol::on_type, this);
   format_choice->Bind(wxEVT_RADIOBOX, &zvr_dialog_intcontrol::on_format, this);
+  ok->Bind(wxEVT_BUTTON, &zvr_dialog_intcontrol::on_ok, this);
+  // Escape and the window's close button leave the value as it was: with
+  // no Cancel button the toolkit would take them for OK.
+  SetEscapeId(wxID_NONE);
+  Bind(wxEVT_CHAR_HOOK, &zvr_dialog_intcontrol::on_char_hook, this);
   update_controls(0);
 }
 
@@ -147,6 +152,48 @@ t_intcontrol_entry zvr_dialog_intcontrol::entry() const {
   if (e.type == 1)
     e.text = pool_field->GetValue();
   else
-    e.text = time_mode ? time_field->GetValue() : wxString::Format("%d", number_field->GetValue());
+    e.text = time_mode ? time_field->GetValue() : number_field->GetText();
   return e;
+}
+
+wxString zvr_dialog_intcontrol::refusal(const t_intcontrol_entry& entry, bool time_mode) {
+  if (entry.type != 0) return wxString();
+  const wxString typed = wxString(entry.text).Trim(true).Trim(false);
+  if (!time_mode) {
+    if (plain_integer(typed)) return wxString();
+    return wxString::Format(wxGetTranslation("\"%s\" is no whole number. The value stays as it was."), entry.text);
+  }
+  int ms = 0;
+  if (read_time(typed, entry.display_format, ms)) return wxString();
+  const wxString formats[] = {wxGetTranslation("Milliseconds"), wxGetTranslation("Standard Time"),
+                              wxGetTranslation("SMTPE")};
+  const int f = entry.display_format >= 0 && entry.display_format < 3 ? entry.display_format : 0;
+  return wxString::Format(wxGetTranslation("\"%s\" is no time in %s (such as %s). The value stays as it was."),
+                          entry.text, formats[f], format_time(2500, f));
+}
+
+void zvr_dialog_intcontrol::on_char_hook(wxKeyEvent& event) {
+  if (event.GetKeyCode() == WXK_ESCAPE && IsModal()) {
+    EndModal(wxID_CANCEL);
+    return;
+  }
+  event.Skip();
+}
+
+void zvr_dialog_intcontrol::on_ok(wxCommandEvent& event) {
+  const wxString why = refusal(entry(), time_mode);
+  if (why.empty()) {
+    event.Skip();  // the dialog's own OK ends it
+    return;
+  }
+  zvr_messagebox notice(this, why, GetTitle(), wxOK);
+  notice.ShowModal();
+  // Back in the field, its text selected for the correction.
+  if (time_mode) {
+    time_field->SetFocus();
+    time_field->SelectAll();
+  } else {
+    number_field->SetFocus();
+    number_field->SetSelection(-1, -1);
+  }
 }

@@ -7,9 +7,10 @@
 #include "controls/integer_control.h"
 
 class wxRadioBox;
-class wxSpinCtrl;
 class wxTextCtrl;
+class zvr_integer_field;
 class wxCommandEvent;
+class wxKeyEvent;
 
 // The number settings dialog of the integer control: a number, a time in a
 // chosen display format, or a pool of numbers. It stands in the controls
@@ -29,9 +30,13 @@ class zvr_dialog_intcontrol : public wxDialog {
   static bool plain_integer(const wxString& text);
   // What the operator entered, as the control applies it.
   t_intcontrol_entry entry() const;
+  // Why an entry of the "Number" type cannot be taken (a text that is no
+  // whole number, or no time in the entry's display format in time mode);
+  // empty when it can. A pool is read as its items allow.
+  static wxString refusal(const t_intcontrol_entry& entry, bool time_mode);
 
   wxRadioBox* type_choice = nullptr;
-  wxSpinCtrl* number_field = nullptr;
+  zvr_integer_field* number_field = nullptr;
   wxTextCtrl* time_field = nullptr;
   wxTextCtrl* pool_field = nullptr;
   wxRadioBox* format_choice = nullptr;
@@ -43,4 +48,7 @@ class zvr_dialog_intcontrol : public wxDialog {
  private:
   void on_type(wxCommandEvent& event);
   void on_format(wxCommandEvent& event);
+  // OK takes only what can be read: a typo must not become another value.
+  void on_ok(wxCommandEvent& event);
+  void on_char_hook(wxKeyEvent& event);
 };

@@ -98,19 +98,25 @@ int parse_timecode_fields(const std::vector<std::string>& fields) {
   return to_int_ms(ms);
 }
 
-int parse_unit_tokens(const std::string& text) {
-  ms_total total;
-  double pending = 0.0;
-  size_t pos = 0;
+// The blank-separated words of a text.
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> words;
   const char* const blanks = " \t\r\n";
-  while (pos < text.size()) {
+  for (size_t pos = 0; pos < text.size();) {
     const size_t start = text.find_first_not_of(blanks, pos);
     if (start == std::string::npos) break;
     size_t end = text.find_first_of(blanks, start);
     if (end == std::string::npos) end = text.size();
-    const std::string token = text.substr(start, end - start);
+    words.push_back(text.substr(start, end - start));
     pos = end;
+  }
+  return words;
+}
 
+int parse_unit_tokens(const std::string& text) {
+  ms_total total;
+  double pending = 0.0;
+  for (const std::string& token : words_of(text)) {
     double number = 0.0;
     if (whole_number(token, number)) {
       total.add(pending);
@@ -132,7 +138,87 @@ int parse_unit_tokens(const std::string& text) {
   return to_int_ms(static_cast<double>(total.value));
 }
 
+bool is_unit(const std::string& token) { return token == "h" || token == "m" || token == "s" || token == "ms"; }
+
+// A number with a unit suffix, such as "2s" or "1.5h".
+bool number_with_unit(const std::string& token) {
+  double number = 0.0;
+  std::string prefix;
+  if (ends_with(token, "ms", prefix)) return whole_number(prefix, number);
+  for (const char* unit : {"s", "m", "h"})
+    if (ends_with(token, unit, prefix)) return whole_number(prefix, number);
+  return false;
+}
+
+bool unit_text(const std::string& text) {
+  bool any = false;
+  bool bare_number = false;  // waits for its unit word
+  for (const std::string& token : words_of(text)) {
+    double number = 0.0;
+    if (whole_number(token, number)) {
+      if (bare_number) return false;  // two numbers with nothing between
+      bare_number = true;
+    } else if (is_unit(token)) {
+      if (!bare_number) return false;
+      bare_number = false;
+    } else if (number_with_unit(token)) {
+      if (bare_number) return false;
+    } else {
+      return false;
+    }
+    any = true;
+  }
+  return any;
+}
+
+bool digits_only(const std::string& field) {
+  if (field.empty()) return false;
+  for (const char c : field)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 }  // namespace
+
+bool read_time(const wxString& text, int notation, int& milliseconds) {
+  wxString trimmed = text;
+  trimmed.Trim(true).Trim(false);
+  const std::string bytes = to_bytes(trimmed);
+  if (bytes.empty()) return false;
+  double ms = 0.0;
+  switch (notation) {
+    case 0: {
+      const size_t signed_digits = bytes[0] == '+' || bytes[0] == '-' ? 1 : 0;
+      if (!digits_only(bytes.substr(signed_digits))) return false;
+      if (bytes.size() - signed_digits > 10) return false;
+      ms = static_cast<double>(std::strtoll(bytes.c_str(), nullptr, 10));
+      break;
+    }
+    case 1: {
+      if (!unit_text(bytes)) return false;
+      // The reading clamps at the int range: a clamped sum is no value typed.
+      const int read = parse_unit_tokens(bytes);
+      if (read == INT_MAX || read == INT_MIN) return false;
+      ms = read;
+      break;
+    }
+    case 2: {
+      const std::vector<std::string> fields = split_keep_empty(bytes, ':');
+      if (fields.size() != 4) return false;
+      for (const std::string& f : fields)
+        if (!digits_only(f) || f.size() > 9) return false;
+      const int read = parse_timecode_fields(fields);
+      if (read == INT_MAX) return false;
+      ms = read;
+      break;
+    }
+    default:
+      return false;
+  }
+  if (ms > INT_MAX || ms < INT_MIN) return false;
+  milliseconds = static_cast<int>(ms);
+  return true;
+}
 
 wxString format_time(int milliseconds, int notation) {
   const int framerate = configured_framerate();

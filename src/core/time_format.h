@@ -14,6 +14,13 @@ wxString format_time(int milliseconds, int notation);
 // "s", "ms"; none means milliseconds), summed. Unreadable parts count 0.
 int parse_time(const wxString& text);
 
+// A text typed as a time in one notation, read strictly: 0 a whole number
+// of milliseconds; 1 numbers each with a unit ("h", "m", "s", "ms", none
+// for milliseconds), a unit also as the word after its number; 2 four
+// timecode fields of digits. Blanks around are allowed. False, with
+// `milliseconds` untouched, for anything else or a time beyond the int range.
+bool read_time(const wxString& text, int notation, int& milliseconds);
+
 // hours:minutes:seconds (missing fields 0) in milliseconds.
 int64_t parse_clock_time(const wxString& text);
 

@@ -241,6 +241,10 @@ void zvr_IOdialog::on_event_suggestion(wxCommandEvent&) {
 
 void zvr_IOdialog::on_learn(wxCommandEvent&) {
   if (!current_device) return;
+  // Disabling the focused button would leave the dialog without a focused
+  // window, and a key pressed then reaches no window and is not learnt.
+  wxWindow* focused = wxWindow::FindFocus();
+  if (!focused || focused == button_learn || focused == key_field) event_list->SetFocus();
   button_learn->Disable();
   key_field->Disable();
   current_device->add_learn_window(button_learn->GetId());

@@ -222,6 +222,8 @@ class zvr_iobase : public zvr_filesaveable {
   void collect_previews(int32_t keyA, int32_t keyB);
   // Window ids of the settings dialog served by the next dispatched event.
   void add_learn_window(int32_t window_id);
+  // Windows wait for the next dispatched event.
+  bool is_learning() const { return !learn_windows_.empty(); }
 
   // ---- map lines ----
   void clear_maplines();

@@ -192,7 +192,11 @@ void zvr_mapfacet::connect_widget(const zvr_wptr<zvr_widget>& face_ptr, const zv
       }
     }
   }
-  if (receiver.empty()) return;
+  if (receiver.empty()) {
+    // The drop would otherwise end without a trace.
+    log_error("IO050: No map line: the control has no address (" + target->label + ")");
+    return;
+  }
   int32_t position = 0;
   if (set_patch && iomap_links().patch_position) position = iomap_links().patch_position(*target);
   const t_drop_defaults d = drop_defaults(*face, target_type, set_patch, position);

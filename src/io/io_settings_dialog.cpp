@@ -251,8 +251,9 @@ void zvr_IOdialog::on_key_up(wxKeyEvent& event) {
 void zvr_IOdialog::on_char_hook(wxKeyEvent& event) {
   if (links_.key_down) links_.key_down(event);
   if (links_.key_up) links_.key_up(event);
-  // The focused control still gets the key.
-  event.Skip();
+  // The focused control still gets the key, except the one the keyboard is
+  // learning: that key is the operator's answer to "Learn", not typing.
+  if (!(g_iokeyboard && current_device == g_iokeyboard && g_iokeyboard->is_learning())) event.Skip();
 }
 
 void zvr_IOdialog::create_events_page() {

@@ -1,7 +1,9 @@
 // The reverse of resolving: the address of a widget that stands in a layer
-// or in a layer's clip, or that carries its address as its name.
+// or in a layer's clip, that carries its address as its name, or that is
+// listed under a widget with a name.
 #include <cstdint>
 
+#include "core/singleton.h"
 #include "widgets/widget.h"
 #include "widgets/widget_resolver.h"
 #include "widgets/widget_resolver_links.h"
@@ -29,6 +31,22 @@ wxString clip_control_path(zvr_widget& clip, const zvr_widget& control, const wx
   return prefix + "clip/" + address_label(control);
 }
 
+// A control listed under a widget that carries its address (a track's
+// fader, the output's sliders): that address and the control's label, when
+// the resolver leads back to this control by it.
+wxString listed_child_path(const zvr_widget& w, const zvr_widget& container) {
+  if (container.name.empty() || address_label(w).empty()) return wxString();
+  struct t_existing_resolver {
+    zvr_widgetresolver* p = Singleton<zvr_widgetresolver>::request_existing();
+    ~t_existing_resolver() {
+      if (p) Singleton<zvr_widgetresolver>::release();
+    }
+  } resolver;
+  if (!resolver.p) return wxString();
+  const wxString address = container.name + "/" + address_label(w);
+  return resolver.p->resolve(address).get() == &w ? address : wxString();
+}
+
 }  // namespace
 
 wxString zvr_widgetresolver::get_path(const zvr_wptr<zvr_widget>& widget) {
@@ -38,7 +56,8 @@ wxString zvr_widgetresolver::get_path(const zvr_wptr<zvr_widget>& widget) {
   if (!container) return wxString();
 
   const t_widget_resolver_links& links = widget_resolver_links();
-  if (!links.track_count || !links.track || !links.layers_per_track || !links.track_layer) return wxString();
+  if (!links.track_count || !links.track || !links.layers_per_track || !links.track_layer)
+    return listed_child_path(w, *container);
   // Both counts are read afresh: a lookup may build widgets (effect parameters).
   for (int32_t t = 1; t <= links.track_count(); ++t) {
     for (int32_t l = 1; l <= links.layers_per_track(); ++l) {
@@ -51,5 +70,5 @@ wxString zvr_widgetresolver::get_path(const zvr_wptr<zvr_widget>& widget) {
       if (clip && clip == container) return clip_control_path(*clip, w, prefix);
     }
   }
-  return wxString();
+  return listed_child_path(w, *container);
 }

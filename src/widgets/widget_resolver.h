@@ -44,8 +44,9 @@ class zvr_widgetresolver {
   // The component below a colour control (type id 34).
   zvr_wptr<zvr_widget> resolve_color_part(const zvr_wptr<zvr_widget>& widget, token_reader& tokens);
 
-  // The address under which resolve finds the widget: its name, or its
-  // place in a layer or a layer's clip; empty when it has none. An empty
+  // The address under which resolve finds the widget: its name, its place
+  // in a layer or a layer's clip, or its label under the name of the widget
+  // that lists it; empty when it has none. An empty
   // pointer raises "Null pointer".
   static wxString get_path(const zvr_wptr<zvr_widget>& widget);
 

@@ -287,6 +287,7 @@ TEST_F(RealIoSettingsShow, UnderCtrlOneTheShowRunsOnAndLearnTakesAKeyAMidiEventA
   bool synced = false;
   std::vector<long long> signs_before, signs_after;
   wxString learned_key, learned_midi, learned_osc;
+  int32_t learned_row = -1;
   bool learn_back = false;
   const when_dialog_shown operator_actions([&](zvr_IOdialog& d) {
     shown = true;
@@ -302,14 +303,14 @@ TEST_F(RealIoSettingsShow, UnderCtrlOneTheShowRunsOnAndLearnTakesAKeyAMidiEventA
     if (send_osc("/zvr/sync i 1000"))
       synced = steps_until([&] { return dump.text().find("/zvr/reply sti \"/zvr/sync\"") != std::string::npos; });
 
-    // Learn on the keyboard: a real key pressed while the dialog is open.
+    // Learn on the keyboard: a real key pressed right after the click on
+    // "Learn", which leaves that button disabled under the pointer.
     if (learn_on_new_line(d)) {
-      d.device_choice->SetFocus();
-      zvr_test::pump_events(50);
       const unsigned long window = x_window_titled("External IO Settings");
-      if (window && keyboard_.send(window, {{"a", true}, {"a", false}}))
+      if (window && keyboard_.send(window, {{"s", true}, {"s", false}}))
         steps_until([&] { return d.button_learn->IsEnabled(); });
       learned_key = d.key_field->GetValue();
+      learned_row = d.current_index;
     }
     // Learn on the MIDI device: an event from the pad. The edited keyboard map is dropped.
     zvr_modal_answers::queue_result(wxID_NO);
@@ -344,7 +345,8 @@ TEST_F(RealIoSettingsShow, UnderCtrlOneTheShowRunsOnAndLearnTakesAKeyAMidiEventA
   EXPECT_GT(signs_after.back(), signs_before.back()) << "the live sign counts the frames under the dialog";
   EXPECT_GT(signs_after.back(), signs_after[signs_after.size() - 2]);
   EXPECT_TRUE(synced) << "no answer to /zvr/sync under the dialog\n" << dump.text();
-  EXPECT_EQ(learned_key, g_iokeyboard->key_text(0, 97));
+  EXPECT_EQ(learned_key, g_iokeyboard->key_text(0, 115));
+  EXPECT_EQ(learned_row, 0) << "the key learnt went to no control of the dialog";
   const t_midi_input pad = midi_input_of(0xB2u | (64u << 8) | (100u << 16), false);
   EXPECT_EQ(learned_midi, zvr_get_iomidi()->key_text(pad.keyA, pad.keyB));
   EXPECT_EQ(learned_osc, "3/70");

@@ -7,11 +7,11 @@
 
 #include "control_test_support.h"
 #include <wx/radiobox.h>
-#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
 #include "controls/integer_control.h"
 #include "controls/integer_control_dialog.h"
+#include "controls/integer_field.h"
 #include "core/modal_answers.h"
 #include "core/time_format.h"
 

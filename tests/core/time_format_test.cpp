@@ -104,6 +104,41 @@ TEST_F(FrameRateSetting, FormattedTimesReadBack) {
   for (int ms : {0, 40, 1200, 3723480, 7200000}) EXPECT_EQ(parse_time(format_time(ms, 2)), ms);
 }
 
+// A typed time is read only in the notation chosen: what is no time there is
+// refused rather than read as the part of it that happens to parse.
+TEST_F(FrameRateSetting, ReadTimeTakesOnlyATimeOfTheChosenNotation) {
+  const struct {
+    const char* text;
+    int notation;
+    int ms;  // -1: refused
+  } cases[] = {
+      {"1500", 0, 1500},          {" -20 ", 0, -20},         {"+7", 0, 7},
+      {"1000+500", 0, -1},        {"2.5", 0, -1},            {"abc", 0, -1},
+      {"-", 0, -1},               {"", 0, -1},               {"2s", 0, -1},
+      {"99999999999", 0, -1},     // beyond the int range
+      {"2s 500ms", 1, 2500},      {"1h 2m", 1, 3720000},     {"2 s", 1, 2000},
+      {"1.5s", 1, 1500},          {"750", 1, 750},           {"-1s -500ms", 1, -1500},
+      {"00:00:02.500", 1, -1},    {"2x", 1, -1},             {"s 5", 1, -1},
+      {"2 3", 1, -1},             {"2s s", 1, -1},           {"99999999999999h", 1, -1},
+      {"00:00:03:00", 2, 3000},   {"01:02:03:12", 2, 3723480},
+      {"00:00:02.500", 2, -1},    {"00:02:00", 2, -1},       {"00:00:-1:00", 2, -1},
+      {"1500", 2, -1},            {"1500", 3, -1},
+  };
+  for (const auto& c : cases) {
+    int ms = -1;
+    EXPECT_EQ(read_time(c.text, c.notation, ms), c.ms != -1) << "'" << c.text << "' notation " << c.notation;
+    EXPECT_EQ(ms, c.ms) << "'" << c.text << "' notation " << c.notation;
+  }
+  // Every time as it is shown reads back in its notation (whole frames: a
+  // timecode shows no less).
+  for (int ms : {0, 40, 1480, 3723480, 7200000})
+    for (int notation : {0, 1, 2}) {
+      int read = -1;
+      EXPECT_TRUE(read_time(format_time(ms, notation), notation, read)) << str(format_time(ms, notation));
+      EXPECT_EQ(read, ms) << str(format_time(ms, notation));
+    }
+}
+
 TEST(ClockTime, HoursMinutesSeconds) {
   EXPECT_EQ(parse_clock_time("12:00"), 43200000);
   EXPECT_EQ(parse_clock_time("8"), 28800000);

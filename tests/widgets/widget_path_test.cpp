@@ -1,11 +1,13 @@
 // A widget's address: its name, its place in a layer or in a layer's clip
-// (effect parameters by slot and number), and nothing for anything else.
+// (effect parameters by slot and number), its label under the name of the
+// widget that lists it when that leads back, and nothing for anything else.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "core/singleton.h"
 #include "fake_show_links.h"
 #include "widgets/widget_resolver.h"
 
@@ -68,6 +70,24 @@ TEST_F(WidgetPath, OnlyNamedWidgetsAndControlsOfLayersAndClipsHaveOne) {
   // The layer and the clip themselves stand in no layer.
   EXPECT_EQ(path_of(layer(1, 2).widget), "");
   EXPECT_EQ(path_of(clip_->widget), "");
+}
+
+TEST_F(WidgetPath, AControlListedUnderANamedWidgetTakesTheNameAndItsLabelWhenThatLeadsBack) {
+  SingletonAccessor<zvr_widgetresolver> resolver;
+  node& track = tracks_[1]->widget;
+  track.set_name("/zvr/track/2");
+  zvr_widget& fader = *track.find_child("Fader");
+  EXPECT_EQ(path_of(fader), "/zvr/track/2/Fader");
+  EXPECT_EQ(resolver->resolve(path_of(fader)).get(), &fader);
+  // A name under which the resolver looks up no list: no address.
+  node& circle = make_fixed(22);
+  circle.set_name("/zvr/beatcircle");
+  node& dot = make_fixed(2);
+  circle.add_child("Dot", wp(&dot));
+  EXPECT_EQ(path_of(dot), "");
+  // Nor for a label that finds another control of the list first.
+  zvr_widget& twin = track.child("fader", 2);
+  EXPECT_EQ(path_of(twin), "");
 }
 
 TEST_F(WidgetPath, WithoutTracksNothingHasAPlace) {
