@@ -259,6 +259,11 @@ void zvr_clip::reset_effect_chain() {
   for (const zvr_wptr<zvr_choice2>& choice : effect_choices) choice->select_string("0-No-Effect");
 }
 
+void zvr_clip::take_launch_copy_of_media() {
+  if (!media || !media->clone_on_launch()) return;
+  if (zvr_cached_media* own = media->clone()) set_media(own, true);
+}
+
 void zvr_clip::set_media(zvr_cached_media* new_media, bool rewind) {
   const bool changed = new_media != media;
   const zvr_wptr<zvr_clip> self(this);
