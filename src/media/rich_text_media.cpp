@@ -23,6 +23,7 @@
 #include <wx/sstream.h>
 
 #include "core/logging.h"
+#include "core/process_state.h"
 #include "core/render_size_setting.h"
 #include "core/text_codec.h"
 #include "media/globalmediacache.h"
@@ -182,7 +183,31 @@ zvr_cached_media* zvr_cachedrichtext::clone() {
   TiXmlElement dummy("dummy");
   save_xml(&dummy);
   copy->load_xml(&dummy, nullptr);
+  if (auto* rich = dynamic_cast<zvr_cachedrichtext*>(copy)) rich->launch_copy = true;
   return copy;
+}
+
+void zvr_cachedrichtext::on_clip_gone() {
+  // At the end of the run the cache deletes every medium itself.
+  if (!launch_copy || zvr_shutting_down.load() || !g_globalmediacache) return;
+  if (registered_clip_count() > 0 || !user_clips.empty()) return;
+  wxString key;
+  {
+    std::lock_guard<std::recursive_mutex> lock(zvr_globalmediacache::media_map_mutex());
+    for (const auto& entry : zvr_globalmediacache::media_map())
+      if (entry.second == this) key = entry.first;
+  }
+  if (key.empty() || g_globalmediacache->forget_unused_medium(key) != zvr_globalmediacache::t_forget::forgotten) return;
+  launch_copy = false;
+  if (zvr_dialog_richtexteditor* window = editor.get()) {
+    window->set_medium(nullptr);
+    window->Destroy();
+  }
+  editor = nullptr;
+  close_renderer();
+  zvr_globalmediacache::release_pooled_texture(texture);
+  texture = 0;
+  std::vector<uint8_t>().swap(pending_pixels);
 }
 
 bool zvr_cachedrichtext::receive_command(const osc::ReceivedMessage& message) {

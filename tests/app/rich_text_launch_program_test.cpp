@@ -6,12 +6,14 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <wx/event.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
+#include <wx/toplevel.h>
 
 #include "../media/rich_text_documents.h"
 #include "app/main_frame.h"
@@ -168,6 +170,50 @@ TEST_F(RichTextLaunchProgram, SettextOverOscChangesTheNamedLiveLayer) {
   EXPECT_EQ(output_pixels_near(k_red), 0);
   EXPECT_EQ(place_medium->get_rich_text().utf8_string(), place_text);
   EXPECT_EQ(layer_text(0)->get_rich_text().utf8_string(), place_text);
+}
+
+// A launch's copy goes with its last clip: a place launched again and again
+// keeps no medium, editor window or picture per launch. The copy a layer
+// hands back to its place ("Copy to Preload") stays, as the place's medium.
+TEST_F(RichTextLaunchProgram, ALaunchsCopyGoesWithItsLastClip) {
+  const auto rich_media = [] {
+    std::lock_guard<std::recursive_mutex> lock(zvr_globalmediacache::media_map_mutex());
+    int n = 0;
+    for (const auto& entry : zvr_globalmediacache::media_map())
+      if (dynamic_cast<zvr_cachedrichtext*>(entry.second)) ++n;
+    return n;
+  };
+  const auto editor_windows = [] {
+    int n = 0;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (dynamic_cast<zvr_dialog_richtexteditor*>(w) && !w->IsBeingDeleted()) ++n;
+    return n;
+  };
+  zvr_cachedrichtext* place_medium = fill_place(k_blue);
+  ASSERT_NE(place_medium, nullptr);
+  const int media_before = rich_media(), windows_before = editor_windows();
+  for (int slot = 0; slot < 3; ++slot) ASSERT_TRUE(launch(slot));
+  EXPECT_EQ(rich_media(), media_before + 3);
+  EXPECT_EQ(editor_windows(), windows_before + 3);
+  // The first layer's "Copy to Preload": the place takes that copy.
+  zvr_cachedrichtext* handed_back = layer_text(0);
+  zvr_trackmanager::instance->tracks[0]->layers[0]->child_changed(11.0f, 0.0f, 0.0f, 1.0f);
+  ASSERT_EQ(zvr_preloadbank::instance->get_clip(0)->media, handed_back);
+
+  for (const zvr_wptr<zvr_track>& t : zvr_trackmanager::instance->tracks) {
+    t->remove_all_layers();
+    t->delete_removed_layers(true);
+  }
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(frame());
+  EXPECT_EQ(zvr_preloadbank::instance->get_clip(0)->media, handed_back);
+  EXPECT_EQ(rich_media(), media_before + 1) << "the copy the place took back stays, the others go";
+  EXPECT_EQ(editor_windows(), windows_before + 1);
+  EXPECT_EQ(handed_back->get_rich_text().utf8_string(), place_medium->get_rich_text().utf8_string());
+
+  // It launches as before, onto a copy of its own.
+  ASSERT_TRUE(launch(0));
+  EXPECT_NE(layer_text(0), handed_back);
+  EXPECT_TRUE(frames_until([&] { return near_rgb(output_centre(), k_blue); }));
 }
 
 }  // namespace
