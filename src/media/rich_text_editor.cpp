@@ -2,6 +2,7 @@
 #include "media/rich_text_editor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 #include <wx/artprov.h>
@@ -27,6 +28,8 @@
 namespace {
 
 const wxColour k_band_colour(232, 232, 232, 255);
+// The widest window the desktop toolkit makes.
+constexpr int64_t k_widest_window = 32767;
 
 // A 16 x 16 tool icon: the theme's picture when it has one, else the label
 // letters drawn in the style the tool applies.
@@ -302,7 +305,9 @@ void zvr_dialog_richtexteditor::set_text_width(int32_t width) {
   const int vs = std::max(0, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this));
   const int bx = std::max(0, wxSystemSettings::GetMetric(wxSYS_BORDER_X, this));
   const int hs = std::max(0, wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, this));
-  text_control->SetMinSize(wxSize(width + vs, hs + 10));
+  // No wider than the toolkit can make a window (and no sum past int).
+  const int control_width = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(width) + vs, k_widest_window));
+  text_control->SetMinSize(wxSize(control_width, hs + 10));
   text_area->FitInside();
 
   // What the window needs: the text whole, and the settings row; no more

@@ -328,7 +328,8 @@ void zvr_cachedrichtext::on_editor_event(t_richtext_editor_event event) {
   // as it is would widen the picture by a scroll bar at every Apply.
   const wxSize content = control.GetVirtualSize();
   const wxSize visible = control.GetClientSize();
-  render_width = window->get_text_width() + std::max(0, content.x - visible.x);
+  const int64_t wide = static_cast<int64_t>(window->get_text_width()) + std::max(0, content.x - visible.x);
+  render_width = static_cast<int32_t>(std::min<int64_t>(wide, INT32_MAX));  // the rendering clamps it further
   render_height = content.y;
   background = window->get_background();
   render();

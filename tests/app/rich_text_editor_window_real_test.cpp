@@ -101,7 +101,7 @@ TEST_F(RealRichTextEditorWindow, TheSettingsRowFitsAndTheButtonsStayOnTheScreenA
   expect_reachable("800");
 
   int narrowed = 0;
-  for (const char* width : {"50000", "1200", "400", "3000", "700"}) {
+  for (const char* width : {"50000", "1200", "400", "2147483647", "700"}) {
     ASSERT_TRUE(type_width(width)) << width << " typed";
     expect_reachable(width);
     if (std::string(width) == "400") narrowed = editor_->GetSize().x;
