@@ -172,6 +172,11 @@ class zvr_clip : public zvr_pivot,
   void hold(bool on);
   bool is_oneshot() const;
   void copy_settings_from(zvr_clip& other);
+  // A clip launched from a preload place: a medium that each launch edits
+  // for itself (rich text) is replaced by a private copy, so that the place,
+  // its editor, a loaded bank and other launches never change this clip's
+  // picture. A medium that cannot be copied stays.
+  void take_launch_copy_of_media();
 
   // Sends the "/zvr/reply" bundle describing the medium.
   void send_clip_info(const osc::ReceivedMessage& message, const wxString& caller);

@@ -259,9 +259,15 @@ void zvr_clip::reset_effect_chain() {
   for (const zvr_wptr<zvr_choice2>& choice : effect_choices) choice->select_string("0-No-Effect");
 }
 
+void zvr_clip::take_launch_copy_of_media() {
+  if (!media || !media->clone_on_launch()) return;
+  if (zvr_cached_media* own = media->clone()) set_media(own, true);
+}
+
 void zvr_clip::set_media(zvr_cached_media* new_media, bool rewind) {
   const bool changed = new_media != media;
   const zvr_wptr<zvr_clip> self(this);
+  zvr_cached_media* let_go = nullptr;
   if (changed) {
     if (media) {
       media->user_clips.erase(this);
@@ -271,6 +277,7 @@ void zvr_clip::set_media(zvr_cached_media* new_media, bool rewind) {
         media_info_buttons.pop_back();
       }
       if (media->get_type() == 9 && richtext_choice) richtext_choice->select_string(wxGetTranslation("New Richtext"));
+      let_go = media;
     }
     if (new_media) {
       new_media->user_clips[this] = self;
@@ -281,6 +288,8 @@ void zvr_clip::set_media(zvr_cached_media* new_media, bool rewind) {
         effect->release_owner_buffers(zvr_wptr<zvr_widget>(this));
   }
   media = new_media;
+  // Told once this clip no longer holds it: a launch's own copy may go then.
+  if (let_go) let_go->on_clip_gone();
   publish_sync_values();
   if (!media) return;
   if (rewind) {

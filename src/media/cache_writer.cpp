@@ -164,8 +164,10 @@ void zvr_compressthread::queue_frames(zvr_cached_media* medium, const std::vecto
     if (frame < 0 || frame >= frame_count) continue;
     const long first = chunk_first_frame(frame);
     t_cachetask& task = tasks_[medium];
-    if (task.chunks.insert(first).second)
+    if (task.chunks.insert(first).second) {
       task.total += static_cast<int>(std::min<long>(frame_count - first, k_chunk_frames));
+      new_job_list();
+    }
   }
 }
 
@@ -178,13 +180,27 @@ void zvr_compressthread::queue_medium(zvr_cached_media* medium) {
 
 void zvr_compressthread::forget(zvr_cached_media* medium) {
   std::lock_guard<std::recursive_mutex> lock(task_mutex_);
-  tasks_.erase(medium);
+  const bool listed = tasks_.erase(medium) + ended_.erase(medium) > 0;
+  if (listed) new_job_list();
   if (progress_) progress_->forget_medium(medium);
 }
 
 t_cachetask_map zvr_compressthread::tasks() const {
   std::lock_guard<std::recursive_mutex> lock(task_mutex_);
   return tasks_;
+}
+
+t_cachetask_map zvr_compressthread::job_list(uint64_t& number) const {
+  std::lock_guard<std::recursive_mutex> lock(task_mutex_);
+  number = job_list_;
+  t_cachetask_map list = tasks_;
+  list.insert(ended_.begin(), ended_.end());
+  return list;
+}
+
+void zvr_compressthread::new_job_list() {
+  ended_.clear();
+  ++job_list_;
 }
 
 void zvr_compressthread::set_suspended(zvr_cached_media* medium, bool suspended) {
@@ -229,6 +245,7 @@ bool zvr_compressthread::take_work(zvr_cached_media*& medium, long& first_frame)
     // Done before the suspension counts: a job suspended while its last
     // chunk was written has nothing left to hold back.
     if (task.chunks.empty()) {
+      ended_[it->first] = task;
       tasks_.erase(it);
       return false;
     }

@@ -60,6 +60,12 @@ class zvr_compressthread : public wxThread {
   void forget(zvr_cached_media* medium);
   // A copy of the task map. Any thread.
   t_cachetask_map tasks() const;
+  // The job list the progress panel shows, with its number: every task, and
+  // those that ended (all their chunks written) since the list last changed.
+  // Queued chunks and dropped tasks make a new list of the tasks alone and a
+  // new number; a task that ends changes neither, so its row stays and reads
+  // "Done" until then. Any thread.
+  t_cachetask_map job_list(uint64_t& number) const;
   // Sets the task's suspended flag; nothing without a task. Any thread.
   void set_suspended(zvr_cached_media* medium, bool suspended);
 
@@ -73,6 +79,8 @@ class zvr_compressthread : public wxThread {
   ExitCode Entry() override;
 
  private:
+  // The job list changes: the ended tasks leave it. task_mutex_ held.
+  void new_job_list();
   struct t_work_buffer {
     void* data = nullptr;  // a zvr_heapmanager block or none
     std::size_t capacity = 0;
@@ -95,6 +103,10 @@ class zvr_compressthread : public wxThread {
   const int32_t frame_wait_ms_;
   // Guarded by task_mutex_: written by producers, the widget and the writer.
   t_cachetask_map tasks_;
+  // Guarded by task_mutex_: the tasks that ended since the job list last
+  // changed, and the number of that list (job_list).
+  t_cachetask_map ended_;
+  uint64_t job_list_ = 0;
   zvr_compressionprogress* progress_ = nullptr;
   mutable std::recursive_mutex task_mutex_;
   // The pool the work buffers come from, held as long as they may exist.

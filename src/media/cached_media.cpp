@@ -38,6 +38,7 @@ zvr_cached_media* zvr_cached_media::clone() { return nullptr; }
 bool zvr_cached_media::receive_command(const osc::ReceivedMessage&) { return false; }
 void zvr_cached_media::loadFrame(int32_t, int32_t) {}
 void zvr_cached_media::on_clip_count_changed(std::size_t) {}
+void zvr_cached_media::on_clip_gone() {}
 
 void zvr_cached_media::register_clip(bool add, const zvr_wptr<zvr_clip>& clip) {
   std::lock_guard<std::recursive_mutex> lock(clip_set_mutex);

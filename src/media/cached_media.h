@@ -59,6 +59,8 @@ class zvr_cached_media {
   virtual void get_texture(uint32_t& frame_texture, const zvr_wptr<zvr_widget>& clip, int32_t speed) = 0;
   virtual void on_clip_count_changed(std::size_t registered_count);
   virtual void register_clip(bool add, const zvr_wptr<zvr_clip>& clip);
+  // A clip let go of this medium (unregistered, no lock held). Main thread.
+  virtual void on_clip_gone();
   // Called once per frame by the cache's per-frame service.
   virtual void service();
   virtual void set_speed(const zvr_wptr<zvr_widget>& clip, double& speed);

@@ -40,7 +40,10 @@ void zvr_compressionprogress::clear_jobs() {
   rows.clear();
 }
 
-void zvr_compressionprogress::fill_jobs(zvr_compressthread& writer) { fill_jobs(writer, writer.tasks()); }
+void zvr_compressionprogress::fill_jobs(zvr_compressthread& writer) {
+  uint64_t number = 0;
+  fill_jobs(writer, writer.job_list(number));
+}
 
 void zvr_compressionprogress::fill_jobs(zvr_compressthread& writer, const t_cachetask_map& tasks) {
   if (writer_ != &writer) {
@@ -57,9 +60,16 @@ void zvr_compressionprogress::fill_jobs(zvr_compressthread& writer, const t_cach
     row->status_button.set_x2(4.0f);
     row->file_button.set_x2(12.0f);
     row->progress_button.set_x2(6.0f);
-    // The row follows the task: a task suspended before the fill says so.
+    // The row follows the task: a task suspended before the fill says so,
+    // one filled in late shows how far it is, one that ended reads "Done".
     row->suspended = task.suspended;
     row->status_button.text = task.suspended ? _("(Suspended)") : _("Suspend");
+    if (task.done > 0) {
+      row->done = task.done;
+      row->total = task.total;
+      row->progress_button.text = progress_label(task.done, task.total);
+      if (task.done == task.total) row->status_button.text = _("Done");
+    }
     const int id = k_first_status_id + static_cast<int>(rows_by_id.size());
     row->status_button.set_parent(self, id);
     if (medium) row->file_button.text = medium->filename.GetFullPath();

@@ -44,11 +44,11 @@ class zvr_compressionprogress : public zvr_widget {
 
   // Deletes every row.
   void clear_jobs();
-  // One row per task of the writer's task map (a copy), status buttons
+  // One row per task of the writer's job list (a copy), status buttons
   // numbered 100, 101, ... in row order; the widget attaches itself to the
-  // writer, whose rows updates then reach it. A task that is already
-  // suspended gets a row that says so.
-  void fill_jobs(zvr_compressthread& writer);
+  // writer, whose rows updates then reach it. A row starts as its task is:
+  // suspended, part written, or "Done" with all its frames.
+  void fill_jobs(zvr_compressthread& writer);  // the writer's present job list
   void fill_jobs(zvr_compressthread& writer, const t_cachetask_map& tasks);
 
   // Called by the writer with its task mutex held: shows the task's counts

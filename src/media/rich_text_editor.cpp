@@ -2,13 +2,16 @@
 #include "media/rich_text_editor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 #include <wx/artprov.h>
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/cshelp.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
@@ -25,6 +28,8 @@
 namespace {
 
 const wxColour k_band_colour(232, 232, 232, 255);
+// The widest window the desktop toolkit makes.
+constexpr int64_t k_widest_window = 32767;
 
 // A 16 x 16 tool icon: the theme's picture when it has one, else the label
 // letters drawn in the style the tool applies.
@@ -219,28 +224,52 @@ void zvr_dialog_richtexteditor::build_layout() {
     settings->Add(shown, 0, wxEXPAND | wxTOP, 6);
   };
   const auto control = [settings](wxWindow* window) { settings->Add(window, 0, wxEXPAND | wxLEFT | wxRIGHT, 2); };
+  // Fields as wide as what they hold and buttons as wide as their labels,
+  // not the toolkit's standard sizes, which leave the presets no room in
+  // the window's first width.
+  const auto field = [this](int id, const char* value, const char* widest) {
+    wxTextCtrl* made = new wxTextCtrl(this, id, value, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+    made->SetInitialSize(made->GetSizeFromTextSize(made->GetTextExtent(widest)));
+    return made;
+  };
+  const auto button = [this](int id, const char* text) {
+    return new wxButton(this, id, wxGetTranslation(text), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+  };
   label("Pixel width of text texture");
-  width_field = new wxTextCtrl(this, id_width_field, "400", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+  width_field = field(id_width_field, "400", "000000");
   control(width_field);
   label("Background");
-  control(new wxButton(this, id_colour, wxGetTranslation("Color")));
+  control(button(id_colour, "Color"));
   label("Opacity");
-  opacity_field =
-      new wxTextCtrl(this, id_opacity_field, "255", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+  opacity_field = field(id_opacity_field, "255", "100 %");
   control(opacity_field);
-  control(new wxButton(this, id_black_on_white, wxGetTranslation("Black on White")));
-  control(new wxButton(this, id_white_on_black, wxGetTranslation("White on Black")));
+  control(button(id_black_on_white, "Black on White"));
+  control(button(id_white_on_black, "White on Black"));
   column->Add(settings, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
+  settings_row = settings;
 
+  // The text control keeps the text width, wider than the screen if it
+  // must: the area around it scrolls sideways, so that the window never has
+  // to grow past the screen for it.
+  text_area = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxBORDER_NONE);
+  text_area->SetScrollRate(10, 0);
+  text_area->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+    wxPaintDC dc(text_area);
+    dc.SetBackground(wxBrush(wxColour(64, 64, 64, 255), wxBRUSHSTYLE_HORIZONTAL_HATCH));
+    dc.Clear();
+  });
   wxBoxSizer* area = new wxBoxSizer(wxHORIZONTAL);
-  text_control = new wxRichTextCtrl(this, id_text_control, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+  text_control = new wxRichTextCtrl(text_area, id_text_control, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                     wxVSCROLL | wxHSCROLL | wxALWAYS_SHOW_SB | wxBORDER_NONE | wxWANTS_CHARS);
   text_control->SetFont(wxFont(wxFontInfo(12).Family(wxFONTFAMILY_ROMAN)));
   text_control->SetMinSize(wxSize(420, 320));
   area->AddStretchSpacer();
   area->Add(text_control, 0, wxEXPAND);
   area->AddStretchSpacer();
-  column->Add(area, 1, wxEXPAND | wxALL, 2);
+  text_area->SetSizer(area);
+  // Its own minimum is the control's; the window's is set_text_width's.
+  text_area->SetMinSize(wxSize(1, 1));
+  column->Add(text_area, 1, wxEXPAND | wxALL, 2);
 
   wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
   apply_button = new wxButton(this, wxID_OK, wxGetTranslation("Apply"));
@@ -252,6 +281,7 @@ void zvr_dialog_richtexteditor::build_layout() {
   column->Add(buttons, 0, wxEXPAND);
 
   SetSizer(column);
+  first_width = GetSize().x;
 }
 
 void zvr_dialog_richtexteditor::set_background(const wxColour& colour) {
@@ -262,17 +292,50 @@ void zvr_dialog_richtexteditor::set_background(const wxColour& colour) {
   text_control->Refresh();
 }
 
+wxRect zvr_dialog_richtexteditor::screen_room() const {
+  const int index = wxDisplay::GetFromWindow(this);
+  const wxDisplay display(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index));
+  const wxRect room = display.GetClientArea();
+  return room.IsEmpty() ? display.GetGeometry() : room;
+}
+
 void zvr_dialog_richtexteditor::set_text_width(int32_t width) {
   text_width = width;
   // Metrics a port cannot tell come back as -1.
   const int vs = std::max(0, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this));
   const int bx = std::max(0, wxSystemSettings::GetMetric(wxSYS_BORDER_X, this));
   const int hs = std::max(0, wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, this));
-  text_control->SetMinSize(wxSize(width + vs, hs + 10));
-  const int frame_width = width + 2 * vs + bx;
-  SetMinSize(wxSize(std::max(frame_width, 700), 300));
+  // No wider than the toolkit can make a window (and no sum past int).
+  const int control_width = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(width) + vs, k_widest_window));
+  text_control->SetMinSize(wxSize(control_width, hs + 10));
+  text_area->FitInside();
+
+  // What the window needs: the text whole, and the settings row; no more
+  // than the screen holds, the rest of a wide text scrolls.
+  const wxRect room = screen_room();
+  const int decoration = std::max(0, GetSize().x - GetClientSize().x);
+  const int row = settings_row->GetMinSize().x + 8 + decoration;
+  const int64_t text = static_cast<int64_t>(width) + 2 * vs + bx;
+  const int wanted = static_cast<int>(std::min<int64_t>(std::max<int64_t>({text, 700, row}), room.width));
+  SetMinSize(wxSize(std::min(std::max(700, row), room.width), 300));
   const wxSize now = GetSize();
-  if (now.x < frame_width) SetSize(frame_width, now.y);
+  // Widened for the text; or back to the first width when the window still
+  // has the width this gave it (the operator did not size it since).
+  int new_width = now.x;
+  if (now.x < wanted)
+    new_width = wanted;
+  else if (fitted_width != 0 && now.x == fitted_width)
+    new_width = std::max(wanted, std::min(first_width, room.width));
+  new_width = std::min(new_width, room.width);
+  if (new_width != now.x) {
+    SetSize(new_width, now.y);
+    fitted_width = new_width;
+  }
+  // The whole window on the screen: moved in from the right edge.
+  const wxPoint at = GetPosition();
+  const int right = room.x + room.width;
+  if (at.x + new_width > right) Move(std::max(room.x, right - new_width), at.y);
+
   width_field->ChangeValue(wxString::Format("%d", width));
   Layout();
   Refresh();

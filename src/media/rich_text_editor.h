@@ -3,10 +3,12 @@
 
 #include <wx/colour.h>
 #include <wx/frame.h>
+#include <wx/scrolwin.h>
 #include <wx/textctrl.h>
 
 class wxButton;
 class wxRichTextCtrl;
+class wxSizer;
 class wxTextCtrl;
 class zvr_cachedrichtext;
 
@@ -50,7 +52,10 @@ class zvr_dialog_richtexteditor : public wxFrame {
   // The background of the text area (its alpha is the opacity), shown in
   // the opacity field as a percentage.
   void set_background(const wxColour& colour);
-  // The text area's visible width in pixels; widens the window to fit.
+  // The text area's visible width in pixels. The window follows it within
+  // the screen: widened to show it whole where the screen has room, and
+  // narrowed again to its first width when it had been widened for a
+  // wider text; a text wider than the window scrolls sideways.
   void set_text_width(int32_t width);
   // The width field's text when it is a new width above 0.
   void apply_width_field();
@@ -101,12 +106,19 @@ class zvr_dialog_richtexteditor : public wxFrame {
   void on_close_button(wxCommandEvent& event);
   void on_url(wxTextUrlEvent& event);
 
+  // The room a window may take: the work area of the screen it is on.
+  wxRect screen_room() const;
+
   wxRichTextCtrl* text_control = nullptr;  // owned by the window
+  wxScrolledWindow* text_area = nullptr;   // holds the text control; scrolls sideways
+  wxSizer* settings_row = nullptr;
   wxButton* apply_button = nullptr;
   wxButton* close_button = nullptr;
   wxTextCtrl* width_field = nullptr;
   wxTextCtrl* opacity_field = nullptr;
   int32_t text_width = 400;
+  int first_width = 0;   // the width the window was made with
+  int fitted_width = 0;  // the width set_text_width gave the window last; 0 before
   wxColour background{255, 255, 255, 255};
   zvr_cachedrichtext* medium = nullptr;  // not owned; the medium clears it before it goes
 

@@ -23,6 +23,7 @@
 #include <wx/sstream.h>
 
 #include "core/logging.h"
+#include "core/process_state.h"
 #include "core/render_size_setting.h"
 #include "core/text_codec.h"
 #include "media/globalmediacache.h"
@@ -182,7 +183,31 @@ zvr_cached_media* zvr_cachedrichtext::clone() {
   TiXmlElement dummy("dummy");
   save_xml(&dummy);
   copy->load_xml(&dummy, nullptr);
+  if (auto* rich = dynamic_cast<zvr_cachedrichtext*>(copy)) rich->launch_copy = true;
   return copy;
+}
+
+void zvr_cachedrichtext::on_clip_gone() {
+  // At the end of the run the cache deletes every medium itself.
+  if (!launch_copy || zvr_shutting_down.load() || !g_globalmediacache) return;
+  if (registered_clip_count() > 0 || !user_clips.empty()) return;
+  wxString key;
+  {
+    std::lock_guard<std::recursive_mutex> lock(zvr_globalmediacache::media_map_mutex());
+    for (const auto& entry : zvr_globalmediacache::media_map())
+      if (entry.second == this) key = entry.first;
+  }
+  if (key.empty() || g_globalmediacache->forget_unused_medium(key) != zvr_globalmediacache::t_forget::forgotten) return;
+  launch_copy = false;
+  if (zvr_dialog_richtexteditor* window = editor.get()) {
+    window->set_medium(nullptr);
+    window->Destroy();
+  }
+  editor = nullptr;
+  close_renderer();
+  zvr_globalmediacache::release_pooled_texture(texture);
+  texture = 0;
+  std::vector<uint8_t>().swap(pending_pixels);
 }
 
 bool zvr_cachedrichtext::receive_command(const osc::ReceivedMessage& message) {
@@ -303,7 +328,8 @@ void zvr_cachedrichtext::on_editor_event(t_richtext_editor_event event) {
   // as it is would widen the picture by a scroll bar at every Apply.
   const wxSize content = control.GetVirtualSize();
   const wxSize visible = control.GetClientSize();
-  render_width = window->get_text_width() + std::max(0, content.x - visible.x);
+  const int64_t wide = static_cast<int64_t>(window->get_text_width()) + std::max(0, content.x - visible.x);
+  render_width = static_cast<int32_t>(std::min<int64_t>(wide, INT32_MAX));  // the rendering clamps it further
   render_height = content.y;
   background = window->get_background();
   render();

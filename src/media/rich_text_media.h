@@ -58,6 +58,11 @@ class zvr_cachedrichtext : public zvr_cached_media, public zvr_instancecounted<z
   // Kind 2 (double click) opens the editor.
   void mouse_event(float x_factor, float y_factor, int32_t kind) override;
   wxString get_display_name() const override;  // "Rich Text"
+  // A copy made for a launch goes with the last clip that holds it: out of
+  // the media cache (deleted with the retired media at the end of the run),
+  // its editor window and texture given back at once, so that a place
+  // launched all night keeps no window and picture per launch.
+  void on_clip_gone() override;
 
   // The modes are the translated "New Richtext", "Edit Richtext" and "New
   // Richtext Do Not Show Dialog" (the editor made but kept hidden). Returns
@@ -130,6 +135,7 @@ class zvr_cachedrichtext : public zvr_cached_media, public zvr_instancecounted<z
   int32_t pending_width = 0;
   int32_t pending_height = 0;
   uint32_t texture = 0;  // held pooled texture; 0 when none
+  bool launch_copy = false;  // made by clone for a launch, until it is let go
 };
 
 // Makes the factory build rich-text media and answer "New Richtext" with the

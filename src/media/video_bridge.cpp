@@ -1,6 +1,7 @@
 #include "media/video_bridge.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include <tinyxml.h>
@@ -12,7 +13,25 @@
 
 namespace {
 constexpr const char* k_no_ipc = "cannot create ipc";
+
+// A writer's rows come top first, as the video-matrix bridge's do; the
+// texture takes them bottom first, so the picture stands upright on the
+// display shader every medium shares. A frame shorter than the stream
+// leaves the bottom rows as they were.
+void upload_rows_upright(zvr_streamtexture& stream, const uint8_t* frame, int32_t frame_bytes) {
+  const int32_t row_bytes = stream.get_width() * stream.get_bytes_per_pixel();
+  if (row_bytes <= 0 || frame_bytes < row_bytes) return;
+  const int32_t height = stream.get_buffer_size() / row_bytes;
+  const int32_t rows = std::min(height, frame_bytes / row_bytes);
+  uint8_t* target = stream.get_upload_memory();
+  if (target)
+    for (int32_t y = 0; y < rows; ++y)
+      std::memcpy(target + static_cast<std::size_t>(height - 1 - y) * row_bytes,
+                  frame + static_cast<std::size_t>(y) * row_bytes, static_cast<std::size_t>(row_bytes));
+  stream.commit_upload();  // counts the frame as dropped when no memory came
 }
+
+}  // namespace
 
 zvr_videobridge::~zvr_videobridge() { segment.reset(); }
 
@@ -72,8 +91,7 @@ void zvr_videobridge::get_texture(uint32_t& frame_texture, const zvr_wptr<zvr_wi
     IPCMemory& memory = segment->memory;
     if (memory.intact()) {
       const int32_t frame_bytes = segment->header.total_length() - static_cast<int32_t>(video_bridge::header_length);
-      const int32_t length = std::min(frame_bytes, stream.get_buffer_size());
-      if (length > 0) stream.upload_data(memory.data() + video_bridge::header_length, length);
+      upload_rows_upright(stream, memory.data() + video_bridge::header_length, frame_bytes);
     }
     memory.unlock();
   }

@@ -367,7 +367,10 @@ void zvr_preloadclip::open_media_library_entry() {
 
 void zvr_preloadclip::apply_index_channel() {
   if (zvr_layer* l = launched_layer.get())
-    if (zvr_clip* c = l->clip.get()) c->set_media(media, true);
+    if (zvr_clip* c = l->clip.get()) {
+      c->set_media(media, true);
+      c->take_launch_copy_of_media();
+    }
   child_changed(static_cast<float>(k_opacity_id), layer_settings->opacity(), 0.0f, 4.0f);
 }
 

@@ -73,6 +73,7 @@ zvr_wptr<zvr_layer> zvr_preloadclip::launch(t_preload_launch_mode mode) {
 
   const zvr_wptr<zvr_clip> copy = duplicate_into_editor(*this);
   if (!copy) return zvr_wptr<zvr_layer>();
+  copy->take_launch_copy_of_media();
   const zvr_wptr<zvr_layer> layer = place(copy);
   if (mode != preload_untracked) launched_layer = layer;
   if (!layer) {
@@ -239,8 +240,7 @@ void zvr_preloadclip::copy_into(zvr_preloadclip& target, bool keep_target_layer)
   // After the medium: a new medium would name the comment after itself.
   target.comment_button.text = comment_button.text;
   // Rich text is edited per clip: the target gets a medium of its own.
-  if (target.media && target.media->clone_on_launch() && media)
-    if (zvr_cached_media* own = media->clone()) target.set_media(own, true);
+  target.take_launch_copy_of_media();
   if (keep_target_layer) return;
   target.layer_settings->copy_settings_from(*layer_settings);
   target.select_placement(track_placement.selected, layer_placement.selected);

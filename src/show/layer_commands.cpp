@@ -262,6 +262,7 @@ bool zvr_layer::load_command(const osc::ReceivedMessage& message, int32_t first_
     const int32_t place = static_cast<int32_t>(n - 1.0);  // toward zero
     const zvr_wptr<zvr_clip> preload = links.preload_clip ? links.preload_clip(place) : zvr_wptr<zvr_clip>();
     if (preload.get() && links.duplicate_clip) clip = links.duplicate_clip(preload);
+    if (zvr_clip* c = clip.get()) c->take_launch_copy_of_media();
   }
   if (zvr_clip* c = clip.get()) c->attach_layer(self, true);
   return true;

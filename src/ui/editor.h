@@ -183,7 +183,7 @@ class zvr_editor : public zvr_widget, public zvr_filesaveable {
   zvr_wptr<zvr_widget> set_;
   std::map<int32_t, std::set<wxDialog*>> hidden_dialogs_;
   bool timesync_warned_ = false;
-  std::size_t seen_task_count_ = 0;
+  uint64_t seen_job_list_ = 0;  // the cache writer's job list the rows show
   uint64_t actions_at_save_ = 0;  // closed_undo_group_count() when last saved or loaded  // the writer's jobs at the last rebuild of the rows
 };
 

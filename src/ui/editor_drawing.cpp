@@ -80,11 +80,13 @@ bool zvr_editor::screen_area(t_rect4f& rect) const {
 void zvr_editor::refresh_compression_jobs() {
   zvr_compressthread* writer = cache_writer();
   if (!writer) return;
-  // Rebuilt when the writer's jobs come or go; the rows follow their progress themselves.
-  const t_cachetask_map tasks = writer->tasks();
-  if (tasks.size() == seen_task_count_) return;
-  seen_task_count_ = tasks.size();
-  compression_progress.fill_jobs(*writer, tasks);
+  // Rebuilt when jobs are queued or dropped; the rows follow their progress
+  // themselves, and a finished job's row stays, reading "Done", until then.
+  uint64_t job_list = 0;
+  const t_cachetask_map jobs = writer->job_list(job_list);
+  if (job_list == seen_job_list_) return;
+  seen_job_list_ = job_list;
+  compression_progress.fill_jobs(*writer, jobs);
 }
 
 void zvr_editor::draw() {

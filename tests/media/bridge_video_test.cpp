@@ -47,14 +47,20 @@ void write_header(t_segment_writer& writer, const std::string& name, int channel
   writer.put_int32(116, 120);
 }
 
-// The read-back shows the frame: its BGR bytes, and alpha too for four channels.
-::testing::AssertionResult shows(const std::vector<uint8_t>& read, const std::vector<uint8_t>& frame, int channels) {
+// The read-back shows the frame upright, the writer's first row at the top:
+// its BGR bytes, and alpha too for four channels.
+::testing::AssertionResult shows(const std::vector<uint8_t>& read, const std::vector<uint8_t>& frame, int channels,
+                                 int width) {
   const std::size_t pixels = frame.size() / static_cast<std::size_t>(channels);
+  const std::size_t w = static_cast<std::size_t>(width);
   if (read.size() != pixels * 4) return ::testing::AssertionFailure() << "read back " << read.size() << " bytes";
-  for (std::size_t p = 0; p < pixels; ++p)
+  const std::size_t h = pixels / w;
+  for (std::size_t p = 0; p < pixels; ++p) {
+    const std::size_t shown = (h - 1 - p / w) * w + p % w;  // the read-back's rows run bottom first
     for (int k = 0; k < std::min(channels, 4); ++k)
-      if (read[p * 4 + static_cast<std::size_t>(k)] != frame[p * static_cast<std::size_t>(channels) + static_cast<std::size_t>(k)])
+      if (read[shown * 4 + static_cast<std::size_t>(k)] != frame[p * static_cast<std::size_t>(channels) + static_cast<std::size_t>(k)])
         return ::testing::AssertionFailure() << "pixel " << p << " byte " << k;
+  }
   return ::testing::AssertionSuccess();
 }
 
@@ -112,10 +118,10 @@ TEST_F(BridgeVideoTest, TwoWrittenFramesShowAsTwoReadBacks) {
     EXPECT_EQ(medium->frame_count, 1u);
 
     const std::vector<uint8_t> shown_first = fetch(*medium);
-    EXPECT_TRUE(shows(shown_first, first, r.channels));
+    EXPECT_TRUE(shows(shown_first, first, r.channels, r.w));
     ASSERT_TRUE(writer.write(k_header, second.data(), second.size()));
     const std::vector<uint8_t> shown_second = fetch(*medium);
-    EXPECT_TRUE(shows(shown_second, second, r.channels));
+    EXPECT_TRUE(shows(shown_second, second, r.channels, r.w));
     EXPECT_NE(shown_first, shown_second);
   }
 }
@@ -142,13 +148,13 @@ TEST_F(BridgeVideoTest, ReaderMakesTheSegmentThatAWriterThenFills) {
   }
 
   std::vector<uint8_t> frame(1920 * 1080 * 4, 0);
-  frame[0] = 10;                  // first pixel's blue
-  frame[frame.size() - 2] = 200;  // last pixel's red
+  frame[0] = 10;                  // the first (top left) pixel's blue
+  frame[frame.size() - 2] = 200;  // the last (bottom right) pixel's red
   ASSERT_TRUE(writer.write(k_header, frame.data(), frame.size()));
-  const std::vector<uint8_t> shown = fetch(bridge);
+  const std::vector<uint8_t> shown = fetch(bridge);  // bottom row first
   ASSERT_EQ(shown.size(), frame.size());
-  EXPECT_EQ(shown[0], 10);
-  EXPECT_EQ(shown[shown.size() - 2], 200);
+  EXPECT_EQ(shown[1079 * 1920 * 4], 10);
+  EXPECT_EQ(shown[1919 * 4 + 2], 200);
 }
 
 TEST_F(BridgeVideoTest, AdoptsTheSizesOfAnExistingSegment) {
@@ -165,7 +171,7 @@ TEST_F(BridgeVideoTest, AdoptsTheSizesOfAnExistingSegment) {
   EXPECT_EQ(bridge.width, 4u);
   EXPECT_EQ(bridge.height, 2u);
   EXPECT_EQ(bridge.texture().get_bytes_per_pixel(), 3);
-  EXPECT_TRUE(shows(fetch(bridge), frame, 3));
+  EXPECT_TRUE(shows(fetch(bridge), frame, 3, 4));
 }
 
 TEST_F(BridgeVideoTest, RefusedDescriptionsAndSegments) {
@@ -263,18 +269,18 @@ TEST_F(BridgeVideoTest, HeldLockAndShrunkSegmentKeepTheLastFrame) {
   ASSERT_TRUE(writer.write(k_header, first.data(), first.size()));
   zvr_videobridge bridge;
   ASSERT_TRUE(bridge.openVerifyInit(describe(type, 0, "4", "4", "4"))) << bridge.error_text;
-  EXPECT_TRUE(shows(fetch(bridge), first, 4));
+  EXPECT_TRUE(shows(fetch(bridge), first, 4, 4));
 
   // While the writer holds the lock, the fetch leaves the segment alone.
   ASSERT_TRUE(writer.take());
   const int more = writer.take_all();
   std::memcpy(writer.bytes() + k_header, second.data(), second.size());
-  EXPECT_TRUE(shows(fetch(bridge), first, 4));
+  EXPECT_TRUE(shows(fetch(bridge), first, 4, 4));
   writer.give_back(more);
   writer.post();
-  EXPECT_TRUE(shows(fetch(bridge), second, 4));
+  EXPECT_TRUE(shows(fetch(bridge), second, 4, 4));
 
   // A segment cut short under the reader is not read past its end.
   writer.shrink(10);
-  EXPECT_TRUE(shows(fetch(bridge), second, 4));
+  EXPECT_TRUE(shows(fetch(bridge), second, 4, 4));
 }

@@ -299,6 +299,23 @@ TEST_F(CacheWriterTest, A120FrameMediumGivesChunksOf50_50_20AndEndsDone) {
   EXPECT_EQ(m.lock_when_completed, "nowritelockedfile") << "completed only once the last chunk was closed";
   for (int32_t f = 0; f < 120; ++f) EXPECT_EQ(m.get_frame(f)->state.load(), 0) << f;
   EXPECT_TRUE(wait_for([&] { return writer.tasks().empty(); })) << "a finished task goes";
+
+  // From the task map, not from the job list: a panel filled now shows it
+  // done, until the list changes.
+  uint64_t number = 0;
+  ASSERT_EQ(writer.job_list(number).count(&m), 1u);
+  zvr_compressionprogress late;
+  late.fill_jobs(writer);
+  {
+    std::lock_guard<std::recursive_mutex> lock(late.mutex);
+    ASSERT_EQ(late.rows.size(), 1u);
+    EXPECT_EQ(late.rows[0]->status_button.text, "Done");
+    EXPECT_EQ(late.rows[0]->progress_button.text, " 120/120");
+  }
+  writer.forget(&m);
+  uint64_t next = 0;
+  EXPECT_TRUE(writer.job_list(next).empty());
+  EXPECT_NE(next, number);
 }
 
 TEST_F(CacheWriterTest, LosslessPayloadsUnpackToTheFramesAndBigFramesAreLetGo) {
