@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <wx/log.h>
@@ -15,6 +16,9 @@
 #include "process_memory.h"
 #include "program_test.h"
 #include "test_environment.h"
+#include "../net/udp_listener.h"
+#include "oscdump_listener.h"
+#include "show/layer.h"
 
 namespace {
 
@@ -63,6 +67,97 @@ TEST_F(PictureBoundsProgram, A70BytePictureClaiming60000SquaredIsRefusedAndTheNe
   ASSERT_TRUE(send_osc("/zvr/preload/2/trigger f 1"));
   EXPECT_TRUE(frames_until([&] { return near_rgb(output_centre(), {40, 200, 60}, 12); }))
       << output_centre()[0] << " " << output_centre()[1] << " " << output_centre()[2];
+}
+
+// Preload places over OSC with the replies heard by oscdump.
+class PictureBoundsPreloadProgram : public zvr_test::program_test {
+ protected:
+  void SetUp() override {
+    program_test::SetUp();
+    ZVR_REQUIRE_DISPLAY();
+    if (!have_tool("oscsend") || !have_tool("oscdump") || !have_tool("ffmpeg")) GTEST_SKIP() << "a peer tool is missing";
+    int reply_port = 0;
+    {
+      const zvr_test::udp_listener free_port;
+      reply_port = free_port.port();
+    }
+    ASSERT_GT(reply_port, 0);
+    dump_ = std::make_unique<zvr_test::oscdump_listener>(reply_port, zvr_test::scratch_directory() + "preload-replies.txt");
+    start_program_with_osc(64, 48, {{"/osc/", "sendingreply", "1"}, {"/osc/sendingreply/", "port", std::to_string(reply_port)}});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(frames_until([&] { return dump_->text().find("livesign") != std::string::npos; })) << "oscdump listens";
+  }
+  void drop_test_objects() override { dump_.reset(); }
+
+  // Press and release, as a peer's button sends them.
+  bool launch(int place) {
+    const std::string address = "/zvr/preload/" + std::to_string(place) + "/flipflop";
+    return send_osc(address + " f 1") && send_osc(address + " f 0");
+  }
+  // The last reply about the place since the last forget(), from its address
+  // to the line's end.
+  std::string reply_about(int place) {
+    const std::string key = "\"/zvr/preload/" + std::to_string(place) + "\"";
+    const std::string text = dump_->text().substr(heard_);
+    const std::size_t at = text.rfind(key);
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+  }
+  bool shows(const std::array<int, 3>& colour) {
+    return frames_until([&] { return near_rgb(output_centre(), colour, 24); });
+  }
+
+  void forget() { heard_ = dump_->text().size(); }
+
+  std::unique_ptr<zvr_test::oscdump_listener> dump_;
+  std::size_t heard_ = 0;
+};
+
+// A place given a picture that does not open keeps what it had: the reply
+// says so, its launch adds no layer over the playing movie, and a picture
+// launched from another place afterwards shows.
+TEST_F(PictureBoundsPreloadProgram, APlaceGivenARefusedPictureKeepsWhatItHad) {
+  const std::string folder = zvr_test::scratch_directory() + "picture-bounds/";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  const std::string movie = folder + "blue.mp4";
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i color=c=0x3050d0:s=64x48:rate=25 -t 4 -c:v mpeg4 "
+                         "-q:v 2 '" + movie + "'").c_str()),
+            0);
+  const std::string huge = folder + "huge.png";
+  ASSERT_TRUE(zvr_test::write_bytes(huge, zvr_test::crafted_png(60000, 60000)));
+  const std::string words = folder + "words.png";
+  ASSERT_TRUE(zvr_test::write_bytes(words, {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}));
+  const std::string green = zvr_test::write_still("picture-bounds-green-place", {40, 200, 60}, 16, 12).utf8_str().data();
+  ASSERT_FALSE(green.empty());
+  const std::array<int, 3> blue = {0x30, 0x50, 0xd0};
+
+  ASSERT_TRUE(send_osc("/zvr/preload/1 s '" + movie + "'"));
+  ASSERT_TRUE(frames_until([&] { return reply_about(1).find("blue.mp4") != std::string::npos; })) << dump_->text();
+  ASSERT_TRUE(launch(1));
+  ASSERT_TRUE(shows(blue)) << output_centre()[0] << " " << output_centre()[1] << " " << output_centre()[2];
+  const int64_t layers = zvr_layer::alive_count();
+
+  for (const std::string& refused : {huge, words}) {
+    SCOPED_TRACE(refused);
+    ASSERT_TRUE(send_osc("/zvr/preload/3 s '" + refused + "'"));
+    ASSERT_TRUE(frames_until([&] { return !reply_about(3).empty(); })) << dump_->text();
+    EXPECT_EQ(reply_about(3), "\"/zvr/preload/3\" 0 0 0 0 \"empty\" \"empty\"") << "the place stays empty";
+    ASSERT_TRUE(launch(3));
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame());
+    EXPECT_EQ(zvr_layer::alive_count(), layers) << "an empty place launches nothing";
+    EXPECT_TRUE(near_rgb(output_centre(), blue, 24))
+        << output_centre()[0] << " " << output_centre()[1] << " " << output_centre()[2];
+    forget();
+  }
+
+  // A place with a picture keeps it, and launches it.
+  ASSERT_TRUE(send_osc("/zvr/preload/2 s '" + green + "'"));
+  ASSERT_TRUE(frames_until([&] { return reply_about(2).find("green-place.png") != std::string::npos; })) << dump_->text();
+  forget();
+  ASSERT_TRUE(send_osc("/zvr/preload/2 s '" + huge + "'"));
+  ASSERT_TRUE(frames_until([&] { return !reply_about(2).empty(); })) << dump_->text();
+  EXPECT_NE(reply_about(2).find("green-place.png"), std::string::npos) << reply_about(2);
+  ASSERT_TRUE(launch(2));
+  EXPECT_TRUE(shows({40, 200, 60})) << output_centre()[0] << " " << output_centre()[1] << " " << output_centre()[2];
 }
 
 }  // namespace
