@@ -3,6 +3,7 @@
 // anything is allocated for them, and the next picture plays.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -35,38 +36,83 @@ class PictureBoundsProgram : public zvr_test::program_test {
   }
 };
 
-TEST_F(PictureBoundsProgram, A70BytePictureClaiming60000SquaredIsRefusedAndTheNextOnePlays) {
+// A PNG of 70 bytes and a JPEG 2000 code stream of about 70 claim 60000 x
+// 60000 pixels in their headers.
+TEST_F(PictureBoundsProgram, TinyPicturesClaiming60000SquaredAreRefusedAndTheNextOnePlays) {
   const std::string folder = zvr_test::scratch_directory() + "picture-bounds/";
   ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
-  const std::string huge = folder + "claims_60000.png";
-  const std::vector<uint8_t> bytes = zvr_test::crafted_png(60000, 60000);
-  ASSERT_TRUE(zvr_test::write_bytes(huge, bytes));
+  struct row {
+    std::string file;
+    std::vector<uint8_t> bytes;
+    const char* decoded_bytes;  // 4 a pixel; the code stream's decoder holds 4 a sample
+  };
+  const row rows[] = {{folder + "claims_60000.png", zvr_test::crafted_png(60000, 60000), "14400000000"},
+                      {folder + "claims_60000.j2k", zvr_test::crafted_j2k(60000, 60000), "14400000000"}};
   const wxString green = zvr_test::write_still("picture-bounds-green", {40, 200, 60}, 16, 12);
   ASSERT_FALSE(green.empty());
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(frame());
 
-  zvr_test::log_capture log;
-  ASSERT_TRUE(reset_peak()) << "the kernel keeps no resettable peak";
-  const long resident_before = status_kb("VmRSS");
-  ASSERT_GT(resident_before, 0);
-  ASSERT_TRUE(send_osc("/zvr/preload/1 s '" + huge + "'"));
-  ASSERT_TRUE(send_osc("/zvr/preload/1/trigger f 1"));
-  const std::string message = "ME016: Picture refused: " + huge +
-                              " is 60000 x 60000 pixels (14400000000 bytes decoded), past the bound of 1073741824 bytes";
-  EXPECT_TRUE(frames_until([&] {
-    wxLog::FlushActive();  // the loader thread's records
-    return log.contains(message);
-  })) << "a " << bytes.size() << "-byte file";
-  for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame());
-  const long peak_after = status_kb("VmHWM");
-  EXPECT_LT(peak_after - resident_before, zvr_test::refused_request_peak_kb) << "kB above the resident size before: " << resident_before
-                                                      << " -> peak " << peak_after;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.file);
+    ASSERT_TRUE(zvr_test::write_bytes(r.file, r.bytes));
+    zvr_test::log_capture log;
+    ASSERT_TRUE(reset_peak()) << "the kernel keeps no resettable peak";
+    const long resident_before = status_kb("VmRSS");
+    ASSERT_GT(resident_before, 0);
+    ASSERT_TRUE(send_osc("/zvr/preload/1 s '" + r.file + "'"));
+    ASSERT_TRUE(send_osc("/zvr/preload/1/trigger f 1"));
+    const std::string message = "ME016: Picture refused: " + r.file + " is 60000 x 60000 pixels (" +
+                                r.decoded_bytes + " bytes decoded), past the bound of 1073741824 bytes";
+    EXPECT_TRUE(frames_until([&] { return log.contains(message); })) << "a " << r.bytes.size() << "-byte file";
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame());
+    const long peak_after = status_kb("VmHWM");
+    EXPECT_LT(peak_after - resident_before, zvr_test::refused_request_peak_kb)
+        << "kB above the resident size before: " << resident_before << " -> peak " << peak_after;
+    ASSERT_TRUE(send_osc("/zvr/preload/1/trigger f 0"));
+  }
 
   ASSERT_TRUE(send_osc("/zvr/preload/2 s '" + std::string(green.utf8_str()) + "'"));
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame());
   ASSERT_TRUE(send_osc("/zvr/preload/2/trigger f 1"));
   EXPECT_TRUE(frames_until([&] { return near_rgb(output_centre(), {40, 200, 60}, 12); }))
       << output_centre()[0] << " " << output_centre()[1] << " " << output_centre()[2];
+}
+
+// Pictures of the formats whose size the program reads from their own
+// headers, 320 x 240 each, launched from a preload place: each shows.
+TEST_F(PictureBoundsProgram, PicturesOfEveryFormatTheLibraryReadsShowOnTheOutput) {
+  if (!have_tool("convert")) GTEST_SKIP() << "ImageMagick missing";
+  const std::string folder = zvr_test::scratch_directory() + "picture-formats/";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  const std::array<int, 3> green = {40, 200, 60};
+  struct row {
+    const char* file;
+    const char* made_from;  // ImageMagick's canvas; none: written here
+    std::array<int, 3> shown;
+  };
+  const row rows[] = {
+      {"picture.jp2", "xc:#28c83c", green}, {"picture.j2k", "xc:#28c83c", green},
+      {"picture.xbm", "xc:white", {255, 255, 255}}, {"picture.pict", "xc:#28c83c", green},
+      {"picture.mng", "xc:#28c83c", green}, {"picture.iff", nullptr, green},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.file);
+    const std::string file = folder + r.file;
+    if (r.made_from) {
+      ASSERT_EQ(std::system(("convert -size 320x240 '" + std::string(r.made_from) + "' '" + file + "'").c_str()), 0);
+    } else {
+      const uint8_t rgb[3] = {40, 200, 60};
+      ASSERT_TRUE(zvr_test::write_bytes(file, zvr_test::crafted_ilbm(320, 240, rgb)));
+    }
+    zvr_test::log_capture log;
+    ASSERT_TRUE(send_osc("/zvr/preload/1 s '" + file + "'"));
+    ASSERT_TRUE(send_osc("/zvr/preload/1/flipflop f 1") && send_osc("/zvr/preload/1/flipflop f 0"));
+    EXPECT_TRUE(frames_until([&] { return near_rgb(output_centre(), r.shown, 24); }))
+        << output_centre()[0] << " " << output_centre()[1] << " " << output_centre()[2];
+    EXPECT_FALSE(log.contains("ME016")) << "the header reads";
+    ASSERT_TRUE(send_osc("/zvr/preload/1/flipflop f 1") && send_osc("/zvr/preload/1/flipflop f 0"));
+    ASSERT_TRUE(frames_until([&] { return near_rgb(output_centre(), {0, 0, 0}, 4); })) << "the launch ends";
+  }
 }
 
 // Preload places over OSC with the replies heard by oscdump.
