@@ -44,11 +44,12 @@ std::string format_name(FREE_IMAGE_FORMAT format) {
 
 std::string number(uint64_t n) { return std::to_string(n); }
 
-// `no_reader`: the format has no way to its size short of decoding.
+// `no_reader`: the format has no way to its size short of decoding (as
+// has a variant the header reader does not read).
 t_check judge(const t_header_size& size, FREE_IMAGE_FORMAT format, const t_bound& bound, const std::string& name,
               bool no_reader = false) {
   t_check c;
-  if (no_reader) {
+  if (no_reader || size.variant_unread) {
     c.state = t_header_state::refused;
     c.message = "ME016: Picture refused: " + name + ": the size of this " + format_name(format) +
                 " file cannot be read before decoding it";
@@ -57,8 +58,7 @@ t_check judge(const t_header_size& size, FREE_IMAGE_FORMAT format, const t_bound
   if (!size.known) {
     if (!size.matched) return c;  // unreadable: the decoder says why
     c.state = t_header_state::refused;
-    c.message = "ME016: Picture refused: " + name + ": the header of this " + format_name(format) +
-                " file is damaged or cut short before its size";
+    c.message = "ME016: Picture refused: " + name + ": this " + format_name(format) + " file is damaged or cut short";
     return c;
   }
   c.width = size.width;

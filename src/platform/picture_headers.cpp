@@ -1,5 +1,7 @@
 #include "platform/picture_headers.h"
 
+#include "platform/picture_bounds.h"
+
 #include <FreeImage.h>
 
 #include <sys/types.h>
@@ -20,10 +22,9 @@ constexpr std::size_t k_head_bytes = 1u << 20;
 // Boxes and chunks walked before the size must have come: a file of many
 // empty chunks is no picture anyone made.
 constexpr int k_max_steps = 4096;
-// A JPEG's frame header follows its tables and application segments.
-constexpr std::size_t k_jpeg_head_bytes = 1u << 16;
-// An X bitmap's defines come before its bits.
-constexpr std::size_t k_text_head_bytes = 1u << 16;
+// What is read at once of a later part: a JPEG's tables and application
+// segments before its frame header, an X bitmap's defines, its bits.
+constexpr std::size_t k_block_bytes = 1u << 16;
 
 uint32_t le16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
 uint32_t be16(const uint8_t* p) { return static_cast<uint32_t>((p[0] << 8) | p[1]); }
@@ -238,7 +239,7 @@ t_header_size mng_size(const t_picture_bytes& bytes) {
         if (!jng) break;
       }
     } else if (jng && ((is("JDAT") && !colour_seen) || (is("JDAA") && !alpha_seen))) {
-      std::vector<uint8_t> jpeg(std::min<std::size_t>(length, k_jpeg_head_bytes));
+      std::vector<uint8_t> jpeg(std::min<std::size_t>(length, k_block_bytes));
       uint32_t jw = 0, jh = 0;
       if (!bytes.read(data, jpeg.size(), jpeg.data()) || !jpeg_frame_size(jpeg.data(), jpeg.size(), jw, jh)) return s;
       w = std::max(w, jw);
@@ -253,15 +254,67 @@ t_header_size mng_size(const t_picture_bytes& bytes) {
   return sized(w, h);
 }
 
+// Reads a picture's bytes one at a time from `at`, a block at a time.
+class t_cursor {
+ public:
+  t_cursor(const t_picture_bytes& bytes, uint64_t at) : bytes_(bytes), at_(at) {}
+  // The next byte, or -1 at the end.
+  int next() {
+    if (used_ == block_.size()) {
+      if (at_ >= bytes_.size()) return -1;
+      block_.resize(static_cast<std::size_t>(std::min<uint64_t>(k_block_bytes, bytes_.size() - at_)));
+      if (!bytes_.read(at_, block_.size(), block_.data())) return -1;
+      at_ += block_.size();
+      used_ = 0;
+    }
+    return block_[used_++];
+  }
+
+ private:
+  const t_picture_bytes& bytes_;
+  uint64_t at_;
+  std::vector<uint8_t> block_;
+  std::size_t used_ = 0;
+};
+
+bool is_hex(int c) { return c >= 0 && std::isxdigit(c); }
+
+// The bits of an X bitmap after its "{": `count` values of `digits` hex
+// digits each ("0x.."), apart by blanks and commas. The decoder reads
+// anything else, too few values among them, without ever ending.
+bool xbm_bits_whole(const t_picture_bytes& bytes, uint64_t from, uint64_t count, int digits) {
+  t_cursor in(bytes, from);
+  int c = in.next();
+  for (uint64_t i = 0; i < count; ++i) {
+    while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',') c = in.next();
+    if (c != '0') return false;
+    c = in.next();
+    if (c != 'x' && c != 'X') return false;
+    for (int d = 0; d < digits; ++d)
+      if (!is_hex(c = in.next())) return false;
+    c = in.next();
+    if (is_hex(c)) return false;
+  }
+  return true;
+}
+
 // An X bitmap is C source: "#define NAME_width 320" and "..._height 240"
 // before its bits. Only decimal sizes are read, as by the decoder.
-t_header_size xbm_size(const uint8_t* b, std::size_t n) {
+t_header_size xbm_size(const t_picture_bytes& bytes) {
+  const uint8_t* const b = bytes.head();
+  const std::size_t n = bytes.head_size();
   t_header_size s;
-  const std::string text(reinterpret_cast<const char*>(b), std::min<std::size_t>(n, k_text_head_bytes));
+  const std::string text(reinterpret_cast<const char*>(b), std::min<std::size_t>(n, k_block_bytes));
   const std::string::size_type bits = text.find('{');
   const std::string header = text.substr(0, bits);
   if (header.find("#define") == std::string::npos) return s;
   s.matched = true;
+  // The decoder reads lines of text: a control byte among them (a NUL) stops
+  // it for good.
+  for (const char ch : header) {
+    const auto u = static_cast<unsigned char>(ch);
+    if ((u < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') || u >= 0x7F) return s;
+  }
   bool have_w = false, have_h = false;
   uint32_t w = 0, h = 0;
   for (std::string::size_type at = header.find("#define"); at != std::string::npos;
@@ -296,12 +349,22 @@ t_header_size xbm_size(const uint8_t* b, std::size_t n) {
       have_h = true;
     }
   }
-  if (!have_w || !have_h) return s;
+  if (!have_w || !have_h || bits == std::string::npos) return s;
+  // Past any bound the size is refused anyway: its bits are not read.
+  const uint64_t pixels = static_cast<uint64_t>(w) * h;
+  if (pixels <= k_memory_bytes / 4) {
+    const std::string::size_type declaration = header.find('\n', header.rfind("#define"));
+    const bool shorts = declaration != std::string::npos && header.find("short", declaration) != std::string::npos;
+    const uint64_t per_row = shorts ? (uint64_t{w} + 15) / 16 : (uint64_t{w} + 7) / 8;
+    if (!xbm_bits_whole(bytes, bits + 1, per_row * h, shorts ? 4 : 2)) return s;
+  }
   return sized(w, h);
 }
 
 // A QuickDraw picture: its frame (after a 512-byte file header, or without
 // one), and the larger source rectangle of an extended version 2 header.
+// Version 1 pictures are not read: their decoder can run past the end of
+// the file without ever ending.
 t_header_size pict_size(const uint8_t* b, std::size_t n) {
   t_header_size s;
   for (const std::size_t base : {std::size_t{512}, std::size_t{0}}) {
@@ -311,6 +374,10 @@ t_header_size pict_size(const uint8_t* b, std::size_t n) {
     const bool v1 = p[10] == 0x11 && p[11] == 0x01;
     if (!v1 && !v2) continue;
     s.matched = true;
+    if (v1) {
+      s.variant_unread = true;
+      return s;
+    }
     int32_t w = be16_signed(p + 8) - be16_signed(p + 4);
     int32_t h = be16_signed(p + 6) - be16_signed(p + 2);
     if (w <= 0 || h <= 0) return s;
@@ -325,32 +392,38 @@ t_header_size pict_size(const uint8_t* b, std::size_t n) {
 }
 
 // An IFF picture (ILBM or PBM): its bitmap header chunk, before the body.
+// Every chunk before the body lies whole in the file: the decoder walks
+// chunks past the file's end without ever ending.
 t_header_size iff_size(const t_picture_bytes& bytes) {
   t_header_size s;
   uint8_t form[12];
   if (!bytes.read(0, sizeof form, form) || std::memcmp(form, "FORM", 4) != 0) return s;
   if (std::memcmp(form + 8, "ILBM", 4) != 0 && std::memcmp(form + 8, "PBM ", 4) != 0) return s;
   s.matched = true;
+  t_header_size header;
   uint64_t at = sizeof form;
   for (int step = 0; step < k_max_steps; ++step) {
     uint8_t c[8];
     if (!bytes.read(at, sizeof c, c)) return s;
+    if (std::memcmp(c, "BODY", 4) == 0) return header.known ? header : s;
     const uint32_t length = be32(c + 4);
-    if (std::memcmp(c, "BMHD", 4) == 0) {
+    const uint64_t next = at + 8 + static_cast<uint64_t>(length) + (length & 1u);
+    if (next > bytes.size()) return s;
+    if (std::memcmp(c, "BMHD", 4) == 0 && !header.known) {
       uint8_t h[20];
       if (length < sizeof h || !bytes.read(at + 8, sizeof h, h)) return s;
       const uint32_t planes = h[8];
-      return sized(be16(h), be16(h + 2), std::max<uint32_t>(8, planes));
+      header = sized(be16(h), be16(h + 2), std::max<uint32_t>(8, planes));
     }
-    if (std::memcmp(c, "BODY", 4) == 0) return s;
-    at += 8 + static_cast<uint64_t>(length) + (length & 1u);
+    at = next;
   }
   return s;
 }
 
 }  // namespace
 
-t_picture_bytes::t_picture_bytes(const uint8_t* data, std::size_t size) : head_(data), head_size_(size) {}
+t_picture_bytes::t_picture_bytes(const uint8_t* data, std::size_t size)
+    : head_(data), head_size_(size), size_(size) {}
 
 t_picture_bytes::t_picture_bytes(std::FILE* file) : file_(file) {
   if (!file_) return;
@@ -359,6 +432,11 @@ t_picture_bytes::t_picture_bytes(std::FILE* file) : file_(file) {
   own_.resize(std::fread(own_.data(), 1, own_.size(), file_));
   head_ = own_.data();
   head_size_ = own_.size();
+  size_ = head_size_;
+  if (head_size_ == k_head_bytes && fseeko(file_, 0, SEEK_END) == 0) {
+    const off_t end = ftello(file_);
+    if (end > 0) size_ = static_cast<uint64_t>(end);
+  }
 }
 
 bool t_picture_bytes::read(uint64_t at, std::size_t n, uint8_t* out) const {
@@ -403,7 +481,7 @@ t_header_size read_own_header(int format_value, const t_picture_bytes& bytes) {
     case FIF_J2K: return siz_size(bytes, 0);
     case FIF_JP2: return jp2_size(bytes);
     case FIF_MNG: return mng_size(bytes);
-    case FIF_XBM: return xbm_size(b, n);
+    case FIF_XBM: return xbm_size(bytes);
     case FIF_PICT: return pict_size(b, n);
     case FIF_IFF: return iff_size(bytes);
     default: return {};

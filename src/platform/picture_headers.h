@@ -17,6 +17,7 @@ struct t_header_size {
   uint32_t width = 0;
   uint32_t height = 0;
   uint32_t bits_per_pixel = 32;  // what decoding holds a pixel in
+  bool variant_unread = false;   // matched, a variant of the format whose size is not read
 };
 
 // The bytes of a picture: its head in memory, anything further read from
@@ -32,11 +33,14 @@ class t_picture_bytes {
   std::size_t head_size() const { return head_size_; }
   // n bytes at `at` into out; false when they are not all there.
   bool read(uint64_t at, std::size_t n, uint8_t* out) const;
+  // All the picture's bytes, the file's as well.
+  uint64_t size() const { return size_; }
 
  private:
   std::vector<uint8_t> own_;
   const uint8_t* head_ = nullptr;
   std::size_t head_size_ = 0;
+  uint64_t size_ = 0;
   std::FILE* file_ = nullptr;
 };
 

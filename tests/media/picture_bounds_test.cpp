@@ -49,6 +49,7 @@ std::vector<uint8_t> iff_claiming(uint16_t w, uint16_t h) {
 }
 
 TEST(PictureBounds, TheClaimedSizeIsJudgedBeforeAnyPixelIsRead) {
+  const std::vector<uint8_t> pict_version_1 = {0, 22, 0, 0, 0, 0, 0, 6, 0, 8, 0x11, 0x01, 0xA0, 0, 0x82, 0xFF};
   const std::vector<uint8_t> iff_body_first = {'F', 'O', 'R', 'M', 0, 0, 0, 12, 'I', 'L', 'B', 'M',
                                                'B', 'O', 'D', 'Y', 0, 0, 0, 0};
   const std::vector<uint8_t> huge = zvr_test::crafted_png(60000, 60000);
@@ -97,18 +98,24 @@ TEST(PictureBounds, TheClaimedSizeIsJudgedBeforeAnyPixelIsRead) {
        t_header_state::refused, 60000, 60000},
       {"an MNG without its frame header", first(zvr_test::crafted_mng(16, 16, 16, 16), 12), FIF_MNG, memory,
        t_header_state::refused, 0, 0},
-      {"an XBM", text("#define p_width 320\n#define p_height 240\nstatic char p_bits[] = {\n  0x00 };\n"), FIF_XBM,
-       texture, t_header_state::fits, 320, 240},
+      {"an XBM", zvr_test::crafted_xbm(320, 240), FIF_XBM, texture, t_header_state::fits, 320, 240},
       {"an XBM claiming 60000 x 60000", text("#define p_width 60000\n#define p_height 60000\nstatic char p_bits[] = {"),
        FIF_XBM, memory, t_header_state::refused, 60000, 60000},
+      {"an XBM with fewer bits than its size (its decoder never ends)",
+       text("#define p_width 8\n#define p_height 6\nstatic char p_bits[] = {\n 0x00, 0x01 };\n"), FIF_XBM, memory,
+       t_header_state::refused, 0, 0},
       {"an XBM whose width is no number", text("#define p_width w\n#define p_height 240\nstatic char p_bits[] = {"),
        FIF_XBM, memory, t_header_state::refused, 0, 0},
       {"a PICT", zvr_test::crafted_pict(320, 240), FIF_PICT, texture, t_header_state::fits, 320, 240},
       {"a PICT claiming 30000 x 30000", zvr_test::crafted_pict(30000, 30000), FIF_PICT, memory,
        t_header_state::refused, 30000, 30000},
+      {"a version 1 PICT (its decoder may never end)", pict_version_1, FIF_PICT, memory, t_header_state::refused, 0,
+       0},
       {"an IFF", zvr_test::crafted_ilbm(320, 240, green), FIF_IFF, texture, t_header_state::fits, 320, 240},
       {"an IFF claiming 60000 x 60000", iff_claiming(60000, 60000), FIF_IFF, memory, t_header_state::refused, 60000,
        60000},
+      {"an IFF chunk past the file's end (its decoder never ends)", first(zvr_test::crafted_ilbm(8, 6, green), 50),
+       FIF_IFF, memory, t_header_state::refused, 0, 0},
       {"an IFF whose body comes before its header", iff_body_first, FIF_IFF, memory, t_header_state::refused, 0, 0},
   };
   for (const row& r : rows) {

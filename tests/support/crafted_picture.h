@@ -154,6 +154,15 @@ inline std::vector<uint8_t> crafted_pict(uint16_t w, uint16_t h) {
   return out;
 }
 
+// An X bitmap of w x h, every pixel clear: a whole picture the decoder reads.
+inline std::vector<uint8_t> crafted_xbm(uint32_t w, uint32_t h) {
+  std::string text = "#define p_width " + std::to_string(w) + "\n#define p_height " + std::to_string(h) +
+                     "\nstatic char p_bits[] = {\n";
+  const uint64_t values = (uint64_t{w} + 7) / 8 * h;
+  for (uint64_t i = 0; i < values; ++i) text += i + 1 < values ? " 0x00," : " 0x00 };\n";
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 inline bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
