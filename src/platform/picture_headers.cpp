@@ -280,8 +280,9 @@ class t_cursor {
 bool is_hex(int c) { return c >= 0 && std::isxdigit(c); }
 
 // The bits of an X bitmap after its "{": `count` values of `digits` hex
-// digits each ("0x.."), apart by blanks and commas. The decoder reads
-// anything else, too few values among them, without ever ending.
+// digits each ("0x.."), apart by blanks and commas, then the "}". The
+// decoder reads anything else, too few values among them, without ever
+// ending.
 bool xbm_bits_whole(const t_picture_bytes& bytes, uint64_t from, uint64_t count, int digits) {
   t_cursor in(bytes, from);
   int c = in.next();
@@ -295,7 +296,9 @@ bool xbm_bits_whole(const t_picture_bytes& bytes, uint64_t from, uint64_t count,
     c = in.next();
     if (is_hex(c)) return false;
   }
-  return true;
+  // Closed: the decoder does not always end on bits that end the file.
+  while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',') c = in.next();
+  return c == '}';
 }
 
 // An X bitmap is C source: "#define NAME_width 320" and "..._height 240"
