@@ -20,6 +20,9 @@
 #include "../net/udp_listener.h"
 #include "oscdump_listener.h"
 #include "show/layer.h"
+#include "media/cached_media.h"
+#include "preload/preload_bank.h"
+#include "preload/preload_clip.h"
 
 namespace {
 
@@ -113,6 +116,30 @@ TEST_F(PictureBoundsProgram, PicturesOfEveryFormatTheLibraryReadsShowOnTheOutput
     ASSERT_TRUE(send_osc("/zvr/preload/1/flipflop f 1") && send_osc("/zvr/preload/1/flipflop f 0"));
     ASSERT_TRUE(frames_until([&] { return near_rgb(output_centre(), {0, 0, 0}, 4); })) << "the launch ends";
   }
+}
+
+// Files dropped onto the bank open through its load queue: a refused one
+// leaves the place with the picture it had.
+TEST_F(PictureBoundsProgram, AFileDroppedOntoAPlaceThatDoesNotOpenLeavesItsPicture) {
+  ASSERT_NE(zvr_preloadbank::instance, nullptr);
+  zvr_preloadbank& bank = *zvr_preloadbank::instance;
+  const std::string folder = zvr_test::scratch_directory() + "picture-bounds/";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  const std::string huge = folder + "dropped_60000.png";
+  ASSERT_TRUE(zvr_test::write_bytes(huge, zvr_test::crafted_png(60000, 60000)));
+  const wxString green = zvr_test::write_still("picture-bounds-dropped-green", {40, 200, 60}, 16, 12);
+  ASSERT_FALSE(green.empty());
+
+  bank.import_multiple_clips({green}, 0);
+  zvr_preloadclip* place = bank.get_clip(0).get();
+  ASSERT_NE(place, nullptr);
+  ASSERT_TRUE(frames_until([&] { return place->media != nullptr; }));
+  zvr_cached_media* const had = place->media;
+  zvr_test::log_capture log;
+  bank.import_multiple_clips({wxString::FromUTF8(huge)}, 0);
+  EXPECT_TRUE(frames_until([&] { return bank.load_queue.empty() && log.contains("PC004: Preload 1 keeps what it had"); }));
+  EXPECT_EQ(place->media, had);
+  EXPECT_EQ(place->comment_button.text, had->get_display_name());
 }
 
 // Preload places over OSC with the replies heard by oscdump.
