@@ -1,6 +1,7 @@
 // Picture headers as every picture reader meets them before decoding: the
 // claimed size read without the pixels (FreeImage's header-only loads and the
-// own readers of GIF, DDS, SGI and WBMP) and judged against a bound.
+// own readers of GIF, DDS, SGI, WBMP, JPEG 2000, MNG, XBM, PICT and IFF) and
+// judged against a bound.
 //   Nothing is read past the bytes (they end at an inaccessible page); a
 //   picture that fits has a size within the bound; a refusal carries its
 //   coded message; and a fitting picture of the common formats never decodes
@@ -14,6 +15,7 @@
 #include "fuzz_check.h"
 #include "guarded_bytes.h"
 #include "platform/picture_bounds.h"
+#include "platform/picture_headers.h"
 
 namespace {
 
@@ -28,12 +30,18 @@ FREE_IMAGE_FORMAT format_of(const uint8_t* data, std::size_t size) {
   if (memory) FreeImage_CloseMemory(memory);
   if (by_content != FIF_UNKNOWN) return by_content;
   // A wrong extension names any format: the own readers meet foreign bytes.
-  const FREE_IMAGE_FORMAT named[] = {FIF_GIF, FIF_DDS, FIF_SGI, FIF_WBMP, FIF_KOALA, FIF_PNG, FIF_JPEG};
+  const FREE_IMAGE_FORMAT named[] = {FIF_GIF, FIF_DDS, FIF_SGI, FIF_WBMP, FIF_KOALA, FIF_J2K, FIF_JP2,
+                                     FIF_MNG, FIF_XBM, FIF_PICT, FIF_IFF, FIF_PNG, FIF_JPEG};
   return named[data[0] % (sizeof named / sizeof named[0])];
 }
 
+// The formats whose decoder is checked against the claimed size: the common
+// ones, and those whose sizes only the program's own readers read (but for
+// DDS, SGI, WBMP and Koala, whose headers are a few fixed fields).
 bool decoded_here(FREE_IMAGE_FORMAT format) {
-  return format == FIF_PNG || format == FIF_GIF || format == FIF_BMP || format == FIF_JPEG;
+  if (format == FIF_PNG || format == FIF_BMP || format == FIF_JPEG) return true;
+  return zvr_picture::has_own_reader(format) && format != FIF_DDS && format != FIF_SGI && format != FIF_WBMP &&
+         format != FIF_KOALA;
 }
 
 }  // namespace

@@ -68,6 +68,17 @@ class t_slot {
 
 uint32_t block_floor(uint32_t n) { return n & ~3u; }
 
+// A file that cannot be opened (no descriptor left, no permission) is no
+// question of its format: FreeImage would only say it knows none. Empty when
+// it can be read.
+wxString unreadable_reason(const char* path) {
+  if (std::FILE* probe = std::fopen(path, "rb")) {
+    std::fclose(probe);
+    return wxString();
+  }
+  return "cannot read the file (" + from_bytes(std::strerror(errno)) + ") ";
+}
+
 }  // namespace
 
 zvr_cached_pic::zvr_cached_pic() : wxThread(wxTHREAD_JOINABLE) {
@@ -88,6 +99,18 @@ zvr_cached_pic::~zvr_cached_pic() {
   free_pixels();
   // This one is still counted: it is the last when it is the only one.
   if (alive_count() == 1) slots().reset();
+}
+
+bool zvr_cached_pic::shrinks() const {
+  if (internal) return false;
+  SingletonAccessor<zvr_config> cfg;
+  return cfg->get_int("/media/images/", "shrink", 1) == 1;
+}
+
+// A shrunk picture is only decoded in memory, any other becomes a texture of
+// the size it has.
+zvr_picture::t_bound zvr_cached_pic::load_bound() const {
+  return shrinks() ? zvr_picture::memory_bound() : zvr_picture::texture_bound(zvr_globalmediacache::max_texture_size);
 }
 
 int32_t zvr_cached_pic::get_type() const { return media_kind::still_picture; }
@@ -140,8 +163,32 @@ bool zvr_cached_pic::openVerifyInit(const wxString& name) {
                                                                       : "not a regular file (a device or socket)";
     return false;
   }
-  setDimensions(1, 1, 1, k_ms_per_frame, false);
   load_path = to_bytes(filename.GetFullPath());
+  // The header is judged before the open is answered: a picture that will
+  // never decode, or that claims more than it may hold, is no medium at all,
+  // and whoever asked for it keeps what it had.
+  const char* const path = load_path.c_str();
+  const wxString cannot_read = unreadable_reason(path);
+  if (!cannot_read.empty()) {
+    error_text += cannot_read;
+    return false;
+  }
+  FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path, 0);
+  if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(path);
+  if (format == FIF_UNKNOWN) {
+    error_text += "unknown image format ";
+    return false;
+  }
+  const zvr_picture::t_check claimed = zvr_picture::check_file(load_path, format, load_bound());
+  if (claimed.state == zvr_picture::t_header_state::refused) {
+    error_text += from_bytes(claimed.message);
+    return false;
+  }
+  if (claimed.state == zvr_picture::t_header_state::unreadable) {
+    error_text += "cannot open image format ";
+    return false;
+  }
+  setDimensions(1, 1, 1, k_ms_per_frame, false);
   if (Create() != wxTHREAD_NO_ERROR) {
     error_text += "cannot start the picture loader";
     return false;
@@ -212,12 +259,9 @@ void zvr_cached_pic::fail(const wxString& reason) {
 
 uint8_t* zvr_cached_pic::load() {
   const char* const path = load_path.c_str();
-  // A file that cannot be opened (no descriptor left, no permission) is no
-  // question of its format: FreeImage would only say it knows none.
-  if (std::FILE* probe = std::fopen(path, "rb")) {
-    std::fclose(probe);
-  } else {
-    fail("cannot read the file (" + from_bytes(std::strerror(errno)) + ") ");
+  const wxString cannot_read = unreadable_reason(path);
+  if (!cannot_read.empty()) {
+    fail(cannot_read);
     return nullptr;
   }
   FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path, 0);
@@ -226,13 +270,9 @@ uint8_t* zvr_cached_pic::load() {
     fail("unknown image format ");
     return nullptr;
   }
-  SingletonAccessor<zvr_config> cfg;
-  const bool shrink = !internal && cfg->get_int("/media/images/", "shrink", 1) == 1;
-  // The claimed size before any pixel: a shrunk picture is only decoded in
-  // memory, any other becomes a texture of the size it has.
-  const zvr_picture::t_check claimed = zvr_picture::check_file(
-      load_path, format,
-      shrink ? zvr_picture::memory_bound() : zvr_picture::texture_bound(zvr_globalmediacache::max_texture_size));
+  const bool shrink = shrinks();
+  // Again before any pixel: the file may have changed since it was opened.
+  const zvr_picture::t_check claimed = zvr_picture::check_file(load_path, format, load_bound());
   if (claimed.state == zvr_picture::t_header_state::refused) {
     fail(from_bytes(claimed.message) + " ");
     log_error(claimed.message);
@@ -248,6 +288,7 @@ uint8_t* zvr_cached_pic::load() {
   if (stop_loading.load()) return nullptr;
 
   if (bitmap && shrink) {
+    SingletonAccessor<zvr_config> cfg;
     float limit = static_cast<float>(cfg->get_int("/media/images/", "maxedge", 1920));
     // An unknown maximum (no GL context read it) does not limit.
     const int32_t max_texture = zvr_globalmediacache::max_texture_size;

@@ -6,6 +6,7 @@
 #include <wx/thread.h>
 
 #include "media/cached_media.h"
+#include "platform/picture_bounds.h"
 #include "widgets/instance_counted.h"
 
 // The medium of one still picture in any format FreeImage reads. It has one
@@ -24,8 +25,9 @@
 // a failure's reason to error_text under frame_mutex: read the text, or the
 // size as one whole, under that mutex while the picture loads, or freely once
 // it hands out its own texture or wait_for_loader returned. A failed load is
-// also reported (ME015), as its open had already succeeded; a picture whose
-// header claims more than it may hold is refused before decoding (ME016).
+// also reported (ME015), as its open had already succeeded. The header is
+// read by the open itself: a picture of no format FreeImage reads, or whose
+// header claims more than it may hold (ME016), does not open.
 class zvr_cached_pic : public zvr_cached_media,
                        private wxThread,
                        public zvr_instancecounted<zvr_cached_pic> {
@@ -37,8 +39,8 @@ class zvr_cached_pic : public zvr_cached_media,
   int32_t get_type() const override;  // 3
   // The uploaded picture as it is: identity.
   bool direct_texture_matrix(std::array<float, 16>& matrix) const override;
-  // Checks the "open" setting and the file, sets the 1 x 1 placeholder size
-  // and starts the loader. Main thread.
+  // Checks the "open" setting, the file and its header, sets the 1 x 1
+  // placeholder size and starts the loader. Main thread.
   bool openVerifyInit(const wxString& name) override;
   // Uploads what the loader left, then hands out the picture's texture, or
   // the cache's default texture while there is none. Frame, clip and speed
@@ -75,6 +77,10 @@ class zvr_cached_pic : public zvr_cached_media,
   // Appends a load failure's reason to error_text. Loader thread.
   void fail(const wxString& reason);
   void free_pixels();
+  // Whether the picture is shrunk to the edge limit, and the bound its
+  // header is judged against for that. Any thread.
+  bool shrinks() const;
+  zvr_picture::t_bound load_bound() const;
 
   // ---- main thread only ----
   // The held texture (uncompressed form) or the last one-frame texture

@@ -25,7 +25,7 @@ t_bound texture_bound(int32_t max_texture_size);
 
 enum class t_header_state {
   fits,        // the claimed size is within the bound
-  refused,     // past the bound, or a size that cannot be read before decoding
+  refused,     // past the bound, or a damaged header of its format
   unreadable,  // no header of that format at all: the decoder would fail as well
 };
 

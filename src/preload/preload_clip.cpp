@@ -238,12 +238,11 @@ void zvr_preloadclip::set_media(zvr_cached_media* new_media, bool rewind) {
 }
 
 void zvr_preloadclip::open_media(const wxString& file_name, t_preload_reset_policy policy) {
-  if (policy == preload_reset) {
-    clear();
-  } else if (policy == preload_ask && is_modified) {
+  bool reset = policy == preload_reset;
+  if (policy == preload_ask && is_modified) {
     switch (ask_preload_reset(place_index)) {
       case zvr_dialog_preload_reset_this::reset_settings:
-        clear();
+        reset = true;
         break;
       case zvr_dialog_preload_reset_this::skip_preload:
         return;
@@ -253,8 +252,16 @@ void zvr_preloadclip::open_media(const wxString& file_name, t_preload_reset_poli
         break;
     }
   }
+  const bool empties = file_name == "null";
   zvr_cached_media* opened = nullptr;
-  if (file_name != "null" && g_globalmediacache) opened = g_globalmediacache->get_media(file_name, false, false);
+  if (!empties && g_globalmediacache) opened = g_globalmediacache->get_media(file_name, false, false);
+  // A medium that does not open (refused, unreadable, missing) leaves the
+  // place as it was: its launch must not bring up what was never there.
+  if (!opened && !empties) {
+    log_error(wxString::Format("PC004: Preload %d keeps what it had: %s does not open", place_index + 1, file_name));
+    return;
+  }
+  if (reset) clear();
   set_media(opened, true);
 }
 

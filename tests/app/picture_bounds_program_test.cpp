@@ -3,8 +3,10 @@
 // anything is allocated for them, and the next picture plays.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <wx/log.h>
@@ -15,6 +17,12 @@
 #include "process_memory.h"
 #include "program_test.h"
 #include "test_environment.h"
+#include "../net/udp_listener.h"
+#include "oscdump_listener.h"
+#include "show/layer.h"
+#include "media/cached_media.h"
+#include "preload/preload_bank.h"
+#include "preload/preload_clip.h"
 
 namespace {
 
@@ -31,38 +39,198 @@ class PictureBoundsProgram : public zvr_test::program_test {
   }
 };
 
-TEST_F(PictureBoundsProgram, A70BytePictureClaiming60000SquaredIsRefusedAndTheNextOnePlays) {
+// A PNG of 70 bytes and a JPEG 2000 code stream of about 70 claim 60000 x
+// 60000 pixels in their headers.
+TEST_F(PictureBoundsProgram, TinyPicturesClaiming60000SquaredAreRefusedAndTheNextOnePlays) {
   const std::string folder = zvr_test::scratch_directory() + "picture-bounds/";
   ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
-  const std::string huge = folder + "claims_60000.png";
-  const std::vector<uint8_t> bytes = zvr_test::crafted_png(60000, 60000);
-  ASSERT_TRUE(zvr_test::write_bytes(huge, bytes));
+  struct row {
+    std::string file;
+    std::vector<uint8_t> bytes;
+    const char* decoded_bytes;  // 4 a pixel; the code stream's decoder holds 4 a sample
+  };
+  const row rows[] = {{folder + "claims_60000.png", zvr_test::crafted_png(60000, 60000), "14400000000"},
+                      {folder + "claims_60000.j2k", zvr_test::crafted_j2k(60000, 60000), "14400000000"}};
   const wxString green = zvr_test::write_still("picture-bounds-green", {40, 200, 60}, 16, 12);
   ASSERT_FALSE(green.empty());
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(frame());
 
-  zvr_test::log_capture log;
-  ASSERT_TRUE(reset_peak()) << "the kernel keeps no resettable peak";
-  const long resident_before = status_kb("VmRSS");
-  ASSERT_GT(resident_before, 0);
-  ASSERT_TRUE(send_osc("/zvr/preload/1 s '" + huge + "'"));
-  ASSERT_TRUE(send_osc("/zvr/preload/1/trigger f 1"));
-  const std::string message = "ME016: Picture refused: " + huge +
-                              " is 60000 x 60000 pixels (14400000000 bytes decoded), past the bound of 1073741824 bytes";
-  EXPECT_TRUE(frames_until([&] {
-    wxLog::FlushActive();  // the loader thread's records
-    return log.contains(message);
-  })) << "a " << bytes.size() << "-byte file";
-  for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame());
-  const long peak_after = status_kb("VmHWM");
-  EXPECT_LT(peak_after - resident_before, zvr_test::refused_request_peak_kb) << "kB above the resident size before: " << resident_before
-                                                      << " -> peak " << peak_after;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.file);
+    ASSERT_TRUE(zvr_test::write_bytes(r.file, r.bytes));
+    zvr_test::log_capture log;
+    ASSERT_TRUE(reset_peak()) << "the kernel keeps no resettable peak";
+    const long resident_before = status_kb("VmRSS");
+    ASSERT_GT(resident_before, 0);
+    ASSERT_TRUE(send_osc("/zvr/preload/1 s '" + r.file + "'"));
+    ASSERT_TRUE(send_osc("/zvr/preload/1/trigger f 1"));
+    const std::string message = "ME016: Picture refused: " + r.file + " is 60000 x 60000 pixels (" +
+                                r.decoded_bytes + " bytes decoded), past the bound of 1073741824 bytes";
+    EXPECT_TRUE(frames_until([&] { return log.contains(message); })) << "a " << r.bytes.size() << "-byte file";
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame());
+    const long peak_after = status_kb("VmHWM");
+    EXPECT_LT(peak_after - resident_before, zvr_test::refused_request_peak_kb)
+        << "kB above the resident size before: " << resident_before << " -> peak " << peak_after;
+    ASSERT_TRUE(send_osc("/zvr/preload/1/trigger f 0"));
+  }
 
   ASSERT_TRUE(send_osc("/zvr/preload/2 s '" + std::string(green.utf8_str()) + "'"));
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame());
   ASSERT_TRUE(send_osc("/zvr/preload/2/trigger f 1"));
   EXPECT_TRUE(frames_until([&] { return near_rgb(output_centre(), {40, 200, 60}, 12); }))
       << output_centre()[0] << " " << output_centre()[1] << " " << output_centre()[2];
+}
+
+// Pictures of the formats whose size the program reads from their own
+// headers, 320 x 240 each, launched from a preload place: each shows.
+TEST_F(PictureBoundsProgram, PicturesOfEveryFormatTheLibraryReadsShowOnTheOutput) {
+  if (!have_tool("convert")) GTEST_SKIP() << "ImageMagick missing";
+  const std::string folder = zvr_test::scratch_directory() + "picture-formats/";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  const std::array<int, 3> green = {40, 200, 60};
+  struct row {
+    const char* file;
+    const char* made_from;  // ImageMagick's canvas; none: written here
+    std::array<int, 3> shown;
+  };
+  const row rows[] = {
+      {"picture.jp2", "xc:#28c83c", green}, {"picture.j2k", "xc:#28c83c", green},
+      {"picture.xbm", "xc:white", {255, 255, 255}}, {"picture.pict", "xc:#28c83c", green},
+      {"picture.mng", "xc:#28c83c", green}, {"picture.iff", nullptr, green},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.file);
+    const std::string file = folder + r.file;
+    if (r.made_from) {
+      ASSERT_EQ(std::system(("convert -size 320x240 '" + std::string(r.made_from) + "' '" + file + "'").c_str()), 0);
+    } else {
+      const uint8_t rgb[3] = {40, 200, 60};
+      ASSERT_TRUE(zvr_test::write_bytes(file, zvr_test::crafted_ilbm(320, 240, rgb)));
+    }
+    zvr_test::log_capture log;
+    ASSERT_TRUE(send_osc("/zvr/preload/1 s '" + file + "'"));
+    ASSERT_TRUE(send_osc("/zvr/preload/1/flipflop f 1") && send_osc("/zvr/preload/1/flipflop f 0"));
+    EXPECT_TRUE(frames_until([&] { return near_rgb(output_centre(), r.shown, 24); }))
+        << output_centre()[0] << " " << output_centre()[1] << " " << output_centre()[2];
+    EXPECT_FALSE(log.contains("ME016")) << "the header reads";
+    ASSERT_TRUE(send_osc("/zvr/preload/1/flipflop f 1") && send_osc("/zvr/preload/1/flipflop f 0"));
+    ASSERT_TRUE(frames_until([&] { return near_rgb(output_centre(), {0, 0, 0}, 4); })) << "the launch ends";
+  }
+}
+
+// Files dropped onto the bank open through its load queue: a refused one
+// leaves the place with the picture it had.
+TEST_F(PictureBoundsProgram, AFileDroppedOntoAPlaceThatDoesNotOpenLeavesItsPicture) {
+  ASSERT_NE(zvr_preloadbank::instance, nullptr);
+  zvr_preloadbank& bank = *zvr_preloadbank::instance;
+  const std::string folder = zvr_test::scratch_directory() + "picture-bounds/";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  const std::string huge = folder + "dropped_60000.png";
+  ASSERT_TRUE(zvr_test::write_bytes(huge, zvr_test::crafted_png(60000, 60000)));
+  const wxString green = zvr_test::write_still("picture-bounds-dropped-green", {40, 200, 60}, 16, 12);
+  ASSERT_FALSE(green.empty());
+
+  bank.import_multiple_clips({green}, 0);
+  zvr_preloadclip* place = bank.get_clip(0).get();
+  ASSERT_NE(place, nullptr);
+  ASSERT_TRUE(frames_until([&] { return place->media != nullptr; }));
+  zvr_cached_media* const had = place->media;
+  zvr_test::log_capture log;
+  bank.import_multiple_clips({wxString::FromUTF8(huge)}, 0);
+  EXPECT_TRUE(frames_until([&] { return bank.load_queue.empty() && log.contains("PC004: Preload 1 keeps what it had"); }));
+  EXPECT_EQ(place->media, had);
+  EXPECT_EQ(place->comment_button.text, had->get_display_name());
+}
+
+// Preload places over OSC with the replies heard by oscdump.
+class PictureBoundsPreloadProgram : public zvr_test::program_test {
+ protected:
+  void SetUp() override {
+    program_test::SetUp();
+    ZVR_REQUIRE_DISPLAY();
+    if (!have_tool("oscsend") || !have_tool("oscdump") || !have_tool("ffmpeg")) GTEST_SKIP() << "a peer tool is missing";
+    int reply_port = 0;
+    {
+      const zvr_test::udp_listener free_port;
+      reply_port = free_port.port();
+    }
+    ASSERT_GT(reply_port, 0);
+    dump_ = std::make_unique<zvr_test::oscdump_listener>(reply_port, zvr_test::scratch_directory() + "preload-replies.txt");
+    start_program_with_osc(64, 48, {{"/osc/", "sendingreply", "1"}, {"/osc/sendingreply/", "port", std::to_string(reply_port)}});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(frames_until([&] { return dump_->text().find("livesign") != std::string::npos; })) << "oscdump listens";
+  }
+  void drop_test_objects() override { dump_.reset(); }
+
+  // Press and release, as a peer's button sends them.
+  bool launch(int place) {
+    const std::string address = "/zvr/preload/" + std::to_string(place) + "/flipflop";
+    return send_osc(address + " f 1") && send_osc(address + " f 0");
+  }
+  // The last reply about the place since the last forget(), from its address
+  // to the line's end.
+  std::string reply_about(int place) {
+    const std::string key = "\"/zvr/preload/" + std::to_string(place) + "\"";
+    const std::string text = dump_->text().substr(heard_);
+    const std::size_t at = text.rfind(key);
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+  }
+  bool shows(const std::array<int, 3>& colour) {
+    return frames_until([&] { return near_rgb(output_centre(), colour, 24); });
+  }
+
+  void forget() { heard_ = dump_->text().size(); }
+
+  std::unique_ptr<zvr_test::oscdump_listener> dump_;
+  std::size_t heard_ = 0;
+};
+
+// A place given a picture that does not open keeps what it had: the reply
+// says so, its launch adds no layer over the playing movie, and a picture
+// launched from another place afterwards shows.
+TEST_F(PictureBoundsPreloadProgram, APlaceGivenARefusedPictureKeepsWhatItHad) {
+  const std::string folder = zvr_test::scratch_directory() + "picture-bounds/";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  const std::string movie = folder + "blue.mp4";
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i color=c=0x3050d0:s=64x48:rate=25 -t 4 -c:v mpeg4 "
+                         "-q:v 2 '" + movie + "'").c_str()),
+            0);
+  const std::string huge = folder + "huge.png";
+  ASSERT_TRUE(zvr_test::write_bytes(huge, zvr_test::crafted_png(60000, 60000)));
+  const std::string words = folder + "words.png";
+  ASSERT_TRUE(zvr_test::write_bytes(words, {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}));
+  const std::string green = zvr_test::write_still("picture-bounds-green-place", {40, 200, 60}, 16, 12).utf8_str().data();
+  ASSERT_FALSE(green.empty());
+  const std::array<int, 3> blue = {0x30, 0x50, 0xd0};
+
+  ASSERT_TRUE(send_osc("/zvr/preload/1 s '" + movie + "'"));
+  ASSERT_TRUE(frames_until([&] { return reply_about(1).find("blue.mp4") != std::string::npos; })) << dump_->text();
+  ASSERT_TRUE(launch(1));
+  ASSERT_TRUE(shows(blue)) << output_centre()[0] << " " << output_centre()[1] << " " << output_centre()[2];
+  const int64_t layers = zvr_layer::alive_count();
+
+  for (const std::string& refused : {huge, words}) {
+    SCOPED_TRACE(refused);
+    ASSERT_TRUE(send_osc("/zvr/preload/3 s '" + refused + "'"));
+    ASSERT_TRUE(frames_until([&] { return !reply_about(3).empty(); })) << dump_->text();
+    EXPECT_EQ(reply_about(3), "\"/zvr/preload/3\" 0 0 0 0 \"empty\" \"empty\"") << "the place stays empty";
+    ASSERT_TRUE(launch(3));
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame());
+    EXPECT_EQ(zvr_layer::alive_count(), layers) << "an empty place launches nothing";
+    EXPECT_TRUE(near_rgb(output_centre(), blue, 24))
+        << output_centre()[0] << " " << output_centre()[1] << " " << output_centre()[2];
+    forget();
+  }
+
+  // A place with a picture keeps it, and launches it.
+  ASSERT_TRUE(send_osc("/zvr/preload/2 s '" + green + "'"));
+  ASSERT_TRUE(frames_until([&] { return reply_about(2).find("green-place.png") != std::string::npos; })) << dump_->text();
+  forget();
+  ASSERT_TRUE(send_osc("/zvr/preload/2 s '" + huge + "'"));
+  ASSERT_TRUE(frames_until([&] { return !reply_about(2).empty(); })) << dump_->text();
+  EXPECT_NE(reply_about(2).find("green-place.png"), std::string::npos) << reply_about(2);
+  ASSERT_TRUE(launch(2));
+  EXPECT_TRUE(shows({40, 200, 60})) << output_centre()[0] << " " << output_centre()[1] << " " << output_centre()[2];
 }
 
 }  // namespace

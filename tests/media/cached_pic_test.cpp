@@ -457,37 +457,52 @@ TEST_F(CachedPicTest, ReloadRebuildsThePictureInPlace) {
   EXPECT_EQ(zvr_cached_pic::alive_count(), alive_before_ + 1);
 }
 
+// A file whose header no reader knows does not open; one whose header reads
+// but whose pixels do not decode opens and keeps the placeholder.
 TEST_F(CachedPicTest, FilesThatDoNotDecodeKeepThePlaceholder) {
-  enum t_content { png, text, empty };
+  enum t_content { png, cut_short, text, empty };
   struct row {
     const char* why;
     const char* name;
     t_content content;
     bool through_cache;  // the cache makes pictures only of names FreeImage knows
-    const char* error;   // empty: decoded
+    bool opens;
+    const char* error;  // empty: decoded
   };
   const row rows[] = {
-      {"content is tried before the extension", "png_inside.jpg", png, true, ""},
-      {"text named .png", "text.png", text, true, "cannot open image format "},
-      {"an empty .png", "empty.png", empty, true, "cannot open image format "},
-      {"unknown by content and by name", "notes.xyz", text, false, "unknown image format "},
+      {"content is tried before the extension", "png_inside.jpg", png, true, true, ""},
+      {"pixels cut short after a sound header", "cut_short.png", cut_short, true, true, "cannot open image format "},
+      {"text named .png", "text.png", text, true, false, "cannot open image format "},
+      {"an empty .png", "empty.png", empty, true, false, "cannot open image format "},
+      {"unknown by content and by name", "notes.xyz", text, false, false, "unknown image format "},
   };
   std::vector<std::unique_ptr<zvr_cached_pic>> own;
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
     const std::string file = path(r.name);
     if (r.content == png) write_solid(file, 6, 4, {1, 2, 3, 255});
+    if (r.content == cut_short) {
+      ASSERT_TRUE(zvr_test::write_bytes(file, zvr_test::crafted_png(6, 4)));
+    }
     if (r.content == text) write_text(file, "just some words, not a picture\n");
     if (r.content == empty) write_text(file, "");
 
     zvr_test::log_capture log;
     zvr_cached_pic* pic = nullptr;
     if (r.through_cache) {
+      const int64_t alive = zvr_cached_pic::alive_count();
       pic = dynamic_cast<zvr_cached_pic*>(cache_->get_media(wxString::FromUTF8(file)));
+      if (!r.opens) {
+        EXPECT_EQ(pic, nullptr);
+        EXPECT_TRUE(log.contains("not opening " + file + "\n\n--> " + r.error));
+        EXPECT_EQ(zvr_cached_pic::alive_count(), alive) << "the failed picture is gone";
+        continue;
+      }
     } else {
       own.push_back(make_picture());
-      pic = own.back().get();
-      if (!pic->openVerifyInit(wxString::FromUTF8(file))) pic = nullptr;
+      EXPECT_EQ(own.back()->openVerifyInit(wxString::FromUTF8(file)), r.opens);
+      EXPECT_EQ(own.back()->error_text, wxString(r.error));
+      continue;
     }
     ASSERT_NE(pic, nullptr) << "the open itself succeeds; the load comes later";
     pic->wait_for_loader();
@@ -532,18 +547,35 @@ TEST_F(CachedPicTest, APictureClaimingMoreThanItsBoundIsRefusedBeforeDecoding) {
     const std::string file = path("claims" + std::to_string(n++) + ".png");
     ASSERT_TRUE(zvr_test::write_bytes(file, zvr_test::crafted_png(r.w, r.h)));
     zvr_test::log_capture log;
-    zvr_cached_pic* pic = open(file, r.internal);
-    ASSERT_NE(pic, nullptr);
-    wxLog::FlushActive();
+    EXPECT_EQ(open(file, r.internal), nullptr) << "refused by the open itself";
     const std::string message = "ME016: Picture refused: " + file + " is " + std::to_string(r.w) + " x " +
                                 std::to_string(r.h) + " pixels (" + std::to_string(uint64_t{r.w} * r.h * 4) +
                                 " bytes decoded), past the bound of " + r.bound;
-    EXPECT_TRUE(log.contains(message)) << pic->error_text;
-    EXPECT_FALSE(log.contains("ME015")) << "reported once, with its own code";
-    EXPECT_FALSE(pic->holds_pixels());
-    EXPECT_EQ(pic->width, 1u);
-    EXPECT_EQ(texture_of(*pic), pool::default_texture);
+    EXPECT_TRUE(log.contains("not opening " + file + "\n\n--> " + message));
+    EXPECT_EQ(zvr_cached_pic::alive_count(), alive_before_);
   }
+
+  // A file that grew past the bound between its open and its load is
+  // refused by the loader, which reports it once.
+  const std::string file = path("grows.png");
+  write_solid(file, 6, 4, {1, 2, 3, 255});
+  zvr_test::log_capture log;
+  zvr_cached_pic* pic = nullptr;
+  {
+    const std::unique_ptr<zvr_cached_pic> keeper = make_picture();  // keeps the load slots in being
+    t_held_slots held;
+    ASSERT_TRUE(held.all());
+    pic = dynamic_cast<zvr_cached_pic*>(cache_->get_media(wxString::FromUTF8(file)));
+    ASSERT_NE(pic, nullptr);
+    ASSERT_TRUE(zvr_test::write_bytes(file, zvr_test::crafted_png(60000, 60000)));
+  }
+  pic->wait_for_loader();
+  wxLog::FlushActive();
+  EXPECT_TRUE(log.contains("ME016: Picture refused: " + file + " is 60000 x 60000 pixels")) << pic->error_text;
+  EXPECT_FALSE(log.contains("ME015")) << "reported once, with its own code";
+  EXPECT_FALSE(pic->holds_pixels());
+  EXPECT_EQ(pic->width, 1u);
+  EXPECT_EQ(texture_of(*pic), pool::default_texture);
 }
 
 #if defined(__has_feature)
@@ -574,11 +606,9 @@ TEST_F(CachedPicTest, APictureThatCannotBeOpenedForLackOfDescriptorsSaysSo) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
   zvr_cached_pic* pic = open(file);
   setrlimit(RLIMIT_NOFILE, &saved);
-  ASSERT_NE(pic, nullptr);
-  wxLog::FlushActive();
-  EXPECT_TRUE(log.contains("ME015: Picture not loaded: cannot read the file (" + std::string(std::strerror(EMFILE)) +
-                           ") " + file))
-      << pic->error_text;
+  EXPECT_EQ(pic, nullptr) << "the open reads the header";
+  EXPECT_TRUE(log.contains("not opening " + file + "\n\n--> cannot read the file (" + std::string(std::strerror(EMFILE)) +
+                           ") "));
 }
 
 TEST_F(CachedPicTest, OpenFailsWhenSwitchedOffOrMissing) {

@@ -63,6 +63,106 @@ inline std::vector<uint8_t> crafted_gif(uint16_t screen_w, uint16_t screen_h, ui
   return out;
 }
 
+inline void put_be16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v >> 8));
+  out.push_back(static_cast<uint8_t>(v));
+}
+
+// A JPEG 2000 code stream's main header, one 8-bit component of w x h in one
+// tile, and its end: no tile data, so nothing to decode.
+inline std::vector<uint8_t> crafted_j2k(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> out = {0xFF, 0x4F, 0xFF, 0x51};
+  put_be16(out, 41);
+  put_be16(out, 0);
+  for (uint32_t v : {w, h, 0u, 0u, w, h, 0u, 0u}) put_be32(out, v);
+  put_be16(out, 1);
+  out.insert(out.end(), {7, 1, 1});
+  out.insert(out.end(), {0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, 5, 4, 4, 0, 1});  // COD: 5 levels, reversible
+  out.insert(out.end(), {0xFF, 0x5C, 0, 19, 0x40});                         // QCD: no quantisation
+  out.insert(out.end(), 16, 0x40);
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
+}
+
+// A JP2 file whose header box claims box_w x box_h around that code stream
+// of stream_w x stream_h.
+inline std::vector<uint8_t> crafted_jp2(uint32_t box_w, uint32_t box_h, uint32_t stream_w, uint32_t stream_h) {
+  std::vector<uint8_t> out = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+  out.insert(out.end(), {0, 0, 0, 20, 'f', 't', 'y', 'p', 'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '});
+  out.insert(out.end(), {0, 0, 0, 30, 'j', 'p', '2', 'h', 0, 0, 0, 22, 'i', 'h', 'd', 'r'});
+  put_be32(out, box_h);
+  put_be32(out, box_w);
+  out.insert(out.end(), {0, 1, 7, 7, 0, 0});
+  const std::vector<uint8_t> stream = crafted_j2k(stream_w, stream_h);
+  put_be32(out, static_cast<uint32_t>(stream.size() + 8));
+  out.insert(out.end(), {'j', 'p', '2', 'c'});
+  out.insert(out.end(), stream.begin(), stream.end());
+  return out;
+}
+
+// An MNG whose frame is frame_w x frame_h and whose one picture is a PNG
+// of picture_w x picture_h (its data as in crafted_png).
+inline std::vector<uint8_t> crafted_mng(uint32_t frame_w, uint32_t frame_h, uint32_t picture_w, uint32_t picture_h) {
+  std::vector<uint8_t> out = {0x8A, 'M', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> mhdr;
+  for (uint32_t v : {frame_w, frame_h, 1000u, 0u, 1u, 0u, 1u}) put_be32(mhdr, v);
+  put_png_chunk(out, "MHDR", mhdr);
+  const std::vector<uint8_t> png = crafted_png(picture_w, picture_h);
+  out.insert(out.end(), png.begin() + 8, png.end());  // its chunks, IHDR to IEND
+  put_png_chunk(out, "MEND", {});
+  return out;
+}
+
+// An uncompressed IFF ILBM of w x h, one bit plane, every pixel colour 1 of
+// a two-colour map (black, then `rgb`): a whole picture the decoder reads.
+inline std::vector<uint8_t> crafted_ilbm(uint16_t w, uint16_t h, const uint8_t (&rgb)[3]) {
+  std::vector<uint8_t> chunks = {'I', 'L', 'B', 'M'};
+  const auto chunk = [&chunks](const char* id, const std::vector<uint8_t>& data) {
+    chunks.insert(chunks.end(), id, id + 4);
+    put_be32(chunks, static_cast<uint32_t>(data.size()));
+    chunks.insert(chunks.end(), data.begin(), data.end());
+    if (data.size() & 1u) chunks.push_back(0);
+  };
+  std::vector<uint8_t> bmhd;
+  put_be16(bmhd, w);
+  put_be16(bmhd, h);
+  bmhd.insert(bmhd.end(), {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 1});  // at 0,0; 1 plane, no mask, uncompressed
+  put_be16(bmhd, w);
+  put_be16(bmhd, h);
+  chunk("BMHD", bmhd);
+  chunk("CMAP", {0, 0, 0, rgb[0], rgb[1], rgb[2]});
+  const std::size_t row = (w + 15u) / 16u * 2u;
+  chunk("BODY", std::vector<uint8_t>(row * h, 0xFF));
+  std::vector<uint8_t> out = {'F', 'O', 'R', 'M'};
+  put_be32(out, static_cast<uint32_t>(chunks.size()));
+  out.insert(out.end(), chunks.begin(), chunks.end());
+  return out;
+}
+
+// The start of a version 2 QuickDraw picture with a frame of w x h, after
+// the 512-byte file header: enough for its size, not for its pixels.
+inline std::vector<uint8_t> crafted_pict(uint16_t w, uint16_t h) {
+  std::vector<uint8_t> out(512, 0);
+  out.insert(out.end(), {0, 0, 0, 0, 0, 0});
+  put_be16(out, h);
+  put_be16(out, w);
+  out.insert(out.end(), {0x00, 0x11, 0x02, 0xFF, 0x0C, 0x00, 0xFF, 0xFE, 0, 0, 0, 0x48, 0, 0, 0, 0x48, 0, 0});
+  out.insert(out.end(), {0, 0, 0, 0});
+  put_be16(out, h);
+  put_be16(out, w);
+  out.insert(out.end(), {0, 0, 0, 0, 0x00, 0xFF});
+  return out;
+}
+
+// An X bitmap of w x h, every pixel clear: a whole picture the decoder reads.
+inline std::vector<uint8_t> crafted_xbm(uint32_t w, uint32_t h) {
+  std::string text = "#define p_width " + std::to_string(w) + "\n#define p_height " + std::to_string(h) +
+                     "\nstatic char p_bits[] = {\n";
+  const uint64_t values = (uint64_t{w} + 7) / 8 * h;
+  for (uint64_t i = 0; i < values; ++i) text += i + 1 < values ? " 0x00," : " 0x00 };\n";
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 inline bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
