@@ -18,6 +18,7 @@
 #include "core/process_state.h"
 #include "log_capture.h"
 #include "media/globalmediacache.h"
+#include "process_memory.h"
 #include "program_test.h"
 #include "show/set.h"
 #include "test_environment.h"
@@ -43,9 +44,9 @@ TEST_F(ShowLoadProgram, ALargeShowLoadedOverOscLeavesTheFramesRunning) {
   const std::string small = folder + "/small.zvr";
   ASSERT_TRUE(editor_instance->save_file(wxFileName(wxString::FromUTF8(small.c_str()))));
 
-  // The same show with a legal but large attribute on its set: it packs
-  // small (the disk holds a few hundred kilobytes), and reading, checking
-  // and parsing it took seconds on the frame.
+  // The same show with a legal but large attribute on its set (its member
+  // within a member's bound): it packs small (the disk holds a few hundred
+  // kilobytes), and reading, checking and parsing it took seconds on the frame.
   std::vector<t_archive_entry> entries;
   wxString why;
   ASSERT_TRUE(unpack_show_archive(zvr_test::read_file(small), entries, why)) << why;
@@ -54,7 +55,7 @@ TEST_F(ShowLoadProgram, ALargeShowLoadedOverOscLeavesTheFramesRunning) {
     if (e.name != "zvr_saved.zvs") continue;
     const std::size_t root = e.bytes.find("<ZorvanderSet_V2_0");
     ASSERT_NE(root, std::string::npos);
-    e.bytes.insert(root + 18, " filler=\"" + std::string(std::size_t(64) << 20, 'x') + "\"");
+    e.bytes.insert(root + 18, " filler=\"" + std::string(std::size_t(48) << 20, 'x') + "\"");
     set_found = true;
   }
   ASSERT_TRUE(set_found);
@@ -133,6 +134,75 @@ TEST_F(ShowLoadProgram, PathsAreTheirBytesAndWhatIsNoFileIsToldAsWhatItIs) {
   }
   EXPECT_FALSE(log.contains("does not exist"));
   EXPECT_FALSE(log.contains("no such file"));
+}
+
+}  // namespace
+
+namespace {
+
+// The first element's start tag of an XML document, past its name.
+std::size_t past_root_name(const std::string& xml) {
+  for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+    if (at + 1 >= xml.size() || xml[at + 1] == '?' || xml[at + 1] == '!') continue;
+    return xml.find_first_of(" \t\r\n/>", at + 1);
+  }
+  return std::string::npos;
+}
+
+// A show of a few hundred kilobytes on disk whose playlist unpacks to 200 MB
+// (one attribute): refused from the archive's directory, before any of it
+// is read, while the frames go on and the show loaded before stays.
+TEST_F(ShowLoadProgram, AShowWhoseMemberUnpacksPastItsBoundIsRefusedUnread) {
+  if (!have_tool("oscsend")) GTEST_SKIP() << "liblo-tools missing";
+  start_program_with_osc(160, 90);
+  ASSERT_NE(editor_instance, nullptr);
+  const std::string folder = zvr_test::scratch_directory() + "/huge_member";
+  ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(folder.c_str()), 0700, wxPATH_MKDIR_FULL));
+  const std::string small = folder + "/small.zvr";
+  ASSERT_TRUE(editor_instance->save_file(wxFileName(wxString::FromUTF8(small.c_str()))));
+  ASSERT_TRUE(send_osc("/zvr/master/load_showfile s '" + small + "'"));
+  const wxString small_path = wxFileName(wxString::FromUTF8(small.c_str())).GetFullPath();
+  ASSERT_TRUE(frames_until([&] { return editor_instance->current_file.GetFullPath() == small_path; }));
+
+  const std::string huge = folder + "/huge.zvr";
+  {
+    std::vector<t_archive_entry> entries;
+    wxString why;
+    ASSERT_TRUE(unpack_show_archive(zvr_test::read_file(small), entries, why)) << why;
+    bool playlist_found = false;
+    for (t_archive_entry& e : entries) {
+      if (e.name != "zvr_saved.zvrplaylist") continue;
+      const std::size_t at = past_root_name(e.bytes);
+      ASSERT_NE(at, std::string::npos) << e.bytes;
+      e.bytes.insert(at, " filler=\"" + std::string(std::size_t(200) << 20, 'x') + "\"");
+      playlist_found = true;
+    }
+    ASSERT_TRUE(playlist_found);
+    std::string zip;
+    ASSERT_TRUE(pack_show_archive(entries, zip, why)) << why;
+    ASSERT_LT(zip.size(), std::size_t(1) << 20) << "the show is small on disk";
+    std::ofstream(huge, std::ios::binary) << zip;
+  }
+
+  zvr_test::log_capture log;
+  ASSERT_TRUE(zvr_test::reset_peak()) << "the kernel keeps no resettable peak";
+  const long resident_before = zvr_test::status_kb("VmRSS");
+  ASSERT_GT(resident_before, 0);
+  ASSERT_TRUE(send_osc("/zvr/master/load_showfile s '" + huge + "'"));
+  const std::string message =
+      "huge.zvr is not a show archive: the entry zvr_saved.zvrplaylist is too large for a show (201 MB unpacked, "
+      "at most 64 MB)";
+  EXPECT_TRUE(frames_until([&] {
+    wxLog::FlushActive();  // the reading thread's records
+    return log.contains("S033: Show not loaded, ") && log.contains(message);
+  })) << message;
+  if (!log.contains(message))
+    for (const auto& r : log.records()) ADD_FAILURE() << r.text;
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame()) << "the frames stopped";
+  const long peak_after = zvr_test::status_kb("VmHWM");
+  EXPECT_LT(peak_after - resident_before, zvr_test::refused_request_peak_kb)
+      << "kB above the resident size before: " << resident_before << " -> peak " << peak_after;
+  EXPECT_EQ(editor_instance->current_file.GetFullPath(), small_path) << "the running show was left";
 }
 
 }  // namespace
