@@ -473,7 +473,8 @@ TEST_F(ShowFiles, SaveWritesTheMembersInOrderAndLoadingThemSavesTheSameXml) {
   EXPECT_EQ(archive_entries(first), k_members);
   {
     SingletonAccessor<zvr_config> cfg;
-    EXPECT_EQ(std::string(cfg->get_string("/filesaving/lastfile/", "mru_showfile0", "").utf8_str()), first);
+    EXPECT_NE(std::string(cfg->get_string("/filesaving/lastfile/", "mru_showfile0", "").utf8_str()), first)
+        << "Save put the show on the recent files";
   }
   // The still's path is stored relative to the show's folder.
   const std::vector<t_archive_entry> a = archive_of(first);
@@ -495,6 +496,12 @@ TEST_F(ShowFiles, SaveWritesTheMembersInOrderAndLoadingThemSavesTheSameXml) {
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame());
   const std::string second = folder + "/second.zvr";
   ASSERT_TRUE(save_as(second));
+  {
+    SingletonAccessor<zvr_config> cfg;
+    EXPECT_EQ(std::string(cfg->get_string("/filesaving/lastfile/", "mru_showfile0", "").utf8_str()), second);
+    EXPECT_EQ(std::string(cfg->get_string("/filesaving/lastfile/", "mru_showfile1", "").utf8_str()), first)
+        << "Load put the show on the recent files";
+  }
   const std::vector<t_archive_entry> b = archive_of(second);
   ASSERT_EQ(b.size(), a.size());
   for (std::size_t i = 0; i + 1 < a.size(); ++i) {  // config.xml is the settings of the moment

@@ -12,9 +12,16 @@
 #include <string>
 #include <vector>
 
+#include <wx/filehistory.h>
 #include <wx/filename.h>
 
+#include "app/main_frame.h"
+#include "app/menu_ids.h"
+#include "app/zvr_app.h"
 #include "child_program.h"
+#include "core/config.h"
+#include "core/modal_answers.h"
+#include "core/singleton.h"
 #include "core/process_state.h"
 #include "log_capture.h"
 #include "media/globalmediacache.h"
@@ -203,6 +210,65 @@ TEST_F(ShowLoadProgram, AShowWhoseMemberUnpacksPastItsBoundIsRefusedUnread) {
   EXPECT_LT(peak_after - resident_before, zvr_test::refused_request_peak_kb)
       << "kB above the resident size before: " << resident_before << " -> peak " << peak_after;
   EXPECT_EQ(editor_instance->current_file.GetFullPath(), small_path) << "the running show was left";
+}
+
+}  // namespace
+
+namespace {
+
+// Only Load and Save as put a show on the recent files: one loaded by a
+// peer over OSC or opened from the recent files themselves leaves the list
+// (and its settings) in its order.
+TEST_F(ShowLoadProgram, OnlyLoadPutsALoadedShowOnTheRecentFiles) {
+  if (!have_tool("oscsend")) GTEST_SKIP() << "liblo-tools missing";
+  start_program_with_osc(160, 90);
+  ASSERT_NE(editor_instance, nullptr);
+  zvrFrame* main = session_->app().main_frame();
+  ASSERT_NE(main, nullptr);
+  const std::string folder = zvr_test::scratch_directory() + "/recent";
+  ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(folder.c_str()), 0700, wxPATH_MKDIR_FULL));
+  const wxString a = wxFileName(wxString::FromUTF8((folder + "/a.zvr").c_str())).GetFullPath();
+  const wxString b = wxFileName(wxString::FromUTF8((folder + "/b.zvr").c_str())).GetFullPath();
+  ASSERT_TRUE(editor_instance->save_file(wxFileName(a)));
+  ASSERT_TRUE(editor_instance->save_file(wxFileName(b)));
+  main->add_to_recent_files(b);
+  main->add_to_recent_files(a);
+  const auto recent = [&] {
+    std::vector<std::string> files;
+    SingletonAccessor<zvr_config> cfg;
+    for (std::size_t i = 0; i < main->file_history().GetCount(); ++i) {
+      const wxString file = main->file_history().GetHistoryFile(i);
+      EXPECT_EQ(cfg->get_string("/filesaving/lastfile/", wxString::Format("mru_showfile%zu", i), ""), file);
+      files.push_back(std::string(file.utf8_str()));
+    }
+    return files;
+  };
+  const std::vector<std::string> a_first = {std::string(a.utf8_str()), std::string(b.utf8_str())};
+  ASSERT_EQ(recent(), a_first);
+  const auto loaded = [&](const wxString& path) {
+    return [&, path] { return editor_instance->current_file.GetFullPath() == path; };
+  };
+  const auto menu = [&](int id) {
+    wxCommandEvent command(wxEVT_MENU, id);
+    main->ProcessWindowEvent(command);
+  };
+
+  ASSERT_TRUE(send_osc("/zvr/master/load_showfile s '" + std::string(b.utf8_str()) + "'"));
+  ASSERT_TRUE(frames_until(loaded(b)));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+  EXPECT_EQ(recent(), a_first) << "a show loaded over OSC";
+  menu(zvrFrame::recent_files_first_id);
+  ASSERT_TRUE(frames_until(loaded(a)));
+  menu(zvrFrame::recent_files_first_id + 1);
+  ASSERT_TRUE(frames_until(loaded(b)));
+  EXPECT_EQ(recent(), a_first) << "shows opened from the recent files";
+
+  zvr_modal_answers::queue_file(b);
+  menu(zvr_menu_id::load_show);
+  EXPECT_EQ(zvr_modal_answers::pending_files(), 0u);
+  ASSERT_TRUE(frames_until(loaded(b)));
+  const std::vector<std::string> b_first = {a_first[1], a_first[0]};
+  EXPECT_EQ(recent(), b_first) << "Load";
 }
 
 }  // namespace
