@@ -196,6 +196,24 @@ TEST_F(TextRendererTest, BakesTheFourSizesOfTheProgramFont) {
   EXPECT_TRUE(log_->texts(wxLOG_Error).empty());
 }
 
+// A font wider than the program's (the set-up's fallback) needs more rows at
+// 36 pixels: the atlas grows for it, and every Latin-1 glyph is there.
+TEST_F(TextRendererTest, AWideFontGetsATallerAtlasAndAllItsGlyphs) {
+  const std::string wide = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  if (!fs::exists(wide)) GTEST_SKIP() << "no " << wide;
+  zvr_glfont font(wide);
+  ASSERT_TRUE(font.fonts_ready());
+  EXPECT_GT(font.atlas_height(36), zvr_glfont::k_atlas_height);
+  EXPECT_LE(font.atlas_height(36), zvr_glfont::k_max_atlas_height);
+  for (int size : {14, 18, 24, 36}) EXPECT_NE(font.glyph(size, 255), nullptr) << size;
+  // The last glyph is drawn from the rows of the taller atlas.
+  const t_baked_glyph* y_dieresis = font.glyph(36, 255);
+  ASSERT_NE(y_dieresis, nullptr);
+  EXPECT_GT(y_dieresis->y1, zvr_glfont::k_atlas_height);
+  font.draw_string(36, "\xFF", 0, 10);
+  EXPECT_GT(total(coverage()), 0);
+}
+
 TEST_F(TextRendererTest, DrawsTheBakedGlyphPixelExactAtTheCurrentOrigin) {
   zvr_glfont font(font_path());
   const t_baked_glyph* g = font.glyph(18, 0xE9);
