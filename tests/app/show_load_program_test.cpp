@@ -34,44 +34,63 @@
 
 namespace {
 
+// The first element's start tag of an XML document, past its name.
+std::size_t past_root_name(const std::string& xml) {
+  for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+    if (at + 1 >= xml.size() || xml[at + 1] == '?' || xml[at + 1] == '!') continue;
+    return xml.find_first_of(" \t\r\n/>", at + 1);
+  }
+  return std::string::npos;
+}
+
 class ShowLoadProgram : public zvr_test::program_test {
  protected:
   void SetUp() override {
     program_test::SetUp();
     ZVR_REQUIRE_DISPLAY();
   }
+  // The program with OSC, its show saved as small.zvr in a scratch folder of that name.
+  void start_with_saved_show(const std::string& name) {
+    start_program_with_osc(160, 90);
+    ASSERT_NE(editor_instance, nullptr);
+    folder_ = zvr_test::scratch_directory() + "/" + name;
+    ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(folder_.c_str()), 0700, wxPATH_MKDIR_FULL));
+    small_ = folder_ + "/small.zvr";
+    ASSERT_TRUE(editor_instance->save_file(wxFileName(wxString::FromUTF8(small_.c_str()))));
+  }
+  // small.zvr with an attribute of `length` letters on the root of one
+  // member's XML, packed (it packs small) into the file `to`.
+  void write_with_filler(const std::string& member, std::size_t length, const std::string& to) {
+    std::vector<t_archive_entry> entries;
+    wxString why;
+    ASSERT_TRUE(unpack_show_archive(zvr_test::read_file(small_), entries, why)) << why;
+    bool found = false;
+    for (t_archive_entry& e : entries) {
+      if (e.name != member) continue;
+      const std::size_t at = past_root_name(e.bytes);
+      ASSERT_NE(at, std::string::npos) << e.bytes;
+      e.bytes.insert(at, " filler=\"" + std::string(length, 'x') + "\"");
+      found = true;
+    }
+    ASSERT_TRUE(found) << member;
+    std::string zip;
+    ASSERT_TRUE(pack_show_archive(entries, zip, why)) << why;
+    ASSERT_LT(zip.size(), std::size_t(1) << 20) << "the show is small on disk";
+    std::ofstream(to, std::ios::binary) << zip;
+  }
+  std::string folder_, small_;
 };
 
 TEST_F(ShowLoadProgram, ALargeShowLoadedOverOscLeavesTheFramesRunning) {
   if (!have_tool("oscsend")) GTEST_SKIP() << "liblo-tools missing";
-  start_program_with_osc(160, 90);
-  ASSERT_NE(editor_instance, nullptr);
-  const std::string folder = zvr_test::scratch_directory() + "/large_show";
-  ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(folder.c_str()), 0700, wxPATH_MKDIR_FULL));
-  const std::string small = folder + "/small.zvr";
-  ASSERT_TRUE(editor_instance->save_file(wxFileName(wxString::FromUTF8(small.c_str()))));
-
+  start_with_saved_show("large_show");
+  if (HasFatalFailure()) return;
   // The same show with a legal but large attribute on its set (its member
   // within a member's bound): it packs small (the disk holds a few hundred
   // kilobytes), and reading, checking and parsing it took seconds on the frame.
-  std::vector<t_archive_entry> entries;
-  wxString why;
-  ASSERT_TRUE(unpack_show_archive(zvr_test::read_file(small), entries, why)) << why;
-  bool set_found = false;
-  for (t_archive_entry& e : entries) {
-    if (e.name != "zvr_saved.zvs") continue;
-    const std::size_t root = e.bytes.find("<ZorvanderSet_V2_0");
-    ASSERT_NE(root, std::string::npos);
-    e.bytes.insert(root + 18, " filler=\"" + std::string(std::size_t(48) << 20, 'x') + "\"");
-    set_found = true;
-  }
-  ASSERT_TRUE(set_found);
-  std::string zip;
-  ASSERT_TRUE(pack_show_archive(entries, zip, why)) << why;
-  entries.clear();
-  const std::string large = folder + "/large.zvr";
-  { std::ofstream(large, std::ios::binary) << zip; }
-  zip.clear();
+  const std::string large = folder_ + "/large.zvr";
+  write_with_filler("zvr_saved.zvs", std::size_t(48) << 20, large);
+  if (HasFatalFailure()) return;
 
   zvr_test::log_capture log;
   ASSERT_TRUE(send_osc("/zvr/master/load_showfile s '" + large + "'"));
@@ -147,49 +166,19 @@ TEST_F(ShowLoadProgram, PathsAreTheirBytesAndWhatIsNoFileIsToldAsWhatItIs) {
 
 namespace {
 
-// The first element's start tag of an XML document, past its name.
-std::size_t past_root_name(const std::string& xml) {
-  for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
-    if (at + 1 >= xml.size() || xml[at + 1] == '?' || xml[at + 1] == '!') continue;
-    return xml.find_first_of(" \t\r\n/>", at + 1);
-  }
-  return std::string::npos;
-}
-
 // A show of a few hundred kilobytes on disk whose playlist unpacks to 200 MB
 // (one attribute): refused from the archive's directory, before any of it
 // is read, while the frames go on and the show loaded before stays.
 TEST_F(ShowLoadProgram, AShowWhoseMemberUnpacksPastItsBoundIsRefusedUnread) {
   if (!have_tool("oscsend")) GTEST_SKIP() << "liblo-tools missing";
-  start_program_with_osc(160, 90);
-  ASSERT_NE(editor_instance, nullptr);
-  const std::string folder = zvr_test::scratch_directory() + "/huge_member";
-  ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(folder.c_str()), 0700, wxPATH_MKDIR_FULL));
-  const std::string small = folder + "/small.zvr";
-  ASSERT_TRUE(editor_instance->save_file(wxFileName(wxString::FromUTF8(small.c_str()))));
-  ASSERT_TRUE(send_osc("/zvr/master/load_showfile s '" + small + "'"));
-  const wxString small_path = wxFileName(wxString::FromUTF8(small.c_str())).GetFullPath();
+  start_with_saved_show("huge_member");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(send_osc("/zvr/master/load_showfile s '" + small_ + "'"));
+  const wxString small_path = wxFileName(wxString::FromUTF8(small_.c_str())).GetFullPath();
   ASSERT_TRUE(frames_until([&] { return editor_instance->current_file.GetFullPath() == small_path; }));
-
-  const std::string huge = folder + "/huge.zvr";
-  {
-    std::vector<t_archive_entry> entries;
-    wxString why;
-    ASSERT_TRUE(unpack_show_archive(zvr_test::read_file(small), entries, why)) << why;
-    bool playlist_found = false;
-    for (t_archive_entry& e : entries) {
-      if (e.name != "zvr_saved.zvrplaylist") continue;
-      const std::size_t at = past_root_name(e.bytes);
-      ASSERT_NE(at, std::string::npos) << e.bytes;
-      e.bytes.insert(at, " filler=\"" + std::string(std::size_t(200) << 20, 'x') + "\"");
-      playlist_found = true;
-    }
-    ASSERT_TRUE(playlist_found);
-    std::string zip;
-    ASSERT_TRUE(pack_show_archive(entries, zip, why)) << why;
-    ASSERT_LT(zip.size(), std::size_t(1) << 20) << "the show is small on disk";
-    std::ofstream(huge, std::ios::binary) << zip;
-  }
+  const std::string huge = folder_ + "/huge.zvr";
+  write_with_filler("zvr_saved.zvrplaylist", std::size_t(200) << 20, huge);
+  if (HasFatalFailure()) return;
 
   zvr_test::log_capture log;
   ASSERT_TRUE(zvr_test::reset_peak()) << "the kernel keeps no resettable peak";

@@ -88,8 +88,10 @@ class RealShowSaving : public zvr_test::real_keystone_editor_test {
     zvr_playlistcontainer& grid = *playlist->active();
     for (int i = 0; i < count; ++i) {
       const int32_t before = grid.current_cue;
-      ASSERT_TRUE(move_then(screen_point_of(playlist->play_button, 0.5f), {"click", "1"},
-                            [&] { return grid.current_cue != before; }));
+      // Pointed at and drawn, so the playlist knows the button is hovered, then clicked.
+      ASSERT_TRUE(move_to(screen_point_of(playlist->play_button, 0.5f)) && frame() && frame());
+      ASSERT_TRUE(real({"click", "1"}, [&] { return grid.current_cue != before; }))
+          << "GO at cue " << before << " of " << grid.cue_count();
       for (int f = 0; f < 3; ++f) ASSERT_TRUE(frame());
     }
   }
