@@ -564,6 +564,24 @@ TEST_F(ShowFiles, OscLoadsAShowFile) {
   EXPECT_TRUE(frames_until([] { return g_set->patch_count() == 1; }));
 }
 
+// Another instance's live sign and time signal reach the show while it
+// plays: nobody edited it, so it still counts as saved.
+TEST_F(ShowFiles, APeersLiveSignAndTimeSignalLeaveTheShowSaved) {
+  if (!have_tool("oscsend")) GTEST_SKIP() << "liblo-tools missing";
+  const std::string folder = scratch("livesign");
+  start_program_with_osc(160, 90);
+  build_show(folder);
+  ASSERT_TRUE(save_as(folder + "/saved.zvr"));
+  ASSERT_FALSE(editor().unsaved_changes());
+  for (int second = 1; second <= 3; ++second) {
+    const std::string ms = std::to_string(40000 + 1000 * second);
+    ASSERT_TRUE(send_osc("/zvr/reply s livesign i " + ms + " i 100 i 0 f 0 i 4 i 160 i 90"));
+    ASSERT_TRUE(send_osc("/zvr/sync i " + ms));
+    for (int i = 0; i < 25; ++i) ASSERT_TRUE(frame());
+  }
+  EXPECT_FALSE(editor().unsaved_changes());
+}
+
 // TinyXML reads a nested element by calling itself: a set nested this deep
 // would take the program down with it.
 TEST_F(ShowFiles, AShowFileNestedTooDeepIsRefusedOverOscAndTheShowGoesOn) {
