@@ -2,7 +2,8 @@
 // each input is the file's bytes, unpacked as a load unpacks them.
 //   Nothing undefined happens whatever the bytes are;
 //   an archive that unpacks holds only plain, distinct entry names within
-//   the size and entry count limits, and packing those entries again unpacks to the same;
+//   the size (each entry's and all together) and entry count limits, and
+//   packing those entries again unpacks to the same;
 //   neither packing nor unpacking logs through the toolkit (its records
 //   would open the toolkit's own box): the reason comes back as `why`.
 #include <cstdint>
@@ -57,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (const t_archive_entry& e : entries) {
     ZVR_FUZZ_CHECK(!e.name.empty() && e.name.find('/') == std::string::npos && e.name != "..");
     ZVR_FUZZ_CHECK(names.insert(e.name).second);
+    ZVR_FUZZ_CHECK(e.bytes.size() <= max_show_entry_bytes);
     total += e.bytes.size();
   }
   ZVR_FUZZ_CHECK(total <= max_show_archive_bytes);

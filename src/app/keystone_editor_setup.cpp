@@ -232,6 +232,7 @@ void zvr_show_keystone_editor(bool shown) {
     g_keystone_editor->mutual_receiver_register_for_receiving();
     // As the show editor's Keystone tab does: what the editor shows now is one undo step.
     close_undo_group();
+    const zvr_undo_baseline_scope as_it_stands;  // shown, not changed
     g_keystone_editor->store_full_undo_checkpoint(ignore_lock);
   } else {
     g_keystone_editor->mutual_receiver_unregister();

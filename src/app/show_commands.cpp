@@ -66,7 +66,7 @@ bool zvrFrame::save_show() {
   }
   if (!editor->save_file(editor->current_file)) return false;
   editor->never_saved = false;
-  add_to_recent_files(editor->current_file.GetFullPath());
+  // Only Load and Save as put a show on the recent files.
   if (zvrApp* app = zvr_app()) app->update_title_mark(true);
   return true;
 }
@@ -96,14 +96,13 @@ void zvrFrame::load_showfile(const wxString& path) {
     if (action_is_remote()) {
       editor->load_file_in_background(wxFileName(file), [](bool loaded) {
         if (!loaded || !editor_instance) return;
-        if (auto* frame = dynamic_cast<zvrFrame*>(zvr_main_window()))
-          frame->add_to_recent_files(editor_instance->current_file.GetFullPath());
         if (zvrApp* app = zvr_app()) app->update_title_mark(true);
       });
       return;
     }
+    // A show opened by its path (a peer, the browser, the recent files, the
+    // start-up) leaves the recent files as they are: only Load and Save as add.
     if (editor->load_from_path(file)) {
-      add_to_recent_files(editor->current_file.GetFullPath());
       if (zvrApp* app = zvr_app()) app->update_title_mark(true);
     }
     return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include <GL/glew.h>
@@ -15,6 +16,7 @@
 #include "core/matrix_stack.h"
 #include "core/process_state.h"
 #include "core/canvas_mouse.h"
+#include "widgets/undo_group.h"
 
 std::set<zvr_pivot*> zvr_pivot::selected_pivots;
 
@@ -122,6 +124,12 @@ void zvr_pivot::on_mouse(const t_widget_mouse_event& event) {
     case 1:
       if (is_in_selection()) {
         const std::vector<zvr_pivot*> selected(selected_pivots.begin(), selected_pivots.end());
+        // A press let go where it was selects: the step stays, but the show is unchanged.
+        const bool moved = std::any_of(selected.begin(), selected.end(), [](const zvr_pivot* p) {
+          return p->transX != p->start_x || p->transY != p->start_y;
+        });
+        std::optional<zvr_undo_baseline_scope> unmoved;
+        if (!moved) unmoved.emplace();
         for (zvr_pivot* p : selected) p->store_undo_checkpoint(respect_lock);
       }
       break;

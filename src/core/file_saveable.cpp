@@ -5,10 +5,12 @@
 #include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/gdicmn.h>
+#include <wx/intl.h>
 #include <wx/tokenzr.h>
 
 #include "core/config.h"
 #include "core/logging.h"
+#include "core/messagebox.h"
 #include "core/modal_answers.h"
 #include "core/process_state.h"
 #include "core/replacing_file.h"
@@ -24,6 +26,13 @@ std::string lastfile_section(const wxString& setting_key) {
 }
 
 bool have_gui() { return wxTheApp && wxTheApp->IsGUI(); }
+
+// The extension of a wildcard of one pattern ("*.zvr"); empty for a list or a
+// described filter, which names no single kind of file.
+wxString single_extension(const wxString& wildcard) {
+  if (!wildcard.StartsWith("*.") || wildcard.find_first_of(";|* ", 1) != wxString::npos) return wxString();
+  return wildcard.Mid(2);
+}
 
 }  // namespace
 
@@ -95,6 +104,24 @@ bool zvr_filesaveable::show_file_dialog(bool open) {
       paths.Add(dialog.GetPath());
   }
   if (paths.empty()) return false;
+  if (!open) {
+    // A name typed without an extension gets the object's own, or its Load
+    // box (filtered by it) could never show the file. The dialog asked about
+    // replacing the name as typed, not this one: ask here.
+    const wxString extension = single_extension(wildcard);
+    wxFileName name(paths[0]);
+    if (!extension.empty() && !name.HasExt() && !name.GetName().empty()) {
+      name.SetExt(extension);
+      if (name.FileExists()) {
+        zvr_messagebox replace(zvr_main_window(),
+                               wxString::Format(wxGetTranslation("%s already exists. Do you want to replace it?"),
+                                                name.GetFullName()),
+                               title, wxYES_NO | wxNO_DEFAULT);
+        if (replace.ShowModal() != wxID_YES) return false;
+      }
+      paths[0] = name.GetFullPath();
+    }
+  }
 
   {
     SingletonAccessor<zvr_config> config;

@@ -136,7 +136,11 @@ void zvr_editor::switch_tab(int32_t index) {
   if (index == playlist_page) {
     if (auto* p = dynamic_cast<zvr_playlist*>(playlist_.get())) {
       close_undo_group();
-      p->store_undo_checkpoint_if_enabled(respect_lock);
+      {
+        // The playlist as it stands, to come back to: showing it changes nothing.
+        const zvr_undo_baseline_scope as_it_stands;
+        p->store_undo_checkpoint_if_enabled(respect_lock);
+      }
       close_undo_group();
     }
   } else if (index == keystone_page) {

@@ -108,19 +108,26 @@ bool check_show_archive_directory(std::uint64_t size,
     }
     const uint32_t packed = field(directory, p + 20, 4);
     const uint32_t unpacked = field(directory, p + 24, 4);
-    const std::size_t record = header + field(directory, p + 28, 2) + field(directory, p + 30, 2) +
-                               field(directory, p + 32, 2);
+    const std::size_t name_size = field(directory, p + 28, 2);
+    const std::size_t record = header + name_size + field(directory, p + 30, 2) + field(directory, p + 32, 2);
     if (packed == 0xFFFFFFFFu || unpacked == 0xFFFFFFFFu) {
       why = "the archive claims more than a show may hold";
+      return false;
+    }
+    if (directory.size() - p < record) {
+      why = "the archive's directory is damaged";
+      return false;
+    }
+    if (unpacked > max_show_entry_bytes) {
+      // The name as stored, for the operator to know which member it is.
+      why = wxString::Format("the entry %s is too large for a show (%u MB unpacked, at most %u MB)",
+                             wxString::From8BitData(directory.data() + p + header, std::min<std::size_t>(name_size, 64)),
+                             static_cast<unsigned>((std::uint64_t(unpacked) + (1u << 20) - 1) >> 20), static_cast<unsigned>(max_show_entry_bytes >> 20));
       return false;
     }
     claimed += unpacked;
     if (claimed > max_show_archive_bytes) {
       why = "the entries are too large for a show";
-      return false;
-    }
-    if (directory.size() - p < record) {
-      why = "the archive's directory is damaged";
       return false;
     }
     p += record;
@@ -230,14 +237,21 @@ bool unpack_show_archive(const std::string& zip, std::vector<t_archive_entry>& e
       why = wxString::Format("more than %d entries", static_cast<int>(max_show_archive_entries));
       return false;
     }
-    // The size the entry claims, within the limit: read in place, not regrown.
+    // The size the entry claims (the directory held it within the bound) is
+    // all it may give: an entry that inflates past it stops one byte over.
     const wxFileOffset claimed = entry->GetSize();
-    if (claimed > 0 && static_cast<std::size_t>(claimed) <= max_show_archive_bytes - total)
-      e.bytes.reserve(static_cast<std::size_t>(claimed));
+    const std::size_t limit = claimed >= 0 && static_cast<std::uint64_t>(claimed) < max_show_entry_bytes
+                                  ? static_cast<std::size_t>(claimed)
+                                  : max_show_entry_bytes;
+    if (claimed > 0) e.bytes.reserve(limit);  // read in place, not regrown
     for (;;) {
-      in.Read(chunk.data(), chunk.size());
+      in.Read(chunk.data(), std::min(chunk.size(), limit - e.bytes.size() + 1));
       const std::size_t got = in.LastRead();
       if (got == 0) break;
+      if (got > limit - e.bytes.size()) {
+        why = "the entry " + name + " unpacks to more than it claims";
+        return false;
+      }
       total += got;
       if (total > max_show_archive_bytes) {
         why = "the entries are too large for a show";

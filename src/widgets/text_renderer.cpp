@@ -39,6 +39,7 @@ constexpr int k_char_vertices = 4;
 struct baked_size {
   std::array<t_baked_glyph, k_glyph_count> glyphs{};
   int usable = 0;  // code points below this were baked; the atlas was full after
+  int atlas_height = zvr_glfont::k_atlas_height;
   zvr_gl_texture atlas{nullptr};
 };
 
@@ -157,7 +158,7 @@ struct zvr_glfont::impl {
   std::vector<float> build_quads(const baked_size& baked, const std::string& text) const {
     std::vector<float> quads;
     quads.reserve(text.size() * k_char_vertices * k_vertex_floats);
-    const float sw = 1.0f / k_atlas_width, th = 1.0f / k_atlas_height;
+    const float sw = 1.0f / k_atlas_width, th = 1.0f / static_cast<float>(baked.atlas_height);
     float pen = 0.0f;
     for (unsigned char c : text) {
       if (c >= baked.usable) continue;
@@ -203,11 +204,16 @@ bool zvr_glfont::bake_size(int pixel_size) {
     return false;
   }
 
-  std::vector<unsigned char> bitmap(static_cast<size_t>(k_atlas_width) * k_atlas_height, 0);
+  std::vector<unsigned char> bitmap;
   std::array<stbtt_bakedchar, k_glyph_count> chars{};
-  const int result = stbtt_BakeFontBitmap(font.data(), 0, static_cast<float>(pixel_size), bitmap.data(),
-                                          k_atlas_width, k_atlas_height, 0, k_glyph_count, chars.data());
   baked_size baked;
+  int result = 0;
+  for (;; baked.atlas_height *= 2) {
+    bitmap.assign(static_cast<size_t>(k_atlas_width) * static_cast<size_t>(baked.atlas_height), 0);
+    result = stbtt_BakeFontBitmap(font.data(), 0, static_cast<float>(pixel_size), bitmap.data(), k_atlas_width,
+                                  baked.atlas_height, 0, k_glyph_count, chars.data());
+    if (result > 0 || baked.atlas_height >= k_max_atlas_height) break;
+  }
   // A full atlas leaves the later code points without a glyph.
   baked.usable = result > 0 ? k_glyph_count : -result;
   for (int i = 0; i < k_glyph_count; ++i) {
@@ -221,7 +227,7 @@ bool zvr_glfont::bake_size(int pixel_size) {
   GLint unpack_alignment = 4;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack_alignment);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, k_atlas_width, k_atlas_height, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, k_atlas_width, baked.atlas_height, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
                bitmap.data());
   glPixelStorei(GL_UNPACK_ALIGNMENT, unpack_alignment);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -386,6 +392,11 @@ const t_baked_glyph* zvr_glfont::glyph(int pixel_size, int code) const {
 unsigned int zvr_glfont::atlas_texture(int pixel_size) const {
   const auto it = impl_->sizes.find(pixel_size);
   return it == impl_->sizes.end() ? 0u : it->second.atlas.get();
+}
+
+int zvr_glfont::atlas_height(int pixel_size) const {
+  const auto it = impl_->sizes.find(pixel_size);
+  return it == impl_->sizes.end() ? 0 : it->second.atlas_height;
 }
 
 bool zvr_glfont::geometry_info(int pixel_size, const std::string& text, t_geometry_info* info) const {

@@ -37,7 +37,10 @@ bool glyphs_fit_atlas_width(const unsigned char* font, int pixel_size);
 class zvr_glfont {
  public:
   static constexpr int k_atlas_width = 1024;
+  // An atlas starts this high and doubles, up to the most, until every
+  // Latin-1 glyph of the size fits (a wider font needs more rows).
   static constexpr int k_atlas_height = 128;
+  static constexpr int k_max_atlas_height = 1024;
   // A string is built on the CPU for this many draws, then kept as a vertex array.
   static constexpr int k_draws_before_vertex_array = 100;
   // Most strings kept per size; beyond that the least recently drawn goes, so
@@ -87,6 +90,7 @@ class zvr_glfont {
   // Inspection.
   const t_baked_glyph* glyph(int pixel_size, int code) const;  // null when not baked
   unsigned int atlas_texture(int pixel_size) const;             // 0 when not baked
+  int atlas_height(int pixel_size) const;                       // 0 when not baked
   struct t_geometry_info {
     int use_count;
     int char_count;

@@ -13,10 +13,15 @@ void log_stack_empty() {
   wxLog::OnLog(wxLOG_Debug, "undo warning: stack empty!", info);
 }
 
+// Main thread, as the groups: open zvr_undo_baseline_scope objects.
+int g_baseline_depth = 0;
+
 // Every stored checkpoint joins the present action's group, and a new
 // change makes the undone groups unreachable.
 void collect_checkpoint(const zvr_wptr<zvr_widget>& owner) {
-  current_undo_group().add(owner);
+  t_undo_group& group = current_undo_group();
+  group.add(owner);
+  if (g_baseline_depth == 0) group.changes = true;
   redo_groups().clear();
 }
 
@@ -67,8 +72,12 @@ void close_undo_group() {
   if (current.empty()) return;
   undo_groups().push_back(current);
   current.widgets.clear();
-  ++g_closed_groups;
+  if (current.changes) ++g_closed_groups;
+  current.changes = false;
 }
+
+zvr_undo_baseline_scope::zvr_undo_baseline_scope() { ++g_baseline_depth; }
+zvr_undo_baseline_scope::~zvr_undo_baseline_scope() { --g_baseline_depth; }
 
 void undo_redo_group(t_undo_group_queue& destination, t_undo_group_queue& source,
                      void (zvr_widget::*op)()) {
@@ -100,6 +109,7 @@ void redo_last_group() { undo_redo_group(undo_groups(), redo_groups(), &zvr_widg
 void clear_undo_groups() {
   // The action under way too: a load's own checkpoints are no user change.
   current_undo_group().widgets.clear();
+  current_undo_group().changes = false;
   undo_groups().clear();
   redo_groups().clear();
 }

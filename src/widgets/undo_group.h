@@ -15,6 +15,9 @@ struct t_undo_group {
   std::multimap<const zvr_widget*, zvr_wptr<zvr_widget>> widgets;
   // 1: undo the surviving widgets when one is gone; 0: discard such a group.
   int32_t apply_to_survivors = 0;
+  // Some checkpoint of it was stored outside a zvr_undo_baseline_scope: the
+  // action changed the show.
+  bool changes = false;
 
   // No effect when the widget is already a live member.
   void add(const zvr_wptr<zvr_widget>& w);
@@ -31,8 +34,20 @@ t_undo_group_queue& redo_groups();
 
 // Moves a non-empty current group onto the undo stack; the flag stays.
 void close_undo_group();
-// How many user actions changed something (non-empty groups closed) so far.
+// How many user actions changed something (groups closed with `changes`) so far.
 uint64_t closed_undo_group_count();
+
+// Checkpoints stored while one lives record the state as it stands (a page
+// shown, a press that moved nothing), for later steps to come back to: they
+// join the group as any other, but make no change of the show of it. Main
+// thread, nested freely.
+class zvr_undo_baseline_scope {
+ public:
+  zvr_undo_baseline_scope();
+  ~zvr_undo_baseline_scope();
+  zvr_undo_baseline_scope(const zvr_undo_baseline_scope&) = delete;
+  zvr_undo_baseline_scope& operator=(const zvr_undo_baseline_scope&) = delete;
+};
 
 // Moves one group from source to destination, calling op on its widgets in
 // address order. Groups that lost a member with flag 0 are dropped and the

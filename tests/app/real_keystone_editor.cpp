@@ -1,3 +1,5 @@
+#include <GL/glew.h>
+
 #include "real_keystone_editor.h"
 
 #include <string>
@@ -6,6 +8,8 @@
 #include "app/keystone_editor_setup.h"
 #include "app/zvr_app.h"
 #include "clips/clip.h"
+#include "keystone/keystone_editor.h"
+#include "keystone/keystone_element.h"
 #include "output_pictures.h"
 #include "show/track_manager.h"
 #include "test_environment.h"
@@ -37,6 +41,13 @@ void real_keystone_editor_test::show_still(const wxString& file) {
 void real_keystone_editor_test::focus_canvas() {
   canvas_->SetFocus();
   pump_events(50);
+}
+
+zvr_keystone2pivot* real_keystone_editor_test::first_element_pivot(std::size_t index) const {
+  if (!editor_ || editor_->elements().empty()) return nullptr;
+  zvr_keystone2element& element = *editor_->elements().front();
+  if (!element.base.bshowconstruction || index >= element.base.pivots.size()) return nullptr;
+  return element.base.pivots[index].get();
 }
 
 void real_keystone_editor_test::TearDown() {

@@ -8,6 +8,7 @@
 
 class zvr_clip;
 class zvr_keystone2;
+class zvr_keystone2pivot;
 
 namespace zvr_test {
 
@@ -27,6 +28,9 @@ class real_keystone_editor_test : public real_main_window_test {
   void show_still(const wxString& file);
   // Keys go to the main window's canvas.
   void focus_canvas();
+  // The pivot of that index of the first element when it shows its
+  // construction (its pivots are drawn); null otherwise.
+  zvr_keystone2pivot* first_element_pivot(std::size_t index) const;
   // The clips and the undo steps go before the window.
   void TearDown() override;
 

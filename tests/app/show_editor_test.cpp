@@ -473,7 +473,8 @@ TEST_F(ShowFiles, SaveWritesTheMembersInOrderAndLoadingThemSavesTheSameXml) {
   EXPECT_EQ(archive_entries(first), k_members);
   {
     SingletonAccessor<zvr_config> cfg;
-    EXPECT_EQ(std::string(cfg->get_string("/filesaving/lastfile/", "mru_showfile0", "").utf8_str()), first);
+    EXPECT_NE(std::string(cfg->get_string("/filesaving/lastfile/", "mru_showfile0", "").utf8_str()), first)
+        << "Save put the show on the recent files";
   }
   // The still's path is stored relative to the show's folder.
   const std::vector<t_archive_entry> a = archive_of(first);
@@ -495,6 +496,12 @@ TEST_F(ShowFiles, SaveWritesTheMembersInOrderAndLoadingThemSavesTheSameXml) {
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame());
   const std::string second = folder + "/second.zvr";
   ASSERT_TRUE(save_as(second));
+  {
+    SingletonAccessor<zvr_config> cfg;
+    EXPECT_EQ(std::string(cfg->get_string("/filesaving/lastfile/", "mru_showfile0", "").utf8_str()), second);
+    EXPECT_EQ(std::string(cfg->get_string("/filesaving/lastfile/", "mru_showfile1", "").utf8_str()), first)
+        << "Load put the show on the recent files";
+  }
   const std::vector<t_archive_entry> b = archive_of(second);
   ASSERT_EQ(b.size(), a.size());
   for (std::size_t i = 0; i + 1 < a.size(); ++i) {  // config.xml is the settings of the moment
@@ -555,6 +562,24 @@ TEST_F(ShowFiles, OscLoadsAShowFile) {
   ASSERT_EQ(g_set->patch_count(), 0);
   ASSERT_TRUE(send_osc("/zvr/master/load_showfile s '" + file + "'"));
   EXPECT_TRUE(frames_until([] { return g_set->patch_count() == 1; }));
+}
+
+// Another instance's live sign and time signal reach the show while it
+// plays: nobody edited it, so it still counts as saved.
+TEST_F(ShowFiles, APeersLiveSignAndTimeSignalLeaveTheShowSaved) {
+  if (!have_tool("oscsend")) GTEST_SKIP() << "liblo-tools missing";
+  const std::string folder = scratch("livesign");
+  start_program_with_osc(160, 90);
+  build_show(folder);
+  ASSERT_TRUE(save_as(folder + "/saved.zvr"));
+  ASSERT_FALSE(editor().unsaved_changes());
+  for (int second = 1; second <= 3; ++second) {
+    const std::string ms = std::to_string(40000 + 1000 * second);
+    ASSERT_TRUE(send_osc("/zvr/reply s livesign i " + ms + " i 100 i 0 f 0 i 4 i 160 i 90"));
+    ASSERT_TRUE(send_osc("/zvr/sync i " + ms));
+    for (int i = 0; i < 25; ++i) ASSERT_TRUE(frame());
+  }
+  EXPECT_FALSE(editor().unsaved_changes());
 }
 
 // TinyXML reads a nested element by calling itself: a set nested this deep

@@ -249,6 +249,44 @@ TEST_F(FileSaveableTest, TheStoredPositionIsPulledBackOnlyFromTheRightAndBottom)
   }
 }
 
+// A name chosen for saving without an extension gets the object's own; one
+// that has an extension keeps it. The file so named already there is asked
+// about, as the dialog asked only about the name typed.
+TEST_F(FileSaveableTest, ASaveNameWithoutExtensionGetsTheObjectsOwn) {
+  if (!zvr_test::have_display()) GTEST_SKIP() << "no X display";
+  make_file("taken.zvrplaylist");
+  const struct {
+    const char* typed;
+    std::vector<int> answers;  // to the question about replacing
+    const char* saved;         // null: nothing saved
+  } cases[] = {
+      {"trial", {}, "trial.zvrplaylist"},
+      {"trial.v2", {}, "trial.v2"},
+      {"trial.zvrplaylist", {}, "trial.zvrplaylist"},
+      {"taken", {wxID_YES}, "taken.zvrplaylist"},
+      {"taken", {wxID_NO}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    recording_saveable object;
+    zvr_modal_answers::queue_file(from_bytes(dir_ + c.typed));
+    for (const int a : c.answers) zvr_modal_answers::queue_result(a);
+    object.save_as();
+    EXPECT_EQ(zvr_modal_answers::pending_results(), 0u) << "the question was not asked";
+    if (c.saved)
+      EXPECT_EQ(object.saved, std::vector<std::string>{dir_ + c.saved});
+    else
+      EXPECT_TRUE(object.saved.empty());
+    zvr_modal_answers::clear();
+  }
+  // A filter of several kinds names none to add.
+  recording_saveable media("Footage");
+  media.wildcard = "Media files (*.jpg;*.avi)|*.jpg;*.avi";
+  zvr_modal_answers::queue_file(from_bytes(dir_ + "clip"));
+  media.save_as();
+  EXPECT_EQ(media.saved, std::vector<std::string>{dir_ + "clip"});
+}
+
 TEST_F(FileSaveableTest, TheDefaultPositionIsTen) {
   recording_saveable object;
   zvr_modal_answers::queue_file(from_bytes(dir_ + "p.zvrplaylist"));

@@ -17,6 +17,7 @@
 #include "show/layer_manager.h"
 #include "show/track.h"
 #include "show/track_manager.h"
+#include "program_font.h"
 #include "test_environment.h"
 #include "widget_frame.h"
 #include "widgets/pick_list.h"
@@ -193,9 +194,11 @@ class layer_manager_draw_test : public layer_fixture {
     return hits.empty() ? nullptr : g_widgetregistry->get_widget(hits.front()).get();
   }
   static const zvr_widget* top_widget_at(const zvr_widget& w) { return top_widget_at(w.screen_rect); }
-  // A read-back held against golden/<name>.png (or written as it).
+  // A read-back held against golden/<name>.png (or written as it), its
+  // text in the program font; with another font in its place, against that
+  // font's own (golden/<name>.<font>.png).
   static void expect_picture(const std::string& name, const std::vector<uint8_t>& first) {
-    const fs::path path = golden_path(name + ".png");
+    const fs::path path = golden_path(name + zvr_test::golden_font_suffix() + ".png");
     const char* write = std::getenv("ZVR_WRITE_GOLDENS");
     if (write && std::string(write) == "1") {
       ASSERT_TRUE(save_png(path, first, width, height)) << path;

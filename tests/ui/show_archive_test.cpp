@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -132,6 +133,12 @@ TEST(ShowArchive, TheDirectoryIsCheckedBeforeAnyEntryIsRead) {
     set_field(zip, records[1] + 24, 4, second);
     return zip;
   };
+  // Nine members each within a member's bound, and past the archive's together.
+  const auto many_claiming = [](uint32_t each) {
+    std::string zip = packed(numbered(9));
+    for (const std::size_t at : directory_records(zip)) set_field(zip, at + 24, 4, each);
+    return zip;
+  };
   std::string many = good;
   set_field(many, end + 8, 2, 5000);
   set_field(many, end + 10, 2, 5000);
@@ -147,7 +154,9 @@ TEST(ShowArchive, TheDirectoryIsCheckedBeforeAnyEntryIsRead) {
     const char* why;
   } cases[] = {
       {"one member past the bound", claiming(600u << 20, 4), "too large"},
-      {"two members past it together", claiming(300u << 20, 300u << 20), "too large"},
+      {"one member past a member's bound", claiming(static_cast<uint32_t>(max_show_entry_bytes) + 1, 4),
+       "zvr_saved.zvs is too large"},
+      {"members past it together", many_claiming(60u << 20), "too large"},
       {"the zip64 size mark", claiming(0xFFFFFFFFu, 4), "more than a show"},
       {"more entries than a show has", many, "entries"},
       {"the zip64 directory mark", zip64, "more than a show"},
@@ -160,7 +169,8 @@ TEST(ShowArchive, TheDirectoryIsCheckedBeforeAnyEntryIsRead) {
     wxString why;
     EXPECT_FALSE(check_show_archive_directory(c.zip.size(), std::ref(reads), why));
     EXPECT_NE(why.find(c.why), wxString::npos) << why;
-    for (const auto& [offset, count] : reads.asked) EXPECT_GE(offset, c.zip.size() - (22 + 65535)) << count;
+    const std::size_t tail = std::min<std::size_t>(c.zip.size(), 22 + 65535);
+    for (const auto& [offset, count] : reads.asked) EXPECT_GE(offset, c.zip.size() - tail) << count;
     // Unpacking refuses it the same way, before it inflates anything.
     std::vector<t_archive_entry> back;
     EXPECT_FALSE(unpack_show_archive(c.zip, back, why));
@@ -168,6 +178,20 @@ TEST(ShowArchive, TheDirectoryIsCheckedBeforeAnyEntryIsRead) {
   counted_reads reads{good, {}};
   wxString why;
   EXPECT_TRUE(check_show_archive_directory(good.size(), std::ref(reads), why)) << why;
+}
+
+// An entry that inflates to more than its records claim (the directory's
+// and its own header's alike) stops at the claim, whatever follows.
+TEST(ShowArchive, AnEntryThatInflatesPastItsClaimStopsThere) {
+  std::string zip = packed({{"zvr_saved.zvrplaylist", std::string(1 << 20, 'a')}, {"config.xml", "<c/>"}});
+  const std::size_t local = zip.find("PK\3\4");
+  ASSERT_EQ(local, 0u);
+  set_field(zip, local + 22, 4, 1000);
+  set_field(zip, directory_records(zip)[0] + 24, 4, 1000);
+  std::vector<t_archive_entry> back;
+  wxString why;
+  EXPECT_FALSE(unpack_show_archive(zip, back, why));
+  EXPECT_NE(why.find("zvr_saved.zvrplaylist unpacks to more than it claims"), wxString::npos) << why;
 }
 
 // From a file: one larger than the bound is refused by its size (a sparse

@@ -1,5 +1,6 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
+#include <stb_truetype.h>
 
 #include <cstring>
 #include <filesystem>
@@ -61,9 +62,34 @@ size_t directory_entry(const bytes& f, const char* tag) {
 }
 uint32_t table_offset(const bytes& f, const char* tag) { return get_u32(f, directory_entry(f, tag) + 8); }
 
-// Offset of a glyph's data in the file (the font uses short glyph locations).
-uint32_t glyph_offset(const bytes& f, uint32_t glyph) {
-  return table_offset(f, "glyf") + get_u16(f, table_offset(f, "loca") + glyph * 2) * 2;
+// The font's glyph locations: short (halved, 16 bits) or long (32 bits), as its header says.
+bool long_locations(const bytes& f) { return get_u16(f, table_offset(f, "head") + 50) != 0; }
+uint32_t glyph_location(const bytes& f, uint32_t glyph) {
+  const uint32_t loca = table_offset(f, "loca");
+  return long_locations(f) ? get_u32(f, loca + glyph * 4) : get_u16(f, loca + glyph * 2) * 2;
+}
+// A location past any glyph data of the font.
+void put_location_past_glyf(bytes& f, uint32_t glyph) {
+  const uint32_t loca = table_offset(f, "loca");
+  if (long_locations(f))
+    put_u32(f, loca + glyph * 4, 0x7FFFFFFF);
+  else
+    put_u16(f, loca + glyph * 2, 0xFFFF);
+}
+// Offset of a glyph's data in the file.
+uint32_t glyph_offset(const bytes& f, uint32_t glyph) { return table_offset(f, "glyf") + glyph_location(f, glyph); }
+// The glyph of the first Latin-1 code point from 0xC0 on drawn from other glyphs (an
+// accented letter); 0 when the font has none.
+uint32_t compound_latin1_glyph(const bytes& f) {
+  stbtt_fontinfo info;
+  if (!stbtt_InitFont(&info, f.data(), 0)) return 0;
+  for (int code = 0xC0; code <= 0xFF; ++code) {
+    const uint32_t glyph = static_cast<uint32_t>(stbtt_FindGlyphIndex(&info, code));
+    if (glyph != 0 && glyph_location(f, glyph + 1) > glyph_location(f, glyph) &&
+        static_cast<int16_t>(get_u16(f, glyph_offset(f, glyph))) < 0)
+      return glyph;
+  }
+  return 0;
 }
 
 std::unique_ptr<zvr_test::gl_test_window> make_window(int width, int height) {
@@ -117,9 +143,9 @@ class TextRendererTest : public ::testing::Test {
     for (uint8_t v : cov) sum += v;
     return sum;
   }
-  static std::vector<uint8_t> atlas(unsigned int texture) {
-    std::vector<uint8_t> texels(static_cast<size_t>(zvr_glfont::k_atlas_width) * zvr_glfont::k_atlas_height);
-    glBindTexture(GL_TEXTURE_2D, texture);
+  static std::vector<uint8_t> atlas(const zvr_glfont& font, int size) {
+    std::vector<uint8_t> texels(static_cast<size_t>(zvr_glfont::k_atlas_width) * static_cast<size_t>(font.atlas_height(size)));
+    glBindTexture(GL_TEXTURE_2D, font.atlas_texture(size));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, texels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -170,11 +196,29 @@ TEST_F(TextRendererTest, BakesTheFourSizesOfTheProgramFont) {
   EXPECT_TRUE(log_->texts(wxLOG_Error).empty());
 }
 
+// A font wider than the program's (the set-up's fallback) needs more rows at
+// 36 pixels: the atlas grows for it, and every Latin-1 glyph is there.
+TEST_F(TextRendererTest, AWideFontGetsATallerAtlasAndAllItsGlyphs) {
+  const std::string wide = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  if (!fs::exists(wide)) GTEST_SKIP() << "no " << wide;
+  zvr_glfont font(wide);
+  ASSERT_TRUE(font.fonts_ready());
+  EXPECT_GT(font.atlas_height(36), zvr_glfont::k_atlas_height);
+  EXPECT_LE(font.atlas_height(36), zvr_glfont::k_max_atlas_height);
+  for (int size : {14, 18, 24, 36}) EXPECT_NE(font.glyph(size, 255), nullptr) << size;
+  // The last glyph is drawn from the rows of the taller atlas.
+  const t_baked_glyph* y_dieresis = font.glyph(36, 255);
+  ASSERT_NE(y_dieresis, nullptr);
+  EXPECT_GT(y_dieresis->y1, zvr_glfont::k_atlas_height);
+  font.draw_string(36, "\xFF", 0, 10);
+  EXPECT_GT(total(coverage()), 0);
+}
+
 TEST_F(TextRendererTest, DrawsTheBakedGlyphPixelExactAtTheCurrentOrigin) {
   zvr_glfont font(font_path());
   const t_baked_glyph* g = font.glyph(18, 0xE9);
   ASSERT_NE(g, nullptr);
-  const std::vector<uint8_t> texels = atlas(font.atlas_texture(18));
+  const std::vector<uint8_t> texels = atlas(font, 18);
 
   // One canvas unit right and up: the baseline origin is at pixel x = 10 and
   // 10 + 4 pixels above the bottom.
@@ -382,7 +426,8 @@ TEST(TrueTypeCheck, TheProgramFontPasses) {
 TEST_F(TextRendererTest, FilesThatAreNoUsableFontAreRefusedWithACode) {
   const bytes good = read_file(font_path());
   ASSERT_GT(good.size(), 1000u);
-  const uint32_t glyph_e_acute = 171;  // the font's glyph for code point 233, a compound glyph
+  const uint32_t accented = compound_latin1_glyph(good);
+  ASSERT_NE(accented, 0u) << "the font draws no accented letter from other glyphs";
 
   struct bad_case {
     const char* name;
@@ -419,7 +464,7 @@ TEST_F(TextRendererTest, FilesThatAreNoUsableFontAreRefusedWithACode) {
       {"glyph location past glyf",
        [&] {
          bytes f = good;
-         put_u16(f, table_offset(f, "loca") + (glyph_e_acute + 1) * 2, 0xFFFF);
+         put_location_past_glyf(f, accented + 1);
          return f;
        },
        "glyph"},
@@ -435,9 +480,9 @@ TEST_F(TextRendererTest, FilesThatAreNoUsableFontAreRefusedWithACode) {
       {"compound glyph naming itself",
        [&] {
          bytes f = good;
-         const uint32_t at = glyph_offset(f, glyph_e_acute);
+         const uint32_t at = glyph_offset(f, accented);
          EXPECT_LT(static_cast<int16_t>(get_u16(f, at)), 0) << "expected a compound glyph";
-         put_u16(f, at + 12, glyph_e_acute);
+         put_u16(f, at + 12, accented);
          return f;
        },
        "nested"},
@@ -493,5 +538,5 @@ TEST_F(TextRendererTest, AFontBeyondOneMebibyteIsReadWhole) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(std::memcmp(a, b, sizeof(t_baked_glyph)), 0) << code;
   }
-  EXPECT_EQ(atlas(original.atlas_texture(36)), atlas(moved.atlas_texture(36)));
+  EXPECT_EQ(atlas(original, 36), atlas(moved, 36));
 }

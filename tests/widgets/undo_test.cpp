@@ -139,6 +139,40 @@ TEST_F(UndoGroupTest, ActionWithoutCheckpointsLeavesTheStacks) {
   EXPECT_TRUE(redo_groups().empty());
 }
 
+// Checkpoints of the state as it stands (a page shown, a press that moved
+// nothing) are undo steps but no change of the show; an action with any
+// other checkpoint is one.
+TEST_F(UndoGroupTest, OnlyActionsWithACheckpointOutsideABaselineCountAsChanges) {
+  close_undo_group();
+  const uint64_t before = closed_undo_group_count();
+  const std::size_t steps = undo_groups().size();
+  {
+    zvr_undo_group_scope shown(0);
+    const zvr_undo_baseline_scope as_it_stands;
+    a->edit(a->state);
+  }
+  EXPECT_EQ(undo_groups().size(), steps + 1) << "the step stays";
+  EXPECT_EQ(closed_undo_group_count(), before);
+  {
+    zvr_undo_group_scope moved(0);
+    {
+      const zvr_undo_baseline_scope as_it_stands;
+      a->edit(a->state);
+    }
+    b->edit(3);
+  }
+  EXPECT_EQ(closed_undo_group_count(), before + 1);
+  // A show loaded forgets the action being collected, its mark too.
+  b->edit(4);
+  clear_undo_groups();
+  {
+    const zvr_undo_baseline_scope as_it_stands;
+    a->edit(a->state);
+  }
+  close_undo_group();
+  EXPECT_EQ(closed_undo_group_count(), before + 1);
+}
+
 TEST_F(UndoGroupTest, GroupWithADeletedWidget) {
   struct {
     int32_t flag;
