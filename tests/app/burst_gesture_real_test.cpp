@@ -1,0 +1,187 @@
+// Gestures whose way or drop place matters, under the real pointer: each
+// ends the same at human speed (a frame between the steps) and in one
+// xdotool burst (press, moves and release with no pause, no frame between).
+// A route's box flung onto the lower-left panel deletes its route; a clip
+// card flung onto the layers is placed there, flung within the page it stays
+// where it was let go, and either way a later slow drag still works.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/gl_canvas.h"
+#include "app/zvr_app.h"
+#include "clips/clip.h"
+#include "controls/lower_left_panel.h"
+#include "core/process_state.h"
+#include "media/globalmediacache.h"
+#include "output_pictures.h"
+#include "real_main_window.h"
+#include "show/layer_manager.h"
+#include "show/track.h"
+#include "show/track_manager.h"
+#include "test_environment.h"
+#include "ui/editor.h"
+#include "ui/editor_clips.h"
+#include "widgets/route.h"
+#include "widgets/widget_registry.h"
+
+namespace {
+
+std::string number(int v) { return std::to_string(v); }
+
+enum class pace { human, burst };
+
+const char* name_of(pace p) { return p == pace::human ? "at human speed" : "in a burst"; }
+
+class RealBurstGesture : public zvr_test::real_main_window_test {
+ protected:
+  void SetUp() override {
+    open_main_window({1000, 400, 900, 600}, {{"/windows/misc/editor", "last_active_tab", "2"},
+                                             {"/windows/misc/", "layer_default_fadein", "0"}});
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_NE(editor_instance, nullptr);
+    ASSERT_EQ(editor_instance->current_page(), zvr_editor::live_editor_page);
+    ASSERT_NE(zvr_trackmanager::instance, nullptr);
+    ASSERT_EQ(zvr_trackmanager::instance->tracks.size(), 2u);
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(frame());
+  }
+  zvr_track& track(int i) { return *zvr_trackmanager::instance->tracks.at(static_cast<std::size_t>(i)); }
+
+  // A press at `from`, `steps` moves on the straight way to `to`, the
+  // release; at human speed a 100 ms frame after each, in a burst one
+  // xdotool command. `keys` are held down around it.
+  bool gesture(pace p, const wxPoint& from, const wxPoint& to, int steps, const std::vector<std::string>& keys = {}) {
+    if (!move_to(from + wxPoint(-30, 20)) || !frame()) return false;
+    const auto step_point = [&](int i) {
+      return wxPoint(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
+    };
+    const auto released = [] { return g_widgetregistry->active_widget.get() == nullptr; };
+    if (p == pace::burst) {
+      std::vector<std::string> args;
+      for (const std::string& k : keys) args.insert(args.end(), {"keydown", k});
+      args.insert(args.end(), {"mousemove", number(from.x), number(from.y), "mousedown", "1"});
+      for (int i = 1; i <= steps; ++i) {
+        const wxPoint at = step_point(i);
+        args.insert(args.end(), {"mousemove", number(at.x), number(at.y)});
+      }
+      args.insert(args.end(), {"mouseup", "1"});
+      for (const std::string& k : keys) args.insert(args.end(), {"keyup", k});
+      if (!at_once(args, released)) return false;
+      return frame() && frame();
+    }
+    for (const std::string& k : keys)
+      if (!zvr_test::xdotool({"keydown", k})) return false;
+    bool ok = move_to(from) && frame() && real({"mousedown", "1"}, [] { return true; }) && frame();
+    // 120 ms a step, three frames: what a frame drew
+    // under the pointer is on the canvas for the next event.
+    for (int i = 1; ok && i <= steps; ++i) ok = move_to(step_point(i)) && frame() && frame() && frame();
+    ok = ok && real({"mouseup", "1"}, released);
+    for (const std::string& k : keys) ok = zvr_test::xdotool({"keyup", k}) && ok;
+    return ok && frame() && frame();
+  }
+  // A point of the widget where it is the first hit.
+  bool bare_point_of(const zvr_widget& w, wxPoint& at) const {
+    return real_main_window_test::bare_point_of(w, {0.5f, 0.25f, 0.75f, 0.1f, 0.9f, 0.4f, 0.6f},
+                                                {0.5f, 0.3f, 0.7f, 0.1f, 0.9f, 0.2f, 0.8f}, at);
+  }
+  zvr_wptr<zvr_clip> new_card(const char* name) {
+    canvas_->SetCurrent(*session_->app().get_glcontext());
+    zvr_cached_media* medium = g_globalmediacache->get_media(zvr_test::write_still(name, {200, 20, 40}, 16, 12));
+    EXPECT_NE(medium, nullptr);
+    if (!medium) return {};
+    const zvr_wptr<zvr_clip> clip = editor_instance->new_clip(medium);
+    zvr_bring_editor_clip_to_front(clip);  // over the cards of the cases before, at the same place
+    return clip;
+  }
+  static bool listed(const zvr_clip& clip) {
+    for (const zvr_clip* c : zvr_editor_clips_in_order())
+      if (c == &clip) return true;
+    return false;
+  }
+};
+
+struct gesture_case {
+  const char* what;
+  std::function<void(pace)> run;
+};
+
+TEST_F(RealBurstGesture, EachGestureEndsAtHumanSpeedAsInABurst) {
+  const std::vector<gesture_case> cases = {
+      {"a route's box onto the lower-left panel deletes the route",
+       [this](pace p) {
+         zvr_widget& source = track(0).fader;
+         zvr_widget& target = track(1).fader;
+         ASSERT_TRUE(gesture(pace::human, screen_point_of(source, 0.5f, 0.5f), screen_point_of(target, 0.5f, 0.5f), 3,
+                             {"shift"}));
+         ASSERT_TRUE(source.outgoing_routes && source.outgoing_routes->size() == 1u) << "the Shift drag made a route";
+         const zvr_wptr<zvr_route> route = source.outgoing_routes->back();
+         zvr_test::pump_events(600);  // no double click with the press before
+         ASSERT_TRUE(move_to(screen_point_of(target, 0.5f, 0.5f)) && frame());
+         ASSERT_TRUE(real({"click", "--repeat", "2", "--delay", "40", "1"}, [&] { return target.toggled; }));
+         ASSERT_TRUE(frame() && frame());
+         ASSERT_GT(route->screen_rect.x2 - route->screen_rect.x1, 10.0f) << "the box is shown";
+         wxPoint panel;
+         ASSERT_TRUE(bare_point_of(*zvr_get_linksunten(), panel));
+         zvr_test::pump_events(600);
+         ASSERT_TRUE(gesture(p, screen_point_of(*route, 0.3f, 0.5f), panel, 3));
+         EXPECT_FALSE(route) << "the route is deleted";
+         EXPECT_TRUE(!source.outgoing_routes || source.outgoing_routes->empty());
+         target.toggled = false;
+       }},
+      {"a clip card onto the layer panel is placed on a layer and jumps back",
+       [this](pace p) {
+         const zvr_wptr<zvr_clip> card = new_card(p == pace::human ? "slow-layer" : "burst-layer");
+         ASSERT_TRUE(card);
+         ASSERT_TRUE(frame() && frame());
+         zvr_clip& clip = *card;
+         const float x = clip.transX, y = clip.transY;
+         wxPoint layers;
+         ASSERT_TRUE(bare_point_of(*g_layermanager, layers));
+         ASSERT_TRUE(gesture(p, screen_point_of(clip, 0.5f, 0.5f), layers, 3));
+         ASSERT_TRUE(card);
+         EXPECT_FALSE(clip.layers.empty()) << "placed on a layer";
+         EXPECT_TRUE(listed(clip));
+         EXPECT_FLOAT_EQ(clip.transX, x) << "the card jumps back";
+         EXPECT_FLOAT_EQ(clip.transY, y);
+         EXPECT_FLOAT_EQ(clip.scale, clip.base_scale);
+         // A slow drag of another card afterwards still ends on a layer.
+         const zvr_wptr<zvr_clip> next = new_card(p == pace::human ? "slow-next" : "burst-next");
+         ASSERT_TRUE(next);
+         ASSERT_TRUE(frame() && frame());
+         ASSERT_TRUE(bare_point_of(*g_layermanager, layers));
+         ASSERT_TRUE(gesture(pace::human, screen_point_of(*next, 0.5f, 0.5f), layers, 3));
+         EXPECT_FALSE(next->layers.empty()) << "a later slow drop is taken";
+         EXPECT_FLOAT_EQ(next->scale, next->base_scale);
+       }},
+      {"a clip card within the page stays where it was let go",
+       [this](pace p) {
+         const zvr_wptr<zvr_clip> card = new_card(p == pace::human ? "slow-page" : "burst-page");
+         ASSERT_TRUE(card);
+         ASSERT_TRUE(frame() && frame());
+         zvr_clip& clip = *card;
+         const t_rect4f start = clip.screen_rect;
+         ASSERT_GT(start.x2, start.x1);
+         const wxPoint from = screen_point_of(clip, 0.5f, 0.5f);
+         ASSERT_TRUE(gesture(p, from, from + wxPoint(150, -30), 3));
+         ASSERT_TRUE(card);
+         EXPECT_TRUE(listed(clip)) << "still in the editor's list";
+         EXPECT_TRUE(clip.layers.empty());
+         EXPECT_FLOAT_EQ(clip.scale, clip.base_scale) << "let go within the editor's centre";
+         EXPECT_NEAR(clip.screen_rect.x1 - start.x1, 150.0f, 3.0f) << "the card stays where it was let go";
+         EXPECT_NEAR(clip.screen_rect.y1 - start.y1, 30.0f, 3.0f);
+         zvr_retire_editor_clip(card);  // not under the next case's card
+         ASSERT_TRUE(frame());
+       }},
+  };
+  for (const gesture_case& c : cases)
+    for (pace p : {pace::human, pace::burst}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + name_of(p));
+      c.run(p);
+      if (HasFatalFailure()) return;
+      zvr_test::pump_events(600);  // no double click with the gesture before
+    }
+}
+
+}  // namespace
