@@ -14,6 +14,7 @@
 #include "app/zvr_app.h"
 #include "clips/clip.h"
 #include "controls/lower_left_panel.h"
+#include "controls/text_buttons.h"
 #include "core/process_state.h"
 #include "media/globalmediacache.h"
 #include "output_pictures.h"
@@ -182,6 +183,45 @@ TEST_F(RealBurstGesture, EachGestureEndsAtHumanSpeedAsInABurst) {
       if (HasFatalFailure()) return;
       zvr_test::pump_events(600);  // no double click with the gesture before
     }
+}
+
+// A card carried slowly onto the "Playlist" tab and held there, the pointer
+// resting (no motion comes), opens that page after two seconds; the card is
+// still carried there and a drop onto the layers places it.
+TEST_F(RealBurstGesture, ACardHeldOnThePlaylistTabOpensThePageAndStaysCarried) {
+  const zvr_wptr<zvr_clip> card = new_card("held");
+  ASSERT_TRUE(card);
+  ASSERT_TRUE(frame() && frame());
+  zvr_clip& clip = *card;
+  const zvr_widget& tab = *editor_instance->tab_buttons.at(zvr_editor::playlist_page);
+  ASSERT_GT(tab.screen_rect.x2, tab.screen_rect.x1);
+  const wxPoint from = screen_point_of(clip, 0.5f, 0.5f), to = screen_point_of(tab, 0.5f, 0.5f);
+  ASSERT_TRUE(move_to(from) && frame());
+  ASSERT_TRUE(real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
+  for (int i = 1; i <= 4; ++i) {
+    ASSERT_TRUE(move_to(wxPoint(from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4)));
+    ASSERT_TRUE(frame() && frame() && frame());
+  }
+  // Resting: 1.8 s keeps the page, 2.6 s opens the Playlist.
+  for (int i = 0; i < 45; ++i) ASSERT_TRUE(frame());
+  EXPECT_EQ(editor_instance->current_page(), zvr_editor::live_editor_page) << "too early";
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(frame());
+  EXPECT_EQ(editor_instance->current_page(), zvr_editor::playlist_page) << "the held card opens the page";
+  EXPECT_EQ(g_widgetregistry->active_widget.get(), &clip) << "still carried";
+
+  // Carried on to the layers and let go there: placed on a layer.
+  wxPoint layers;
+  ASSERT_TRUE(bare_point_of(*g_layermanager, layers));
+  for (int i = 1; i <= 4; ++i) {
+    ASSERT_TRUE(move_to(wxPoint(to.x + (layers.x - to.x) * i / 4, to.y + (layers.y - to.y) * i / 4)));
+    ASSERT_TRUE(frame() && frame() && frame());
+  }
+  ASSERT_TRUE(real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(card);
+  EXPECT_FALSE(clip.layers.empty()) << "placed on a layer";
+  EXPECT_FLOAT_EQ(clip.scale, clip.base_scale) << "the card jumps back";
+  EXPECT_EQ(editor_instance->current_page(), zvr_editor::playlist_page);
 }
 
 }  // namespace
