@@ -6,18 +6,24 @@
 // where it was let go, and either way a later slow drag still works.
 #include <gtest/gtest.h>
 
+#include <GL/glew.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/gl_canvas.h"
+#include "app/keystone_editor_setup.h"
 #include "app/zvr_app.h"
 #include "clips/clip.h"
 #include "controls/lower_left_panel.h"
 #include "controls/text_buttons.h"
 #include "core/process_state.h"
+#include "keystone/keystone_editor.h"
 #include "media/globalmediacache.h"
 #include "output_pictures.h"
+#include "burst_gestures.h"
+#include "real_keystone_editor.h"
 #include "real_main_window.h"
 #include "show/layer_manager.h"
 #include "show/track.h"
@@ -30,13 +36,9 @@
 
 namespace {
 
-std::string number(int v) { return std::to_string(v); }
+using zvr_test::pace;
 
-enum class pace { human, burst };
-
-const char* name_of(pace p) { return p == pace::human ? "at human speed" : "in a burst"; }
-
-class RealBurstGesture : public zvr_test::real_main_window_test {
+class RealBurstGesture : public zvr_test::with_gestures<zvr_test::real_main_window_test> {
  protected:
   void SetUp() override {
     open_main_window({1000, 400, 900, 600}, {{"/windows/misc/editor", "last_active_tab", "2"},
@@ -50,38 +52,6 @@ class RealBurstGesture : public zvr_test::real_main_window_test {
   }
   zvr_track& track(int i) { return *zvr_trackmanager::instance->tracks.at(static_cast<std::size_t>(i)); }
 
-  // A press at `from`, `steps` moves on the straight way to `to`, the
-  // release; at human speed a 100 ms frame after each, in a burst one
-  // xdotool command. `keys` are held down around it.
-  bool gesture(pace p, const wxPoint& from, const wxPoint& to, int steps, const std::vector<std::string>& keys = {}) {
-    if (!move_to(from + wxPoint(-30, 20)) || !frame()) return false;
-    const auto step_point = [&](int i) {
-      return wxPoint(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
-    };
-    const auto released = [] { return g_widgetregistry->active_widget.get() == nullptr; };
-    if (p == pace::burst) {
-      std::vector<std::string> args;
-      for (const std::string& k : keys) args.insert(args.end(), {"keydown", k});
-      args.insert(args.end(), {"mousemove", number(from.x), number(from.y), "mousedown", "1"});
-      for (int i = 1; i <= steps; ++i) {
-        const wxPoint at = step_point(i);
-        args.insert(args.end(), {"mousemove", number(at.x), number(at.y)});
-      }
-      args.insert(args.end(), {"mouseup", "1"});
-      for (const std::string& k : keys) args.insert(args.end(), {"keyup", k});
-      if (!at_once(args, released)) return false;
-      return frame() && frame();
-    }
-    for (const std::string& k : keys)
-      if (!zvr_test::xdotool({"keydown", k})) return false;
-    bool ok = move_to(from) && frame() && real({"mousedown", "1"}, [] { return true; }) && frame();
-    // 120 ms a step, three frames: what a frame drew
-    // under the pointer is on the canvas for the next event.
-    for (int i = 1; ok && i <= steps; ++i) ok = move_to(step_point(i)) && frame() && frame() && frame();
-    ok = ok && real({"mouseup", "1"}, released);
-    for (const std::string& k : keys) ok = zvr_test::xdotool({"keyup", k}) && ok;
-    return ok && frame() && frame();
-  }
   // A point of the widget where it is the first hit.
   bool bare_point_of(const zvr_widget& w, wxPoint& at) const {
     return real_main_window_test::bare_point_of(w, {0.5f, 0.25f, 0.75f, 0.1f, 0.9f, 0.4f, 0.6f},
@@ -178,11 +148,55 @@ TEST_F(RealBurstGesture, EachGestureEndsAtHumanSpeedAsInABurst) {
   };
   for (const gesture_case& c : cases)
     for (pace p : {pace::human, pace::burst}) {
-      SCOPED_TRACE(std::string(c.what) + ", " + name_of(p));
+      SCOPED_TRACE(std::string(c.what) + ", " + zvr_test::name_of(p));
       c.run(p);
       if (HasFatalFailure()) return;
       zvr_test::pump_events(600);  // no double click with the gesture before
     }
+}
+
+// The keystone editor's "Bitmap" page with the black brush of 20 pixels.
+class RealBurstGestureKeystone : public zvr_test::with_gestures<zvr_test::real_keystone_editor_test> {
+ protected:
+  void SetUp() override {
+    open_keystone_editor();
+    if (IsSkipped() || HasFatalFailure()) return;
+    focus_canvas();
+    ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+    ASSERT_TRUE(frame() && frame());
+    // The settings pulled open, the "Bitmap" tab clicked.
+    const wxPoint grip = screen_point_of(editor_->settings_panel.resize_pivot, 0.5f, 0.5f);
+    ASSERT_TRUE(gesture(pace::human, grip, grip + wxPoint(0, 400), 4));
+    ASSERT_FALSE(editor_->settings_collapsed());
+    ASSERT_TRUE(move_to(screen_point_of(*editor_->notebook.pages[1].tab, 0.5f)) && frame());
+    ASSERT_TRUE(real({"click", "1"}, [this] { return editor_->bitmask_mode; }));
+    ASSERT_TRUE(frame() && frame());
+    editor_->pen_size.value = 20;
+    editor_->pen_size.update_text(19);
+    ASSERT_EQ(editor_->bitmask.pen_size, 20);
+    ASSERT_EQ(editor_->bitmask.paint_value, 0);
+    zvr_test::pump_events(600);  // no double click with the tab's click
+  }
+};
+
+TEST_F(RealBurstGestureKeystone, ABrushStrokePaintsALineAtHumanSpeedAsInABurst) {
+  zvr_bitmask& mask = editor_->bitmask;
+  ASSERT_EQ(mask.width, render_width);
+  ASSERT_GT(mask.screen_rect.x2 - mask.screen_rect.x1, 200.0f) << "the mask is drawn";
+  // Each pace its own row of the mask, from 10 % to 90 % of its width.
+  for (const auto& [p, row] : {std::pair{pace::human, 0.2f}, std::pair{pace::burst, 0.35f}}) {
+    SCOPED_TRACE(zvr_test::name_of(p));
+    ASSERT_TRUE(gesture(p, screen_point_of(mask, 0.1f, row), screen_point_of(mask, 0.9f, row), 3));
+    const int y = static_cast<int>(row * static_cast<float>(mask.height));
+    int gaps = 0;
+    for (int x = static_cast<int>(0.12 * mask.width); x <= static_cast<int>(0.88 * mask.width); x += 2)
+      gaps += mask.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(mask.width) + x) * 4u] > 60;
+    EXPECT_EQ(gaps, 0) << "pixels of the line the brush left unpainted";
+    const int above = static_cast<int>((row + 0.1f) * static_cast<float>(mask.height));
+    EXPECT_EQ(mask.pixels[(static_cast<std::size_t>(above) * static_cast<std::size_t>(mask.width) + mask.width / 2) * 4u], 255)
+        << "the line is as wide as the pen";
+    zvr_test::pump_events(600);
+  }
 }
 
 // A card carried slowly onto the "Playlist" tab and held there, the pointer
