@@ -20,10 +20,12 @@ template <class Fixture>
 class with_gestures : public Fixture {
  protected:
   // A press at `from`, `steps` moves on the straight way to `to`, the
-  // release, then two frames; `keys` are held down around it. True once the
+  // release, then two frames; `keys` are held down around it. The pointer
+  // comes from aside unless it `rests` at `from` already. True once the
   // release has let the pressed widget go.
-  bool gesture(pace p, const wxPoint& from, const wxPoint& to, int steps, const std::vector<std::string>& keys = {}) {
-    if (!this->move_to(from + wxPoint(-30, 20)) || !this->frame()) return false;
+  bool gesture(pace p, const wxPoint& from, const wxPoint& to, int steps, const std::vector<std::string>& keys = {},
+               bool rests = false) {
+    if (!rests && (!this->move_to(from + wxPoint(-30, 20)) || !this->frame())) return false;
     const auto step_point = [&](int i) {
       return wxPoint(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
     };
