@@ -159,11 +159,8 @@ TEST_F(RealBurstGesture, EachGestureEndsAtHumanSpeedAsInABurst) {
 class RealBurstGestureKeystone : public zvr_test::with_gestures<zvr_test::real_keystone_editor_test> {
  protected:
   void SetUp() override {
-    open_keystone_editor();
+    open_shown_keystone_editor();
     if (IsSkipped() || HasFatalFailure()) return;
-    focus_canvas();
-    ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
-    ASSERT_TRUE(frame() && frame());
     // The settings pulled open, the "Bitmap" tab clicked.
     const wxPoint grip = screen_point_of(editor_->settings_panel.resize_pivot, 0.5f, 0.5f);
     ASSERT_TRUE(gesture(pace::human, grip, grip + wxPoint(0, 400), 4));
