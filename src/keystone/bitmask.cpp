@@ -205,18 +205,11 @@ void zvr_bitmask::on_mouse(const t_widget_mouse_event& event) {
   zvr_widget::on_mouse(event);
   const float rw = event.rect_x2 - event.rect_x1, rh = event.rect_y2 - event.rect_y1;
   if (rw <= 0.0f || rh <= 0.0f) return;
+  const double from_x = cursor_x, from_y = cursor_y;
   cursor_x = std::min(1.0, std::max(0.0, (event.x - event.rect_x1) / static_cast<double>(rw)));
   cursor_y = std::min(1.0, std::max(0.0, (event.y - event.rect_y1) / static_cast<double>(rh)));
-  // Where the mask element lies under the pointer, in mask coordinates.
-  mask_x = mask_y = -1.0;
-  if (mask_element && width > 0 && height > 0) {
-    mask_element->rebuild_mesh_if_dirty();
-    double s = 0.0, t = 0.0;
-    if (mesh_texcoord(*mask_element, cursor_x, cursor_y, s, t)) {
-      mask_x = s / width;
-      mask_y = t / height;
-    }
-  }
+  if (mask_element) mask_element->rebuild_mesh_if_dirty();
+  set_mask_position_at(cursor_x, cursor_y);
   const double close_distance = 40.0 / static_cast<double>(rw);
   switch (event.kind) {
     case 2:
@@ -224,8 +217,10 @@ void zvr_bitmask::on_mouse(const t_widget_mouse_event& event) {
       return;
     case 1:
       if (tool == 0) {
-        // The last dab first, so that the checkpoint holds it.
-        paint_dab();
+        // The last stretch first, so that the checkpoint holds it.
+        if (stroke_on_) paint_stroke_to(from_x, from_y);
+        else paint_dab();
+        stroke_on_ = false;
         store_undo_checkpoint(respect_lock);
       } else if (tool == 1 || tool == 2) {
         paint_dab();
@@ -244,13 +239,58 @@ void zvr_bitmask::on_mouse(const t_widget_mouse_event& event) {
         }
       }
       return;
-    case -1:
     case 0:
+      stroke_on_ = tool == 0;
       if (tool == 0) paint_dab();
+      return;
+    case -1:
+      if (tool != 0) return;
+      if (stroke_on_) paint_stroke_to(from_x, from_y);
+      else paint_dab();
       return;
     default:
       return;
   }
+}
+
+void zvr_bitmask::set_mask_position_at(double x, double y) {
+  mask_x = mask_y = -1.0;
+  if (!mask_element || width <= 0 || height <= 0) return;
+  double s = 0.0, t = 0.0;
+  if (mesh_texcoord(*mask_element, x, y, s, t)) {
+    mask_x = s / width;
+    mask_y = t / height;
+  }
+}
+
+void zvr_bitmask::paint_stroke_to(double from_x, double from_y) {
+  // Events come as far apart as the pointer went between them: the brush
+  // covers the way from the last one, a dab every quarter pen, not one dab
+  // per event.
+  const double to_x = cursor_x, to_y = cursor_y;
+  const double tx = mask_x, ty = mask_y;
+  set_mask_position_at(from_x, from_y);
+  const double fx = mask_x, fy = mask_y;
+  mask_x = tx;
+  mask_y = ty;
+  double pixels = 0.0;
+  if (fx >= 0.0 && tx >= 0.0) {
+    pixels = std::hypot((tx - fx) * width, (ty - fy) * height);
+  } else {
+    // An end off the mask: measured on the widget as if it were the mask.
+    pixels = std::hypot((to_x - from_x) * width, (to_y - from_y) * height);
+  }
+  const double spacing = std::max(1.0, 0.25 * std::max(1, pen_size));
+  // Bounded: a stroke across the whole of the largest mask.
+  const int steps = static_cast<int>(std::min(4096.0, std::ceil(pixels / spacing)));
+  for (int i = 1; i < steps; ++i) {
+    const double k = static_cast<double>(i) / steps;
+    set_mask_position_at(from_x + (to_x - from_x) * k, from_y + (to_y - from_y) * k);
+    paint_dab();
+  }
+  mask_x = tx;
+  mask_y = ty;
+  paint_dab();
 }
 
 t_bitmask_undo zvr_bitmask::create_undo_snapshot() {

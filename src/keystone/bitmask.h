@@ -98,6 +98,13 @@ class zvr_bitmask : public zvr_widget, public zvr_undoable<t_bitmask_undo> {
 
  private:
   void upload(int32_t x, int32_t y, int32_t w, int32_t h);
+  // The mask position under the widget point (x, y in 0 ... 1), (-1, -1) off the mask element.
+  void set_mask_position_at(double x, double y);
+  // Dabs along the way from the widget point (from_x, from_y) to the cursor,
+  // the last at the cursor's mask position.
+  void paint_stroke_to(double from_x, double from_y);
+  // A brush press came and its release not yet: drags continue its stroke.
+  bool stroke_on_ = false;
   // Whether every pixel is white; unknown after each change of the pixels (upload).
   mutable bool white_known = false;
   mutable bool all_white = false;

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -162,6 +163,15 @@ class zvr_keystone2element_3D : public wxEvtHandler,
   void drop_object_pick();
   // Left while a button was held: the object keeps the drag until its release.
   bool drop_pick_at_release_ = false;
+  // The facets under the way from the facet drag's last event to this one,
+  // picked now at the event's own position, go into the active slot: a
+  // drag paints every facet it crosses, however far apart its events come.
+  void paint_facets_on_way();
+  // The facet pick pass's reading of the way (fbo bound): its facets into facets_on_way_.
+  void read_facets_on_way(int x, int y);
+  // The render pixel of the facet drag's last event; none outside a drag.
+  std::optional<std::array<int, 2>> facet_way_from_;
+  std::set<uint32_t> facets_on_way_;
   // Each track or layer slot's picture at the render size, for the output pass.
   void render_slot_previews();
   void draw_pass_output();

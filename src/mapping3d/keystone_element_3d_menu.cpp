@@ -76,6 +76,11 @@ void zvr_keystone2element_3D::on_mouse(const t_widget_mouse_event& event) {
     case 0:
       select();
       show_control_page();
+      if (element_mode == mode_facets) {
+        int x = 0, y = 0;
+        pick_pixel(x, y);
+        facet_way_from_ = std::array<int, 2>{{x, y}};
+      }
       break;
     case -2: {
       go_active_element();
@@ -96,7 +101,7 @@ void zvr_keystone2element_3D::on_mouse(const t_widget_mouse_event& event) {
       break;
     }
     case -1:
-      assign_picked_facet();
+      paint_facets_on_way();
       break;
     case 1:
       if (drop_pick_at_release_) drop_object_pick();
@@ -105,7 +110,8 @@ void zvr_keystone2element_3D::on_mouse(const t_widget_mouse_event& event) {
         else mapped_object.toggle_hovered_vertex();
         render_request |= pass_view;
       }
-      assign_picked_facet();
+      paint_facets_on_way();
+      facet_way_from_.reset();
       store_undo_checkpoint(respect_lock);
       break;
     case 10:
@@ -365,6 +371,27 @@ void zvr_keystone2element_3D::run_menu_command(int id) {
   if (id >= menu_layer && id < menu_layer + 16) slot(active_assignment_slot).slot_layer_index = id - menu_layer;
   if (id == menu_clear_assignment) rebuild_facet_lookup();
   render_request |= pass_view;
+}
+
+void zvr_keystone2element_3D::paint_facets_on_way() {
+  if (element_mode != mode_facets || render_viewport[2] <= 0 || render_viewport[3] <= 0) {
+    assign_picked_facet();
+    return;
+  }
+  int x = 0, y = 0;
+  pick_pixel(x, y);
+  if (!facet_way_from_) facet_way_from_ = std::array<int, 2>{{x, y}};
+  facets_on_way_.clear();
+  render_pass(pass_pick_facet);
+  facet_way_from_ = std::array<int, 2>{{x, y}};
+  if (facets_on_way_.empty()) return;
+  for (const uint32_t f : facets_on_way_) {
+    for (auto& [n, ids] : facet_assignments) ids.erase(f);
+    facet_assignments[active_assignment_slot].insert(f);
+  }
+  facets_on_way_.clear();
+  rebuild_facet_lookup();
+  render_request |= pass_pick_facet;
 }
 
 void zvr_keystone2element_3D::assign_picked_facet() {

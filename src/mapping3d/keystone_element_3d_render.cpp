@@ -328,6 +328,30 @@ void zvr_keystone2element_3D::draw_pass_pick(int32_t kind) {
   pick_pixel(x, y);
   if (x >= 0 && y >= 0 && x < render_viewport[2] && y < render_viewport[3]) zvr_3D_selectable_object::read_pick(x, y, kind);
   else zvr_3D_selectable_object::set_pick_result(kind, 0);
+  if (kind == zvr_3D_selectable_object::pick_facet && facet_way_from_) read_facets_on_way(x, y);
+}
+
+void zvr_keystone2element_3D::read_facets_on_way(int x, int y) {
+  const int w = render_viewport[2], h = render_viewport[3];
+  const int x0 = (*facet_way_from_)[0], y0 = (*facet_way_from_)[1];
+  // The way's box inside the picture, read at once.
+  const int bx1 = std::clamp(std::min(x0, x), 0, w - 1), bx2 = std::clamp(std::max(x0, x), 0, w - 1);
+  const int by1 = std::clamp(std::min(y0, y), 0, h - 1), by2 = std::clamp(std::max(y0, y), 0, h - 1);
+  const int bw = bx2 - bx1 + 1, bh = by2 - by1 + 1;
+  if (w <= 0 || h <= 0) return;
+  std::vector<uint8_t> pixels(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh) * 4u);
+  glReadPixels(bx1, by1, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  const int n = std::max(std::abs(x - x0), std::abs(y - y0));
+  for (int i = 0; i <= n; ++i) {
+    const double k = n > 0 ? static_cast<double>(i) / n : 0.0;
+    const int px = static_cast<int>(std::lround(x0 + (x - x0) * k));
+    const int py = static_cast<int>(std::lround(y0 + (y - y0) * k));
+    if (px < bx1 || px > bx2 || py < by1 || py > by2) continue;
+    const uint8_t* p = &pixels[(static_cast<std::size_t>(py - by1) * static_cast<std::size_t>(bw) +
+                                static_cast<std::size_t>(px - bx1)) * 4u];
+    const uint32_t value = p[0] + 256u * p[1] + 65536u * p[2];
+    if (value != 0) facets_on_way_.insert(value - 1);  // the pick colour is the index plus one
+  }
 }
 
 void zvr_keystone2element_3D::draw_floor_grid(float eye_height) {

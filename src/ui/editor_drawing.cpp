@@ -35,9 +35,10 @@ const float k_kiosk_overlay[4] = {1.0f, 0.0f, 0.0f, 0.3f};
 
 void set_colour(const float* c) { gl_set_color(c[0], c[1], c[2], c[3]); }
 
-// A held widget of this type or lower (clips, preload clips, controls) that
-// rests on the Preload or Playlist tab opens that page.
+// A held widget of this type or lower (preload clips, controls), or a clip
+// card, that rests on the Preload or Playlist tab opens that page.
 constexpr int32_t k_max_carried_type = 54;
+constexpr int32_t k_clip_type = 58;
 constexpr int32_t k_tab_hover_ms = 2001;
 
 // The collapsed card of a clip carried out of the editor.
@@ -313,7 +314,9 @@ void zvr_editor::draw_tab_bar() {
     zvr_textbutton& button = *tab_buttons[static_cast<std::size_t>(i)];
     if (button.get_hover_time() < k_tab_hover_ms || !g_widgetregistry) continue;
     const zvr_widget* held = g_widgetregistry->active_widget.get();
-    if (held && held->get_type_id() <= k_max_carried_type) switch_tab(i);
+    if (!held || i == current_tab) continue;
+    const int32_t type = held->get_type_id();
+    if (type <= k_max_carried_type || type == k_clip_type) switch_tab(i);
   }
 }
 

@@ -63,6 +63,28 @@ void show_resize_cursor(bool left, bool right, bool top, bool bottom) {
     canvas->SetCursor(wxNullCursor);
 }
 
+// Whether w is `carried` or one of its parts.
+bool part_of(const zvr_widget* w, const zvr_widget& carried) {
+  for (int depth = 0; w && depth < 64; ++depth) {
+    if (w == &carried) return true;
+    w = w->parent.get();
+  }
+  return false;
+}
+
+// What a carried widget is over: it follows the pointer, so it lies under
+// every event of its drag, whether or not a frame has drawn it there yet
+// (events of a fast drag come before the frame that would). The first hit
+// that is not the carried widget or a part of it.
+zvr_wptr<zvr_widget> first_hit_beside(zvr_widgetregistry& reg, const std::deque<zvr_widget_id>& hits,
+                                      const zvr_widget& carried) {
+  for (const zvr_widget_id id : hits) {
+    const zvr_wptr<zvr_widget> w = reg.get_widget(id);
+    if (w && !part_of(w.get(), carried)) return w;
+  }
+  return {};
+}
+
 }  // namespace
 
 void zvr_widget::on_mouse(const t_widget_mouse_event& e) {
@@ -163,13 +185,10 @@ void zvr_widget::dispatch_mouse(int32_t button, int32_t kind) {
   zvr_wptr<zvr_widget> target;
   if (zvr_widget* active = reg->active_widget.get()) {
     target = reg->active_widget;
-    const bool carried_from_below = active->get_type_id() > 54;  // pivots, routes, clips
-    if (hits.empty())
-      reg->drop_target.release();
-    else if (hits.size() == 1)
-      reg->drop_target = carried_from_below ? zvr_wptr<zvr_widget>() : reg->get_widget(hits[0]);
+    if (active->get_type_id() > 54)  // pivots, routes, clips
+      reg->drop_target = first_hit_beside(*reg, hits, *active);
     else
-      reg->drop_target = reg->get_widget(carried_from_below ? hits[1] : hits[0]);
+      reg->drop_target = hits.empty() ? zvr_wptr<zvr_widget>() : reg->get_widget(hits[0]);
     if (reg->drop_target == active) reg->drop_target.release();
   } else {
     target = top;

@@ -68,11 +68,7 @@ t_rect4f centre_of(const zvr_widget& w) {
 class RealFastDragKeystone : public zvr_test::real_keystone_editor_test {
  protected:
   void SetUp() override {
-    open_keystone_editor();
-    if (IsSkipped() || HasFatalFailure()) return;
-    focus_canvas();
-    ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+    open_shown_keystone_editor();
   }
   // The flick from a place the pointer is not at, then two frames.
   bool flick(const wxPoint& from, const wxPoint& to, int steps, const std::function<bool()>& done) {

@@ -109,13 +109,10 @@ TEST_F(Keystone3DOutput, ATriangleAssignedToTrackOneShowsItsClipOnTheOutputWindo
   }
   ASSERT_EQ(e->element_mode, zvr_keystone2element_3D::mode_facets);
   EXPECT_EQ(e->describe_slot_content(1), " (Track 1)");
-  // A click on the front's first triangle as the facet pick found it.
-  zvr_3D_selectable_object::set_pick_result(zvr_3D_selectable_object::pick_facet, 1);
-  t_widget_mouse_event click{};
-  click.kind = 1;
-  e->on_mouse(click);
-  zvr_3D_selectable_object::set_pick_result(zvr_3D_selectable_object::pick_facet, 0);
-  ASSERT_EQ(e->facet_assignments[1], (std::set<uint32_t>{0}));
+  // The front's first triangle painted into slot 1 (the pointer's painting
+  // is the real-pointer tests' part).
+  e->facet_assignments[1] = {0};
+  e->rebuild_facet_lookup();
 
   // Where the projector shows the two triangles of the front.
   glm::mat4 p, v;

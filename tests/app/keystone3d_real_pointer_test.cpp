@@ -38,6 +38,7 @@
 #include "mapping3d/transformation_dialog.h"
 #include "mapping3d/filebased_object.h"
 #include "mapping3d/object_with_handle.h"
+#include "burst_gestures.h"
 #include "modal_steps.h"
 #include "output_pictures.h"
 #include "real_output_window.h"
@@ -56,7 +57,7 @@ const t_rgb k_red{220, 30, 40};
 const t_rgb k_black{0, 0, 0};
 
 
-class RealKeystone3D : public zvr_test::real_keystone_output_test {
+class RealKeystone3D : public zvr_test::with_gestures<zvr_test::real_keystone_output_test> {
  protected:
   void SetUp() override {
     real_keystone_output_test::SetUp();
@@ -1252,6 +1253,32 @@ TEST_F(RealKeystone3D, TheViewsMenuHidesTheProjectorAndPreviewsTheRenderOutput) 
   expect_main_window_draws("Render Output");
 }
 
+
+// Facet painting across the cube's front, from its lower left to its upper
+// right corner in three moves, at human speed and in one burst: each paints
+// both of the front's triangles, each facet the way touched.
+TEST_F(RealKeystone3D, AFacetDragPaintsEachFacetItCrossesAtHumanSpeedAsInABurst) {
+  zvr_keystone2element_3D* e = cube_assigning_facets();
+  ASSERT_NE(e, nullptr);
+  const wxPoint from = view_point(*e, {-0.8f, -0.8f, 1.0f}), to = view_point(*e, {0.8f, 0.8f, 1.0f});
+  for (const zvr_test::pace p : {zvr_test::pace::human, zvr_test::pace::burst}) {
+    SCOPED_TRACE(zvr_test::name_of(p));
+    e->facet_assignments.clear();
+    e->rebuild_facet_lookup();
+    ASSERT_TRUE(pick_facet_at(from));
+    const auto first = static_cast<uint32_t>(zvr_3D_selectable_object::picked_facet());
+    ASSERT_TRUE(pick_facet_at(to));
+    const auto last = static_cast<uint32_t>(zvr_3D_selectable_object::picked_facet());
+    ASSERT_NE(first, last) << "the corners lie on the front's two triangles";
+    ASSERT_TRUE(pick_facet_at(from));  // the operator sees the facet lit, then drags
+    ASSERT_TRUE(gesture(p, from, to, 3, {}, true));
+    const std::set<uint32_t>& painted = e->facet_assignments[1];
+    EXPECT_EQ(painted.count(first), 1u) << "the facet under the press";
+    EXPECT_EQ(painted.count(last), 1u) << "the facet under the release";
+    EXPECT_EQ(painted.size(), 2u) << "only the front's triangles lie on the way";
+    zvr_test::pump_events(600);  // no double click with the gesture before
+  }
+}
 
 // A facet under the pointer when its element goes leaves no hover behind:
 // the next element's view still takes the wheel.

@@ -31,6 +31,14 @@ void real_keystone_editor_test::open_keystone_editor(const std::vector<setting>&
   ASSERT_NE(editor_, nullptr);
 }
 
+void real_keystone_editor_test::open_shown_keystone_editor(const std::vector<setting>& extra) {
+  open_keystone_editor(extra);
+  if (IsSkipped() || HasFatalFailure()) return;
+  focus_canvas();
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+}
+
 void real_keystone_editor_test::show_still(const wxString& file) {
   canvas_->SetCurrent(*session_->app().get_glcontext());
   clips_.push_back(still_clip(file));

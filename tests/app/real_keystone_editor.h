@@ -24,6 +24,8 @@ class real_keystone_editor_test : public real_main_window_test {
 
   // Opens the main window with `extra` after the render size and takes the editor.
   void open_keystone_editor(const std::vector<setting>& extra = {});
+  // The same, then keys to the canvas and Ctrl+Shift+K: the editor shows, three frames drawn.
+  void open_shown_keystone_editor(const std::vector<setting>& extra = {});
   // A clip of the picture file on the active track's first layer.
   void show_still(const wxString& file);
   // Keys go to the main window's canvas.

@@ -132,6 +132,13 @@ TEST_F(RealMouseDispatchTest, DropTargetOfACarriedWidgetIsTakenFromBelowIt) {
   panel.register_root();
   lone_pivot.register_root();
   slider.register_root();
+  // A card on a shelf, its own button drawn nearest.
+  box_widget shelf(14, 0, 17, 3), card(15, 1, 17, 3, 58), card_button(16, 1, 17, 2);
+  card.z = card_button.z = 0.1f;
+  card.inner = {&card_button};
+  card_button.set_parent(wp(&card), 0);
+  shelf.inner = {&card};
+  shelf.register_root();
   struct {
     box_widget* pressed;
     int x, y;  // drag position, canvas units
@@ -140,6 +147,8 @@ TEST_F(RealMouseDispatchTest, DropTargetOfACarriedWidgetIsTakenFromBelowIt) {
   } const cases[] = {
       {&pivot, 3, 3, &panel, "a pivot over a panel drops on the panel below it"},
       {&lone_pivot, 12, 3, nullptr, "a pivot alone under the pointer has no drop target"},
+      {&lone_pivot, 5, 5, &panel, "a pivot no frame has drawn under the pointer yet drops on what lies there"},
+      {&card, 16, 1, &shelf, "a card drops below its own parts"},
       {&slider, 13, 6, nullptr, "a slider under itself is no drop target"},
       {&slider, 15, 9, nullptr, "nothing under the pointer"},
       {&slider, 5, 5, &panel, "a slider over a panel drops on the panel"},
