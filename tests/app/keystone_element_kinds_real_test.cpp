@@ -410,4 +410,52 @@ TEST_F(RealKeystoneKinds, CreateElementAndBuildAreOneUndoStepEach) {
   ASSERT_TRUE(chord({"Control_L", "z"}, [&] { return editor_->elements().size() == 1u; }));
 }
 
+// A DMX grabber's page with its colour matrix's curves open is taller than
+// the page: the page's scroll control brings the curves' lower part, where
+// a point dragged low goes, into sight.
+TEST_F(RealKeystoneKinds, TheDmxGrabberPageScrollsToTheColourMatrixsCurves) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frame());
+  auto* grabber = dynamic_cast<zvr_keystone2grabber_colour*>(create("DMX Grabber"));
+  ASSERT_NE(grabber, nullptr);
+  const t_rect4f handle = grabber->screen_rect;
+  ASSERT_TRUE(drag(screen_point(static_cast<int>(handle.x2) + 6, static_cast<int>(handle.y2) + 6),
+                   screen_point(static_cast<int>(handle.x1) - 6, static_cast<int>(handle.y1) - 6),
+                   [&] { return grabber->is_selected(); }));
+  ASSERT_TRUE(frame());
+  zvr_choice2& rows = grabber->colour_matrix.setting_choice;
+  ASSERT_TRUE(click_at(screen_point_of(rows, 0.95f), [&] { return rows.open; }));
+  ASSERT_TRUE(frame());
+  for (const zvr_wptr<zvr_textbutton>& row : rows.rows)
+    if (row && row->text == "Brightness") {
+      ASSERT_TRUE(click(*row, [&] { return !rows.open; }));
+      break;
+    }
+  ASSERT_TRUE(frame() && frame());
+  const t_rect4f& page = editor_->notebook.screen_rect;
+  const t_rect4f& curve = grabber->colour_matrix.curves[0]->screen_rect;
+  ASSERT_GT(curve.y2 - curve.y1, 20.0f) << "the curve editor is not drawn";
+  ASSERT_LT(curve.y1, page.y1) << "the curves' lower part lies below the page";
+  ASSERT_TRUE(editor_->notebook.show_scrollbar) << "the page has no scroll control";
+
+  // The scroll control's thumb dragged to its bottom.
+  const t_rect4f& bar = editor_->notebook.scrollbar.screen_rect;
+  const int x = static_cast<int>(0.5f * (bar.x1 + bar.x2));
+  ASSERT_TRUE(drag(screen_point(x, static_cast<int>(bar.y2 - 0.15f * (bar.y2 - bar.y1))),
+                   screen_point(x, static_cast<int>(bar.y1) - 20), [] { return true; }));
+  ASSERT_TRUE(frame() && frame());
+  EXPECT_LT(editor_->notebook.scrollbar.getValue(), 0.05f);
+  EXPECT_GE(curve.y1, page.y1 - 0.5f) << "the curves' lower edge is in sight";
+  EXPECT_LE(curve.y2, page.y2) << "the curves lie on the page";
+  // Their frame's lower line, a little above their box's edge, shows on the screen.
+  wxImage picture;
+  ASSERT_TRUE(capture_canvas(picture));
+  int dark = 0;
+  for (int y = static_cast<int>(curve.y1) - 1; y <= static_cast<int>(curve.y1) + 12; ++y) {
+    const zvr_test::t_rgb p = zvr_test::pixel(picture, static_cast<int>(0.5f * (curve.x1 + curve.x2)), picture.GetHeight() - 1 - y);
+    if (std::max({p[0], p[1], p[2]}) < 40) ++dark;
+  }
+  EXPECT_GT(dark, 0) << "the curves' lower frame line is not on the screen";
+}
+
 }  // namespace
