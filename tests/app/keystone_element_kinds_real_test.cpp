@@ -19,6 +19,9 @@
 #include <string>
 #include <thread>
 
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+
 #include "app/gl_canvas.h"
 #include "app/keystone_editor_setup.h"
 #include "controls/text_buttons.h"
@@ -32,6 +35,9 @@
 #include "keystone/grabber_control_panels.h"
 #include "keystone/keystone_grabber.h"
 #include "keystone/led_scaler.h"
+#include "mapping3d/element3d_creation_dialog.h"
+#include "modal_steps.h"
+#include "x11_windows.h"
 #include "multicast_namespace.h"
 #include "ola_daemon.h"
 #include "output_pictures.h"
@@ -456,6 +462,65 @@ TEST_F(RealKeystoneKinds, TheDmxGrabberPageScrollsToTheColourMatrixsCurves) {
     if (std::max({p[0], p[1], p[2]}) < 40) ++dark;
   }
   EXPECT_GT(dark, 0) << "the curves' lower frame line is not on the screen";
+}
+
+// The 3D element's creation dialog shows its monitor entry whole: the choice
+// is as large as the toolkit draws the entry it holds.
+TEST_F(RealKeystoneKinds, TheThreeDCreationDialogShowsItsMonitorEntryWhole) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frame());
+  const std::string cube = zvr_test::write_cube_obj("creation-cube");
+  ASSERT_FALSE(cube.empty());
+  zvr_dialog_keystoneelement3D* dialog = nullptr;
+  std::string entry;
+  wxSize shown, needed;
+  int right = 0, dialog_width = 0;
+  const zvr_test::operator_steps steps({
+      [&] {
+        dialog = zvr_test::shown_top_level<zvr_dialog_keystoneelement3D>();
+        return dialog && zvr_test::x_window_titled(dialog->GetTitle().utf8_string()) != 0;
+      },
+      [&] {
+        entry = dialog->monitor_choice->GetStringSelection().utf8_string();
+        shown = dialog->monitor_choice->GetSize();
+        dialog->monitor_choice->InvalidateBestSize();
+        needed = dialog->monitor_choice->GetBestSize();
+        right = dialog->ScreenToClient(dialog->monitor_choice->GetScreenPosition()).x + shown.x;
+        for (const zvr_test::x_window& w : zvr_test::top_level_windows())
+          if (w.title == dialog->GetTitle().utf8_string() && w.viewable) dialog_width = w.width;
+        dialog->file_field->SetValue(wxString::FromUTF8(cube.c_str()));
+        wxWindow* ok = dialog->FindWindow(wxID_OK);
+        return ok && zvr_test::click_on(*ok);
+      },
+  });
+  // The kind chosen in the settings area's list; then a click on "Create
+  // Element" after the pointer rested on it, which opens the dialog.
+  if (editor_->settings_collapsed()) {
+    const wxPoint grip = screen_point_of(editor_->settings_panel.resize_pivot, 0.5f, 0.5f);
+    ASSERT_TRUE(drag(grip, grip + wxPoint(0, 400), [] { return g_widgetregistry->active_widget.get() == nullptr; }));
+    ASSERT_TRUE(frame());
+  }
+  zvr_choice2& kinds = editor_->element_kind_choice;
+  ASSERT_TRUE(click_at(screen_point_of(kinds, 0.95f), [&] { return kinds.open; }));
+  ASSERT_TRUE(frame());
+  for (const zvr_wptr<zvr_textbutton>& row : kinds.rows)
+    if (row && row->text == wxGetTranslation("Keystone 3D")) {
+      ASSERT_TRUE(click(*row, [&] { return !kinds.open; }));
+      break;
+    }
+  ASSERT_TRUE(frame());
+  ASSERT_EQ(kinds.shown_text.text, wxGetTranslation("Keystone 3D"));
+  const std::size_t before = editor_->elements().size();
+  ASSERT_TRUE(move_to(screen_point_of(editor_->create_element_button, 0.5f)) && frame());
+  // The row clicked just above is no first half of a double click.
+  zvr_test::pump_events(500);
+  ASSERT_TRUE(real({"click", "1"}, [&] { return steps.all_done(); })) << "stuck at step " << steps.failed_at();
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(editor_->elements().size(), before + 1) << "OK made the element";
+  EXPECT_NE(entry.find("(Dummy, use rendering size)"), std::string::npos) << entry;
+  EXPECT_GE(shown.x, needed.x) << "the entry \"" << entry << "\" is cut";
+  EXPECT_GE(shown.y, needed.y) << "the entry is cut at its top or bottom";
+  EXPECT_LE(right, dialog_width) << "the choice lies in the dialog as the X server shows it";
 }
 
 }  // namespace
