@@ -4,6 +4,7 @@
 // the play button switches the clip and the speed slider opens and sets it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,6 +70,44 @@ TEST_F(RealPreloadClipStrips, TheSettingsViewShowsTheClipsStripsAndTheyAct) {
   ASSERT_TRUE(move_to(screen_point_of(clip->speed_slider, 0.9f, 0.9f)) && frame());
   ASSERT_TRUE(real({"click", "1"}, [&] { return clip->speed_slider.getValue() != speed; }))
       << "a click on the open speed slider sets the speed";
+}
+
+// A closed tile's comment shows its tall letters whole: no text pixel lies
+// on the comment strip's top row, where its clip would cut them.
+TEST_F(RealPreloadClipStrips, TheCommentStripShowsTallLettersWhole) {
+  zvr_preloadbank* bank = open_on_preload_page();
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_NE(bank, nullptr);
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  const wxString file = zvr_test::write_still("tall", {30, 30, 200}, 64, 36);
+  ASSERT_FALSE(file.empty());
+  if (auto* pic = dynamic_cast<zvr_cached_pic*>(g_globalmediacache->get_media(file))) pic->wait_for_loader();
+  bank->import_multiple_clips({file}, 0);
+  zvr_preloadclip* clip = bank->get_clip(0).get();
+  ASSERT_NE(clip, nullptr);
+  ASSERT_TRUE(frame() && frame());
+  clip->comment_button.text = wxString::FromUTF8("\xc3\x85lbH\xc3\x89");
+  ASSERT_TRUE(frame() && frame());
+  wxImage picture;
+  ASSERT_TRUE(capture_canvas(picture));
+  const t_rect4f& r = clip->comment_button.screen_rect;
+  ASSERT_GT(r.y2 - r.y1, 8.0f) << "the comment strip is drawn";
+  // Light text pixels per window row of the strip, its top row first.
+  std::vector<int> lit;
+  for (int y = picture.GetHeight() - static_cast<int>(r.y2); y < picture.GetHeight() - static_cast<int>(r.y1); ++y) {
+    int n = 0;
+    for (int x = static_cast<int>(r.x1); x < static_cast<int>(r.x2); ++x)
+      if (std::min({zvr_test::pixel(picture, x, y)[0], zvr_test::pixel(picture, x, y)[1],
+                    zvr_test::pixel(picture, x, y)[2]}) > 190)
+        ++n;
+    lit.push_back(n);
+  }
+  ASSERT_GE(lit.size(), 3u);
+  int text = 0;
+  for (int n : lit) text += n;
+  EXPECT_GT(text, 10) << "the comment shows";
+  EXPECT_EQ(lit[0], 0) << "the letters reach the strip's top row, where they are cut";
+  EXPECT_EQ(lit[1], 0) << "the accents reach the strip's top rows, where they are cut";
 }
 
 }  // namespace
