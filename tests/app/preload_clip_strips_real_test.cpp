@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "../media/flash_swf_writer.h"
 #include "app/gl_canvas.h"
 #include "app/zvr_app.h"
 #include "media/cached_pic.h"
@@ -16,6 +18,7 @@
 #include "output_pictures.h"
 #include "preload/preload_bank.h"
 #include "real_main_window.h"
+#include "test_environment.h"
 
 namespace {
 
@@ -108,6 +111,41 @@ TEST_F(RealPreloadClipStrips, TheCommentStripShowsTallLettersWhole) {
   EXPECT_GT(text, 10) << "the comment shows";
   EXPECT_EQ(lit[0], 0) << "the letters reach the strip's top row, where they are cut";
   EXPECT_EQ(lit[1], 0) << "the accents reach the strip's top rows, where they are cut";
+}
+
+// A Flash movie's closed tile shows the movie's picture, as a still's does:
+// left of the place number the tile is the movie's red (under the tile's veil), not black.
+TEST_F(RealPreloadClipStrips, AFlashMoviesTileShowsItsPicture) {
+  zvr_preloadbank* bank = open_on_preload_page();
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_NE(bank, nullptr);
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  const std::string swf = zvr_test::scratch_directory() + "/red-tile.swf";
+  {
+    zvr_mtest::swf_movie m(64 * 20, 36 * 20, 25 << 8, 2);
+    m.background(230, 20, 20).show_frame().show_frame();
+    const std::vector<uint8_t> bytes = m.bytes();
+    std::ofstream(swf, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+  }
+  ASSERT_NE(g_globalmediacache->get_media(wxString::FromUTF8(swf.c_str())), nullptr) << "the movie opens";
+  bank->import_multiple_clips({wxString::FromUTF8(swf.c_str())}, 0);
+  zvr_preloadclip* clip = bank->get_clip(0).get();
+  ASSERT_NE(clip, nullptr);
+  for (int i = 0; i < 20 && !clip->media; ++i) ASSERT_TRUE(frame());
+  ASSERT_NE(clip->media, nullptr) << "the place takes the movie";
+  zvr_test::t_rgb middle{0, 0, 0};
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(frame());
+    wxImage picture;
+    ASSERT_TRUE(capture_canvas(picture));
+    const t_rect4f& r = clip->screen_rect;
+    middle = zvr_test::pixel(picture, static_cast<int>(r.x1 + 0.15f * (r.x2 - r.x1)),
+                             picture.GetHeight() - 1 - static_cast<int>(0.5f * (r.y1 + r.y2)));
+    if (middle[0] > 40 && middle[0] > 2 * middle[1]) break;
+  }
+  EXPECT_TRUE(middle[0] > 40 && middle[0] > 2 * middle[1] && middle[0] > 2 * middle[2])
+      << "the tile shows " << middle[0] << "," << middle[1] << "," << middle[2];
 }
 
 }  // namespace
