@@ -80,8 +80,8 @@ class RealKeystoneKinds : public zvr_test::real_keystone_editor_test {
   wxPoint centre(const t_rect4f& r) const {
     return screen_point(static_cast<int>(0.5f * (r.x1 + r.x2)), static_cast<int>(0.5f * (r.y1 + r.y2)));
   }
-  // The settings area opened by its grip, the kind chosen in its list, "Create Element".
-  zvr_keystone2element* create(const wxString& kind) {
+  // The settings area opened by its grip and the kind chosen in its list.
+  void choose_kind(const wxString& kind) {
     if (editor_->settings_collapsed()) {
       const wxPoint grip = screen_point_of(editor_->settings_panel.resize_pivot, 0.5f, 0.5f);
       EXPECT_TRUE(drag(grip, grip + wxPoint(0, 400), [] { return g_widgetregistry->active_widget.get() == nullptr; }));
@@ -99,6 +99,10 @@ class RealKeystoneKinds : public zvr_test::real_keystone_editor_test {
     // The closed list drawn once: until then the pick list has its rows over the button.
     EXPECT_TRUE(frame());
     EXPECT_EQ(kinds.shown_text.text, kind);
+  }
+  // choose_kind, then "Create Element".
+  zvr_keystone2element* create(const wxString& kind) {
+    choose_kind(kind);
     const std::size_t before = editor_->elements().size();
     EXPECT_TRUE(click(editor_->create_element_button, [&] { return editor_->elements().size() == before + 1; }));
     if (editor_->elements().size() != before + 1) return nullptr;
@@ -493,23 +497,10 @@ TEST_F(RealKeystoneKinds, TheThreeDCreationDialogShowsItsMonitorEntryWhole) {
         return ok && zvr_test::click_on(*ok);
       },
   });
-  // The kind chosen in the settings area's list; then a click on "Create
-  // Element" after the pointer rested on it, which opens the dialog.
-  if (editor_->settings_collapsed()) {
-    const wxPoint grip = screen_point_of(editor_->settings_panel.resize_pivot, 0.5f, 0.5f);
-    ASSERT_TRUE(drag(grip, grip + wxPoint(0, 400), [] { return g_widgetregistry->active_widget.get() == nullptr; }));
-    ASSERT_TRUE(frame());
-  }
-  zvr_choice2& kinds = editor_->element_kind_choice;
-  ASSERT_TRUE(click_at(screen_point_of(kinds, 0.95f), [&] { return kinds.open; }));
-  ASSERT_TRUE(frame());
-  for (const zvr_wptr<zvr_textbutton>& row : kinds.rows)
-    if (row && row->text == wxGetTranslation("Keystone 3D")) {
-      ASSERT_TRUE(click(*row, [&] { return !kinds.open; }));
-      break;
-    }
-  ASSERT_TRUE(frame());
-  ASSERT_EQ(kinds.shown_text.text, wxGetTranslation("Keystone 3D"));
+  // The kind chosen; then a click on "Create Element" after the pointer
+  // rested on it, which opens the dialog.
+  choose_kind(wxGetTranslation("Keystone 3D"));
+  if (HasFailure()) return;
   const std::size_t before = editor_->elements().size();
   ASSERT_TRUE(move_to(screen_point_of(editor_->create_element_button, 0.5f)) && frame());
   // The row clicked just above is no first half of a double click.

@@ -22,20 +22,29 @@
 
 namespace {
 
-class RealPreloadClipStrips : public zvr_test::real_main_window_test {};
+class RealPreloadClipStrips : public zvr_test::real_main_window_test {
+ protected:
+  // The preload page open, a blue still imported into its first place and
+  // drawn twice; the place's clip, null (with the failure reported) when any
+  // step fails.
+  zvr_preloadclip* first_place_with_still() {
+    zvr_preloadbank* bank = open_on_preload_page();
+    if (IsSkipped() || HasFatalFailure() || !bank) return nullptr;
+    canvas_->SetCurrent(*session_->app().get_glcontext());
+    const wxString file = zvr_test::write_still("still", {30, 30, 200}, 64, 36);
+    EXPECT_FALSE(file.empty());
+    if (auto* pic = dynamic_cast<zvr_cached_pic*>(g_globalmediacache->get_media(file))) pic->wait_for_loader();
+    bank->import_multiple_clips({file}, 0);
+    if (!frame() || !frame()) return nullptr;
+    zvr_preloadclip* clip = bank->get_clip(0).get();
+    EXPECT_NE(clip, nullptr);
+    return clip;
+  }
+};
 
 TEST_F(RealPreloadClipStrips, TheSettingsViewShowsTheClipsStripsAndTheyAct) {
-  zvr_preloadbank* bank = open_on_preload_page();
-  if (IsSkipped() || HasFatalFailure()) return;
-  ASSERT_NE(bank, nullptr);
-  canvas_->SetCurrent(*session_->app().get_glcontext());
-  const wxString file = zvr_test::write_still("still", {30, 30, 200}, 64, 36);
-  ASSERT_FALSE(file.empty());
-  if (auto* pic = dynamic_cast<zvr_cached_pic*>(g_globalmediacache->get_media(file))) pic->wait_for_loader();
-  bank->import_multiple_clips({file}, 0);
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(frame());
-  zvr_preloadclip* clip = bank->get_clip(0).get();
+  zvr_preloadclip* clip = first_place_with_still();
+  if (IsSkipped() || HasFailure()) return;
   ASSERT_NE(clip, nullptr);
 
   ASSERT_TRUE(move_to(screen_point_of(*clip, 0.5f, 0.5f)) && frame());
@@ -78,17 +87,9 @@ TEST_F(RealPreloadClipStrips, TheSettingsViewShowsTheClipsStripsAndTheyAct) {
 // A closed tile's comment shows its tall letters whole: no text pixel lies
 // on the comment strip's top row, where its clip would cut them.
 TEST_F(RealPreloadClipStrips, TheCommentStripShowsTallLettersWhole) {
-  zvr_preloadbank* bank = open_on_preload_page();
-  if (IsSkipped() || HasFatalFailure()) return;
-  ASSERT_NE(bank, nullptr);
-  canvas_->SetCurrent(*session_->app().get_glcontext());
-  const wxString file = zvr_test::write_still("tall", {30, 30, 200}, 64, 36);
-  ASSERT_FALSE(file.empty());
-  if (auto* pic = dynamic_cast<zvr_cached_pic*>(g_globalmediacache->get_media(file))) pic->wait_for_loader();
-  bank->import_multiple_clips({file}, 0);
-  zvr_preloadclip* clip = bank->get_clip(0).get();
+  zvr_preloadclip* clip = first_place_with_still();
+  if (IsSkipped() || HasFailure()) return;
   ASSERT_NE(clip, nullptr);
-  ASSERT_TRUE(frame() && frame());
   clip->comment_button.text = wxString::FromUTF8("\xc3\x85lbH\xc3\x89");
   ASSERT_TRUE(frame() && frame());
   wxImage picture;
