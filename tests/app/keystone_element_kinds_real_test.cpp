@@ -100,6 +100,19 @@ class RealKeystoneKinds : public zvr_test::real_keystone_editor_test {
     EXPECT_TRUE(frame());
     EXPECT_EQ(kinds.shown_text.text, kind);
   }
+  // The colour matrix's "Brightness" row chosen in its list: its curve shows.
+  void show_brightness_curve(zvr_keystone2grabber_colour& colour) {
+    zvr_choice2& rows = colour.colour_matrix.setting_choice;
+    ASSERT_TRUE(click_at(screen_point_of(rows, 0.95f), [&] { return rows.open; }));
+    ASSERT_TRUE(frame());
+    for (const zvr_wptr<zvr_textbutton>& row : rows.rows)
+      if (row && row->text == "Brightness") {
+        ASSERT_TRUE(click(*row, [&] { return !rows.open; }));
+        break;
+      }
+    ASSERT_EQ(rows.selected, zvr_colormatrix_control::row_brightness);
+    ASSERT_TRUE(frame());
+  }
   // choose_kind, then "Create Element".
   zvr_keystone2element* create(const wxString& kind) {
     choose_kind(kind);
@@ -214,16 +227,8 @@ TEST_P(RealKeystoneGrabberKinds, IsDrawnPickedByClickAndBandResizedDeletedByItsX
     const zvr_widget& button = c.type == keystone_grabber_artnet
                                    ? static_cast<const zvr_widget&>(editor_->dmx_grabber_control->patch_file_button)
                                    : editor_->dmx_grabber_control->define_fixture_button;
-    zvr_choice2& rows = colour.colour_matrix.setting_choice;
-    ASSERT_TRUE(click_at(screen_point_of(rows, 0.95f), [&] { return rows.open; }));
-    ASSERT_TRUE(frame());
-    for (const zvr_wptr<zvr_textbutton>& row : rows.rows)
-      if (row && row->text == "Brightness") {
-        ASSERT_TRUE(click(*row, [&] { return !rows.open; }));
-        break;
-      }
-    ASSERT_EQ(rows.selected, zvr_colormatrix_control::row_brightness);
-    ASSERT_TRUE(frame());
+    show_brightness_curve(colour);
+    if (HasFatalFailure()) return;
     const t_rect4f& curve = colour.colour_matrix.curves[0]->screen_rect;
     EXPECT_GT(curve.y2 - curve.y1, 20.0f) << "the curve editor is not drawn";
     EXPECT_LE(curve.y2, button.screen_rect.y1 + 0.5f) << "the curve editor lies over the page's button";
@@ -433,15 +438,9 @@ TEST_F(RealKeystoneKinds, TheDmxGrabberPageScrollsToTheColourMatrixsCurves) {
                    screen_point(static_cast<int>(handle.x1) - 6, static_cast<int>(handle.y1) - 6),
                    [&] { return grabber->is_selected(); }));
   ASSERT_TRUE(frame());
-  zvr_choice2& rows = grabber->colour_matrix.setting_choice;
-  ASSERT_TRUE(click_at(screen_point_of(rows, 0.95f), [&] { return rows.open; }));
+  show_brightness_curve(*grabber);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(frame());
-  for (const zvr_wptr<zvr_textbutton>& row : rows.rows)
-    if (row && row->text == "Brightness") {
-      ASSERT_TRUE(click(*row, [&] { return !rows.open; }));
-      break;
-    }
-  ASSERT_TRUE(frame() && frame());
   const t_rect4f& page = editor_->notebook.screen_rect;
   const t_rect4f& curve = grabber->colour_matrix.curves[0]->screen_rect;
   ASSERT_GT(curve.y2 - curve.y1, 20.0f) << "the curve editor is not drawn";

@@ -10,6 +10,7 @@
 #include "../net/udp_listener.h"
 #include "app/render.h"
 #include "output_pictures.h"
+#include "program_test.h"
 #include "real_output_window.h"
 
 namespace {
@@ -24,10 +25,7 @@ class RealRenderFinalEffect : public zvr_test::real_keystone_output_test {
       const zvr_test::udp_listener free_port;
       osc_port_ = free_port.port();
     }
-    extra_settings_ = {{"/osc/sending/", "address", "127.0.0.1"},     {"/osc/sending/", "port", "9"},
-                       {"/osc/sendingreply/", "address", "127.0.0.1"}, {"/osc/sendingreply/", "port", "9"},
-                       {"/osc/broadcast/", "address", "127.0.0.1"},    {"/osc/", "receive", "1"},
-                       {"/osc/receiving/", "port", std::to_string(osc_port_)}};
+    extra_settings_ = zvr_test::osc_on_loopback(osc_port_);
   }
 
   bool send_osc(const std::string& arguments) const {
