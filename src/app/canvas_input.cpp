@@ -13,6 +13,7 @@
 #include <wx/utils.h>
 
 #include "app/canvas_events.h"
+#include "controls/control_drawing.h"
 #include "controls/transform_set.h"
 #include "core/canvas_mouse.h"
 #include "core/config.h"
@@ -200,7 +201,7 @@ void zvrGLCanvas::handle_mousewheel(const wxMouseEvent& event) {
   {
     SingletonAccessor<zvr_config> cfg;
     address = cfg->get_string("/windows/misc/", "defaulttarget", "---");
-    step = static_cast<float>(cfg->get_int("/windows/misc/", "fadersensivity", 50)) * 0.001f;
+    step = static_cast<float>(cfg->get_int("/windows/misc/", "fadersensivity", default_wheel_sensitivity)) * 0.001f;
   }
   if (const zvr_wptr<zvr_widget> target = wheel_target(address)) {
     // One notch each way; other rotations (fast or fine wheels) move nothing.

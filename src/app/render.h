@@ -82,6 +82,8 @@ class zvr_render : public zvr_widget, public zvr_previewable, public zvr_glslpro
 
   // The control panel, drawn inside the renderer's own drawing (render_panel.cpp).
   void draw_panel();
+  // The open one of the two panels; drawn after the preview, which it lies over.
+  void draw_open_panel();
 
   // ---- audio channel volumes (render_audio.cpp) ----
   // Rebuilds the channel sliders when the count changes; the volumes pass

@@ -430,4 +430,7 @@ void zvr_render::draw() {
   }
 
   output_taps();
+  // The open panel lies over the preview; last, so that an error in its
+  // drawing costs no output.
+  draw_open_panel();
 }

@@ -92,6 +92,14 @@ void zvr_render::draw_panel() {
     matrix_scale(row_scale, row_scale, 1.0f);
     draw_at(zoompan, -zoompan.get_width(), 1.0f);
   }
+}
+
+void zvr_render::draw_open_panel() {
+  modelview_scope keep;
+  z_offset_scope z;
+  const float w = box.x2 - box.x1;
+  matrix_translate(box.x1, box.y2 - row_scale, 0.0f);
+  z.step(0.03f);
 
   if (transforms_toggle.getValue() > 0.5f) {
     const float rows = static_cast<float>(transform_sliders.size()) + 3.0f;
@@ -126,15 +134,15 @@ void zvr_render::draw_panel() {
     gl_set_color(panel_colour);
     effects_panel.draw();
     z.step(0.01f);
+    const float choice_top = -1.2f;
     {
       modelview_scope content;
       matrix_scale(row_scale, row_scale, 1.0f);
-      float top = -0.1f;
+      const float top = -0.1f;
       draw_at(preview_effect_label, 0.5f, top);
       draw_at(preview_effect_check, 0.5f + preview_effect_label.get_width(), top);
-      top -= 1.1f;
       if (!effect_choice.open) {
-        float param_top = top - 1.1f;
+        float param_top = choice_top - 1.1f;
         for (int32_t i = 0; i < count; ++i) {
           zvr_widget& param = *get_effect_param_widget(i);
           param.set_x2(20.0f);
@@ -142,11 +150,14 @@ void zvr_render::draw_panel() {
           param_top -= param.get_height() + parameter_gap;
         }
       }
-      // The list, once open, overlaps the parameters and comes in front.
-      z_offset_scope front;
-      front.step(0.02f);
-      draw_at(effect_choice, 0.5f, top);
     }
     draw_panel_rule(effects_panel);
+    // The list, once open, reaches past the panel's rule and comes in front
+    // of it and of the parameters.
+    modelview_scope content;
+    matrix_scale(row_scale, row_scale, 1.0f);
+    z_offset_scope front;
+    front.step(0.02f);
+    draw_at(effect_choice, 0.5f, choice_top);
   }
 }

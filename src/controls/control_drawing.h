@@ -58,6 +58,9 @@ class z_offset_scope {
 
 // "/windows/misc/" "reverse_mousewheel".
 bool reverse_mousewheel();
+// "/windows/misc/" "fadersensivity" when it is missing: the wheel moves its
+// default target by this many thousandths a notch.
+constexpr int default_wheel_sensitivity = 500;
 // The multiplier of IO values below 1 ("/io" "io_media_divisor"): 0 gives 256, 1 gives 128, else 1.
 float io_media_factor();
 

@@ -230,7 +230,9 @@ int32_t zvr_effectmanager::renderWithFx(zvr_cached_media* medium, double width, 
   if (!effect) return k_none;
 
   if (medium) {
-    if (medium->get_type() == media_kind::flash && type == effect_owner_type::clip)
+    // A preload clip is a clip too: its closed tile shows the movie's frame.
+    if (medium->get_type() == media_kind::flash &&
+        (type == effect_owner_type::clip || type == effect_owner_type::preload_clip))
       medium->loadFrame(static_cast<int32_t>(clip ? clip->effect_frame_position() : 0.0f), 4);
     else if (medium->get_type() == media_kind::live_capture)
       medium->loadFrame(k_none, 4);

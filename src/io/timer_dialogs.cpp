@@ -73,6 +73,8 @@ zvr_dialog_timewarp::zvr_dialog_timewarp(wxWindow* parent, const wxString& title
 
   ok_button = new wxButton(this, wxID_OK);
   cancel_button = new wxButton(this, wxID_CANCEL);
+  // Return in the time field ends the dialog as OK does.
+  ok_button->SetDefault();
 
   auto* start_column = new wxStaticBoxSizer(start_box, wxVERTICAL);
   start_column->Add(start_time_type, 0, 0, 0);
@@ -176,6 +178,8 @@ zvr_getdateortimefromuser::zvr_getdateortimefromuser(wxWindow* parent, const wxS
   time_field = new wxTextCtrl(group_box, wxID_ANY, "00:00:00");
   ok_button = new wxButton(this, wxID_OK);
   cancel_button = new wxButton(this, wxID_CANCEL);
+  // Return in the time field ends the dialog as OK does.
+  ok_button->SetDefault();
 
   auto* fields = new wxStaticBoxSizer(group_box, wxVERTICAL);
   fields->Add(date_picker, 0, wxALL | wxEXPAND, 5);

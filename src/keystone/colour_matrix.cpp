@@ -138,6 +138,12 @@ void zvr_colormatrix_control::set_y2(float y) {
   for (auto& c : curves) c->set_y2(y);
 }
 
+float zvr_colormatrix_control::reach_below() const {
+  if (setting_choice.selected == row_damp_up || setting_choice.selected == row_damp_down) return 0.0f;
+  const int k = std::clamp(setting_choice.selected - row_brightness, 0, 3);
+  return std::max(0.0f, curves[static_cast<std::size_t>(k)]->get_height() - setting_choice.get_height());
+}
+
 void zvr_colormatrix_control::draw() {
   const float grey[4] = {0.45f, 0.45f, 0.45f, 1.0f};
   matrix_push();

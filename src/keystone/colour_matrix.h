@@ -28,6 +28,8 @@ class zvr_colormatrix_control : public zvr_widget {
   void set_y2(float y) override;
   void on_mouse(const t_widget_mouse_event&) override {}
   void draw() override;
+  // How far the shown curve hangs below the control's own box (0 for the damping rows).
+  float reach_below() const;
   // A curve dragged or changed (kinds 46, 47) clears the gain cache.
   void child_changed(float child_index, float value, float extra, float kind) override;
   void save_xml(TiXmlElement* parent) override;

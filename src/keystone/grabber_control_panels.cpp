@@ -51,9 +51,21 @@ zvr_keystone2grabber* zvr_keystone2grabbercontrol_dmx::single_grabber() const {
   return dynamic_cast<zvr_keystone2grabber*>(e);
 }
 
+float zvr_keystone2grabbercontrol_dmx::content_height() const {
+  zvr_keystone2grabber* g = single_grabber();
+  const zvr_textbutton& shown = g && g->type == keystone_grabber_artnet
+                                    ? static_cast<const zvr_textbutton&>(patch_file_button)
+                                    : define_fixture_button;
+  // As draw lays it out, with the margin of the top below the bottom too.
+  float h = 0.2f + 2.0f * shown.get_height() + 0.1f + 0.2f;
+  if (auto* colour = dynamic_cast<zvr_keystone2grabber_colour*>(g))
+    h += colour->colour_matrix.get_height() + colour->colour_matrix.reach_below();
+  return h;
+}
+
 void zvr_keystone2grabbercontrol_dmx::draw() {
   matrix_push();
-  matrix_translate(0.2f, -(0.2f + scroll * get_height()), 0.01f);
+  matrix_translate(0.2f, lift - 0.2f, 0.01f);
   matrix_push();
   zvr_keystone2grabber* g = single_grabber();
   zvr_textbutton& shown = g && g->type == keystone_grabber_artnet ? static_cast<zvr_textbutton&>(patch_file_button)

@@ -27,7 +27,9 @@ class zvr_keystone2grabbercontrol_dmx : public zvr_keystone2elementcontrol {
 
   zvr_textbutton define_fixture_button;
   zvr_filenamebutton patch_file_button;
-  float scroll = 0.0f;  // 0 ... 1, the page's scroll position
+  // What the page shows, from its top: the button, then the colour matrix.
+  float content_height() const;
+  float lift = 0.0f;  // how far the page's scroll control moved the content up
 
  private:
   void show_patch_file();

@@ -4,6 +4,7 @@
 
 #include <wx/intl.h>
 
+#include "keystone/grabber_control_panels.h"
 #include "keystone/keystone_element.h"
 #include "keystone/keystone_pivot.h"
 
@@ -47,6 +48,21 @@ void zvr_keystone2::follow_selection() {
   else show_element_page();
 }
 
-void zvr_keystone2::draw_element_page() { element_control->draw(); }
-void zvr_keystone2::draw_dmx_grabber_page() { dmx_grabber_control->draw(); }
-void zvr_keystone2::draw_network_grabber_page() { network_grabber_control->draw(); }
+void zvr_keystone2::draw_element_page() {
+  notebook.show_scrollbar = false;
+  element_control->draw();
+}
+void zvr_keystone2::draw_dmx_grabber_page() {
+  // The colour matrix's curves reach below a short page: then the page
+  // scrolls, its scroll control at the top showing the top.
+  zvr_keystone2grabbercontrol_dmx& control = *dmx_grabber_control;
+  const float page = notebook.box.y2 - notebook.tab_height - notebook.box.y1;
+  const float hidden = control.content_height() - page;
+  notebook.show_scrollbar = hidden > 0.0f;
+  control.lift = hidden > 0.0f ? (1.0f - notebook.scrollbar.getValue()) * hidden : 0.0f;
+  control.draw();
+}
+void zvr_keystone2::draw_network_grabber_page() {
+  notebook.show_scrollbar = false;
+  network_grabber_control->draw();
+}

@@ -1,5 +1,7 @@
 #include "mapping3d/element3d_creation_dialog.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
@@ -46,6 +48,19 @@ zvr_dialog_keystoneelement3D::zvr_dialog_keystoneelement3D()
   Bind(wxEVT_TEXT, &zvr_dialog_keystoneelement3D::on_text, this);
 }
 
+void zvr_dialog_keystoneelement3D::set_monitor_entries(const std::vector<wxString>& entries) {
+  monitor_choice->Clear();
+  for (const wxString& entry : entries) monitor_choice->Append(entry);
+  monitor_choice->SetMinSize(wxDefaultSize);
+  monitor_choice->InvalidateBestSize();
+  const wxSize least = ConvertDialogToPixels(wxSize(150, 11));
+  const wxSize best = monitor_choice->GetBestSize();
+  monitor_choice->SetMinSize(wxSize(std::max(least.x, best.x), std::max(least.y, best.y)));
+  GetSizer()->SetSizeHints(this);
+  Layout();
+  Centre(wxBOTH);
+}
+
 void zvr_dialog_keystoneelement3D::on_browse(wxCommandEvent& event) {
   event.Skip();
   wxString chosen;
@@ -80,8 +95,7 @@ bool show_keystone3D_creation_dialog(int default_monitor, const wxString& defaul
   int rw = 1, rh = 1;
   zvr_get_render_size(rw, rh);
   auto* dialog = new zvr_dialog_keystoneelement3D;
-  dialog->monitor_choice->Clear();
-  for (const wxString& entry : creation_monitor_entries(monitors, rw, rh)) dialog->monitor_choice->Append(entry);
+  dialog->set_monitor_entries(creation_monitor_entries(monitors, rw, rh));
   dialog->file_field->ChangeValue(default_file);
   // A stored display that is gone (fewer displays now) falls back to the first.
   const int count = static_cast<int>(monitors.size());

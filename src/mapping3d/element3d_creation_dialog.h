@@ -16,6 +16,9 @@ class zvr_dialog_keystoneelement3D : public wxDialog {
  public:
   static constexpr int browse_id = 6999;
   zvr_dialog_keystoneelement3D();
+  // The monitor entries in place of the placeholder, the choice at least as
+  // large as the toolkit draws the longest, and the dialog fitted again.
+  void set_monitor_entries(const std::vector<wxString>& entries);
 
   wxChoice* monitor_choice = nullptr;
   wxTextCtrl* file_field = nullptr;

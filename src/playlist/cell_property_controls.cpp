@@ -198,7 +198,7 @@ void zvr_cellpropertyeditor::build() {
   // Step 4.
   set_range(timeline_duration_control, 0, 86400000, 1000);
   set_range(timeline_stop_duration_control, 0, 60000, 1000);
-  set_range(preload_index_control, 1, 500, 1);
+  set_range(preload_index_control, 1, max_preload_index, 1);
   set_range(repeat_count_control, 0, 100, 1);
 
   // Step 5.

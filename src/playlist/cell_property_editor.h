@@ -84,6 +84,7 @@ class zvr_cellpropertyeditor {
   static void attach(const zvr_wptr<zvr_widget>& parent, const zvr_wptr<zvr_widget>& container);
 
   // Configuration read once per build (under "/windows/misc/playlistgrid").
+  static constexpr int32_t max_preload_index = 500;  // the preload index runs 1 .. this
   static int32_t max_fade_time;       // "max_fade_time", default 100000
   static int32_t max_fade_time_step;  // "max_fade_time_step", default 250
 

@@ -2,6 +2,8 @@
 // comment a jump goes to, and whether to clear the keystone file. A queued
 // modal answer stands in for the operator; nothing changes unless the
 // dialog ends with OK (Yes for the question).
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -41,6 +43,10 @@ bool ask_row_comment(const wxArrayString& comments, wxString& chosen) {
   auto* group = new wxStaticBoxSizer(wxVERTICAL, &dialog, wxGetTranslation("Enter Cue Comment"));
   auto* combo = new wxComboBox(group->GetStaticBox(), wxID_ANY, chosen, wxDefaultPosition, wxDefaultSize, comments,
                                wxCB_DROPDOWN);
+  // Wide enough for the title and a title bar's buttons beside it, and for
+  // comments longer than the combo box's own default width.
+  const int title_width = dialog.GetTextExtent(dialog.GetTitle()).GetWidth();
+  combo->SetMinSize(wxSize(std::max(title_width + 140, 260), -1));
   group->Add(combo, 0, wxEXPAND | wxALL, 5);
   outer->Add(group, 1, wxEXPAND | wxALL, 5);
   outer->Add(new wxButton(&dialog, wxID_OK, wxGetTranslation("OK")), 0, wxALIGN_CENTER | wxALL, 5);

@@ -75,8 +75,10 @@ void zvr_playlistitem::draw_timeline_properties() {
       draw_control(loop);
     }
     row("Duration", duration);
-    row("Stop behaviour", *ed::timeline_stop_behaviour_choice);
-    row("Loop behaviour", *ed::timeline_loop_behaviour_choice);
+    zvr_choice2& stop = *ed::timeline_stop_behaviour_choice;
+    row("Stop behaviour", stop);
+    // The open list covers the row below it.
+    if (!stop.open) row("Loop behaviour", *ed::timeline_loop_behaviour_choice);
   }
 
   if (zvr_splinecontrol* spline = ed::timeline_spline.get()) {

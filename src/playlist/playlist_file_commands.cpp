@@ -129,6 +129,8 @@ void playlist_clear_command(zvr_playlist& playlist) {
     for (const auto& c : playlist.containers)
       c->resize(static_cast<uint32_t>(std::max(cols, 1)), static_cast<uint32_t>(std::max(cues, 1)));
   }
+  // The cues the displays named are gone with the old grid.
+  playlist.update_cue_displays();
   playlist.store_undo_checkpoint(zvr_wptr<zvr_widget>(static_cast<zvr_widget*>(&playlist)), respect_lock);
 }
 

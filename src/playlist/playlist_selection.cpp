@@ -88,8 +88,9 @@ void load_preload_index(const zvr_playlistitem& cell) {
   c.pool_text = cell.PreloadIndexString;
   load_clamped(ed::preload_index_control, cell.PreloadIndex);
   const int32_t places = zvr_preloadbank::instance ? zvr_preloadbank::instance->place_count() : 0;
-  // Never below 100, so a small bank still offers the usual numbers; a value of 0 or below becomes 1.
-  set_range_keep(c, 1, std::max(100, places), 1);
+  // The editor's whole 1 to 500 in a small bank, every place of a larger
+  // one; a value of 0 or below becomes 1.
+  set_range_keep(c, 1, std::max(ed::max_preload_index, places), 1);
 }
 
 // Date and time texts as the editor shows them; an unset date shows nothing.

@@ -121,6 +121,7 @@ zvr_preloadclip::zvr_preloadclip(int32_t place)
   layer_number_receiver.set_parent(self, 56);
   comment_button.set_parent(self, 54);
   close_preview_button.font_size = 18;
+  comment_button.font_size = 14;
 
   add_child("Add", zvr_wptr<zvr_widget>(&add_button));
   add_child("Once", zvr_wptr<zvr_widget>(&once_button));

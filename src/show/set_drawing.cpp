@@ -212,13 +212,17 @@ void zvr_set::draw_patch_cell(zvr_patch& p, float t) {
   else
     p.keep_running_toggle.zvr_button::draw();
   matrix_pop();
+  // Each control in the controls' grey: the toggle's drawing leaves its own colour.
   matrix_translate(0.0f, row, 0.0f);
+  set_colour(zvr_patch::control_colour);
   p.fade_in_control.draw();
   matrix_push();
   matrix_translate(p.fade_in_control.get_width(), 0.0f, 0.0f);
+  set_colour(zvr_patch::control_colour);
   p.fade_mode_choice.draw();
   matrix_pop();
   matrix_translate(0.0f, row, 0.0f);
+  set_colour(zvr_patch::control_colour);
   p.load_index_control.draw();
   matrix_pop();
   p.fade_mode_choice.set_enabled(!(p.keep_running_toggle.getValue() > 0.5f));

@@ -1,5 +1,7 @@
 #include "ui/media_settings_dialog.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -70,9 +72,12 @@ void set_page_body(wxPanel* page, wxSizer* body, int proportion = 0) {
   page->SetSizer(column);
 }
 
+// At least `width` pixels wide, and never narrower than the toolkit draws it
+// (the digits of its range and both buttons): a narrower box cuts off "+".
 wxSpinCtrl* spin(wxWindow* parent, int low, int high, int width = -1) {
-  auto* s = new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(width, -1), wxSP_ARROW_KEYS, low,
+  auto* s = new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, low,
                            high, low);
+  if (width > 0) s->SetMinSize(wxSize(std::max(width, s->GetBestSize().x), -1));
   return s;
 }
 

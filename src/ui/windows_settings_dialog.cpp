@@ -24,6 +24,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "controls/control_drawing.h"
 #include "core/config.h"
 #include "core/dialog_position.h"
 #include "core/messagebox.h"
@@ -223,7 +224,9 @@ zvr_dialogwindows::zvr_dialogwindows(wxWindow* parent, const wxString& caption,
     for (const wchar_t* address : osc_address_examples) examples.Add(address);
     wheel_target = new wxComboBox(wheel->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                   examples);
-    wheel_sensitivity = new wxSlider(wheel->GetStaticBox(), wxID_ANY, 500, 1, 1000);
+    wheel_target->SetMinSize(wxSize(400, -1));
+    wheel_sensitivity = new wxSlider(wheel->GetStaticBox(), wxID_ANY, default_wheel_sensitivity, 1, 1000);
+    wheel_sensitivity->SetMinSize(wxSize(200, -1));
     wheel->Add(wheel_target, 1, wxEXPAND | wxALL, 3);
     wheel->Add(wheel_sensitivity, 0, wxALL, 3);
     column->Add(wheel, 0, wxEXPAND | wxALL, 5);
@@ -541,7 +544,7 @@ int run_windows_settings(wxWindow* parent, std::function<void(wxPoint, wxSize)> 
   rows.spin(d.render_width, out_section, "rendersizeX", 320);
   rows.spin(d.render_height, out_section, "rendersizeY", 240);
   rows.text(d.startup_command, misc, "default_start_io_command", "");
-  rows.slider(d.wheel_sensitivity, misc, "fadersensivity", 500);
+  rows.slider(d.wheel_sensitivity, misc, "fadersensivity", default_wheel_sensitivity);
   rows.combo(d.wheel_target, misc, "defaulttarget", "---");
   rows.text(d.default_clip_field, misc, "defaultclip", default_clip);
   rows.text(d.showfile_field, misc, "defaultshowfile", "");

@@ -122,8 +122,10 @@ class key_recorder : public zvr_mutual_exclusive_eventreceiver<zvr_wxkeyevent> {
 class RealCanvasInput : public zvr_test::real_main_window_test {
  protected:
   void SetUp() override {
+    // A notch moves the wheel's target by 50 thousandths.
     open_main_window({k_window_x, k_window_y, k_client_w, k_client_h},
-                     {{"/windows/misc/", "defaulttarget", "/zvr/test/wheelfader"}});
+                     {{"/windows/misc/", "defaulttarget", "/zvr/test/wheelfader"},
+                      {"/windows/misc/", "fadersensivity", "50"}});
     if (IsSkipped() || HasFatalFailure()) return;
     zvr_test::hide_editor_places();  // the faders lie where they are
     clear_undo_groups();

@@ -19,6 +19,9 @@
 #include <string>
 #include <thread>
 
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+
 #include "app/gl_canvas.h"
 #include "app/keystone_editor_setup.h"
 #include "controls/text_buttons.h"
@@ -32,6 +35,9 @@
 #include "keystone/grabber_control_panels.h"
 #include "keystone/keystone_grabber.h"
 #include "keystone/led_scaler.h"
+#include "mapping3d/element3d_creation_dialog.h"
+#include "modal_steps.h"
+#include "x11_windows.h"
 #include "multicast_namespace.h"
 #include "ola_daemon.h"
 #include "output_pictures.h"
@@ -74,8 +80,8 @@ class RealKeystoneKinds : public zvr_test::real_keystone_editor_test {
   wxPoint centre(const t_rect4f& r) const {
     return screen_point(static_cast<int>(0.5f * (r.x1 + r.x2)), static_cast<int>(0.5f * (r.y1 + r.y2)));
   }
-  // The settings area opened by its grip, the kind chosen in its list, "Create Element".
-  zvr_keystone2element* create(const wxString& kind) {
+  // The settings area opened by its grip and the kind chosen in its list.
+  void choose_kind(const wxString& kind) {
     if (editor_->settings_collapsed()) {
       const wxPoint grip = screen_point_of(editor_->settings_panel.resize_pivot, 0.5f, 0.5f);
       EXPECT_TRUE(drag(grip, grip + wxPoint(0, 400), [] { return g_widgetregistry->active_widget.get() == nullptr; }));
@@ -93,6 +99,23 @@ class RealKeystoneKinds : public zvr_test::real_keystone_editor_test {
     // The closed list drawn once: until then the pick list has its rows over the button.
     EXPECT_TRUE(frame());
     EXPECT_EQ(kinds.shown_text.text, kind);
+  }
+  // The colour matrix's "Brightness" row chosen in its list: its curve shows.
+  void show_brightness_curve(zvr_keystone2grabber_colour& colour) {
+    zvr_choice2& rows = colour.colour_matrix.setting_choice;
+    ASSERT_TRUE(click_at(screen_point_of(rows, 0.95f), [&] { return rows.open; }));
+    ASSERT_TRUE(frame());
+    for (const zvr_wptr<zvr_textbutton>& row : rows.rows)
+      if (row && row->text == "Brightness") {
+        ASSERT_TRUE(click(*row, [&] { return !rows.open; }));
+        break;
+      }
+    ASSERT_EQ(rows.selected, zvr_colormatrix_control::row_brightness);
+    ASSERT_TRUE(frame());
+  }
+  // choose_kind, then "Create Element".
+  zvr_keystone2element* create(const wxString& kind) {
+    choose_kind(kind);
     const std::size_t before = editor_->elements().size();
     EXPECT_TRUE(click(editor_->create_element_button, [&] { return editor_->elements().size() == before + 1; }));
     if (editor_->elements().size() != before + 1) return nullptr;
@@ -204,16 +227,8 @@ TEST_P(RealKeystoneGrabberKinds, IsDrawnPickedByClickAndBandResizedDeletedByItsX
     const zvr_widget& button = c.type == keystone_grabber_artnet
                                    ? static_cast<const zvr_widget&>(editor_->dmx_grabber_control->patch_file_button)
                                    : editor_->dmx_grabber_control->define_fixture_button;
-    zvr_choice2& rows = colour.colour_matrix.setting_choice;
-    ASSERT_TRUE(click_at(screen_point_of(rows, 0.95f), [&] { return rows.open; }));
-    ASSERT_TRUE(frame());
-    for (const zvr_wptr<zvr_textbutton>& row : rows.rows)
-      if (row && row->text == "Brightness") {
-        ASSERT_TRUE(click(*row, [&] { return !rows.open; }));
-        break;
-      }
-    ASSERT_EQ(rows.selected, zvr_colormatrix_control::row_brightness);
-    ASSERT_TRUE(frame());
+    show_brightness_curve(colour);
+    if (HasFatalFailure()) return;
     const t_rect4f& curve = colour.colour_matrix.curves[0]->screen_rect;
     EXPECT_GT(curve.y2 - curve.y1, 20.0f) << "the curve editor is not drawn";
     EXPECT_LE(curve.y2, button.screen_rect.y1 + 0.5f) << "the curve editor lies over the page's button";
@@ -408,6 +423,94 @@ TEST_F(RealKeystoneKinds, CreateElementAndBuildAreOneUndoStepEach) {
   ASSERT_TRUE(frame());
   EXPECT_EQ(closed_undo_group_count() - groups, 1u) << "Build";
   ASSERT_TRUE(chord({"Control_L", "z"}, [&] { return editor_->elements().size() == 1u; }));
+}
+
+// A DMX grabber's page with its colour matrix's curves open is taller than
+// the page: the page's scroll control brings the curves' lower part, where
+// a point dragged low goes, into sight.
+TEST_F(RealKeystoneKinds, TheDmxGrabberPageScrollsToTheColourMatrixsCurves) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frame());
+  auto* grabber = dynamic_cast<zvr_keystone2grabber_colour*>(create("DMX Grabber"));
+  ASSERT_NE(grabber, nullptr);
+  const t_rect4f handle = grabber->screen_rect;
+  ASSERT_TRUE(drag(screen_point(static_cast<int>(handle.x2) + 6, static_cast<int>(handle.y2) + 6),
+                   screen_point(static_cast<int>(handle.x1) - 6, static_cast<int>(handle.y1) - 6),
+                   [&] { return grabber->is_selected(); }));
+  ASSERT_TRUE(frame());
+  show_brightness_curve(*grabber);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(frame());
+  const t_rect4f& page = editor_->notebook.screen_rect;
+  const t_rect4f& curve = grabber->colour_matrix.curves[0]->screen_rect;
+  ASSERT_GT(curve.y2 - curve.y1, 20.0f) << "the curve editor is not drawn";
+  ASSERT_LT(curve.y1, page.y1) << "the curves' lower part lies below the page";
+  ASSERT_TRUE(editor_->notebook.show_scrollbar) << "the page has no scroll control";
+
+  // The scroll control's thumb dragged to its bottom.
+  const t_rect4f& bar = editor_->notebook.scrollbar.screen_rect;
+  const int x = static_cast<int>(0.5f * (bar.x1 + bar.x2));
+  ASSERT_TRUE(drag(screen_point(x, static_cast<int>(bar.y2 - 0.15f * (bar.y2 - bar.y1))),
+                   screen_point(x, static_cast<int>(bar.y1) - 20), [] { return true; }));
+  ASSERT_TRUE(frame() && frame());
+  EXPECT_LT(editor_->notebook.scrollbar.getValue(), 0.05f);
+  EXPECT_GE(curve.y1, page.y1 - 0.5f) << "the curves' lower edge is in sight";
+  EXPECT_LE(curve.y2, page.y2) << "the curves lie on the page";
+  // Their frame's lower line, a little above their box's edge, shows on the screen.
+  wxImage picture;
+  ASSERT_TRUE(capture_canvas(picture));
+  int dark = 0;
+  for (int y = static_cast<int>(curve.y1) - 1; y <= static_cast<int>(curve.y1) + 12; ++y) {
+    const zvr_test::t_rgb p = zvr_test::pixel(picture, static_cast<int>(0.5f * (curve.x1 + curve.x2)), picture.GetHeight() - 1 - y);
+    if (std::max({p[0], p[1], p[2]}) < 40) ++dark;
+  }
+  EXPECT_GT(dark, 0) << "the curves' lower frame line is not on the screen";
+}
+
+// The 3D element's creation dialog shows its monitor entry whole: the choice
+// is as large as the toolkit draws the entry it holds.
+TEST_F(RealKeystoneKinds, TheThreeDCreationDialogShowsItsMonitorEntryWhole) {
+  ASSERT_TRUE(chord({"Control_L", "Shift_L", "k"}, [] { return zvr_keystone_editor_shown(); }));
+  ASSERT_TRUE(frame());
+  const std::string cube = zvr_test::write_cube_obj("creation-cube");
+  ASSERT_FALSE(cube.empty());
+  zvr_dialog_keystoneelement3D* dialog = nullptr;
+  std::string entry;
+  wxSize shown, needed;
+  int right = 0, dialog_width = 0;
+  const zvr_test::operator_steps steps({
+      [&] {
+        dialog = zvr_test::shown_top_level<zvr_dialog_keystoneelement3D>();
+        return dialog && zvr_test::x_window_titled(dialog->GetTitle().utf8_string()) != 0;
+      },
+      [&] {
+        entry = dialog->monitor_choice->GetStringSelection().utf8_string();
+        shown = dialog->monitor_choice->GetSize();
+        dialog->monitor_choice->InvalidateBestSize();
+        needed = dialog->monitor_choice->GetBestSize();
+        right = dialog->ScreenToClient(dialog->monitor_choice->GetScreenPosition()).x + shown.x;
+        for (const zvr_test::x_window& w : zvr_test::top_level_windows())
+          if (w.title == dialog->GetTitle().utf8_string() && w.viewable) dialog_width = w.width;
+        dialog->file_field->SetValue(wxString::FromUTF8(cube.c_str()));
+        wxWindow* ok = dialog->FindWindow(wxID_OK);
+        return ok && zvr_test::click_on(*ok);
+      },
+  });
+  // The kind chosen; then a click on "Create Element" after the pointer
+  // rested on it, which opens the dialog.
+  choose_kind(wxGetTranslation("Keystone 3D"));
+  if (HasFailure()) return;
+  const std::size_t before = editor_->elements().size();
+  ASSERT_TRUE(move_to(screen_point_of(editor_->create_element_button, 0.5f)) && frame());
+  // The row clicked just above is no first half of a double click.
+  zvr_test::pump_events(500);
+  ASSERT_TRUE(real({"click", "1"}, [&] { return steps.all_done(); })) << "stuck at step " << steps.failed_at();
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(editor_->elements().size(), before + 1) << "OK made the element";
+  EXPECT_NE(entry.find("(Dummy, use rendering size)"), std::string::npos) << entry;
+  EXPECT_GE(shown.x, needed.x) << "the entry \"" << entry << "\" is cut";
+  EXPECT_GE(shown.y, needed.y) << "the entry is cut at its top or bottom";
+  EXPECT_LE(right, dialog_width) << "the choice lies in the dialog as the X server shows it";
 }
 
 }  // namespace

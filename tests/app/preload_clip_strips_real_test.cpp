@@ -4,10 +4,13 @@
 // the play button switches the clip and the speed slider opens and sets it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "../media/flash_swf_writer.h"
 #include "app/gl_canvas.h"
 #include "app/zvr_app.h"
 #include "media/cached_pic.h"
@@ -15,23 +18,33 @@
 #include "output_pictures.h"
 #include "preload/preload_bank.h"
 #include "real_main_window.h"
+#include "test_environment.h"
 
 namespace {
 
-class RealPreloadClipStrips : public zvr_test::real_main_window_test {};
+class RealPreloadClipStrips : public zvr_test::real_main_window_test {
+ protected:
+  // The preload page open, a blue still imported into its first place and
+  // drawn twice; the place's clip, null (with the failure reported) when any
+  // step fails.
+  zvr_preloadclip* first_place_with_still() {
+    zvr_preloadbank* bank = open_on_preload_page();
+    if (IsSkipped() || HasFatalFailure() || !bank) return nullptr;
+    canvas_->SetCurrent(*session_->app().get_glcontext());
+    const wxString file = zvr_test::write_still("still", {30, 30, 200}, 64, 36);
+    EXPECT_FALSE(file.empty());
+    if (auto* pic = dynamic_cast<zvr_cached_pic*>(g_globalmediacache->get_media(file))) pic->wait_for_loader();
+    bank->import_multiple_clips({file}, 0);
+    if (!frame() || !frame()) return nullptr;
+    zvr_preloadclip* clip = bank->get_clip(0).get();
+    EXPECT_NE(clip, nullptr);
+    return clip;
+  }
+};
 
 TEST_F(RealPreloadClipStrips, TheSettingsViewShowsTheClipsStripsAndTheyAct) {
-  zvr_preloadbank* bank = open_on_preload_page();
-  if (IsSkipped() || HasFatalFailure()) return;
-  ASSERT_NE(bank, nullptr);
-  canvas_->SetCurrent(*session_->app().get_glcontext());
-  const wxString file = zvr_test::write_still("still", {30, 30, 200}, 64, 36);
-  ASSERT_FALSE(file.empty());
-  if (auto* pic = dynamic_cast<zvr_cached_pic*>(g_globalmediacache->get_media(file))) pic->wait_for_loader();
-  bank->import_multiple_clips({file}, 0);
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(frame());
-  zvr_preloadclip* clip = bank->get_clip(0).get();
+  zvr_preloadclip* clip = first_place_with_still();
+  if (IsSkipped() || HasFailure()) return;
   ASSERT_NE(clip, nullptr);
 
   ASSERT_TRUE(move_to(screen_point_of(*clip, 0.5f, 0.5f)) && frame());
@@ -69,6 +82,71 @@ TEST_F(RealPreloadClipStrips, TheSettingsViewShowsTheClipsStripsAndTheyAct) {
   ASSERT_TRUE(move_to(screen_point_of(clip->speed_slider, 0.9f, 0.9f)) && frame());
   ASSERT_TRUE(real({"click", "1"}, [&] { return clip->speed_slider.getValue() != speed; }))
       << "a click on the open speed slider sets the speed";
+}
+
+// A closed tile's comment shows its tall letters whole: no text pixel lies
+// on the comment strip's top row, where its clip would cut them.
+TEST_F(RealPreloadClipStrips, TheCommentStripShowsTallLettersWhole) {
+  zvr_preloadclip* clip = first_place_with_still();
+  if (IsSkipped() || HasFailure()) return;
+  ASSERT_NE(clip, nullptr);
+  clip->comment_button.text = wxString::FromUTF8("\xc3\x85lbH\xc3\x89");
+  ASSERT_TRUE(frame() && frame());
+  wxImage picture;
+  ASSERT_TRUE(capture_canvas(picture));
+  const t_rect4f& r = clip->comment_button.screen_rect;
+  ASSERT_GT(r.y2 - r.y1, 8.0f) << "the comment strip is drawn";
+  // Light text pixels per window row of the strip, its top row first.
+  std::vector<int> lit;
+  for (int y = picture.GetHeight() - static_cast<int>(r.y2); y < picture.GetHeight() - static_cast<int>(r.y1); ++y) {
+    int n = 0;
+    for (int x = static_cast<int>(r.x1); x < static_cast<int>(r.x2); ++x)
+      if (std::min({zvr_test::pixel(picture, x, y)[0], zvr_test::pixel(picture, x, y)[1],
+                    zvr_test::pixel(picture, x, y)[2]}) > 190)
+        ++n;
+    lit.push_back(n);
+  }
+  ASSERT_GE(lit.size(), 3u);
+  int text = 0;
+  for (int n : lit) text += n;
+  EXPECT_GT(text, 10) << "the comment shows";
+  EXPECT_EQ(lit[0], 0) << "the letters reach the strip's top row, where they are cut";
+  EXPECT_EQ(lit[1], 0) << "the accents reach the strip's top rows, where they are cut";
+}
+
+// A Flash movie's closed tile shows the movie's picture, as a still's does:
+// left of the place number the tile is the movie's red (under the tile's veil), not black.
+TEST_F(RealPreloadClipStrips, AFlashMoviesTileShowsItsPicture) {
+  zvr_preloadbank* bank = open_on_preload_page();
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_NE(bank, nullptr);
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  const std::string swf = zvr_test::scratch_directory() + "/red-tile.swf";
+  {
+    zvr_mtest::swf_movie m(64 * 20, 36 * 20, 25 << 8, 2);
+    m.background(230, 20, 20).show_frame().show_frame();
+    const std::vector<uint8_t> bytes = m.bytes();
+    std::ofstream(swf, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+  }
+  ASSERT_NE(g_globalmediacache->get_media(wxString::FromUTF8(swf.c_str())), nullptr) << "the movie opens";
+  bank->import_multiple_clips({wxString::FromUTF8(swf.c_str())}, 0);
+  zvr_preloadclip* clip = bank->get_clip(0).get();
+  ASSERT_NE(clip, nullptr);
+  for (int i = 0; i < 20 && !clip->media; ++i) ASSERT_TRUE(frame());
+  ASSERT_NE(clip->media, nullptr) << "the place takes the movie";
+  zvr_test::t_rgb middle{0, 0, 0};
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(frame());
+    wxImage picture;
+    ASSERT_TRUE(capture_canvas(picture));
+    const t_rect4f& r = clip->screen_rect;
+    middle = zvr_test::pixel(picture, static_cast<int>(r.x1 + 0.15f * (r.x2 - r.x1)),
+                             picture.GetHeight() - 1 - static_cast<int>(0.5f * (r.y1 + r.y2)));
+    if (middle[0] > 40 && middle[0] > 2 * middle[1]) break;
+  }
+  EXPECT_TRUE(middle[0] > 40 && middle[0] > 2 * middle[1] && middle[0] > 2 * middle[2])
+      << "the tile shows " << middle[0] << "," << middle[1] << "," << middle[2];
 }
 
 }  // namespace

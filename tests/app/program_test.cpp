@@ -38,6 +38,13 @@ void program_test::start_program(int render_width, int render_height, const std:
   ASSERT_NE(zvr_trackmanager::instance, nullptr);
 }
 
+std::vector<setting> osc_on_loopback(int port) {
+  return {{"/osc/sending/", "address", "127.0.0.1"},     {"/osc/sending/", "port", "9"},
+          {"/osc/sendingreply/", "address", "127.0.0.1"}, {"/osc/sendingreply/", "port", "9"},
+          {"/osc/broadcast/", "address", "127.0.0.1"},    {"/osc/", "receive", "1"},
+          {"/osc/receiving/", "port", std::to_string(port)}};
+}
+
 void program_test::start_program_with_osc(int render_width, int render_height, const std::vector<setting>& extra) {
   // A port the system has free just now: test processes run side by side,
   // and ports derived from their process numbers can meet.
@@ -46,13 +53,7 @@ void program_test::start_program_with_osc(int render_width, int render_height, c
     osc_port = free_port.port();
   }
   ASSERT_GT(osc_port, 0) << "no free UDP port on loopback";
-  std::vector<setting> settings = {{"/osc/sending/", "address", "127.0.0.1"},
-                                   {"/osc/sending/", "port", "9"},
-                                   {"/osc/sendingreply/", "address", "127.0.0.1"},
-                                   {"/osc/sendingreply/", "port", "9"},
-                                   {"/osc/broadcast/", "address", "127.0.0.1"},
-                                   {"/osc/", "receive", "1"},
-                                   {"/osc/receiving/", "port", std::to_string(osc_port)}};
+  std::vector<setting> settings = osc_on_loopback(osc_port);
   settings.insert(settings.end(), extra.begin(), extra.end());
   start_program(render_width, render_height, settings);
 }

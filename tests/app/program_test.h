@@ -13,6 +13,10 @@ namespace zvr_test {
 // tests that drive it and read its output back. Call one of the starts from
 // SetUp after any skip of its own; they fail the test when the program does
 // not come up.
+// OSC received on `port` of loopback, every destination on loopback and its
+// discard port, so that a program under test sends nowhere else.
+std::vector<setting> osc_on_loopback(int port);
+
 class program_test : public app_session_test {
  protected:
   // Renders at w x h, no default fade-in on new layers; `extra` after those.

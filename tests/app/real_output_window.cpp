@@ -13,14 +13,16 @@
 
 namespace zvr_test {
 
-void real_output_window_test::open_main_and_output_windows() {
-  open_main_window({1000, 400, 900, 600}, {{"/windows/out/", "use_different_rendersize", "1"},
-                                           {"/windows/out/", "rendersizeX", "640"},
-                                           {"/windows/out/", "rendersizeY", "360"},
-                                           {"/windows/out/", "posX", "50"},
-                                           {"/windows/out/", "posY", "50"},
-                                           {"/windows/out/", "sizeX", "640"},
-                                           {"/windows/out/", "sizeY", "360"}});
+void real_output_window_test::open_main_and_output_windows(const std::vector<setting>& extra) {
+  std::vector<setting> settings = {{"/windows/out/", "use_different_rendersize", "1"},
+                                   {"/windows/out/", "rendersizeX", "640"},
+                                   {"/windows/out/", "rendersizeY", "360"},
+                                   {"/windows/out/", "posX", "50"},
+                                   {"/windows/out/", "posY", "50"},
+                                   {"/windows/out/", "sizeX", "640"},
+                                   {"/windows/out/", "sizeY", "360"}};
+  settings.insert(settings.end(), extra.begin(), extra.end());
+  open_main_window({1000, 400, 900, 600}, settings);
   if (IsSkipped() || HasFatalFailure()) return;
   output_ = session_->app().output_frame();
   ASSERT_NE(output_, nullptr);
@@ -47,7 +49,7 @@ real_keystone_output_test::real_keystone_output_test() = default;
 real_keystone_output_test::~real_keystone_output_test() = default;
 
 void real_keystone_output_test::SetUp() {
-  open_main_and_output_windows();
+  open_main_and_output_windows(extra_settings_);
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_NE(g_render, nullptr);
   ASSERT_NE(zvr_trackmanager::instance, nullptr);

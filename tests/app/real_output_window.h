@@ -17,9 +17,10 @@ namespace zvr_test {
 // server shows it.
 class real_output_window_test : public real_main_window_test {
  protected:
-  // Opens both windows and waits for the output canvas to take the render
-  // size; the caller checks IsSkipped() and HasFatalFailure() after.
-  void open_main_and_output_windows();
+  // Opens both windows (with `extra` settings after the window places) and
+  // waits for the output canvas to take the render size; the caller checks
+  // IsSkipped() and HasFatalFailure() after.
+  void open_main_and_output_windows(const std::vector<setting>& extra = {});
   // The output window's picture; false unless it is 640 x 360.
   bool capture(wxImage& picture);
   // Frames until the output window shows `expected` at (x, y) from the top
@@ -39,6 +40,8 @@ class real_keystone_output_test : public real_output_window_test {
 
   void SetUp() override;
   void TearDown() override;
+  // Settings of the test's own, written before the program starts.
+  std::vector<setting> extra_settings_;
   // A 640 x 360 still of one colour on the first layer of the track.
   void show_still(const char* name, const t_rgb& colour, int track);
 

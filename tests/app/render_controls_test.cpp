@@ -225,6 +225,7 @@ TEST_F(RenderControls, ClockAndRunTimeTextsChangeOnlyEveryTwentyFifthFrame) {
   for (zvr_openpanelchoice* t : {&r.transforms_toggle, &r.effects_toggle}) {
     t->on_mouse(mouse(1));
     r.draw_panel();
+    r.draw_open_panel();
   }
   EXPECT_GT(r.slider_opacity.screen_rect.x2, r.slider_opacity.screen_rect.x1) << "drawn while its panel was open";
   ASSERT_TRUE(r.get_effect_param_widget(1));

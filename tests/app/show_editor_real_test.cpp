@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "app/gl_canvas.h"
 #include "app/zvr_app.h"
@@ -206,6 +207,54 @@ TEST_F(RealShowEditor, APatchDroppedOnThePatchToTimelineButtonGetsASequenceConta
   ASSERT_TRUE(frame());
   ASSERT_EQ(timeline.containers.size(), before + 1) << "the drop made no sequence container";
   EXPECT_EQ(zvr_sequence_container::active, timeline.containers.back());
+}
+
+// An expanded patch on the Set page draws its fade-in time and load index
+// controls in the controls' grey, whichever way its keep-running toggle
+// stands (the toggle's own drawing leaves another colour behind).
+TEST_F(RealShowEditor, AnExpandedPatchDrawsItsFadeInAndLoadIndexControls) {
+  ASSERT_NE(editor_instance, nullptr);
+  ASSERT_NE(g_set, nullptr);
+  editor_instance->switch_tab(zvr_editor::set_page);
+  zvr_patch_name_answers::queue("Look");
+  g_set->create_patch_snapshot(0);
+  ASSERT_FALSE(g_set->patches.empty());
+  zvr_patch& patch = *g_set->patches.back();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+  ASSERT_GT(patch.screen_rect.x2, patch.screen_rect.x1) << "the patch is on the screen";
+  ASSERT_TRUE(move_to(screen_point_of(patch, 0.5f, 0.6f)) && frame());
+  ASSERT_TRUE(real({"click", "1"}, [&] { return patch.expansion_direction > 0.0f || patch.expansion > 0.0f; }));
+  for (int i = 0; i < 100 && patch.expansion < 1.0f; ++i) ASSERT_TRUE(frame());
+  ASSERT_FLOAT_EQ(patch.expansion, 1.0f);
+  ASSERT_TRUE(frame());
+
+  const auto controls_grey = [&](const char* state) {
+    // The pointer off the patch: a hovered control is lighter.
+    ASSERT_TRUE(move_to(screen_point_of(patch, 1.6f, 0.5f)) && frame() && frame());
+    wxImage picture;
+    ASSERT_TRUE(capture_canvas(picture));
+    // The label beside the toggle, past its text, shows the controls' grey.
+    const t_rect4f& label = patch.keep_running_label.screen_rect;
+    const zvr_test::t_rgb grey = zvr_test::pixel(picture, static_cast<int>(label.x1 + 0.97f * (label.x2 - label.x1)),
+                                                 picture.GetHeight() - 1 - static_cast<int>(0.5f * (label.y1 + label.y2)));
+    for (const auto& [name, control] : {std::pair<const char*, const zvr_widget*>{"fade in", &patch.fade_in_control},
+                                        {"load index", &patch.load_index_control}}) {
+      const t_rect4f& r = control->screen_rect;
+      ASSERT_GT(r.x2 - r.x1, 4.0f) << name << " is drawn";
+      // Along the middle row most pixels are the grey; the rest are text.
+      const int y = picture.GetHeight() - 1 - static_cast<int>(0.5f * (r.y1 + r.y2));
+      int in_grey = 0, all = 0;
+      for (int x = static_cast<int>(r.x1) + 2; x < static_cast<int>(r.x2) - 2; ++x, ++all)
+        if (zvr_test::near(zvr_test::pixel(picture, x, y), grey, 6)) ++in_grey;
+      EXPECT_GT(in_grey * 2, all) << name << " with keep running " << state << ": " << in_grey << " of " << all
+                                  << " pixels in the controls' grey";
+    }
+  };
+  controls_grey("off");
+  ASSERT_TRUE(move_to(screen_point_of(patch.keep_running_toggle, 0.5f)) && frame());
+  ASSERT_TRUE(real({"click", "1"}, [&] { return patch.keep_running(); }));
+  ASSERT_TRUE(frame() && frame());
+  controls_grey("on");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <wx/filename.h>
 #include <wx/grid.h>
 #include <wx/notebook.h>
+#include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -29,6 +30,7 @@
 #include <wx/toplevel.h>
 #include <wx/wizard.h>
 
+#include "app/gl_canvas.h"
 #include "app/main_frame.h"
 #include "app/menu_ids.h"
 #include "app/zvr_app.h"
@@ -479,6 +481,47 @@ TEST_F(RealWindowsDialog, EveryBoxAndLabelOfEveryPageShowsItsWholeText) {
   run_dialog();
   ASSERT_TRUE(steps.all_done()) << "stuck at step " << steps.failed_at();
   EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+}
+
+// On a fresh start a real wheel notch over the canvas stores the wheel
+// sensitivity's one default, which the dialog then shows on a slider of at
+// least 200 pixels.
+TEST_F(RealWindowsDialog, AFreshStartStoresTheWheelSensitivityTheDialogShows) {
+  open();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const wxPoint middle = canvas_->ClientToScreen(wxPoint(canvas_->GetClientSize().x / 2, canvas_->GetClientSize().y / 2));
+  ASSERT_TRUE(move_to(middle) && frame());
+  const auto stored = [] { return SingletonAccessor<zvr_config>()->get_string("/windows/misc/", "fadersensivity", ""); };
+  ASSERT_TRUE(real({"click", "5"}, [&] { return !stored().empty(); })) << "the wheel read no sensitivity";
+  EXPECT_EQ(stored(), "500");
+
+  zvr_dialogwindows* dialog = nullptr;
+  int value = 0, width = 0, right = 0, dialog_width = 0;
+  const operator_steps steps({
+      [&] {
+        dialog = shown_top_level<zvr_dialogwindows>();
+        return dialog && x_window_titled(dialog->GetTitle().utf8_string());
+      },
+      [&] {
+        show_page_of(*dialog, dialog->wheel_sensitivity);
+        return true;
+      },
+      [&] {
+        if (!dialog->wheel_sensitivity->IsShownOnScreen()) return false;
+        value = dialog->wheel_sensitivity->GetValue();
+        width = dialog->wheel_sensitivity->GetSize().x;
+        right = dialog->ScreenToClient(dialog->wheel_sensitivity->GetScreenPosition()).x + width;
+        for (const zvr_test::x_window& w : zvr_test::top_level_windows())
+          if (w.title == dialog->GetTitle().utf8_string() && w.viewable) dialog_width = w.width;
+        press(dialog, wxID_CANCEL);
+        return true;
+      },
+  });
+  run_dialog();
+  ASSERT_TRUE(steps.all_done()) << "stuck at step " << steps.failed_at();
+  EXPECT_EQ(value, 500);
+  EXPECT_GE(width, 200) << "the wheel sensitivity slider";
+  EXPECT_LE(right, dialog_width) << "the slider lies in the dialog";
 }
 
 }  // namespace

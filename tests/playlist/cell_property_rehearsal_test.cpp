@@ -45,8 +45,8 @@ TEST_F(CellPropertyRehearsal, RangeAndTimesComeFromThePreloadClip) {
     // Loading shows the times; it never writes them back into the cell.
     EXPECT_EQ(c.RehearsalInTime, k.in);
     EXPECT_EQ(c.RehearsalOutTime, k.out);
-    // Four places: the preload index still offers 1 to 100.
-    EXPECT_EQ(ed::preload_index_control->max_value, 100);
+    // Four places: the preload index still offers 1 to 500.
+    EXPECT_EQ(ed::preload_index_control->max_value, 500);
   }
 }
 

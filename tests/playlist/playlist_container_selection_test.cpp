@@ -145,9 +145,9 @@ TEST_F(ContainerSelection, LoadingACellFillsTheSharedControlsSilently) {
   EXPECT_EQ(ed::jump_name_button->text, "Intro");
   EXPECT_EQ(ed::time_button->text, "01:02:03");
   EXPECT_EQ(ed::date_button->text, "");
-  // Never 0, and never a maximum below 100 however small the bank.
+  // Never 0, and never a maximum below 500 however small the bank.
   EXPECT_EQ(ed::preload_index_control->value, 1);
-  EXPECT_EQ(ed::preload_index_control->max_value, 100);
+  EXPECT_EQ(ed::preload_index_control->max_value, 500);
   // No preload clip: the rehearsal range is 0..0.
   for (const zvr_wptr<zvr_intcontrol>* r : {&ed::rehearsal_in_control, &ed::rehearsal_out_control}) {
     EXPECT_EQ((*r)->min_value, 0);

@@ -1,0 +1,212 @@
+// The cell property editor below the running program's playlist, worked with
+// the real pointer and keys: its open lists show every entry, its dialogs
+// take Return and show their title, its preload index takes the whole range,
+// and the cue displays follow a cleared playlist.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <string>
+
+#include "app/gl_canvas.h"
+#include "app/main_frame.h"
+#include "app/menu_ids.h"
+#include "app/zvr_app.h"
+#include "controls/control_drawing.h"
+#include "controls/dropdown_choice.h"
+#include "controls/integer_control.h"
+#include "controls/integer_control_dialog.h"
+#include "controls/text_buttons.h"
+#include "io/timer_dialogs.h"
+#include "modal_steps.h"
+#include "output_pictures.h"
+#include "playlist/cell_property_editor.h"
+#include "playlist/playlist_container.h"
+#include "playlist/playlist_file_commands.h"
+#include "playlist/playlist_item.h"
+#include "real_playlist_stand.h"
+#include "widgets/widget_registry.h"
+#include "x11_windows.h"
+
+namespace {
+
+using ed = zvr_cellpropertyeditor;
+using zvr_test::click_on;
+using zvr_test::operator_steps;
+using zvr_test::shown_top_level;
+using zvr_test::x_window_titled;
+
+class RealCellPropertyEditor : public zvr_test::real_playlist_stand_test {
+ protected:
+  void SetUp() override {
+    open_playlist_stand();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(frame() && frame());
+    canvas_->SetFocus();
+    zvr_test::pump_events(50);
+  }
+  // A click on the cell makes it the edited one; two frames draw its editor.
+  bool edit(zvr_playlistitem& cell) {
+    return move_to(screen_point_of(cell, 0.5f, 0.5f)) && frame() &&
+           real({"click", "1"}, [&] { return grid().edited_cell.get() == &cell; }) && frame() && frame();
+  }
+  // A double click on a control of the editor, whose dialog `steps` work.
+  bool double_click(const zvr_widget& control, const operator_steps& steps) {
+    return move_to(screen_point_of(control, 0.5f, 0.5f)) && frame() &&
+           real({"click", "--repeat", "2", "--delay", "60", "1"}, [&] { return steps.all_done(); });
+  }
+};
+
+TEST_F(RealCellPropertyEditor, TheOpenStopBehaviourListShowsEveryEntryOverTheRowsBelow) {
+  zvr_playlistitem& cell = *grid().get_item(0, 0);
+  cell.set_type(playlistitem_timeline);
+  ASSERT_TRUE(edit(cell));
+  zvr_choice2& stop = *ed::timeline_stop_behaviour_choice;
+  ASSERT_GT(stop.screen_rect.x2 - stop.screen_rect.x1, 2.0f) << "the stop behaviour is drawn";
+  const float arrow = 1.0f - 0.5f / (stop.box.x2 - stop.box.x1);
+  ASSERT_TRUE(move_to(screen_point_of(stop, arrow)) && frame());
+  ASSERT_TRUE(real({"click", "1"}, [&] { return stop.open; }));
+  ASSERT_TRUE(frame() && frame());
+  ASSERT_EQ(stop.rows.size(), 4u);
+  wxImage canvas;
+  ASSERT_TRUE(capture_canvas(canvas));
+  // Each entry is at least eleven letters long: its light text reaches past
+  // a third of the row, where a short text of a row below ("keep") does not.
+  const auto lit_text_pixels = [&](const t_rect4f& r) {
+    int lit = 0;
+    for (int x = static_cast<int>(r.x1 + 0.32f * (r.x2 - r.x1)); x < r.x1 + 0.5f * (r.x2 - r.x1); ++x)
+      for (int y = static_cast<int>(r.y1 + 0.25f * (r.y2 - r.y1)); y < r.y1 + 0.75f * (r.y2 - r.y1); ++y) {
+        const zvr_test::t_rgb p = zvr_test::pixel(canvas, x, canvas.GetHeight() - 1 - y);
+        if (std::min({p[0], p[1], p[2]}) > 180) ++lit;
+      }
+    return lit;
+  };
+  for (const zvr_wptr<zvr_textbutton>& p : stop.rows) {
+    const zvr_textbutton& row = *p;
+    SCOPED_TRACE(row.text.utf8_string());
+    ASSERT_GT(row.screen_rect.x2 - row.screen_rect.x1, 2.0f) << "drawn";
+    EXPECT_GT(lit_text_pixels(row.screen_rect), 3) << "the entry's text shows";
+    const t_rect4f& r = row.screen_rect;
+    const auto hits = zvr_widget::pick_at(static_cast<int>((r.x1 + r.x2) / 2), static_cast<int>((r.y1 + r.y2) / 2));
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front(), row.id) << "the row is the pointer's first hit";
+  }
+
+  // The second entry, the one the row below hid, is chosen by the pointer.
+  ASSERT_TRUE(move_to(screen_point_of(*stop.rows[1], 0.5f)) && frame());
+  ASSERT_TRUE(real({"click", "1"}, [&] { return !stop.open; }));
+  EXPECT_EQ(cell.TimelineStopBehavior, 1) << "jump to end";
+}
+
+// A time condition cell that jumps to a named cue: its time dialog takes
+// Return as OK, and its row comment dialog is wide enough for its title.
+TEST_F(RealCellPropertyEditor, TheTimeDialogTakesReturnAndTheRowCommentDialogShowsItsTitle) {
+  zvr_playlistitem& cell = *grid().get_item(0, 0);
+  cell.set_type(playlistitem_time_condition);
+  cell.CondBackforthToken = "Go to";
+  grid().row_comments[4]->text = "Finale";
+  ASSERT_TRUE(edit(cell));
+
+  zvr_getdateortimefromuser* time_dialog = nullptr;
+  const operator_steps time_steps({
+      [&] {
+        time_dialog = shown_top_level<zvr_getdateortimefromuser>();
+        return time_dialog && x_window_titled(time_dialog->GetTitle().utf8_string()) != 0;
+      },
+      // Two hours, then Return in the field.
+      [&] {
+        return click_on(*time_dialog->time_field) &&
+               keyboard_.send(x_window_titled(time_dialog->GetTitle().utf8_string()),
+                              {{"Control_L", true}, {"a", true}, {"a", false}, {"Control_L", false},
+                               {"2", true}, {"2", false}, {"Return", true}, {"Return", false}});
+      },
+      [&] { return shown_top_level<zvr_getdateortimefromuser>() == nullptr; },
+  });
+  ASSERT_TRUE(double_click(*ed::time_button, time_steps)) << "stuck at step " << time_steps.failed_at();
+  EXPECT_EQ(cell.CondTimeToken, 2 * 3600 * 1000) << "Return ends the time dialog with OK";
+  EXPECT_EQ(ed::time_button->text, "02:00:00");
+
+  wxDialog* comment_dialog = nullptr;
+  int shown_width = 0, title_width = 0;
+  const operator_steps comment_steps({
+      [&] {
+        for (wxWindow* w : wxTopLevelWindows)
+          if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsShownOnScreen() && d->GetTitle() == "Select Row Comment")
+            comment_dialog = d;
+        return comment_dialog && x_window_titled("Select Row Comment") != 0;
+      },
+      [&] {
+        for (const zvr_test::x_window& w : zvr_test::top_level_windows())
+          if (w.title == "Select Row Comment" && w.viewable) shown_width = w.width;
+        title_width = comment_dialog->GetTextExtent("Select Row Comment").GetWidth();
+        auto* combo = dynamic_cast<wxComboBox*>(comment_dialog->FindWindow(wxID_ANY));
+        for (wxWindow* child : comment_dialog->GetChildren())
+          for (wxWindow* inner : child->GetChildren())
+            if (auto* c = dynamic_cast<wxComboBox*>(inner)) combo = c;
+        if (combo) combo->SetValue("Finale");
+        wxWindow* ok = comment_dialog->FindWindow(wxID_OK);
+        return ok && click_on(*ok);
+      },
+      [&] { return x_window_titled("Select Row Comment") == 0; },
+  });
+  ASSERT_TRUE(double_click(*ed::jump_name_button, comment_steps)) << "stuck at step " << comment_steps.failed_at();
+  // A title bar also holds its buttons beside the title.
+  EXPECT_GE(shown_width, title_width + 120) << "the title is " << title_width << " pixels wide";
+  EXPECT_EQ(cell.CondJumpName, "Finale");
+}
+
+// The preload index of a trigger cell takes numbers up to 500 in its
+// settings dialog, in a bank of fewer places.
+TEST_F(RealCellPropertyEditor, ThePreloadIndexTakesFiveHundred) {
+  zvr_playlistitem& cell = *grid().get_item(0, 0);
+  cell.set_type(playlistitem_trigger);
+  ASSERT_TRUE(edit(cell));
+  zvr_intcontrol& index = *ed::preload_index_control;
+  ASSERT_GT(index.screen_rect.x2 - index.screen_rect.x1, 2.0f) << "the preload index is drawn";
+
+  zvr_dialog_intcontrol* dialog = nullptr;
+  const operator_steps steps({
+      [&] {
+        dialog = shown_top_level<zvr_dialog_intcontrol>();
+        return dialog && x_window_titled(dialog->GetTitle().utf8_string()) != 0;
+      },
+      [&] {
+        return click_on(*dialog->number_field) &&
+               keyboard_.send(x_window_titled(dialog->GetTitle().utf8_string()), zvr_test::typing("500"));
+      },
+      [&] {
+        if (dialog->number_field->GetTextValue() != "500") return false;
+        wxWindow* ok = dialog->FindWindow(wxID_OK);
+        return ok && click_on(*ok);
+      },
+      [&] { return shown_top_level<zvr_dialog_intcontrol>() == nullptr; },
+  });
+  ASSERT_TRUE(double_click(index, steps)) << "stuck at step " << steps.failed_at();
+  EXPECT_EQ(index.value, 500);
+  EXPECT_EQ(index.max_value, 500);
+}
+
+// Clear Playlist from the main menu: the running and next cue displays
+// drop the names of the cues that are gone.
+TEST_F(RealCellPropertyEditor, ClearPlaylistEmptiesTheCueDisplays) {
+  grid().row_comments[0]->text = "Opening";
+  grid().row_comments[1]->text = "Second";
+  ASSERT_TRUE(move_to(screen_point_of(playlist_->play_button, 0.5f, 0.5f)) && frame());
+  ASSERT_TRUE(real({"click", "1"}, [this] { return grid().current_cue == 1; }));
+  ASSERT_TRUE(frame());
+  ASSERT_EQ(playlist_->running_cue_title.text, "Opening");
+  ASSERT_EQ(playlist_->next_cue_title.text, "Second");
+
+  wxCommandEvent command(wxEVT_MENU, zvr_menu_id::clear_playlist);
+  session_->app().main_frame()->ProcessWindowEvent(command);
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(grid().current_cue, 0);
+  EXPECT_NE(playlist_->running_cue_title.text, "Opening");
+  EXPECT_EQ(playlist_->next_cue_title.text, grid().cue_title(0));
+}
+
+}  // namespace
