@@ -20,6 +20,7 @@
 #include "controls/dropdown_choice.h"
 #include "controls/integer_control.h"
 #include "controls/integer_control_dialog.h"
+#include "controls/integer_field.h"
 #include "controls/text_buttons.h"
 #include "io/timer_dialogs.h"
 #include "modal_steps.h"
@@ -175,11 +176,11 @@ TEST_F(RealCellPropertyEditor, ThePreloadIndexTakesFiveHundred) {
         return dialog && x_window_titled(dialog->GetTitle().utf8_string()) != 0;
       },
       [&] {
-        return click_on(*dialog->number_field) &&
+        return click_on(*dialog->number_field->text) &&
                keyboard_.send(x_window_titled(dialog->GetTitle().utf8_string()), zvr_test::typing("500"));
       },
       [&] {
-        if (dialog->number_field->GetTextValue() != "500") return false;
+        if (dialog->number_field->GetText() != "500") return false;
         wxWindow* ok = dialog->FindWindow(wxID_OK);
         return ok && click_on(*ok);
       },
