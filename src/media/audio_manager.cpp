@@ -1,5 +1,6 @@
 #include "media/audio_manager.h"
 
+#include <chrono>
 #include <cstring>
 #include <portaudio.h>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "core/config.h"
 #include "core/logging.h"
 #include "core/process_state.h"
+#include "core/show_framerate.h"
 #include "core/singleton.h"
 #include "controls/tempo_detector.h"
 #include "media/audio_library.h"
@@ -265,7 +267,20 @@ std::vector<std::wstring> zvr_audiomanager::list_sample_rates(int direction, int
   return audio_sample_rate_texts();
 }
 
-double zvr_audiomanager::get_time_ms() const { return clock_.now_ms(); }
+double zvr_audiomanager::get_time_ms() const {
+  refresh_frame_period();
+  return clock_.now_ms();
+}
+
+void zvr_audiomanager::refresh_frame_period() const {
+  // Once a second of the stopwatch: the setting costs two locks.
+  const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch()).count();
+  int64_t due = period_read_due_ms_.load(std::memory_order_relaxed);
+  if (now < due || !period_read_due_ms_.compare_exchange_strong(due, now + 1000)) return;
+  const int rate = configured_framerate();
+  if (rate > 0) clock_.set_frame_period_ms(1000.0 / rate);
+}
 
 float zvr_audiomanager::level(int channel) const {
   return channel >= 0 && channel < levels_count_.load() ? mixer_->level(channel) : 0.0f;

@@ -119,6 +119,9 @@ class zvr_audiomanager {
   // Sizes the mixer for the stream now open (or none) and installs it.
   void install_mixer();
   static double clock_source_read(const void* manager);
+  // Tells the clock the show's frame period, read from the settings at most
+  // once a second. Any thread.
+  void refresh_frame_period() const;
   // The JACK server went away (JACK's thread): a stream on it stops pacing
   // the clock, which goes on from the stopwatch.
   static void on_jack_server_gone(void* manager);
@@ -159,6 +162,8 @@ class zvr_audiomanager {
   std::atomic<uint64_t> blocks_run_{0};  // written by the audio thread
 
   zvr_audioclock clock_;  // thread-safe itself
+  // Steady-clock ms at which the frame period is next read; any thread.
+  mutable std::atomic<int64_t> period_read_due_ms_{0};
   // Made before the first stream opens, destroyed after the last one closed.
   std::unique_ptr<zvr_audiomixer> mixer_;
   const zvr_clock::time_source clock_source_{&zvr_audiomanager::clock_source_read, this};
