@@ -27,6 +27,14 @@ std::atomic<int32_t> g_published_rate_int{44100};
 std::atomic<double> g_published_latency{0.0};
 
 double stream_time_s(void* stream) { return Pa_GetStreamTime(static_cast<PaStream*>(stream)); }
+
+// A started stream that ran no block for this long has stopped serving.
+constexpr int64_t k_not_serving_ms = 500;
+
+int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 }  // namespace
 
 double zvr_audiomanager::clock_source_read(const void* manager) {
@@ -113,10 +121,12 @@ int zvr_audiomanager::open_stream(int output_position, double sample_rate, doubl
   }
 
   PaStream* stream = nullptr;
+  auto link = std::make_unique<t_stream_link>(this);
   PaError err = Pa_OpenStream(&stream, in_device ? &in_params : nullptr, out_device ? &out_params : nullptr,
-                              sample_rate, kFramesPerBuffer, paNoFlag, &zvr_audiomanager::stream_callback, this);
+                              sample_rate, kFramesPerBuffer, paNoFlag, &zvr_audiomanager::stream_callback, link.get());
   if (err != paNoError) return err;
   stream_ = stream;
+  link_ = std::move(link);
   const PaHostApiIndex jack = Pa_HostApiTypeIdToHostApiIndex(paJACK);
   stream_on_jack_.store(jack >= 0 && ((out_device && out_device->host_api == jack) ||
                                       (in_device && in_device->host_api == jack)));
@@ -129,11 +139,13 @@ int zvr_audiomanager::open_stream(int output_position, double sample_rate, doubl
     replace_channels(out_device->max_output_channels);
   }
 
+  last_block_ms_.store(steady_ms());
   err = Pa_StartStream(stream);
   if (err != paNoError) {
     close_stream();
     return err;
   }
+  stream_started_ = true;
   const PaStreamInfo* info = Pa_GetStreamInfo(stream);
   stream_sample_rate_.store(info ? info->sampleRate : sample_rate);
   stream_output_latency_.store(info ? info->outputLatency : 0.0);
@@ -156,9 +168,10 @@ void zvr_audiomanager::close_stream() {
     // Off the stream before it stops, so the clock never reads a closed one.
     clock_.follow_stopwatch();
     PaStream* const stream = static_cast<PaStream*>(stream_);
-    if (stream_lost()) {
-      // Stopping or closing it would wait for ever for a server that is gone.
+    if (stream_lost() || stream_not_serving()) {
+      // Stopping or closing it would wait for a server that is gone or held.
       log_info("IO014: Audio Stream did not stop properly");
+      leave_stream();
     } else {
       // A stream that never started (its start failed) has nothing to stop.
       if (Pa_IsStreamStopped(stream) == 0 && Pa_StopStream(stream) != paNoError)
@@ -166,6 +179,8 @@ void zvr_audiomanager::close_stream() {
       if (Pa_CloseStream(stream) != paNoError) log_info("IO015: Audio Stream did not close properly");
     }
     stream_ = nullptr;
+    link_.reset();
+    stream_started_ = false;
     stream_on_jack_.store(false);
   }
   output_index_.store(-1);
@@ -242,6 +257,24 @@ bool zvr_audiomanager::stream_lost() const {
   return stream_on_jack_.load() && library_ && library_->jack_server_gone();
 }
 
+bool zvr_audiomanager::stream_not_serving() const {
+  return stream_started_ && steady_ms() - last_block_ms_.load() > k_not_serving_ms;
+}
+
+void zvr_audiomanager::leave_stream() {
+  if (!link_) return;
+  link_->left.store(true);
+  // Kept for the process's life: the stream may call back with it whenever
+  // its device serves again.
+  static std::mutex left_mutex;
+  static std::vector<std::unique_ptr<t_stream_link>> left_links;
+  {
+    const std::lock_guard<std::mutex> hold(left_mutex);
+    left_links.push_back(std::move(link_));
+  }
+  if (library_) library_->keep_for_left_stream();
+}
+
 void zvr_audiomanager::on_jack_server_gone(void* manager) {
   auto* self = static_cast<zvr_audiomanager*>(manager);
   if (self->stream_on_jack_.load()) self->clock_.follow_stopwatch();
@@ -303,9 +336,11 @@ void zvr_audiomanager::set_block_sink(zvr_audioblock_sink* sink) {
 
 int zvr_audiomanager::stream_callback(const void* input, void* output, unsigned long frames,
                                       const PaStreamCallbackTimeInfo* /*time_info*/, unsigned long /*status_flags*/,
-                                      void* manager_ptr) {
-  if (zvr_shutting_down.load()) return paAbort;
-  zvr_audiomanager* const manager = static_cast<zvr_audiomanager*>(manager_ptr);
+                                      void* link_ptr) {
+  const t_stream_link* const link = static_cast<const t_stream_link*>(link_ptr);
+  if (link->left.load() || zvr_shutting_down.load()) return paAbort;
+  zvr_audiomanager* const manager = link->manager;
+  manager->last_block_ms_.store(steady_ms(), std::memory_order_relaxed);
   const int out_channels = manager->channel_count_.load(std::memory_order_relaxed);
   int16_t* const* const out = static_cast<int16_t* const*>(output);
   if (out)

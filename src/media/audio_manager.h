@@ -105,11 +105,6 @@ class zvr_audiomanager {
   static int32_t published_sample_rate_int();  // 44100 before the first publication
   static double published_output_latency();
 
-  // The PortAudio stream callback, with the manager as user data (audio
-  // thread): silence, then the sink; paAbort once the program shuts down.
-  static int stream_callback(const void* input, void* output, unsigned long frames,
-                             const PaStreamCallbackTimeInfo* time_info, unsigned long status_flags,
-                             void* manager);
 
  private:
   // The three opening attempts; PortAudio is initialised.
@@ -127,9 +122,34 @@ class zvr_audiomanager {
   static void on_jack_server_gone(void* manager);
   // The open stream is on the JACK host and its server went away.
   bool stream_lost() const;
+  // The open stream was started and has run no block for a while: its
+  // device or server stopped serving it (a JACK server held by a signal),
+  // and stopping it would wait for that device.
+  bool stream_not_serving() const;
+  // What the stream callback gets as user data: the manager, until the
+  // stream is left open without being stopped. Then the callback, should the
+  // stream run again, touches nothing and ends the stream.
+  struct t_stream_link {
+    explicit t_stream_link(zvr_audiomanager* owner) : manager(owner) {}
+    zvr_audiomanager* const manager;
+    std::atomic<bool> left{false};  // written by the main thread, read by the audio thread
+  };
+  // Gives up the open stream without a call into it.
+  void leave_stream();
+  // The PortAudio stream callback, with the stream's link as user data
+  // (audio thread): silence, then the sink; paAbort once the program shuts
+  // down or the stream was left.
+  static int stream_callback(const void* input, void* output, unsigned long frames,
+                             const PaStreamCallbackTimeInfo* time_info, unsigned long status_flags,
+                             void* link);
 
   std::shared_ptr<zvr_audiolibrary> library_;  // first member: given back last
   void* stream_ = nullptr;       // PaStream; main thread
+  std::unique_ptr<t_stream_link> link_;  // of the open stream; main thread
+  bool stream_started_ = false;          // the open stream was started; main thread
+  // Steady-clock ms of the last block the stream ran (or of its start):
+  // written by the audio thread and the main thread, read by the main thread.
+  std::atomic<int64_t> last_block_ms_{0};
   zvr_audiodevices devices_;     // main thread (read-only after construction)
   // Written by the main thread when a stream opens or closes, read by any thread.
   std::atomic<bool> stream_open_{false};

@@ -436,4 +436,43 @@ TEST_F(AudioManagerJackTest, FailedOpeningLeavesNoStream) {
   EXPECT_GE(audio.get_time_ms(), before);
 }
 
+// A PortAudio stream on a JACK server held by SIGSTOP cannot be stopped: the
+// call waits until the server goes on. Closing (and reopening) does not wait.
+TEST_F(AudioManagerJackTest, ClosingAStreamWhoseServerIsHeldDoesNotWaitForTheServer) {
+  zvr_audiomanager& audio = open_manager();
+  ASSERT_EQ(open_jack(audio), 0);
+  ASSERT_TRUE(wait_for_blocks(audio, 5));
+  const pid_t server = zvr_test::shared_jack_server().pid();
+  ASSERT_EQ(::kill(server, SIGSTOP), 0);
+  // Goes on by itself after 3 s, so that a close that waits fails instead of hanging.
+  std::atomic<bool> resumed{false};
+  std::thread resumer([&] {
+    for (int i = 0; i < 300 && !resumed.load(); ++i) sleep_ms(10);
+    ::kill(server, SIGCONT);
+  });
+  struct t_join {
+    std::thread& thread;
+    std::atomic<bool>& done;
+    ~t_join() {
+      done.store(true);
+      thread.join();
+    }
+  } join{resumer, resumed};
+  sleep_ms(800);  // no block since: the stream does not serve
+
+  const auto before = steady::now();
+  const double clock_before = audio.get_time_ms();
+  audio.close_stream();
+  const double closing_ms = std::chrono::duration<double, std::milli>(steady::now() - before).count();
+  EXPECT_LT(closing_ms, 300.0) << "closing waited for the held server";
+  EXPECT_FALSE(audio.is_stream_open());
+  EXPECT_GE(audio.get_time_ms(), clock_before);
+
+  // The server goes on: a new stream serves, and the one left behind stays silent.
+  resumed.store(true);
+  ASSERT_EQ(::kill(server, SIGCONT), 0);
+  ASSERT_EQ(open_jack(audio), 0);
+  EXPECT_TRUE(wait_for_blocks(audio, 5));
+}
+
 }  // namespace
