@@ -286,9 +286,13 @@ std::wstring zvr_audiomanager::host_api_name(const t_audiodevice& device) const 
   return api && api->name ? decode_device_name(api->name) : std::wstring();
 }
 
+bool zvr_audiomanager::can_open_streams() const { return library_ && library_->initialised(); }
+
 std::vector<std::wstring> zvr_audiomanager::list_device_names(int direction) const {
   std::vector<std::wstring> names;
-  if (!stream_) return names;
+  // Listed with or without a stream: after a failed opening the operator
+  // chooses again from them.
+  if (!can_open_streams()) return names;
   for (const t_audiodevice& d : direction == 1 ? devices_.inputs() : devices_.outputs())
     names.push_back(decode_device_name(d.name) + L"    (" + host_api_name(d) + L")");
   return names;
@@ -296,7 +300,7 @@ std::vector<std::wstring> zvr_audiomanager::list_device_names(int direction) con
 
 std::vector<std::wstring> zvr_audiomanager::list_sample_rates(int direction, int position) const {
   const auto& list = direction == 1 ? devices_.inputs() : devices_.outputs();
-  if (!stream_ || static_cast<unsigned>(position) >= list.size()) return {};
+  if (!can_open_streams() || static_cast<unsigned>(position) >= list.size()) return {};
   return audio_sample_rate_texts();
 }
 

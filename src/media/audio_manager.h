@@ -47,7 +47,11 @@ class zvr_audiomanager {
   // Writes the devices and stream parameters into the configuration.
   void store_settings();
 
-  // direction 1: input devices, otherwise output devices; empty while no stream is open.
+  // PortAudio runs (audio is not switched off): open_stream may succeed,
+  // and the lists below hold the devices found.
+  bool can_open_streams() const;
+  // direction 1: input devices, otherwise output devices; empty only while
+  // PortAudio does not run, so that a failed opening can be mended.
   std::vector<std::wstring> list_device_names(int direction) const;
   std::vector<std::wstring> list_sample_rates(int direction, int position) const;
 

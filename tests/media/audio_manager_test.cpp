@@ -374,7 +374,8 @@ TEST_F(AudioManagerJackTest, ClockRunsAtRealPaceAndStaysContinuousWhenReopened) 
   audio.close_stream();
   EXPECT_FALSE(audio.is_stream_open());
   EXPECT_EQ(audio.output_channel_count(), 0);
-  EXPECT_TRUE(audio.list_device_names(0).empty());
+  // The devices stay listed for the next opening.
+  EXPECT_EQ(audio.list_device_names(0).size(), audio.devices().outputs().size());
   const double closed = audio.get_time_ms();
   EXPECT_GE(closed, at_close);
   EXPECT_LT(closed - at_close, 200.0);
@@ -434,6 +435,12 @@ TEST_F(AudioManagerJackTest, FailedOpeningLeavesNoStream) {
   EXPECT_EQ(audio.input_index(), -1);
   EXPECT_EQ(audio.output_channel_count(), 0);
   EXPECT_GE(audio.get_time_ms(), before);
+  // What to choose from again stays: the devices and their rates.
+  EXPECT_EQ(audio.list_device_names(0).size(), audio.devices().outputs().size());
+  EXPECT_EQ(audio.list_device_names(1).size(), audio.devices().inputs().size());
+  EXPECT_EQ(audio.list_sample_rates(0, out).size(), 12u);
+  EXPECT_TRUE(audio.list_sample_rates(0, static_cast<int>(audio.devices().outputs().size())).empty());
+  EXPECT_EQ(audio.open_stream(out, 48000.0, 0.1, -1), 0);
 }
 
 // A PortAudio stream on a JACK server held by SIGSTOP cannot be stopped: the
