@@ -80,6 +80,9 @@ class identity_texture_modelview_scope {
 
 double frame_period_ms() { return 1000.0 / static_cast<double>(configured_framerate()); }
 
+// How many frame periods after its last signal an imposed time runs on.
+constexpr double k_run_on_periods = 4.0;
+
 // With Shift and Alt held, the editor's open dialogs and the focused modal
 // dialog come to the mouse: a dialog left on a screen that is gone (or under
 // the output window) is got back this way.
@@ -185,14 +188,28 @@ void zvrGLCanvas::impose_time(int32_t frame_ms, int32_t hold_frames, std::option
   if (since_ms) {
     // A frame reaches the screen its drawing time after it began: the
     // sender's had when it sent, the next one here will have after its
-    // drawing. The frame that takes the signal shows how long that is; a
-    // frame longer than a period (a load) is no measure of the next.
+    // drawing. The least of the last frames' drawings stands for it: one
+    // frame's own (a load, a long frame before a short one) would put this
+    // instance ahead of the sender by the difference.
     const double drawing =
-        frame_began_ms_ ? std::clamp(zvr_frame_clock_now_ms() - *frame_began_ms_, 0.0, frame_period_ms()) : 0.0;
-    imposed_ = running_time{stamp, *since_ms - drawing};
+        frame_began_ms_ ? least_drawing(std::clamp(zvr_frame_clock_now_ms() - *frame_began_ms_, 0.0, frame_period_ms()))
+                        : 0.0;
+    imposed_ = running_time{stamp, *since_ms - drawing, std::nullopt};
   }
   clock_stamp = stamp;
   hold_counter = hold_frames;
+}
+
+void zvrGLCanvas::note_drawing(double ms) {
+  drawings_[drawings_next_] = ms;
+  drawings_next_ = (drawings_next_ + 1) % k_drawing_history;
+  drawings_count_ = std::min(drawings_count_ + 1, k_drawing_history);
+}
+
+double zvrGLCanvas::least_drawing(double this_frame_ms) const {
+  double least = this_frame_ms;
+  for (std::size_t i = 0; i < drawings_count_; ++i) least = std::min(least, drawings_[i]);
+  return least;
 }
 
 void zvrGLCanvas::OnFrameTick(wxCommandEvent& event) { run_frame(event.GetString() == "zvr_update_live"); }
@@ -238,22 +255,36 @@ void zvrGLCanvas::run_frame(bool update_live) {
   wxMenuItem* fixed = capture ? capture->FindItem(zvr_menu_id::record_fixed_frame_times) : nullptr;
   double stamp = clock_stamp.load();
   if (imposed_) {
-    // The imposed time ran on while it waited for this frame; it holds from
-    // here as the design holds any imposed time. A stamp the MIDI time code
-    // wrote meanwhile stands as written. Bounded: a clock that stepped or a
-    // pause of minutes is no time the sender's clock ran.
-    const double taken = imposed_->stamp + std::clamp(began - imposed_->since_ms, 0.0, 10000.0);
-    if (imposed_->stamp == stamp && clock_stamp.compare_exchange_strong(stamp, taken)) stamp = taken;
-    imposed_.reset();
+    // The imposed time ran on while it waited for this frame, and runs on
+    // with the frames after it until the next signal: one that arrives just
+    // after a frame's dispatch leaves that frame none, and it would stand
+    // still for a period and then jump two. A stamp the MIDI time code wrote
+    // meanwhile stands as written. Bounded: a clock that stepped or a pause
+    // of minutes is no time the sender's clock ran, and a sender that fell
+    // silent leaves the time standing a few periods after its last signal,
+    // as the design holds any imposed time.
+    const bool first = !imposed_->taken;
+    const double ran = began - imposed_->since_ms;
+    const double bound = first ? 10000.0 : k_run_on_periods * frame_period_ms();
+    const double taken = imposed_->stamp + std::clamp(ran, 0.0, std::max(bound, 0.0));
+    const double expected = first ? imposed_->stamp : *imposed_->taken;
+    if (expected == stamp && clock_stamp.compare_exchange_strong(stamp, std::max(taken, stamp))) {
+      stamp = std::max(taken, stamp);
+      imposed_->taken = stamp;
+    } else {
+      imposed_.reset();
+    }
   }
   const double new_time = (fixed && !fixed->IsChecked()) ? stamp : frame_time + frame_period_ms();
   set_frame_time(new_time);
 
   const int32_t hold = hold_counter;
-  if (hold == 0)
+  if (hold == 0) {
     clock_stamp = zvr_tick_stamp.load();
-  else if (hold > 0)
+    imposed_.reset();  // the local clock again
+  } else if (hold > 0) {
     hold_counter = hold - 1;
+  }
 
   if (!update_live && new_time < update_live_limit_) return;
 
@@ -278,6 +309,7 @@ void zvrGLCanvas::run_frame(bool update_live) {
     SwapBuffers();
     composite_output();
     // Received messages act on this frame's state; replies, live sign and time signal go out.
+    note_drawing(std::clamp(zvr_frame_clock_now_ms() - began, 0.0, frame_period_ms()));
     if (zvr_osc* osc = osc_module()) osc->process_frame();
     // A show read off the frame loads its members here, once it is ready.
     if (editor_instance) editor_instance->finish_background_load();
