@@ -258,7 +258,7 @@ bool zvr_audiomanager::stream_lost() const {
 }
 
 bool zvr_audiomanager::stream_not_serving() const {
-  return stream_started_ && steady_ms() - last_block_ms_.load() > k_not_serving_ms;
+  return stream_started_ && link_ && !link_->ended.load() && steady_ms() - last_block_ms_.load() > k_not_serving_ms;
 }
 
 void zvr_audiomanager::leave_stream() {
@@ -311,8 +311,7 @@ double zvr_audiomanager::get_time_ms() const {
 
 void zvr_audiomanager::refresh_frame_period() const {
   // Once a second of the stopwatch: the setting costs two locks.
-  const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::steady_clock::now().time_since_epoch()).count();
+  const int64_t now = steady_ms();
   int64_t due = period_read_due_ms_.load(std::memory_order_relaxed);
   if (now < due || !period_read_due_ms_.compare_exchange_strong(due, now + 1000)) return;
   const int rate = configured_framerate();
@@ -341,9 +340,13 @@ void zvr_audiomanager::set_block_sink(zvr_audioblock_sink* sink) {
 int zvr_audiomanager::stream_callback(const void* input, void* output, unsigned long frames,
                                       const PaStreamCallbackTimeInfo* /*time_info*/, unsigned long /*status_flags*/,
                                       void* link_ptr) {
-  const t_stream_link* const link = static_cast<const t_stream_link*>(link_ptr);
-  if (link->left.load() || zvr_shutting_down.load()) return paAbort;
+  t_stream_link* const link = static_cast<t_stream_link*>(link_ptr);
+  if (link->left.load()) return paAbort;
   zvr_audiomanager* const manager = link->manager;
+  if (zvr_shutting_down.load()) {
+    link->ended.store(true);  // no block comes any more, and stopping it waits for none
+    return paAbort;
+  }
   manager->last_block_ms_.store(steady_ms(), std::memory_order_relaxed);
   const int out_channels = manager->channel_count_.load(std::memory_order_relaxed);
   int16_t* const* const out = static_cast<int16_t* const*>(output);

@@ -109,7 +109,6 @@ class zvr_audiomanager {
   static int32_t published_sample_rate_int();  // 44100 before the first publication
   static double published_output_latency();
 
-
  private:
   // The three opening attempts; PortAudio is initialised.
   void open_configured_stream(zvr_config& config);
@@ -137,6 +136,7 @@ class zvr_audiomanager {
     explicit t_stream_link(zvr_audiomanager* owner) : manager(owner) {}
     zvr_audiomanager* const manager;
     std::atomic<bool> left{false};  // written by the main thread, read by the audio thread
+    std::atomic<bool> ended{false};  // the callback ended the stream; written by the audio thread, read by the main thread
   };
   // Gives up the open stream without a call into it.
   void leave_stream();
