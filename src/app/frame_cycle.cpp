@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <vector>
 #include <wx/dialog.h>
@@ -82,6 +83,11 @@ double frame_period_ms() { return 1000.0 / static_cast<double>(configured_framer
 
 // How many frame periods after its last signal an imposed time runs on.
 constexpr double k_run_on_periods = 4.0;
+// How far back the signals reach whose least delayed gives the sender's time.
+constexpr double k_offset_window_ms = 2000.0;
+// A signal this far off the sender's time as the others show it is a sender
+// whose time moved (or another sender): the signals before it no longer count.
+constexpr double k_offset_jump_ms = 500.0;
 
 // With Shift and Alt held, the editor's open dialogs and the focused modal
 // dialog come to the mouse: a dialog left on a screen that is gone (or under
@@ -194,7 +200,20 @@ void zvrGLCanvas::impose_time(int32_t frame_ms, int32_t hold_frames, std::option
     const double drawing =
         frame_began_ms_ ? least_drawing(std::clamp(zvr_frame_clock_now_ms() - *frame_began_ms_, 0.0, frame_period_ms()))
                         : 0.0;
-    imposed_ = running_time{stamp, *since_ms - drawing, std::nullopt};
+    const double at = *since_ms - drawing;
+    const double offset = stamp - at;
+    const auto most = [this] {
+      double m = signal_offsets_.front().second;
+      for (const auto& o : signal_offsets_) m = std::max(m, o.second);
+      return m;
+    };
+    if (!signal_offsets_.empty() && std::fabs(offset - most()) > k_offset_jump_ms) signal_offsets_.clear();
+    while (!signal_offsets_.empty() && at - signal_offsets_.front().first > k_offset_window_ms)
+      signal_offsets_.pop_front();
+    signal_offsets_.emplace_back(at, offset);
+    imposed_ = running_time{stamp, at, most(), std::nullopt};
+  } else {
+    signal_offsets_.clear();
   }
   clock_stamp = stamp;
   hold_counter = hold_frames;
@@ -258,7 +277,9 @@ void zvrGLCanvas::run_frame(bool update_live) {
     // The imposed time ran on while it waited for this frame, and runs on
     // with the frames after it until the next signal: one that arrives just
     // after a frame's dispatch leaves that frame none, and it would stand
-    // still for a period and then jump two. A stamp the MIDI time code wrote
+    // still for a period and then jump two. It runs on from the least
+    // delayed of the recent signals: each one's own wait would carry over
+    // (under load, the sender's late frames). A stamp the MIDI time code wrote
     // meanwhile stands as written. Bounded: a clock that stepped or a pause
     // of minutes is no time the sender's clock ran, and a sender that fell
     // silent leaves the time standing a few periods after its last signal,
@@ -266,7 +287,7 @@ void zvrGLCanvas::run_frame(bool update_live) {
     const bool first = !imposed_->taken;
     const double ran = began - imposed_->since_ms;
     const double bound = first ? 10000.0 : k_run_on_periods * frame_period_ms();
-    const double taken = imposed_->stamp + std::clamp(ran, 0.0, std::max(bound, 0.0));
+    const double taken = imposed_->since_ms + std::clamp(ran, 0.0, std::max(bound, 0.0)) + imposed_->offset_ms;
     const double expected = first ? imposed_->stamp : *imposed_->taken;
     if (expected == stamp && clock_stamp.compare_exchange_strong(stamp, std::max(taken, stamp))) {
       stamp = std::max(taken, stamp);
@@ -282,6 +303,7 @@ void zvrGLCanvas::run_frame(bool update_live) {
   if (hold == 0) {
     clock_stamp = zvr_tick_stamp.load();
     imposed_.reset();  // the local clock again
+    signal_offsets_.clear();
   } else if (hold > 0) {
     hold_counter = hold - 1;
   }

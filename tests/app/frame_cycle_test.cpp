@@ -215,6 +215,30 @@ TEST_F(FrameCycle, AnImposedTimeRunsOnWithTheFramesAFewPeriodsAndThenHolds) {
   EXPECT_DOUBLE_EQ(frame_time, 800000.0);
 }
 
+TEST_F(FrameCycle, AnImposedTimeRunsOnFromTheLeastDelayedOfTheRecentSignals) {
+  canvas_->hold_counter = 0;
+  ASSERT_TRUE(frame());
+  const double t0 = zvr_clock::now_ms();
+  canvas_->impose_time(500000, 250, t0 - 5.0);
+  ASSERT_TRUE(frame());
+  EXPECT_DOUBLE_EQ(frame_time, 500045.0);
+  // The next signal's sender time is 10 ms short of where the first puts
+  // it (its frame was late, or the signal waited): it does not pull the
+  // time back.
+  canvas_->impose_time(500030, 250, zvr_clock::now_ms() - 5.0);
+  ASSERT_TRUE(frame());
+  EXPECT_DOUBLE_EQ(frame_time, 500085.0);
+  // One that shows more moves it on.
+  canvas_->impose_time(500100, 250, zvr_clock::now_ms() - 5.0);
+  ASSERT_TRUE(frame());
+  EXPECT_DOUBLE_EQ(frame_time, 500145.0);
+  // A sender whose time moved by far is followed at once, back or ahead.
+  canvas_->impose_time(100000, 250, zvr_clock::now_ms() - 5.0);
+  ASSERT_TRUE(frame());
+  EXPECT_DOUBLE_EQ(frame_time, 100045.0);
+  canvas_->hold_counter = 0;
+}
+
 TEST_F(FrameCycle, AnImposedTimeTakenInAFrameRunsOnByTheLeastDrawingOfTheLastFrames) {
   // The next frame reaches the screen its drawing after it began, as the
   // sender's frame had when it sent. The least drawing of the last frames
