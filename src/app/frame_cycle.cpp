@@ -83,8 +83,11 @@ double frame_period_ms() { return 1000.0 / static_cast<double>(configured_framer
 
 // How many frame periods after its last signal an imposed time runs on.
 constexpr double k_run_on_periods = 4.0;
-// How far back the signals reach whose least delayed gives the sender's time.
-constexpr double k_offset_window_ms = 2000.0;
+// How far back the signals reach whose least delayed gives the sender's
+// time, in frame periods: the last few signals, so that a single late one
+// does not count, and a single early one (a late frame of the sender's that
+// took the time of its posting) does not hold for long.
+constexpr double k_offset_window_periods = 3.0;
 // A signal this far off the sender's time as the others show it is a sender
 // whose time moved (or another sender): the signals before it no longer count.
 constexpr double k_offset_jump_ms = 500.0;
@@ -208,8 +211,8 @@ void zvrGLCanvas::impose_time(int32_t frame_ms, int32_t hold_frames, std::option
       return m;
     };
     if (!signal_offsets_.empty() && std::fabs(offset - most()) > k_offset_jump_ms) signal_offsets_.clear();
-    while (!signal_offsets_.empty() && at - signal_offsets_.front().first > k_offset_window_ms)
-      signal_offsets_.pop_front();
+    const double window = k_offset_window_periods * frame_period_ms();
+    while (!signal_offsets_.empty() && at - signal_offsets_.front().first > window) signal_offsets_.pop_front();
     signal_offsets_.emplace_back(at, offset);
     imposed_ = running_time{stamp, at, most(), std::nullopt};
   } else {

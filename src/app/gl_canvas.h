@@ -109,7 +109,7 @@ class zvrGLCanvas : public wxGLCanvas {
   // The recent signals as (clock's reading, sender's time less it): a
   // signal that waited (on the sender's busy frame, the network, this
   // instance's receiving) shows less, so the most of them is the sender's
-  // time. Within k_offset_window_ms of the latest.
+  // time. Those of the last few frame periods (frame_cycle.cpp).
   std::deque<std::pair<double, double>> signal_offsets_;
   // How long each of the last frames took from its start to the dispatch of
   // what arrived (ms), the least of which stands for the next frame's drawing.
