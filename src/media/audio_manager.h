@@ -136,7 +136,8 @@ class zvr_audiomanager {
     explicit t_stream_link(zvr_audiomanager* owner) : manager(owner) {}
     zvr_audiomanager* const manager;
     std::atomic<bool> left{false};  // written by the main thread, read by the audio thread
-    std::atomic<bool> ended{false};  // the callback ended the stream; written by the audio thread, read by the main thread
+    // The callback ended the stream; written by the audio thread, read by the main thread.
+    std::atomic<bool> ended{false};
   };
   // Gives up the open stream without a call into it.
   void leave_stream();
