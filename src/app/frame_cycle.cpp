@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <vector>
 #include <wx/dialog.h>
@@ -79,6 +80,17 @@ class identity_texture_modelview_scope {
 };
 
 double frame_period_ms() { return 1000.0 / static_cast<double>(configured_framerate()); }
+
+// How many frame periods after its last signal an imposed time runs on.
+constexpr double k_run_on_periods = 4.0;
+// How far back the signals reach whose least delayed gives the sender's
+// time, in frame periods: the last few signals, so that a single late one
+// does not count, and a single early one (a late frame of the sender's that
+// took the time of its posting) does not hold for long.
+constexpr double k_offset_window_periods = 3.0;
+// A signal this far off the sender's time as the others show it is a sender
+// whose time moved (or another sender): the signals before it no longer count.
+constexpr double k_offset_jump_ms = 500.0;
 
 // With Shift and Alt held, the editor's open dialogs and the focused modal
 // dialog come to the mouse: a dialog left on a screen that is gone (or under
@@ -185,14 +197,41 @@ void zvrGLCanvas::impose_time(int32_t frame_ms, int32_t hold_frames, std::option
   if (since_ms) {
     // A frame reaches the screen its drawing time after it began: the
     // sender's had when it sent, the next one here will have after its
-    // drawing. The frame that takes the signal shows how long that is; a
-    // frame longer than a period (a load) is no measure of the next.
+    // drawing. The least of the last frames' drawings stands for it: one
+    // frame's own (a load, a long frame before a short one) would put this
+    // instance ahead of the sender by the difference.
     const double drawing =
-        frame_began_ms_ ? std::clamp(zvr_frame_clock_now_ms() - *frame_began_ms_, 0.0, frame_period_ms()) : 0.0;
-    imposed_ = running_time{stamp, *since_ms - drawing};
+        frame_began_ms_ ? least_drawing(std::clamp(zvr_frame_clock_now_ms() - *frame_began_ms_, 0.0, frame_period_ms()))
+                        : 0.0;
+    const double at = *since_ms - drawing;
+    const double offset = stamp - at;
+    const auto most = [this] {
+      double m = signal_offsets_.front().second;
+      for (const auto& o : signal_offsets_) m = std::max(m, o.second);
+      return m;
+    };
+    if (!signal_offsets_.empty() && std::fabs(offset - most()) > k_offset_jump_ms) signal_offsets_.clear();
+    const double window = k_offset_window_periods * frame_period_ms();
+    while (!signal_offsets_.empty() && at - signal_offsets_.front().first > window) signal_offsets_.pop_front();
+    signal_offsets_.emplace_back(at, offset);
+    imposed_ = running_time{stamp, at, most(), std::nullopt};
+  } else {
+    signal_offsets_.clear();
   }
   clock_stamp = stamp;
   hold_counter = hold_frames;
+}
+
+void zvrGLCanvas::note_drawing(double ms) {
+  drawings_[drawings_next_] = ms;
+  drawings_next_ = (drawings_next_ + 1) % k_drawing_history;
+  drawings_count_ = std::min(drawings_count_ + 1, k_drawing_history);
+}
+
+double zvrGLCanvas::least_drawing(double this_frame_ms) const {
+  double least = this_frame_ms;
+  for (std::size_t i = 0; i < drawings_count_; ++i) least = std::min(least, drawings_[i]);
+  return least;
 }
 
 void zvrGLCanvas::OnFrameTick(wxCommandEvent& event) { run_frame(event.GetString() == "zvr_update_live"); }
@@ -238,22 +277,39 @@ void zvrGLCanvas::run_frame(bool update_live) {
   wxMenuItem* fixed = capture ? capture->FindItem(zvr_menu_id::record_fixed_frame_times) : nullptr;
   double stamp = clock_stamp.load();
   if (imposed_) {
-    // The imposed time ran on while it waited for this frame; it holds from
-    // here as the design holds any imposed time. A stamp the MIDI time code
-    // wrote meanwhile stands as written. Bounded: a clock that stepped or a
-    // pause of minutes is no time the sender's clock ran.
-    const double taken = imposed_->stamp + std::clamp(began - imposed_->since_ms, 0.0, 10000.0);
-    if (imposed_->stamp == stamp && clock_stamp.compare_exchange_strong(stamp, taken)) stamp = taken;
-    imposed_.reset();
+    // The imposed time ran on while it waited for this frame, and runs on
+    // with the frames after it until the next signal: one that arrives just
+    // after a frame's dispatch leaves that frame none, and it would stand
+    // still for a period and then jump two. It runs on from the least
+    // delayed of the recent signals: each one's own wait would carry over
+    // (under load, the sender's late frames). A stamp the MIDI time code wrote
+    // meanwhile stands as written. Bounded: a clock that stepped or a pause
+    // of minutes is no time the sender's clock ran, and a sender that fell
+    // silent leaves the time standing a few periods after its last signal,
+    // as the design holds any imposed time.
+    const bool first = !imposed_->taken;
+    const double ran = began - imposed_->since_ms;
+    const double bound = first ? 10000.0 : k_run_on_periods * frame_period_ms();
+    const double taken = imposed_->since_ms + std::clamp(ran, 0.0, std::max(bound, 0.0)) + imposed_->offset_ms;
+    const double expected = first ? imposed_->stamp : *imposed_->taken;
+    if (expected == stamp && clock_stamp.compare_exchange_strong(stamp, std::max(taken, stamp))) {
+      stamp = std::max(taken, stamp);
+      imposed_->taken = stamp;
+    } else {
+      imposed_.reset();
+    }
   }
   const double new_time = (fixed && !fixed->IsChecked()) ? stamp : frame_time + frame_period_ms();
   set_frame_time(new_time);
 
   const int32_t hold = hold_counter;
-  if (hold == 0)
+  if (hold == 0) {
     clock_stamp = zvr_tick_stamp.load();
-  else if (hold > 0)
+    imposed_.reset();  // the local clock again
+    signal_offsets_.clear();
+  } else if (hold > 0) {
     hold_counter = hold - 1;
+  }
 
   if (!update_live && new_time < update_live_limit_) return;
 
@@ -278,6 +334,7 @@ void zvrGLCanvas::run_frame(bool update_live) {
     SwapBuffers();
     composite_output();
     // Received messages act on this frame's state; replies, live sign and time signal go out.
+    note_drawing(std::clamp(zvr_frame_clock_now_ms() - began, 0.0, frame_period_ms()));
     if (zvr_osc* osc = osc_module()) osc->process_frame();
     // A show read off the frame loads its members here, once it is ready.
     if (editor_instance) editor_instance->finish_background_load();

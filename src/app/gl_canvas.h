@@ -1,8 +1,12 @@
 #pragma once
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <wx/glcanvas.h>
 #include <wx/stopwatch.h>
 
@@ -89,13 +93,34 @@ class zvrGLCanvas : public wxGLCanvas {
   std::unique_ptr<zvr_timer> timer_;
   wxStopWatch startup_watch_;
   // Frame handler state, main thread only.
-  // The time impose_time set to run on and the clock's reading it runs on
-  // from, until a frame takes it (unless the MIDI time code wrote over it).
+  // The time impose_time set: the stamp it wrote, the clock's reading of
+  // its signal, and the sender's time less this clock's as the least
+  // delayed of the recent signals shows it. Each frame while it holds takes
+  // the sender's time at the frame's start from it (unless the MIDI time
+  // code wrote over it), so a frame that finds no new signal does not stand
+  // still; taken: what the last frame took, none yet.
   struct running_time {
     double stamp = 0.0;
     double since_ms = 0.0;
+    double offset_ms = 0.0;
+    std::optional<double> taken;
   };
   std::optional<running_time> imposed_;
+  // The recent signals as (clock's reading, sender's time less it): a
+  // signal that waited (on the sender's busy frame, the network, this
+  // instance's receiving) shows less, so the most of them is the sender's
+  // time. Those of the last few frame periods (frame_cycle.cpp).
+  std::deque<std::pair<double, double>> signal_offsets_;
+  // How long each of the last frames took from its start to the dispatch of
+  // what arrived (ms), the least of which stands for the next frame's drawing.
+  static constexpr std::size_t k_drawing_history = 25;
+  std::array<double, k_drawing_history> drawings_{};
+  std::size_t drawings_count_ = 0;  // entries written so far, at most the history's size
+  std::size_t drawings_next_ = 0;
+  // Records this frame's time up to the dispatch (main thread).
+  void note_drawing(double ms);
+  // The least drawing among the last frames and this one (ms).
+  double least_drawing(double this_frame_ms) const;
   std::optional<double> frame_began_ms_;  // the clock's reading when the running frame began; none between frames
   double update_live_limit_ = 0.0;      // ordinary ticks whose frame time is below it are dropped
   int32_t last_memory_upkeep_ms_ = 0;   // frame time (ms) of the last once-a-second upkeep

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -320,10 +321,20 @@ class zvr_IOdialog : public wxDialog, public zvr_mutual_exclusive_eventreceiver<
   void on_connect_artnet(wxCommandEvent& event);
   void on_open_artnet(wxCommandEvent& event);
   // Fills the output, input and sample-rate choices from the audio manager
-  // (the constructor's step before the action boxes are filled).
+  // (the constructor's step before the action boxes are filled). They list
+  // the devices found even while no stream is open, showing the operator's
+  // last try (or the settings), so that a failed opening can be mended here.
   void fill_audio_choices();
 
  private:
+  // What "Reopen" last tried: list positions, rate in Hz, latency in seconds.
+  struct t_audio_choice {
+    int output = -1;
+    int input = -1;
+    double rate = 0.0;
+    double latency_s = 0.0;
+  };
+  std::optional<t_audio_choice> tried_audio_;
   // Builds the controls of each page (io_settings_dialog.cpp for page 1,
   // io_settings_pages*.cpp for pages 2 to 6).
   void create_events_page();

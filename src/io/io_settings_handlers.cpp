@@ -127,32 +127,52 @@ void zvr_IOdialog::on_latency_moved(wxScrollEvent& event) {
 void zvr_IOdialog::fill_audio_choices() {
   output_device_choice->Clear();
   input_device_choice->Clear();
+  samplerate_choice->Clear();
   // The start-up owns the audio manager; the dialog never makes one.
   zvr_audiomanager* audio = Singleton<zvr_audiomanager>::request_existing();
-  if (!audio || !audio->is_stream_open()) {
+  if (!audio || !audio->can_open_streams() ||
+      (audio->devices().outputs().empty() && audio->devices().inputs().empty())) {
     if (audio) Singleton<zvr_audiomanager>::release();
     button_reopen->Disable();
     return;
   }
   button_reopen->Enable();
   for (const std::wstring& name : audio->list_device_names(0)) output_device_choice->Append(name);
-  output_device_choice->SetSelection(audio->output_index() < static_cast<int>(output_device_choice->GetCount())
-                                         ? audio->output_index()
-                                         : wxNOT_FOUND);
   for (const std::wstring& name : audio->list_device_names(1)) input_device_choice->Append(name);
-  input_device_choice->SetSelection(audio->input_index() < static_cast<int>(input_device_choice->GetCount())
-                                        ? audio->input_index()
-                                        : wxNOT_FOUND);
-  const bool output_side = audio->output_index() >= 0;
-  samplerate_choice->Clear();
+
+  // The open stream's choice; without one the operator's last try, or else the settings.
+  t_audio_choice shown;
+  if (audio->is_stream_open()) {
+    shown.output = audio->output_index();
+    shown.input = audio->input_index();
+    shown.rate = audio->stream_sample_rate();
+    shown.latency_s = shown.output >= 0 ? audio->stream_output_latency() : audio->stream_input_latency();
+  } else if (tried_audio_) {
+    shown = *tried_audio_;
+  } else {
+    SingletonAccessor<zvr_config> cfg;
+    shown.output = cfg->get_int("/audiomanager/out/", "device", -1);
+    shown.input = cfg->get_int("/audiomanager/in/", "device", -1);
+    shown.rate = cfg->get_int("/audiomanager/out/", "samplerate", 0);
+    shown.latency_s = cfg->get_double("/audiomanager/out/", "latency", 0.0);
+    // What the start-up tries last: the first devices at 44100 Hz and 0.1 s.
+    if (static_cast<unsigned>(shown.output) >= output_device_choice->GetCount() &&
+        static_cast<unsigned>(shown.input) >= input_device_choice->GetCount())
+      shown.output = output_device_choice->IsEmpty() ? -1 : 0;
+    if (shown.rate <= 0.0) shown.rate = 44100.0;
+    if (shown.latency_s <= 0.0) shown.latency_s = 0.1;
+  }
+  const auto select = [](wxChoice* choice, int position) {
+    choice->SetSelection(static_cast<unsigned>(position) < choice->GetCount() ? position : wxNOT_FOUND);
+  };
+  select(output_device_choice, shown.output);
+  select(input_device_choice, shown.input);
+  const bool output_side = output_device_choice->GetSelection() != wxNOT_FOUND;
   for (const std::wstring& rate :
-       audio->list_sample_rates(output_side ? 0 : 1, output_side ? audio->output_index() : audio->input_index()))
+       audio->list_sample_rates(output_side ? 0 : 1, output_side ? shown.output : shown.input))
     samplerate_choice->Append(rate);
-  wxString current;
-  current << audio->stream_sample_rate();
-  samplerate_choice->SetStringSelection(current);
-  const double latency = output_side ? audio->stream_output_latency() : audio->stream_input_latency();
-  latency_slider->SetValue(static_cast<int>(1000.0 * latency));
+  samplerate_choice->SetStringSelection(wxString::Format("%g", shown.rate));
+  latency_slider->SetValue(static_cast<int>(1000.0 * shown.latency_s));
   Singleton<zvr_audiomanager>::release();
 }
 
@@ -167,6 +187,7 @@ void zvr_IOdialog::on_reopen_audio(wxCommandEvent& event) {
   if (!audio) return;
   const int code = audio->open_stream(out, rate, latency_ms * 0.001, in);
   Singleton<zvr_audiomanager>::release();
+  tried_audio_ = t_audio_choice{out, in, rate, latency_ms * 0.001};
   fill_audio_choices();
   const wxString text = audio_reopen_result(code);
   zvr_messagebox box(zvr_main_window(), text, text, wxOK);

@@ -13,7 +13,7 @@ zvr_audiolibrary::zvr_audiolibrary() {
 }
 
 zvr_audiolibrary::~zvr_audiolibrary() {
-  if (initialised_ && !jack_server_gone()) Pa_Terminate();
+  if (initialised_ && !stream_left_ && !jack_server_gone()) Pa_Terminate();
 }
 
 bool zvr_audiolibrary::jack_server_gone() const {

@@ -21,10 +21,15 @@ class zvr_audiolibrary {
   // since (or could not be watched: it was gone at once): its streams must
   // not be stopped or closed either (those calls block for ever). Any thread.
   bool jack_server_gone() const;
+  // A stream was left open because stopping it would have blocked (its
+  // device stopped serving): ending the library would close it and block
+  // the same way, so the library is left as it is. Main thread.
+  void keep_for_left_stream() { stream_left_ = true; }
   // Set up only when the library's JACK host found a server; may be unconnected.
   zvr_platform::jack_watch* watch() const { return watch_.get(); }
 
  private:
   bool initialised_ = false;
+  bool stream_left_ = false;
   std::unique_ptr<zvr_platform::jack_watch> watch_;
 };

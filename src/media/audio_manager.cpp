@@ -1,5 +1,6 @@
 #include "media/audio_manager.h"
 
+#include <chrono>
 #include <cstring>
 #include <portaudio.h>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "core/config.h"
 #include "core/logging.h"
 #include "core/process_state.h"
+#include "core/show_framerate.h"
 #include "core/singleton.h"
 #include "controls/tempo_detector.h"
 #include "media/audio_library.h"
@@ -25,6 +27,14 @@ std::atomic<int32_t> g_published_rate_int{44100};
 std::atomic<double> g_published_latency{0.0};
 
 double stream_time_s(void* stream) { return Pa_GetStreamTime(static_cast<PaStream*>(stream)); }
+
+// A started stream that ran no block for this long has stopped serving.
+constexpr int64_t k_not_serving_ms = 500;
+
+int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 }  // namespace
 
 double zvr_audiomanager::clock_source_read(const void* manager) {
@@ -111,10 +121,12 @@ int zvr_audiomanager::open_stream(int output_position, double sample_rate, doubl
   }
 
   PaStream* stream = nullptr;
+  auto link = std::make_unique<t_stream_link>(this);
   PaError err = Pa_OpenStream(&stream, in_device ? &in_params : nullptr, out_device ? &out_params : nullptr,
-                              sample_rate, kFramesPerBuffer, paNoFlag, &zvr_audiomanager::stream_callback, this);
+                              sample_rate, kFramesPerBuffer, paNoFlag, &zvr_audiomanager::stream_callback, link.get());
   if (err != paNoError) return err;
   stream_ = stream;
+  link_ = std::move(link);
   const PaHostApiIndex jack = Pa_HostApiTypeIdToHostApiIndex(paJACK);
   stream_on_jack_.store(jack >= 0 && ((out_device && out_device->host_api == jack) ||
                                       (in_device && in_device->host_api == jack)));
@@ -127,11 +139,13 @@ int zvr_audiomanager::open_stream(int output_position, double sample_rate, doubl
     replace_channels(out_device->max_output_channels);
   }
 
+  last_block_ms_.store(steady_ms());
   err = Pa_StartStream(stream);
   if (err != paNoError) {
     close_stream();
     return err;
   }
+  stream_started_ = true;
   const PaStreamInfo* info = Pa_GetStreamInfo(stream);
   stream_sample_rate_.store(info ? info->sampleRate : sample_rate);
   stream_output_latency_.store(info ? info->outputLatency : 0.0);
@@ -154,9 +168,10 @@ void zvr_audiomanager::close_stream() {
     // Off the stream before it stops, so the clock never reads a closed one.
     clock_.follow_stopwatch();
     PaStream* const stream = static_cast<PaStream*>(stream_);
-    if (stream_lost()) {
-      // Stopping or closing it would wait for ever for a server that is gone.
+    if (stream_lost() || stream_not_serving()) {
+      // Stopping or closing it would wait for a server that is gone or held.
       log_info("IO014: Audio Stream did not stop properly");
+      leave_stream();
     } else {
       // A stream that never started (its start failed) has nothing to stop.
       if (Pa_IsStreamStopped(stream) == 0 && Pa_StopStream(stream) != paNoError)
@@ -164,6 +179,8 @@ void zvr_audiomanager::close_stream() {
       if (Pa_CloseStream(stream) != paNoError) log_info("IO015: Audio Stream did not close properly");
     }
     stream_ = nullptr;
+    link_.reset();
+    stream_started_ = false;
     stream_on_jack_.store(false);
   }
   output_index_.store(-1);
@@ -240,6 +257,24 @@ bool zvr_audiomanager::stream_lost() const {
   return stream_on_jack_.load() && library_ && library_->jack_server_gone();
 }
 
+bool zvr_audiomanager::stream_not_serving() const {
+  return stream_started_ && link_ && !link_->ended.load() && steady_ms() - last_block_ms_.load() > k_not_serving_ms;
+}
+
+void zvr_audiomanager::leave_stream() {
+  if (!link_) return;
+  link_->left.store(true);
+  // Kept for the process's life: the stream may call back with it whenever
+  // its device serves again.
+  static std::mutex left_mutex;
+  static std::vector<std::unique_ptr<t_stream_link>> left_links;
+  {
+    const std::lock_guard<std::mutex> hold(left_mutex);
+    left_links.push_back(std::move(link_));
+  }
+  if (library_) library_->keep_for_left_stream();
+}
+
 void zvr_audiomanager::on_jack_server_gone(void* manager) {
   auto* self = static_cast<zvr_audiomanager*>(manager);
   if (self->stream_on_jack_.load()) self->clock_.follow_stopwatch();
@@ -251,9 +286,13 @@ std::wstring zvr_audiomanager::host_api_name(const t_audiodevice& device) const 
   return api && api->name ? decode_device_name(api->name) : std::wstring();
 }
 
+bool zvr_audiomanager::can_open_streams() const { return library_ && library_->initialised(); }
+
 std::vector<std::wstring> zvr_audiomanager::list_device_names(int direction) const {
   std::vector<std::wstring> names;
-  if (!stream_) return names;
+  // Listed with or without a stream: after a failed opening the operator
+  // chooses again from them.
+  if (!can_open_streams()) return names;
   for (const t_audiodevice& d : direction == 1 ? devices_.inputs() : devices_.outputs())
     names.push_back(decode_device_name(d.name) + L"    (" + host_api_name(d) + L")");
   return names;
@@ -261,11 +300,23 @@ std::vector<std::wstring> zvr_audiomanager::list_device_names(int direction) con
 
 std::vector<std::wstring> zvr_audiomanager::list_sample_rates(int direction, int position) const {
   const auto& list = direction == 1 ? devices_.inputs() : devices_.outputs();
-  if (!stream_ || static_cast<unsigned>(position) >= list.size()) return {};
+  if (!can_open_streams() || static_cast<unsigned>(position) >= list.size()) return {};
   return audio_sample_rate_texts();
 }
 
-double zvr_audiomanager::get_time_ms() const { return clock_.now_ms(); }
+double zvr_audiomanager::get_time_ms() const {
+  refresh_frame_period();
+  return clock_.now_ms();
+}
+
+void zvr_audiomanager::refresh_frame_period() const {
+  // Once a second of the stopwatch: the setting costs two locks.
+  const int64_t now = steady_ms();
+  int64_t due = period_read_due_ms_.load(std::memory_order_relaxed);
+  if (now < due || !period_read_due_ms_.compare_exchange_strong(due, now + 1000)) return;
+  const int rate = configured_framerate();
+  if (rate > 0) clock_.set_frame_period_ms(1000.0 / rate);
+}
 
 float zvr_audiomanager::level(int channel) const {
   return channel >= 0 && channel < levels_count_.load() ? mixer_->level(channel) : 0.0f;
@@ -288,9 +339,15 @@ void zvr_audiomanager::set_block_sink(zvr_audioblock_sink* sink) {
 
 int zvr_audiomanager::stream_callback(const void* input, void* output, unsigned long frames,
                                       const PaStreamCallbackTimeInfo* /*time_info*/, unsigned long /*status_flags*/,
-                                      void* manager_ptr) {
-  if (zvr_shutting_down.load()) return paAbort;
-  zvr_audiomanager* const manager = static_cast<zvr_audiomanager*>(manager_ptr);
+                                      void* link_ptr) {
+  t_stream_link* const link = static_cast<t_stream_link*>(link_ptr);
+  if (link->left.load()) return paAbort;
+  zvr_audiomanager* const manager = link->manager;
+  if (zvr_shutting_down.load()) {
+    link->ended.store(true);  // no block comes any more, and stopping it waits for none
+    return paAbort;
+  }
+  manager->last_block_ms_.store(steady_ms(), std::memory_order_relaxed);
   const int out_channels = manager->channel_count_.load(std::memory_order_relaxed);
   int16_t* const* const out = static_cast<int16_t* const*>(output);
   if (out)

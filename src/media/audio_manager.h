@@ -47,7 +47,11 @@ class zvr_audiomanager {
   // Writes the devices and stream parameters into the configuration.
   void store_settings();
 
-  // direction 1: input devices, otherwise output devices; empty while no stream is open.
+  // PortAudio runs (audio is not switched off): open_stream may succeed,
+  // and the lists below hold the devices found.
+  bool can_open_streams() const;
+  // direction 1: input devices, otherwise output devices; empty only while
+  // PortAudio does not run, so that a failed opening can be mended.
   std::vector<std::wstring> list_device_names(int direction) const;
   std::vector<std::wstring> list_sample_rates(int direction, int position) const;
 
@@ -105,12 +109,6 @@ class zvr_audiomanager {
   static int32_t published_sample_rate_int();  // 44100 before the first publication
   static double published_output_latency();
 
-  // The PortAudio stream callback, with the manager as user data (audio
-  // thread): silence, then the sink; paAbort once the program shuts down.
-  static int stream_callback(const void* input, void* output, unsigned long frames,
-                             const PaStreamCallbackTimeInfo* time_info, unsigned long status_flags,
-                             void* manager);
-
  private:
   // The three opening attempts; PortAudio is initialised.
   void open_configured_stream(zvr_config& config);
@@ -119,14 +117,44 @@ class zvr_audiomanager {
   // Sizes the mixer for the stream now open (or none) and installs it.
   void install_mixer();
   static double clock_source_read(const void* manager);
+  // Tells the clock the show's frame period, read from the settings at most
+  // once a second. Any thread.
+  void refresh_frame_period() const;
   // The JACK server went away (JACK's thread): a stream on it stops pacing
   // the clock, which goes on from the stopwatch.
   static void on_jack_server_gone(void* manager);
   // The open stream is on the JACK host and its server went away.
   bool stream_lost() const;
+  // The open stream was started and has run no block for a while: its
+  // device or server stopped serving it (a JACK server held by a signal),
+  // and stopping it would wait for that device.
+  bool stream_not_serving() const;
+  // What the stream callback gets as user data: the manager, until the
+  // stream is left open without being stopped. Then the callback, should the
+  // stream run again, touches nothing and ends the stream.
+  struct t_stream_link {
+    explicit t_stream_link(zvr_audiomanager* owner) : manager(owner) {}
+    zvr_audiomanager* const manager;
+    std::atomic<bool> left{false};  // written by the main thread, read by the audio thread
+    // The callback ended the stream; written by the audio thread, read by the main thread.
+    std::atomic<bool> ended{false};
+  };
+  // Gives up the open stream without a call into it.
+  void leave_stream();
+  // The PortAudio stream callback, with the stream's link as user data
+  // (audio thread): silence, then the sink; paAbort once the program shuts
+  // down or the stream was left.
+  static int stream_callback(const void* input, void* output, unsigned long frames,
+                             const PaStreamCallbackTimeInfo* time_info, unsigned long status_flags,
+                             void* link);
 
   std::shared_ptr<zvr_audiolibrary> library_;  // first member: given back last
   void* stream_ = nullptr;       // PaStream; main thread
+  std::unique_ptr<t_stream_link> link_;  // of the open stream; main thread
+  bool stream_started_ = false;          // the open stream was started; main thread
+  // Steady-clock ms of the last block the stream ran (or of its start):
+  // written by the audio thread and the main thread, read by the main thread.
+  std::atomic<int64_t> last_block_ms_{0};
   zvr_audiodevices devices_;     // main thread (read-only after construction)
   // Written by the main thread when a stream opens or closes, read by any thread.
   std::atomic<bool> stream_open_{false};
@@ -159,6 +187,8 @@ class zvr_audiomanager {
   std::atomic<uint64_t> blocks_run_{0};  // written by the audio thread
 
   zvr_audioclock clock_;  // thread-safe itself
+  // Steady-clock ms at which the frame period is next read; any thread.
+  mutable std::atomic<int64_t> period_read_due_ms_{0};
   // Made before the first stream opens, destroyed after the last one closed.
   std::unique_ptr<zvr_audiomixer> mixer_;
   const zvr_clock::time_source clock_source_{&zvr_audiomanager::clock_source_read, this};

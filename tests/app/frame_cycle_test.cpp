@@ -48,15 +48,22 @@ class collapsible : public zvr_widget {
   int collapses = 0;
 };
 
-// Takes an imposed time while it draws, the clock stepping by draw_ms
-// first: a time signal dispatched after a frame's drawing of that length.
+// Draws each frame in draw_ms of the clock; after `frames` such frames it
+// takes an imposed time while it draws, the clock stepping by take_ms first:
+// a time signal dispatched after a frame's drawing of that length.
 class imposing_widget : public zvr_widget {
  public:
-  imposing_widget(zvrGLCanvas* canvas, double draw_ms) : canvas_(canvas), draw_ms_(draw_ms) {}
+  imposing_widget(zvrGLCanvas* canvas, double draw_ms, int frames, double take_ms)
+      : canvas_(canvas), draw_ms_(draw_ms), frames_(frames), take_ms_(take_ms) {}
   int32_t get_type_id() const override { return 904; }
   void draw() override {
     if (taken_at) return;
-    zvr_clock::step_ms(draw_ms_);
+    if (drawn_ < frames_) {
+      ++drawn_;
+      zvr_clock::step_ms(draw_ms_);
+      return;
+    }
+    zvr_clock::step_ms(take_ms_);
     taken_at = zvr_clock::now_ms();
     canvas_->impose_time(500000, 3, *taken_at - 5.0);
   }
@@ -65,6 +72,9 @@ class imposing_widget : public zvr_widget {
  private:
   zvrGLCanvas* canvas_;
   double draw_ms_;
+  int frames_;
+  double take_ms_;
+  int drawn_ = 0;
 };
 
 // Records the files dropped on it.
@@ -182,13 +192,15 @@ TEST_F(FrameCycle, ExternalTimeHoldsTheFrameTimeWhileItsCounterRuns) {
   EXPECT_EQ(canvas_->hold_counter, 0);
 }
 
-TEST_F(FrameCycle, AnImposedTimeRunsOnUntilAFrameTakesItAndThenHolds) {
+TEST_F(FrameCycle, AnImposedTimeRunsOnWithTheFramesAFewPeriodsAndThenHolds) {
   ASSERT_TRUE(frame());
-  // The sender's time 25 ms ago: the next frame, 40 ms on, takes it 65 ms on.
+  // The sender's time 25 ms ago: the next frame, 40 ms on, takes it 65 ms
+  // on; the frames after it, finding no new signal, run it on up to four
+  // periods (160 ms) after it, and then it stands.
   canvas_->impose_time(500000, 3, zvr_clock::now_ms() - 25.0);
-  for (int i = 0; i < 4; ++i) {
+  for (const double expected : {500065.0, 500105.0, 500145.0, 500160.0}) {
     ASSERT_TRUE(frame());
-    EXPECT_DOUBLE_EQ(frame_time, 500065.0) << i;
+    EXPECT_DOUBLE_EQ(frame_time, expected);
   }
   ASSERT_TRUE(frame());
   EXPECT_LT(frame_time, 500000.0);  // the local clock again
@@ -203,21 +215,51 @@ TEST_F(FrameCycle, AnImposedTimeRunsOnUntilAFrameTakesItAndThenHolds) {
   EXPECT_DOUBLE_EQ(frame_time, 800000.0);
 }
 
-TEST_F(FrameCycle, AnImposedTimeTakenInAFrameRunsOnByThatFramesDrawingToo) {
+TEST_F(FrameCycle, AnImposedTimeRunsOnFromTheLeastDelayedOfTheRecentSignals) {
+  canvas_->hold_counter = 0;
+  ASSERT_TRUE(frame());
+  const double t0 = zvr_clock::now_ms();
+  canvas_->impose_time(500000, 250, t0 - 5.0);
+  ASSERT_TRUE(frame());
+  EXPECT_DOUBLE_EQ(frame_time, 500045.0);
+  // The next signal's sender time is 10 ms short of where the first puts
+  // it (its frame was late, or the signal waited): it does not pull the
+  // time back.
+  canvas_->impose_time(500030, 250, zvr_clock::now_ms() - 5.0);
+  ASSERT_TRUE(frame());
+  EXPECT_DOUBLE_EQ(frame_time, 500085.0);
+  // One that shows more moves it on.
+  canvas_->impose_time(500100, 250, zvr_clock::now_ms() - 5.0);
+  ASSERT_TRUE(frame());
+  EXPECT_DOUBLE_EQ(frame_time, 500145.0);
+  // A sender whose time moved by far is followed at once, back or ahead.
+  canvas_->impose_time(100000, 250, zvr_clock::now_ms() - 5.0);
+  ASSERT_TRUE(frame());
+  EXPECT_DOUBLE_EQ(frame_time, 100045.0);
+  canvas_->hold_counter = 0;
+}
+
+TEST_F(FrameCycle, AnImposedTimeTakenInAFrameRunsOnByTheLeastDrawingOfTheLastFrames) {
   // The next frame reaches the screen its drawing after it began, as the
-  // sender's frame had when it sent; a drawing longer than a period counts
-  // as one period. The frame that takes the time runs at once when the
-  // drawing left a tick due, else a period later: both are allowed.
+  // sender's frame had when it sent. The least drawing of the last frames
+  // and this one counts: a long frame (a load) is no measure of the next,
+  // and would put this instance ahead of its sender. The frame that takes
+  // the time runs at once when the drawing left a tick due, else a period
+  // later: both are allowed.
   struct {
-    double draw_ms, counted_ms;
-  } cases[] = {{15.0, 15.0}, {100.0, 40.0}};
+    double draw_ms;  // of the frames before
+    double take_ms;  // of the frame that takes the signal
+    double counted_ms;
+  } cases[] = {{15.0, 15.0, 15.0}, {15.0, 100.0, 15.0}, {30.0, 12.0, 12.0}};
   for (const auto& c : cases) {
-    auto* w = new imposing_widget(canvas_, c.draw_ms);  // owned by the registry
+    SCOPED_TRACE(testing::Message() << c.draw_ms << " then " << c.take_ms);
+    auto* w = new imposing_widget(canvas_, c.draw_ms, 30, c.take_ms);  // owned by the registry
     w->set_box(0.1f, 0.1f, 0.2f, 0.2f);
     w->register_root();
-    for (int i = 0; i < 10 && !w->taken_at; ++i) {
+    for (int i = 0; i < 60 && !w->taken_at; ++i) {
+      const int32_t before = frame_counter;
       zvr_clock::step_ms(40.0);
-      pump_until([&] { return w->taken_at.has_value(); }, 2000);
+      pump_until([&] { return w->taken_at.has_value() || frame_counter > before; }, 2000);
     }
     ASSERT_TRUE(w->taken_at) << c.draw_ms;
     // Taken once the hold counts down.

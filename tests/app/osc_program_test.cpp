@@ -276,8 +276,9 @@ TEST_F(OscProgram, LiveSignsComeOncePerSecondAndSyncRepliesWithTheMessageIdFirst
 // Another instance's time signal, sent from 127.0.0.2 (a higher address:
 // taken with "force_listen_timesync_regardless_ip"), waits in the queue for
 // a frame's drain and then for the next frame. That frame shows the
-// sender's time at sending run on by the clock since it arrived; as it came
-// (700040 here) it left the slave up to a frame behind the sender. The
+// sender's time at sending run on by the clock since it arrived, and so
+// do the frames after it until the next signal; as it came (700040 here) it
+// left the slave up to a frame behind the sender. The
 // clock moves 7 ms past the arrival first, so that no count of whole
 // frames gives what the mend gives.
 TEST_F(OscProgram, AnotherInstancesTimeSignalRunsOnFromItsArrivalIntoTheNextFrame) {
@@ -320,8 +321,11 @@ TEST_F(OscProgram, AnotherInstancesTimeSignalRunsOnFromItsArrivalIntoTheNextFram
   ASSERT_LT(canvas->hold_counter, 250);
   EXPECT_DOUBLE_EQ(frame_time, 700000.0 + (zvr_clock::now_ms() - arrived));
   const double taken = frame_time;
+  // A frame that finds no new signal runs it on too, instead of standing
+  // still a period and then jumping two.
   ASSERT_TRUE(frame());
-  EXPECT_DOUBLE_EQ(frame_time, taken);  // held until the next signal, as any imposed time
+  EXPECT_GT(frame_time, taken);
+  EXPECT_DOUBLE_EQ(frame_time, 700000.0 + (zvr_clock::now_ms() - arrived));
 }
 
 // A clip's "clipinfo" command reached by its layer's address is answered on

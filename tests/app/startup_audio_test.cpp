@@ -17,6 +17,7 @@
 #include "core/process_state.h"
 #include "core/singleton.h"
 #include "core/zvr_clock.h"
+#include "jack_device_settings.h"
 #include "jack_dummy_server.h"
 #include "media/audio_manager.h"
 #include "test_environment.h"
@@ -114,32 +115,10 @@ class StartupAudioJack : public zvr_test::app_session_test {
     const zvr_test::jack_dummy_server& jack = zvr_test::shared_jack_server();
     if (!jack.running()) GTEST_SKIP() << "no paced audio device: " << jack.why_not();
   }
-
-  // Opens the JACK device once with a manager of the test's own and keeps it
-  // in the settings, as a user's choice in the preferences would.
-  static bool configure_jack_device() {
-    zvr_shutting_down = false;  // a session closed before leaves it set, and no manager opens then
-    SingletonAccessor<zvr_config> cfg;
-    cfg->set_bool("/audiomanager/out/", "open_audio", true);
-    bool opened = false;
-    {
-      SingletonAccessor<zvr_audiomanager> audio;
-      const auto position = [&](const std::vector<t_audiodevice>& list) {
-        for (size_t i = 0; i < list.size(); ++i)
-          if (audio->host_api_name(list[i]) == L"JACK Audio Connection Kit") return static_cast<int>(i);
-        return -1;
-      };
-      const int out = position(audio->devices().outputs());
-      const int in = position(audio->devices().inputs());
-      opened = out >= 0 && audio->open_stream(out, 48000.0, 0.1, in) == 0;
-      if (opened) audio->store_settings();
-    }
-    return opened && cfg->save();
-  }
 };
 
 TEST_F(StartupAudioJack, FrameClockRunsOnTheAudioClockOfTheOpenStream) {
-  ASSERT_TRUE(configure_jack_device()) << "PortAudio opens no JACK stream";
+  ASSERT_TRUE(zvr_test::configure_jack_device()) << "PortAudio opens no JACK stream";
 
   app_session s;
   ASSERT_TRUE(s.start());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -88,19 +89,30 @@ struct fake_stream {
   double time_s = 0.0;
 };
 double fake_stream_time(void* stream) { return static_cast<fake_stream*>(stream)->time_s; }
+// The stopwatch of the clocks below; the tests move it with the streams.
+double g_fake_wall_ms = 0.0;
+double fake_wall() { return g_fake_wall_ms; }
+// Both on by ms.
+void run_on(fake_stream& s, double ms) {
+  s.time_s += ms * 0.001;
+  g_fake_wall_ms += ms;
+}
 
 TEST(AudioClockTest, ReopeningAStreamContinuesTheClock) {
-  zvr_audioclock clock;
+  zvr_audioclock clock(&fake_wall);
   fake_stream first{500.0};
   clock.follow_stream(&first, &fake_stream_time);
   const double start = clock.now_ms();
-  first.time_s += 2.0;
+  for (int i = 0; i < 100; ++i) {
+    run_on(first, 20.0);
+    clock.now_ms();
+  }
   EXPECT_NEAR(clock.now_ms() - start, 2000.0, 1e-6);
 
   // A new stream counts its own time from a value unrelated to the first's.
   clock.follow_stopwatch();
   const double at_close = clock.now_ms();
-  EXPECT_GE(at_close, start + 2000.0);
+  EXPECT_GE(at_close, start + 2000.0 - 1e-6);
   for (const double new_stream_start : {0.0, 10000.0}) {
     SCOPED_TRACE(new_stream_start);
     fake_stream next{new_stream_start};
@@ -109,22 +121,53 @@ TEST(AudioClockTest, ReopeningAStreamContinuesTheClock) {
     const double after = clock.now_ms();
     EXPECT_GE(after, before);
     EXPECT_LT(after - before, 100.0);
-    next.time_s += 0.25;
-    EXPECT_NEAR(clock.now_ms() - after, 250.0, 1e-6);
+    run_on(next, 50.0);
+    EXPECT_NEAR(clock.now_ms() - after, 50.0, 1e-6);
     clock.follow_stopwatch();
   }
 }
 
 TEST(AudioClockTest, NeverStepsBackAndRestartGoesToZero) {
-  zvr_audioclock clock;
+  zvr_audioclock clock(&fake_wall);
   fake_stream s{100.0};
   clock.follow_stream(&s, &fake_stream_time);
-  s.time_s = 101.0;
+  run_on(s, 50.0);
   const double high = clock.now_ms();
-  s.time_s = 100.5;  // a stream time that moved back
+  s.time_s -= 0.03;  // a stream time that moved back
   EXPECT_GE(clock.now_ms(), high);
   clock.restart();
   EXPECT_LT(clock.now_ms(), 100.0);
+}
+
+// The clock's stream seam: a stream time that jumps 2^32 samples at 48 kHz
+// ahead (the sound library's frame counter wrapping) is no show time.
+TEST(AudioClockTest, AStreamTimeThatJumpsIsLeftForTheStopwatchAndFollowedAgainWithOneLineEachWay) {
+  zvr_test::log_capture log;
+  zvr_audioclock clock(&fake_wall);
+  fake_stream s{99.483};
+  clock.follow_stream(&s, &fake_stream_time);
+  const double start = clock.now_ms();
+  double previous = start;
+  double largest_step = 0.0;
+  for (int i = 0; i < 200; ++i) {  // 4 s in frames of 20 ms
+    run_on(s, 20.0);
+    if (i == 50) s.time_s += 4294967296.0 / 48000.0;
+    const double now = clock.now_ms();
+    largest_step = std::max(largest_step, now - previous);
+    previous = now;
+    if (i == 52) {
+      EXPECT_FALSE(clock.on_stream_time());
+    }
+  }
+  EXPECT_TRUE(clock.on_stream_time());
+  EXPECT_NEAR(previous - start, 4000.0, 1e-3);
+  EXPECT_LE(largest_step, 20.0 + 1e-6);
+  std::vector<std::string> lines;
+  for (const std::string& t : log.texts(wxLOG_Status))
+    if (t.rfind("A00", 0) == 0) lines.push_back(t);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind("A003:", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("A004:", 0), 0u) << lines[1];
 }
 
 // ---------------------------------------------------------------------------
@@ -331,7 +374,8 @@ TEST_F(AudioManagerJackTest, ClockRunsAtRealPaceAndStaysContinuousWhenReopened) 
   audio.close_stream();
   EXPECT_FALSE(audio.is_stream_open());
   EXPECT_EQ(audio.output_channel_count(), 0);
-  EXPECT_TRUE(audio.list_device_names(0).empty());
+  // The devices stay listed for the next opening.
+  EXPECT_EQ(audio.list_device_names(0).size(), audio.devices().outputs().size());
   const double closed = audio.get_time_ms();
   EXPECT_GE(closed, at_close);
   EXPECT_LT(closed - at_close, 200.0);
@@ -391,6 +435,51 @@ TEST_F(AudioManagerJackTest, FailedOpeningLeavesNoStream) {
   EXPECT_EQ(audio.input_index(), -1);
   EXPECT_EQ(audio.output_channel_count(), 0);
   EXPECT_GE(audio.get_time_ms(), before);
+  // What to choose from again stays: the devices and their rates.
+  EXPECT_EQ(audio.list_device_names(0).size(), audio.devices().outputs().size());
+  EXPECT_EQ(audio.list_device_names(1).size(), audio.devices().inputs().size());
+  EXPECT_EQ(audio.list_sample_rates(0, out).size(), 12u);
+  EXPECT_TRUE(audio.list_sample_rates(0, static_cast<int>(audio.devices().outputs().size())).empty());
+  EXPECT_EQ(audio.open_stream(out, 48000.0, 0.1, -1), 0);
+}
+
+// A PortAudio stream on a JACK server held by SIGSTOP cannot be stopped: the
+// call waits until the server goes on. Closing (and reopening) does not wait.
+TEST_F(AudioManagerJackTest, ClosingAStreamWhoseServerIsHeldDoesNotWaitForTheServer) {
+  zvr_audiomanager& audio = open_manager();
+  ASSERT_EQ(open_jack(audio), 0);
+  ASSERT_TRUE(wait_for_blocks(audio, 5));
+  const pid_t server = zvr_test::shared_jack_server().pid();
+  ASSERT_EQ(::kill(server, SIGSTOP), 0);
+  // Goes on by itself after 3 s, so that a close that waits fails instead of hanging.
+  std::atomic<bool> resumed{false};
+  std::thread resumer([&] {
+    for (int i = 0; i < 300 && !resumed.load(); ++i) sleep_ms(10);
+    ::kill(server, SIGCONT);
+  });
+  struct t_join {
+    std::thread& thread;
+    std::atomic<bool>& done;
+    ~t_join() {
+      done.store(true);
+      thread.join();
+    }
+  } join{resumer, resumed};
+  sleep_ms(800);  // no block since: the stream does not serve
+
+  const auto before = steady::now();
+  const double clock_before = audio.get_time_ms();
+  audio.close_stream();
+  const double closing_ms = std::chrono::duration<double, std::milli>(steady::now() - before).count();
+  EXPECT_LT(closing_ms, 300.0) << "closing waited for the held server";
+  EXPECT_FALSE(audio.is_stream_open());
+  EXPECT_GE(audio.get_time_ms(), clock_before);
+
+  // The server goes on: a new stream serves, and the one left behind stays silent.
+  resumed.store(true);
+  ASSERT_EQ(::kill(server, SIGCONT), 0);
+  ASSERT_EQ(open_jack(audio), 0);
+  EXPECT_TRUE(wait_for_blocks(audio, 5));
 }
 
 }  // namespace

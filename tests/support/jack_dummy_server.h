@@ -17,6 +17,8 @@ class jack_dummy_server {
 
   bool running() const { return why_.empty(); }
   const std::string& why_not() const { return why_; }
+  // The server's process, for a test that holds it (SIGSTOP); -1 when none.
+  pid_t pid() const { return pid_; }
 
  private:
   int lock_fd_ = -1;
