@@ -54,7 +54,7 @@ unset ZVR_RESOURCES  # each test process makes its own scratch resources folder
 # Tests named Real... drive the X server's one pointer and keyboard: they run
 # one at a time after the others. Under ThreadSanitizer only the tests of
 # threaded code run (their names are listed in tests/sanitizers/tsan-tests).
-real='(^Real|\.Real)'
+real='(^|[./])Real'
 only=''
 if [ "$mode" = thread ]; then
   only=$(grep -v '^#' tests/sanitizers/tsan-tests | grep . | paste -sd'|')
