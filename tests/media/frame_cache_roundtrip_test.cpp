@@ -314,9 +314,12 @@ TEST_F(FrameCacheRoundTrip, WrittenChunksPlayBackAfterARestart) {
   zvr_cached_media* touched = open_folder();
   ASSERT_NE(touched, nullptr);
   EXPECT_EQ(touched->cache_complete, 0);
+  // The writer may have taken the chunk already: then it is no longer
+  // queued but its task still counts its 50 frames until it is written.
   bool queued_50 = false;
   for (const auto& task : cache_writer()->tasks())
-    queued_50 = task.first == touched && task.second.chunks == std::set<long>{50} && task.second.total == 50;
+    queued_50 = task.first == touched && task.second.total == 50 &&
+                (task.second.chunks.empty() || task.second.chunks == std::set<long>{50});
   EXPECT_TRUE(queued_50 || touched->cache_complete) << "chunk 50 alone is queued (or already rewritten)";
   EXPECT_TRUE(wait_for([&] { return touched->cache_complete != 0; }, 60000)) << "and rewritten";
 }
