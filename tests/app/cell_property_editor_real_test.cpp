@@ -37,6 +37,7 @@ namespace {
 
 using ed = zvr_cellpropertyeditor;
 using zvr_test::click_on;
+using zvr_test::mapped_top_level;
 using zvr_test::operator_steps;
 using zvr_test::shown_top_level;
 using zvr_test::x_window_titled;
@@ -115,8 +116,8 @@ TEST_F(RealCellPropertyEditor, TheTimeDialogTakesReturnAndTheRowCommentDialogSho
   zvr_getdateortimefromuser* time_dialog = nullptr;
   const operator_steps time_steps({
       [&] {
-        time_dialog = shown_top_level<zvr_getdateortimefromuser>();
-        return time_dialog && x_window_titled(time_dialog->GetTitle().utf8_string()) != 0;
+        time_dialog = mapped_top_level<zvr_getdateortimefromuser>();
+        return time_dialog != nullptr;
       },
       // Two hours, then Return in the field.
       [&] {
@@ -172,8 +173,8 @@ TEST_F(RealCellPropertyEditor, ThePreloadIndexTakesFiveHundred) {
   zvr_dialog_intcontrol* dialog = nullptr;
   const operator_steps steps({
       [&] {
-        dialog = shown_top_level<zvr_dialog_intcontrol>();
-        return dialog && x_window_titled(dialog->GetTitle().utf8_string()) != 0;
+        dialog = mapped_top_level<zvr_dialog_intcontrol>();
+        return dialog != nullptr;
       },
       [&] {
         return click_on(*dialog->number_field->text) &&

@@ -45,4 +45,11 @@ std::vector<std::pair<std::string, bool>> typing(const std::string& text);
 // The viewable X window of that title; 0 when none.
 unsigned long x_window_titled(const std::string& title);
 
+// The shown dialog of type T once the X server shows its window; else null.
+template <class T>
+T* mapped_top_level() {
+  T* t = shown_top_level<T>();
+  return t && x_window_titled(t->GetTitle().utf8_string()) != 0 ? t : nullptr;
+}
+
 }  // namespace zvr_test

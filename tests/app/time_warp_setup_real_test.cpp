@@ -16,8 +16,8 @@
 namespace {
 
 using zvr_test::click_on;
+using zvr_test::mapped_top_level;
 using zvr_test::operator_steps;
-using zvr_test::shown_top_level;
 using zvr_test::x_window_titled;
 
 class RealTimeWarpSetup : public zvr_test::real_main_window_test {};
@@ -32,8 +32,8 @@ TEST_F(RealTimeWarpSetup, ATypedWarpSpeedIsStoredAndListedFirstWhenTheDialogOpen
   };
   zvr_dialog_timewarp* dialog = nullptr;
   const auto shown = [&] {
-    dialog = shown_top_level<zvr_dialog_timewarp>();
-    return dialog && x_window_titled(dialog->GetTitle().utf8_string()) != 0;
+    dialog = mapped_top_level<zvr_dialog_timewarp>();
+    return dialog != nullptr;
   };
   const operator_steps typed({
       shown,
