@@ -40,7 +40,9 @@ bool parse_text(TiXmlDocument& document, const std::string& bytes, const std::st
     document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
     return false;
   }
-  document.Parse(text.c_str(), nullptr, legacy ? TIXML_ENCODING_LEGACY : TIXML_DEFAULT_ENCODING);
+  // A text that is UTF-8 is parsed as UTF-8 whatever its declaration says:
+  // left to guess, TinyXML writes a character reference as its low byte.
+  document.Parse(text.c_str(), nullptr, legacy ? TIXML_ENCODING_LEGACY : TIXML_ENCODING_UTF8);
   return !document.Error();
 }
 

@@ -35,6 +35,12 @@ TEST(XmlFileReading, TextThatIsNoUtf8IsReadByteForByteWhateverItsDeclarationSays
       {"cut inside a character at the end", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><a v=\"x\xF0", false, ""},
       {"cut inside a name at the end", "<a \xE2", false, ""},
       {"nothing", "", false, ""},
+      // References are characters, written back as UTF-8 beside raw UTF-8.
+      {"hexadecimal reference past Latin-1", "<a v=\"&#x65E5;\"/>", true, "\xE6\x97\xA5"},
+      {"decimal reference beside raw UTF-8", "<a v=\"&#252; caf\xC3\xA9\"/>", true, "\xC3\xBC caf\xC3\xA9"},
+      {"reference under a Latin-1 declaration", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?><a v=\"&#x65E5;\"/>",
+       true, "\xE6\x97\xA5"},
+      {"reference in a Latin-1 text stays a Latin-1 byte", "<a v=\"&#252;\xE9\"/>", true, "\xFC\xE9"},
   };
   for (const t_case& c : cases) {
     TiXmlDocument document;
