@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
+#include <optional>
 #include <vector>
 #include <wx/log.h>
 
@@ -49,6 +50,9 @@ struct CITP_Peer::connection {
   bool lost = false;
   // The queue refused a message and no note was written since it last emptied.
   bool full_noted = false;
+  // Since when a whole message is awaited: from the accept, then from the
+  // first byte of each message; empty while the console is idle between messages.
+  std::optional<std::chrono::steady_clock::time_point> waiting_since = std::chrono::steady_clock::now();
 };
 
 CITP_Peer::CITP_Peer(const wxString& listening_address, std::uint16_t listening_port, const wxString& name,
@@ -187,8 +191,18 @@ void CITP_Peer::accept_waiting() {
                                      static_cast<unsigned>(max_connections)));
       continue;
     }
+    const wxString address = wxString::FromAscii(text);
+    const auto same_address = std::count_if(connections_.begin(), connections_.end(), [&](const auto& c) {
+      return !c->lost && c->address == address;
+    });
+    if (static_cast<std::size_t>(same_address) >= max_connections_per_address) {
+      ::close(fd);
+      log_info_text(wxString::Format("IO060: CITP: console at %s refused, that address has %u connections already",
+                                     text, static_cast<unsigned>(max_connections_per_address)));
+      continue;
+    }
     wxLogDebug("CITP_Peer::OnSocket - connecting");
-    connections_.push_back(std::make_unique<connection>(fd, wxString::FromAscii(text)));
+    connections_.push_back(std::make_unique<connection>(fd, address));
   }
 }
 
@@ -211,6 +225,7 @@ void CITP_Peer::read_available(connection& c) {
     c.framer.feed(
         chunk, static_cast<std::size_t>(n),
         [this, &c](const citp_message& message) {
+          c.waiting_since.reset();
           replying_ = &c;
           try {
             parsePacket(message);
@@ -223,7 +238,18 @@ void CITP_Peer::read_available(connection& c) {
           wxLogDebug("CITP_Peer::read_message - %s (%llu)", citp_framer_note_text(kind),
                      static_cast<unsigned long long>(value));
         });
+    // What is left is the start of a message: its time runs from now.
+    if (!c.waiting_since && (c.framer.buffered() > 0 || c.framer.skipping() > 0))
+      c.waiting_since = std::chrono::steady_clock::now();
   }
+}
+
+void CITP_Peer::close_if_overdue(connection& c, std::chrono::steady_clock::time_point now) {
+  if (c.lost || !c.waiting_since || now - *c.waiting_since <= message_deadline) return;
+  log_info_text(wxString::Format("IO061: CITP: the console at %s sent no whole message within %d s, its connection "
+                                 "is closed",
+                                 c.address, static_cast<int>(message_deadline.count() / 1000)));
+  drop_connection(c, "no whole message in time");
 }
 
 void CITP_Peer::poll() {
@@ -234,6 +260,7 @@ void CITP_Peer::poll() {
     if (!c.lost && !c.flush()) drop_connection(c, "write failed");
     if (!c.lost && c.queued() == 0) c.full_noted = false;
     if (!c.lost) read_available(c);
+    close_if_overdue(c, std::chrono::steady_clock::now());
   }
   connections_.erase(std::remove_if(connections_.begin(), connections_.end(), [](const auto& c) { return c->lost; }),
                      connections_.end());

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -33,7 +34,9 @@ class CITP_PacketHandler {
 
 // The TCP endpoint lighting consoles connect to: listens, serves every
 // accepted connection up to max_connections (a console beyond them is
-// refused, so no newcomer can push a served console off), reads whole CITP
+// refused, so no newcomer can push a served console off; two at most from one
+// address; one that sends no whole message within message_deadline of its
+// accept or of its message's first byte is closed), reads whole CITP
 // messages from each and hands them to the handler of their layer. A send
 // made while a message is handled is that console's reply and goes to it
 // alone; any other send (layer status, stream frames) goes to every console.
@@ -53,6 +56,12 @@ class CITP_Peer : public CITP_PacketHandler {
   static constexpr std::size_t read_budget_per_poll = 256u << 10;
   // Consoles served at once.
   static constexpr std::size_t max_connections = 8;
+  // Connections of one address at once, so that one host cannot take every place.
+  static constexpr std::size_t max_connections_per_address = 2;
+  // A connection must send its first whole message, and finish every message
+  // it begins, within this time; else it is closed, so that a host trickling
+  // bytes or sending none holds no place.
+  static constexpr std::chrono::milliseconds message_deadline{5000};
 
   // listening_address: IPv4 text, empty or "0.0.0.0" for every interface;
   // port 0 picks a free one (bound_port). Listening starts here; when it
@@ -113,6 +122,7 @@ class CITP_Peer : public CITP_PacketHandler {
 
   void accept_waiting();
   void read_available(connection& c);
+  void close_if_overdue(connection& c, std::chrono::steady_clock::time_point now);
   void drop_connection(connection& c, const char* why);
   bool send_to(connection& c, const citp_packet_stream& packet);
 

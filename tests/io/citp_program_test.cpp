@@ -6,13 +6,18 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app_session.h"
 #include "core/process_state.h"
 #include "core/zvr_clock.h"
 #include "io/io_dmx_citp.h"
 #include "io/io_dmx_citp_mediaserver.h"
+#include "log_capture.h"
+#include "net/citp_peer.h"
 #include "test_environment.h"
 
 namespace zvr_citp_test {
@@ -94,6 +99,79 @@ TEST_F(CitpProgram, ConsoleStreamsOneFrameOfTheOutputForARequestWithoutTimeout) 
 
   session_->close();
   EXPECT_EQ(citp_media_server(), nullptr);
+}
+
+// Hosts that connect and trickle a message a byte a second cannot keep the
+// consoles out: one address gets two places, and a connection that sends no
+// whole message within the deadline is closed, after which a console that
+// was refused connects again and is answered.
+TEST_F(CitpProgram, TricklingHostsAreClosedAndARefusedConsoleIsThenAnswered) {
+  session_ = std::make_unique<zvr_test::app_session>();
+  ASSERT_TRUE(session_->start());
+  ASSERT_TRUE(zvr_test::pump_until([] { return canvas_width > 0; }));
+  CITP_Peer* peer = citp_peer();
+  ASSERT_NE(peer, nullptr);
+  zvr_test::log_capture log;
+  const auto frames_until = [this](const std::function<bool()>& done, int seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done() && std::chrono::steady_clock::now() < until) frame();
+    return done();
+  };
+
+  // Two connections from each of four hosts take every place.
+  std::vector<std::unique_ptr<console_peer>> tricklers;
+  for (int host = 2; host <= 5; ++host)
+    for (int k = 0; k < 2; ++k) {
+      tricklers.push_back(std::make_unique<console_peer>(60000, ("127.0.0." + std::to_string(host)).c_str()));
+      ASSERT_TRUE(tricklers.back()->connected());
+      const std::size_t expected = tricklers.size();
+      ASSERT_TRUE(frames_until([&] { return peer->connection_count() == expected; }, 10)) << expected;
+      if (expected == 2) {
+        console_peer third(60000, "127.0.0.2");
+        ASSERT_TRUE(third.connected());
+        ASSERT_TRUE(frames_until([&] { return log.contains("IO060: CITP: console at 127.0.0.2 refused"); }, 10));
+      }
+    }
+  const auto trickle_start = std::chrono::steady_clock::now();
+  {
+    console_peer desk(60000, "127.0.0.1");
+    ASSERT_TRUE(desk.connected());
+    ASSERT_TRUE(frames_until([&] { return log.contains("IO045: CITP: console at 127.0.0.1 refused"); }, 10));
+  }
+  EXPECT_EQ(peer->connection_count(), CITP_Peer::max_connections);
+
+  // A byte a second from each until the peer closes them.
+  const t_bytes message = pnam("Trickle");
+  std::size_t sent = 0;
+  auto next_byte = std::chrono::steady_clock::now();
+  const auto all_closed = [&] {
+    if (std::chrono::steady_clock::now() >= next_byte && sent < message.size()) {
+      for (const auto& t : tricklers) t->send(t_bytes{message[sent]});
+      ++sent;
+      next_byte += std::chrono::seconds(1);
+    }
+    for (const auto& t : tricklers)
+      if (!t->closed()) t->receive([] {}, 0, 1);
+    for (const auto& t : tricklers)
+      if (!t->closed()) return false;
+    return true;
+  };
+  ASSERT_TRUE(frames_until(all_closed, 30)) << peer->connection_count() << " connections left";
+  const double held_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - trickle_start).count();
+  EXPECT_LT(sent, message.size()) << "closed before any message was whole";
+  EXPECT_GE(held_s, 0.9 * CITP_Peer::message_deadline.count() / 1000.0);
+  EXPECT_TRUE(log.contains("IO061: CITP: the console at 127.0.0.3 sent no whole message within 5 s"));
+  EXPECT_EQ(peer->connection_count(), 0u);
+
+  console_peer desk(60000, "127.0.0.1");
+  ASSERT_TRUE(desk.connected());
+  ASSERT_TRUE(desk.send(pnam("Desk")));
+  bool answered = false;
+  for (const t_bytes& m : desk.receive([this] { frame(); }, 2, 10000))
+    if (type_of(m) == "SInf") answered = true;
+  EXPECT_TRUE(answered) << "the console's name is answered with the server's information";
+  session_->close();
 }
 
 }  // namespace

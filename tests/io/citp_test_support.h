@@ -147,8 +147,17 @@ inline std::ostream& operator<<(std::ostream& os, const t_elup& e) {
 // The console side of one TCP connection to 127.0.0.1.
 class console_peer {
  public:
-  explicit console_peer(uint16_t port) {
+  // from: the loopback address the console connects from (any of 127/8).
+  explicit console_peer(uint16_t port, const char* from = "127.0.0.1") {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    if (fd_ >= 0 && (::inet_pton(AF_INET, from, &source.sin_addr) != 1 ||
+                     (ntohl(source.sin_addr.s_addr) >> 24) != 127 ||
+                     ::bind(fd_, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0)) {
+      ::close(fd_);
+      fd_ = -1;
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
@@ -164,6 +173,8 @@ class console_peer {
   console_peer& operator=(const console_peer&) = delete;
 
   bool connected() const { return connected_; }
+  // The server ended the connection (seen by a receive).
+  bool closed() const { return closed_; }
 
   bool send(const t_bytes& bytes) const {
     std::size_t done = 0;
@@ -186,6 +197,7 @@ class console_peer {
       if (::poll(&p, 1, 5) > 0) {
         uint8_t chunk[65536];
         const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (n == 0) closed_ = true;
         if (n <= 0) break;
         pending_.insert(pending_.end(), chunk, chunk + n);
       }
@@ -205,6 +217,7 @@ class console_peer {
  private:
   int fd_ = -1;
   bool connected_ = false;
+  bool closed_ = false;
   t_bytes pending_;
   std::deque<t_bytes> ready_;
 };

@@ -186,8 +186,9 @@ TEST(CitpPeer, ServesEveryConsoleUpToItsBoundAndAnswersEachOnItsOwnConnection) {
   // Beyond the bound a console is refused, with a note; the served ones stay.
   zvr_test::log_capture log;
   std::vector<std::unique_ptr<citp_console>> more;
+  // From other hosts: one address gets two places.
   for (std::size_t i = 2; i < CITP_Peer::max_connections; ++i)
-    more.push_back(std::make_unique<citp_console>(peer.bound_port()));
+    more.push_back(std::make_unique<citp_console>(peer.bound_port(), 0, ("127.0.0." + std::to_string(i)).c_str()));
   ASSERT_TRUE(zvr_test::pump_until(peer, [&] { return peer.connection_count() == CITP_Peer::max_connections; }));
   citp_console refused(peer.bound_port());
   ASSERT_TRUE(zvr_test::pump_until(peer, [&] {
@@ -202,8 +203,48 @@ TEST(CitpPeer, ServesEveryConsoleUpToItsBoundAndAnswersEachOnItsOwnConnection) {
   // A console that leaves makes room.
   more.pop_back();
   ASSERT_TRUE(zvr_test::pump_until(peer, [&] { return peer.connection_count() == CITP_Peer::max_connections - 1; }));
-  citp_console late(peer.bound_port());
+  citp_console late(peer.bound_port(), 0, "127.0.0.20");
   ASSERT_TRUE(zvr_test::pump_until(peer, [&] { return peer.connection_count() == CITP_Peer::max_connections; }));
+}
+
+TEST(CitpPeer, AHostHasTwoPlacesAndAConnectionWithoutAWholeMessageInTimeIsClosed) {
+  CITP_Peer peer("127.0.0.1", 0, "n", "Running");
+  recording_handler msex(&peer, citp_layer_msex);
+  zvr_test::log_capture log;
+  const bytes message = zvr_test::msex_message("GVSr");
+
+  // A console that sent a whole message may then stay silent; one that began
+  // a message or sent nothing at all has the deadline to finish it.
+  citp_console idle(peer.bound_port(), 0, "127.0.0.2");
+  ASSERT_TRUE(zvr_test::pump_until(peer, [&] { return peer.connection_count() == 1; }));
+  ASSERT_TRUE(idle.write(message));
+  citp_console half(peer.bound_port(), 0, "127.0.0.2");
+  ASSERT_TRUE(zvr_test::pump_until(peer, [&] { return peer.connection_count() == 2; }));
+  citp_console third(peer.bound_port(), 0, "127.0.0.2");
+  ASSERT_TRUE(zvr_test::pump_until(peer, [&] {
+    third.read_available();
+    return third.closed();
+  }));
+  EXPECT_TRUE(log.contains("IO060: CITP: console at 127.0.0.2 refused, that address has 2 connections already"));
+  citp_console silent(peer.bound_port(), 0, "127.0.0.3");
+  ASSERT_TRUE(zvr_test::pump_until(peer, [&] { return peer.connection_count() == 3; }));
+
+  ASSERT_TRUE(half.write(message.data(), message.size() / 2));
+  ASSERT_TRUE(zvr_test::pump_until(peer, [&] { return msex.received.size() == 1; }));
+  const auto deadline_ms = static_cast<int>(CITP_Peer::message_deadline.count());
+  ASSERT_TRUE(zvr_test::pump_until(peer, [&] { return peer.connection_count() == 1; }, 3 * deadline_ms));
+  for (citp_console* closed : {&half, &silent}) {
+    closed->read_available();
+    EXPECT_TRUE(closed->closed());
+  }
+  EXPECT_TRUE(log.contains("IO061: CITP: the console at 127.0.0.2 sent no whole message within 5 s"));
+  EXPECT_TRUE(log.contains("IO061: CITP: the console at 127.0.0.3 sent no whole message within 5 s"));
+
+  // The idle console is still served, past the deadline too.
+  ASSERT_TRUE(idle.write(message));
+  ASSERT_TRUE(zvr_test::pump_until(peer, [&] { return msex.received.size() == 2; }));
+  idle.read_available();
+  EXPECT_FALSE(idle.closed());
 }
 
 TEST(CitpPeer, ALostConnectionIsClosedAndSendsReportIt) {
@@ -220,6 +261,8 @@ TEST(CitpPeer, ShortWritesAreQueuedAndArriveWholeAndInOrder) {
   CITP_Peer peer("127.0.0.1", 0, "n", "Running");
   citp_console console(peer.bound_port(), 4096);
   ASSERT_TRUE(zvr_test::accepted(peer));
+  // A whole message first: a console that sends none is closed after the deadline.
+  ASSERT_TRUE(console.write(zvr_test::msex_message("GVSr")));
 
   // Frames of 60000 bytes while the console reads nothing: the socket fills,
   // the rest waits in the peer's queue; nothing is cut.

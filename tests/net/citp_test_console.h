@@ -35,9 +35,15 @@ inline bool pump_until(CITP_Peer& peer, const std::function<bool()>& done, int t
 
 class citp_console {
  public:
-  explicit citp_console(std::uint16_t port, int receive_buffer = 0) {
+  // from: the loopback address the console connects from (any of 127/8).
+  explicit citp_console(std::uint16_t port, int receive_buffer = 0, const char* from = "127.0.0.1") {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     if (fd_ < 0) return;
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, from, &source.sin_addr) != 1 || (ntohl(source.sin_addr.s_addr) >> 24) != 127 ||
+        ::bind(fd_, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0)
+      return;
     // A small window lets a test fill the peer's socket without reading.
     if (receive_buffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     sockaddr_in a{};
