@@ -32,6 +32,10 @@ void zvr_render::set_audio_channel_count(uint32_t n) {
   if (n == audio_sliders.size()) return;
   store_audio_volumes();
   while (!audio_sliders.empty()) audio_sliders.pop_back();  // last first
+  // The deleted sliders' entries among the children, so the new ones are found by their labels.
+  if (children)
+    children->erase(std::remove_if(children->begin(), children->end(), [](const zvr_wptr<zvr_widget>& c) { return !c; }),
+                    children->end());
 
   t_transformset linked;
   audio_sliders.reserve(n);
@@ -42,6 +46,8 @@ void zvr_render::set_audio_channel_count(uint32_t n) {
     slider->setDefaultValue(default_volume);
     slider->set_label(wxGetTranslation("Audio Channel") + wxString::Format(" %u", i + 1));
     linked.insert(zvr_wptr<zvr_widget_transformset_member>(slider.get()));
+    // "/zvr/render/Audio Channel N" for OSC, IO map lines and scripts.
+    add_child(slider->label, zvr_wptr<zvr_widget>(slider.get()));
     audio_sliders.push_back(std::move(slider));
   }
   // Before linking, so that each slider takes its own stored value.
@@ -87,10 +93,10 @@ void zvr_render::exchange_audio_channels() {
   const std::size_t n = audio_sliders.size();
   const std::size_t shown = std::min(n, static_cast<std::size_t>(channels));
 
+  // The compositing pass has put the origin at the renderer's corner already.
   modelview_scope keep;
   z_offset_scope z;
   z.step(0.03f);
-  matrix_translate(box.x1, box.y1, 0.0f);
   scale_pixels(w - slider_step_px * static_cast<double>(n), h - t - 43.0);
   for (std::size_t i = 0; i < shown; ++i) {
     zvr_audioslider& slider = *audio_sliders[i];
