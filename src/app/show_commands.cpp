@@ -14,6 +14,7 @@
 #include "app/menu_ids.h"
 #include "app/zvr_app.h"
 #include "preload/preload_bank.h"
+#include "core/action_origin.h"
 #include "core/config.h"
 #include "core/desktop_tools.h"
 #include "core/logging.h"
@@ -231,7 +232,15 @@ void zvrFrame::on_recent_file(wxCommandEvent& event) {
   const std::size_t index = static_cast<std::size_t>(event.GetId() - recent_files_first_id);
   if (index >= file_history_->GetCount()) return;
   const wxString path = file_history_->GetHistoryFile(index);
-  if (!path.empty()) load_showfile(path);
+  if (path.empty()) return;
+  // A show that is gone is looked for with the open dialog: the operator
+  // chose it and is at the screen (a remote load of a missing show only logs).
+  if (path.EndsWith("zvr") && !wxFileName::FileExists(path) && !action_is_remote() && editor_instance) {
+    if (editor_instance->load_from_path(path))
+      if (zvrApp* app = zvr_app()) app->update_title_mark(true);
+    return;
+  }
+  load_showfile(path);
 }
 
 void zvrFrame::on_open_movie(wxCommandEvent&) {
