@@ -138,7 +138,9 @@ void zvr_set::create_patch_snapshot(int32_t count) {
       TiXmlElement content("Track");
       track.save_layers_xml(&content);
       patch.patch_element().InsertEndChild(content);
-      track.update_preview(k_track_preview_size, k_track_preview_size, true);
+      // The track's picture without its own program, which multiplies by the
+      // fader: a patch of a track faded out for now still shows what it recalls.
+      track.update_preview(k_track_preview_size, k_track_preview_size, false);
       if (patch.preview_texture != 0) draw_strip(track, patch, i, width);
     }
   }

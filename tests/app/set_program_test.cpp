@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../net/udp_listener.h"
 #include "app/gl_canvas.h"
@@ -144,6 +145,34 @@ TEST_F(SetOscProgram, OscsendSetTwoLoadsTheSecondPatchIntoTheActiveTrackAfterThe
   ASSERT_TRUE(frames_until([&] { return track_has_layer(*manager->tracks[0]); }));
   EXPECT_EQ(g_set->active_patch, g_set->patches[1]);
   EXPECT_FALSE(track_has_layer(*manager->tracks[1]));
+}
+
+// The patch's preview is the track's picture, whatever its fader: a track
+// faded out for the moment still shows what the patch recalls.
+TEST_F(SetOscProgram, APatchOfATrackAtFaderZeroPreviewsItsPicture) {
+  zvr_trackmanager* manager = zvr_trackmanager::instance;
+  ASSERT_NE(manager, nullptr);
+  zvrGLCanvas* canvas = session_->app().main_frame()->canvas;
+  canvas->SetCurrent(*session_->app().get_glcontext());
+  clip_ = zvr_test::still_clip(zvr_test::write_still("set_fader_zero", {200, 40, 40}, 16, 12));
+  ASSERT_NE(clip_, nullptr);
+  ASSERT_TRUE(manager->place_clip(zvr_wptr<zvr_clip>(clip_.get()), 0, 0));
+  ASSERT_TRUE(send("/zvr/track/1/Fader f 0"));
+  ASSERT_TRUE(frames_until([&] { return manager->tracks[0]->fader.getValue() == 0.0f; }));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+
+  zvr_patch_name_answers::queue("Faded");
+  canvas->SetCurrent(*session_->app().get_glcontext());
+  g_set->create_patch_snapshot(1);
+  ASSERT_EQ(g_set->patch_count(), 1);
+  const zvr_patch& patch = *g_set->patches[0];
+  ASSERT_NE(patch.preview_texture, 0u);
+  const std::vector<uint8_t> px = zvr_test::read_texture_rgba(patch.preview_texture, 256, 256);
+  ASSERT_EQ(px.size(), 256u * 256u * 4u);
+  const std::size_t centre = (128u * 256u + 128u) * 4u;
+  EXPECT_GT(px[centre], 150) << "red " << int(px[centre]) << " green " << int(px[centre + 1]) << " blue "
+                             << int(px[centre + 2]);
+  EXPECT_LT(px[centre + 1], 90);
 }
 
 class RealMainWindowSet : public zvr_test::real_main_window_test {
