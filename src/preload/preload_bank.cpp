@@ -116,7 +116,9 @@ bool zvr_preloadbank::preload_page_shown() const {
 }
 
 void zvr_preloadbank::update_grid_size() {
-  const double c = (1.0 - static_cast<double>(zoom_slider.getValue())) * 20.0;
+  // A slider at 0.6 holds the float just above it: without the allowance its
+  // 7.9999995 columns would be cut to 7.
+  const double c = (1.0 - static_cast<double>(zoom_slider.getValue())) * 20.0 + 1e-4;
   columns = c > 20.0 ? 20 : (c >= 1.0 ? static_cast<int32_t>(c) : 1);
   rows = place_count() / columns;
 }

@@ -146,6 +146,10 @@ TEST_F(PreloadBankTest, TheZoomSetsTheColumnsAndThePlacesTheRows) {
       {0.0f, 20, 0},
       {1.0f, 1, 15},
       {0.79f, 4, 3},  // rows round down: 15 / 4
+      // The slider's float lies just above these tenths: still whole columns.
+      {0.6f, 8, 1},
+      {0.9f, 2, 7},
+      {0.65f, 7, 2},
   };
   for (const auto& c : cases) {
     bank_->zoom_slider.setValue(c.zoom);  // tells the bank (kind 4)
