@@ -42,8 +42,10 @@ class zvr_effectmanager {
 
   // Registers what the effects folder holds now in place of every effect
   // there was. The new set is built first and then takes the old one's
-  // place, so a frame drawn meanwhile still finds the effects in use. Load
-  // failures go to the log, never into a box; the result counts them.
+  // place, so a frame drawn meanwhile still finds the effects in use; each
+  // owner's parameter values go over to the new effect of the same name, by
+  // parameter label. Load failures go to the log, never into a box; the
+  // result counts them.
   t_effect_scan_result scan_effects();
   // The count of the last scan; "" when every effect loaded, else the
   // status line's note of how many could not.

@@ -50,7 +50,8 @@ bool zvr_pack_archive::open(const wxString& path, const t_pack_limits& limits, w
   // Seekable: the entries come from the central directory, with their sizes.
   zip_ = std::make_unique<wxZipInputStream>(*file_, wxConvUTF8);
   const int claimed_entries = zip_->GetTotalEntries();
-  if (claimed_entries < 0 || static_cast<uint64_t>(claimed_entries) > limits.entries) {
+  if (claimed_entries < 0) return true;  // no directory to read
+  if (static_cast<uint64_t>(claimed_entries) > limits.entries) {
     error += "FX006: Effect pack refused, its directory holds " + count_text(static_cast<uint64_t>(claimed_entries)) +
              " entries, more than the " + count_text(limits.entries) + " a pack may: ";
     return false;
@@ -104,8 +105,9 @@ bool zvr_pack_archive::inflate(const t_pack_member& member, wxString& error, Sin
 
 bool zvr_pack_archive::read(const t_pack_member& member, std::string& bytes, wxString& error) {
   bytes.clear();
-  // The claim is bounded by the caller: reserving it allocates no more than allowed.
-  bytes.reserve(static_cast<size_t>(member.claimed));
+  // The caller judged the claim; the reservation is bounded all the same.
+  constexpr uint64_t k_reserve_at_most = 1024 * 1024;
+  bytes.reserve(static_cast<size_t>(member.claimed < k_reserve_at_most ? member.claimed : k_reserve_at_most));
   return inflate(member, error, [&bytes](const char* data, size_t n) {
     bytes.append(data, n);
     return true;

@@ -45,8 +45,9 @@ class zvr_pack_archive {
   bool open(const wxString& path, const t_pack_limits& limits, wxString& error);
   const std::vector<t_pack_member>& members() const { return members_; }
 
-  // The member's bytes: at most its claim. False (FX006 in `error`) when
-  // it inflates past that, or when it cannot be read (no text).
+  // The member's bytes: at most its claim, which the caller has judged.
+  // False (FX006 in `error`) when it inflates past that, or when it cannot
+  // be read (no text).
   bool read(const t_pack_member& member, std::string& bytes, wxString& error);
   // The member into a new file of this user only, by the same rule; a file
   // cut short is removed.
