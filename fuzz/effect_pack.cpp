@@ -4,7 +4,10 @@
 // the GL of a hidden window current).
 //   Nothing undefined happens whatever the archive holds;
 //   extraction writes plain files straight into the private temporary
-//   folder under the pack's name, never a folder.
+//   folder under the pack's name, never a folder;
+//   what a pack unpacks keeps to its bounds (made small here, so that inputs
+//   reach past them): no file larger than a member may be, none past the
+//   pack's total, whatever the directory claims.
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -27,6 +30,16 @@ zvr_test::gl_test_window& window() {
 }
 
 std::string pack_path;
+
+// Bounds a fuzzer's inputs can reach past.
+const t_pack_limits k_limits = [] {
+  t_pack_limits l;
+  l.shader_bytes = 16 * 1024;
+  l.member_bytes = 32 * 1024;
+  l.total_bytes = 48 * 1024;
+  l.entries = 64;
+  return l;
+}();
 
 // Every entry of the folder with its kind, and nothing below it.
 std::set<std::string> entries(const std::string& folder) {
@@ -62,15 +75,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     zvr_fxpack pack;
     pack.name = wxString::FromUTF8(prefix.c_str());
     pack.pack_path = wxString::FromUTF8(pack_path.c_str());
+    pack.limits = k_limits;
     const bool loaded = pack.load();
     ZVR_FUZZ_CHECK(loaded == pack.loaded);
   }
-  // What extraction added: plain files of the pack's prefix, nothing else.
+  // What extraction added: plain files of the pack's prefix, nothing else,
+  // each within the member bound and all within the pack's.
+  uint64_t total = 0;
   for (const std::string& entry : entries(temp)) {
     if (before.count(entry)) continue;
     ZVR_FUZZ_CHECK(entry.rfind(prefix, 0) == 0);
     ZVR_FUZZ_CHECK(entry.back() != '/');
+    std::error_code ec;
+    const uint64_t size = fs::file_size(fs::path(temp) / entry, ec);
+    ZVR_FUZZ_CHECK(!ec && size <= k_limits.member_bytes);
+    total += size;
   }
+  ZVR_FUZZ_CHECK(total <= k_limits.total_bytes);
   empty_folder(temp, prefix);
   return 0;
 }

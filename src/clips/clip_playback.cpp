@@ -225,16 +225,16 @@ void commit(zvr_clip& c, double p) {
   c.publish_sync_values();
 }
 
-// One pass of the registry; a pass whose effect is missing gives the
-// default (black) texture rather than an invalid name, and the picture is
-// then not one to keep.
+// One pass of the registry. An effect that cannot run passes its input
+// through (the registry's copy); with no input to pass, the default (black)
+// texture stands in rather than an invalid name. Either way the picture is
+// not one to keep.
 unsigned int pass(zvr_clip& c, zvr_cached_media* medium, double w, double h, unsigned int input,
                   zvr_effectbase* effect, const wxString& name, bool& all_drawn) {
   const int32_t result = g_effectmanager->renderWithFx(medium, w, h, input, effect, name, zvr_wptr<zvr_widget>(&c));
-  if (result < 0 || static_cast<unsigned int>(result) == zvr_globalmediacache::default_texture) {
-    all_drawn = false;
+  if (!g_effectmanager->last_pass_ran()) all_drawn = false;
+  if (result < 0 || static_cast<unsigned int>(result) == zvr_globalmediacache::default_texture)
     return zvr_globalmediacache::default_texture;
-  }
   return static_cast<unsigned int>(result);
 }
 

@@ -107,6 +107,42 @@ void zvr_effectbase::create_owner_widgets(const zvr_wptr<zvr_widget>& owner) {
   }
 }
 
+void zvr_effectbase::carry_parameters_from(const zvr_effectbase& before) {
+  if (parameters.empty()) return;
+  for (const auto& entry : before.owner_widgets) {
+    const std::vector<zvr_wptr<zvr_widget>>& old_widgets = entry.second;
+    // The owner as the old widgets know it: empty once it is gone.
+    zvr_wptr<zvr_widget> owner;
+    for (const zvr_wptr<zvr_widget>& w : old_widgets)
+      if (w && !owner) owner = w->get_link();
+    if (!owner || owner.get() != entry.first) continue;
+    const std::vector<zvr_wptr<zvr_widget>>& widgets = widgets_of(owner);
+    std::vector<bool> taken(old_widgets.size(), false);
+    for (std::size_t i = 0; i < parameters.size() && i < widgets.size(); ++i) {
+      zvr_widget* to = widgets[i].get();
+      if (!to) continue;
+      // The first old parameter of the same label and kind not yet taken:
+      // two parameters of one label keep their order.
+      for (std::size_t j = 0; j < before.parameters.size() && j < old_widgets.size(); ++j) {
+        const zvr_effect_parameter& old = before.parameters[j];
+        const zvr_widget* from = old_widgets[j].get();
+        if (taken[j] || !from || old.label != parameters[i].label || old.kind != parameters[i].kind) continue;
+        taken[j] = true;
+        if (parameters[i].kind == 34) {
+          const auto* old_picker = dynamic_cast<const zvr_colorpicker*>(from);
+          auto* new_picker = dynamic_cast<zvr_colorpicker*>(to);
+          if (old_picker && new_picker)
+            new_picker->set_colour(old_picker->colour[0], old_picker->colour[1], old_picker->colour[2],
+                                   old_picker->colour[3]);
+        } else {
+          to->setValue(from->getValue());
+        }
+        break;
+      }
+    }
+  }
+}
+
 const std::vector<zvr_wptr<zvr_widget>>& zvr_effectbase::widgets_of(const zvr_wptr<zvr_widget>& owner) {
   if (owner_widgets.find(owner.get()) == owner_widgets.end()) create_owner_widgets(owner);
   return owner_widgets[owner.get()];

@@ -42,6 +42,11 @@ class zvr_effectbase : public zvr_glslproxy {
   // The same over the owner's colour controls only.
   zvr_wptr<zvr_widget> get_color_widget(const zvr_wptr<zvr_widget>& owner, int32_t index);
   std::size_t parameter_count() const { return parameters.size(); }
+  // This effect takes the place of `before` (the effect of its name until a
+  // reload): every owner of `before` gets its widgets here, each parameter
+  // with the value of the one of the same label and kind there, so that the
+  // operator's settings outlive the reload.
+  void carry_parameters_from(const zvr_effectbase& before);
 
   // Reads a shader source, records its annotated uniforms in the lists and
   // compiles it. False on an annotation error (message appended to `error`)

@@ -27,6 +27,7 @@
 #include "media/cached_media.h"
 #include "media/globalmediacache.h"
 #include "media/media_kinds.h"
+#include "widgets/status_line.h"
 #include "widgets/widget.h"
 
 zvr_effectmanager* g_effectmanager = nullptr;
@@ -141,8 +142,16 @@ t_effect_scan_result zvr_effectmanager::scan_effects() {
     }
   }
 
+  // The operator's settings of the effects in use go over to their
+  // successors of the same name before the old ones go.
+  for (const auto& entry : effects_by_name) {
+    const auto successor = next.by_name.find(entry.first);
+    if (successor != next.by_name.end() && successor->second != entry.second && entry.second)
+      successor->second->carry_parameters_from(*entry.second);
+  }
   // The new set takes the old one's place; the old effects go with `next`.
   generation_ = next_generation();
+  reported_.clear();
   effect_names = next.names;  // the same list object: choices keep pointing at it
   next.names.Clear();
   effects.swap(next.effects);
@@ -174,14 +183,37 @@ void zvr_effectmanager::register_effect(const wxString& name, zvr_effectbase* ef
 
 zvr_effectbase* zvr_effectmanager::loaded_effect(const wxString& name) { return loaded_effect(find(name), name); }
 
+void zvr_effectmanager::report_once(const char* kind, const wxString& name, const wxString& text) {
+  if (!reported_.insert(std::string(kind) + ":" + to_bytes(name)).second) return;
+  log_info_text(text);
+  // The operator sees it without the log window open.
+  if (zvr_status_line_available()) zvr_status_line_info(text);
+}
+
 zvr_effectbase* zvr_effectmanager::loaded_effect(zvr_effectbase* effect, const wxString& name) {
   if (!effect) {
-    log_info_text("FX002: Shader does not exist " + name);
+    report_once("FX002", name, "FX002: Shader does not exist " + name);
     return nullptr;
   }
   if (effect->load()) return effect;
-  log_info_text("FX003: Shader cannot be loaded" + name);
+  report_once("FX003", name, "FX003: Shader cannot be loaded" + name);
   return nullptr;
+}
+
+bool zvr_effectmanager::pass_through(uint32_t input_texture) {
+  if (pass_through_program_.program() == 0)
+    pass_through_program_.compileProgram(
+        "zvr_effectmanager::pass_through", wxString(),
+        "uniform sampler2D picture;\n"
+        "void main() { gl_FragColor = texture2D(picture, gl_TexCoord[0].st); }\n");
+  if (!pass_through_program_.valid()) return false;
+  glDrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
+  glUseProgram(pass_through_program_.program());
+  glUniform1i(pass_through_program_.get_uniform_location("picture"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, input_texture);
+  draw_multitexture_quad(1, 1.0f, 1.0f, -1.0f, 1.0f);
+  return true;
 }
 
 bool zvr_effectmanager::load_effect(const wxString& name) { return loaded_effect(name) != nullptr; }
@@ -226,10 +258,14 @@ int32_t zvr_effectmanager::renderWithFx(zvr_cached_media* medium, double width, 
   if (out_width < 1) out_width = 1;
   if (out_height < 1) out_height = 1;
 
+  last_pass_ran_ = false;
   zvr_effectbase* effect = loaded_effect(found, effect_name);
-  if (!effect) return k_none;
+  // What an effect that cannot run passes on: the picture it was given. A
+  // pass that samples a medium has none to pass.
+  const bool can_pass_through = input_texture != 0 && !medium;
+  if (!effect && !can_pass_through) return k_none;
 
-  if (medium) {
+  if (effect && medium) {
     // A preload clip is a clip too: its closed tile shows the movie's frame.
     if (medium->get_type() == media_kind::flash &&
         (type == effect_owner_type::clip || type == effect_owner_type::preload_clip))
@@ -259,17 +295,27 @@ int32_t zvr_effectmanager::renderWithFx(zvr_cached_media* medium, double width, 
   matrix_ortho(-1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f);
   matrix_mode(GL_MODELVIEW);
 
-  const bool ok = effect->apply(medium, input_texture, owner_ptr, width, height);
-  if (!effect->draw_buffers.empty()) extra_attachments_ = true;
-  if (ok)
-    draw_multitexture_quad(static_cast<int>(effect->bound_sizes.size() / 2), 1.0f, 1.0f, -1.0f, 1.0f);
+  bool ok = false;
+  if (effect) {
+    ok = effect->apply(medium, input_texture, owner_ptr, width, height);
+    if (!effect->draw_buffers.empty()) extra_attachments_ = true;
+    if (ok)
+      draw_multitexture_quad(static_cast<int>(effect->bound_sizes.size() / 2), 1.0f, 1.0f, -1.0f, 1.0f);
+  }
+  last_pass_ran_ = ok;
+  bool passed = false;
+  if (!ok && can_pass_through) {
+    if (effect)
+      report_once("FX005", effect_name, "FX005: Effect cannot run, its picture passes through unchanged: " + effect_name);
+    passed = pass_through(input_texture);
+  }
   reset_texture_units();
   glUseProgram(0);
 
   int32_t result = static_cast<int32_t>(output);
-  if (!ok) {
+  if (!ok && !passed) {
     wxLogDebug("Quality warning: zvr_effectmanager::renderWithFx aborted with blacktex");
-    result = static_cast<int32_t>(zvr_globalmediacache::default_texture);
+    result = effect ? static_cast<int32_t>(zvr_globalmediacache::default_texture) : k_none;
   }
   zvr_globalmediacache::recycle_textures(pooled_texture::tag_one_pass);
   return result;

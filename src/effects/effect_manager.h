@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include <wx/string.h>
 
 #include "core/weak_pointer.h"
+#include "gl/glsl_proxy.h"
 
 class FramebufferObject;
 class TiXmlElement;
@@ -40,8 +42,10 @@ class zvr_effectmanager {
 
   // Registers what the effects folder holds now in place of every effect
   // there was. The new set is built first and then takes the old one's
-  // place, so a frame drawn meanwhile still finds the effects in use. Load
-  // failures go to the log, never into a box; the result counts them.
+  // place, so a frame drawn meanwhile still finds the effects in use; each
+  // owner's parameter values go over to the new effect of the same name, by
+  // parameter label. Load failures go to the log, never into a box; the
+  // result counts them.
   t_effect_scan_result scan_effects();
   // The count of the last scan; "" when every effect loaded, else the
   // status line's note of how many could not.
@@ -51,7 +55,8 @@ class zvr_effectmanager {
   zvr_effectbase* find(const wxString& name) const;
   // The registry takes the effect over.
   void register_effect(const wxString& name, zvr_effectbase* effect);
-  // Whether the effect exists and is ready; reports FX002 or FX003 otherwise.
+  // Whether the effect exists and is ready; reports FX002 or FX003 otherwise,
+  // once per name until the next scan.
   bool load_effect(const wxString& name);
   // The same for an effect found under name earlier (null: not registered).
   bool load_effect(zvr_effectbase* effect, const wxString& name);
@@ -62,9 +67,12 @@ class zvr_effectmanager {
   uint64_t generation() const { return generation_; }
 
   // One pass: the result texture (pooled, back to the pool at the next pool
-  // service), the default texture when the pass failed, -33 when the effect
-  // does not exist or cannot be loaded. Width or height 0 means the render
-  // size. Leaves the registry's framebuffer bound.
+  // service). An effect that cannot run (missing, not loaded, its pass
+  // refused) passes its input texture through unchanged into that result,
+  // reported once per name until the next scan. With no input to pass
+  // (a pass sampling a medium): the default texture when the pass failed,
+  // -33 when the effect does not exist or cannot be loaded. Width or height
+  // 0 means the render size. Leaves the registry's framebuffer bound.
   int32_t renderWithFx(zvr_cached_media* medium, double width, double height,
                        uint32_t input_texture, const wxString& effect_name,
                        const zvr_wptr<zvr_widget>& owner);
@@ -73,6 +81,9 @@ class zvr_effectmanager {
   int32_t renderWithFx(zvr_cached_media* medium, double width, double height,
                        uint32_t input_texture, zvr_effectbase* effect, const wxString& effect_name,
                        const zvr_wptr<zvr_widget>& owner);
+
+  // Whether the last pass drew its effect (false: passed through or failed).
+  bool last_pass_ran() const { return last_pass_ran_; }
 
   zvr_wptr<zvr_widget> get_parameter_widget(const wxString& effect_name,
                                             const zvr_wptr<zvr_widget>& owner, int32_t index);
@@ -114,6 +125,17 @@ class zvr_effectmanager {
   zvr_effectbase* loaded_effect(const wxString& name);
   zvr_effectbase* loaded_effect(zvr_effectbase* effect, const wxString& name);
   void delete_effects();
+  // The input copied unchanged into the pass's output; false when the copy
+  // program is not there.
+  bool pass_through(uint32_t input_texture);
+  // Logs `text` and shows it on the status line, unless a message of this
+  // kind was given for the name since the last scan: a use each frame
+  // reports once.
+  void report_once(const char* kind, const wxString& name, const wxString& text);
+  // Names (with their kind of message) reported since the last scan.
+  std::set<std::string> reported_;
+  zvr_glslproxy pass_through_program_;
+  bool last_pass_ran_ = false;
   // Colour attachments past the first that a pass may have left attached.
   bool extra_attachments_ = true;
   uint64_t generation_ = 0;

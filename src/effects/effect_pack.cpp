@@ -1,39 +1,17 @@
 #include "effects/effect_pack.h"
 
-#include <memory>
-
-#include <wx/file.h>
-#include <wx/filesys.h>
-#include <wx/fs_arc.h>
-#include <wx/log.h>
+#include <wx/mstream.h>
 
 #include "core/logging.h"
+#include "effects/pack_archive.h"
 
 namespace {
 
-// The application registers the archive handler at start; tools and tests
-// that read packs without it get one here, once.
-void ensure_archive_handler(const wxString& location) {
-  static bool added = false;
-  if (added || wxFileSystem::HasHandlerForPath(location)) return;
-  wxFileSystem::AddHandler(new wxArchiveFSHandler);
-  added = true;
-}
-
-// The entry's file name: what follows the last "/" of its location.
-wxString entry_file_name(const wxString& location) { return location.AfterLast('/'); }
-
-bool copy_stream_to_file(wxInputStream& in, const wxString& path) {
-  wxFile out;
-  if (!out.Create(path, true, wxS_IRUSR | wxS_IWUSR)) return false;
-  char buffer[16384];
-  while (!in.Eof()) {
-    in.Read(buffer, sizeof buffer);
-    const size_t got = in.LastRead();
-    if (got == 0) break;
-    if (out.Write(buffer, got) != got) return false;
-  }
-  return true;
+// A direct child of `folder` ("effects/", "textures/"): its file name, else "".
+wxString child_of(const t_pack_member& member, const wxString& folder) {
+  if (member.folder || !member.name.StartsWith(folder)) return wxString();
+  const wxString rest = member.name.Mid(folder.length());
+  return rest.Contains("/") ? wxString() : rest;
 }
 
 }  // namespace
@@ -43,43 +21,56 @@ bool is_plain_entry_name(const wxString& file_name) {
          !file_name.Contains("\\");
 }
 
-void zvr_fxpack::extract_textures() {
-  wxFileSystem fs;
-  const wxString base = wxFileSystem::FileNameToURL(wxFileName(pack_path));
-  fs.ChangePathTo(base + "#zip:textures/", true);
-  for (wxString entry = fs.FindFirst("*.*"); !entry.empty(); entry = fs.FindNext()) {
-    const wxString file_name = entry_file_name(entry);
-    if (!is_plain_entry_name(file_name)) continue;
-    std::unique_ptr<wxFSFile> file(fs.OpenFile(entry));
-    if (!file || !file->GetStream()) continue;  // folders do not open
-    copy_stream_to_file(*file->GetStream(), temp_folder() + name + file_name);
-  }
-}
-
 bool zvr_fxpack::load() {
   if (loaded) return true;
+  // A pack that failed stays failed until the registry reads the folder
+  // again: a use each frame must not read, refuse and report it again.
+  if (failed) return false;
+  failed = !load_pack();
+  loaded = !failed;
+  return loaded;
+}
+
+bool zvr_fxpack::load_pack() {
   clear_declarations();
-  const wxString base = wxFileSystem::FileNameToURL(wxFileName(pack_path));
-  ensure_archive_handler(base + "#zip:effects/");
-  std::unique_ptr<wxFSFile> source;
-  {
-    // A missing or damaged archive reads as one without entries.
-    wxLogNull quiet;
-    extract_textures();
-    wxFileSystem fs;
-    fs.ChangePathTo(base + "#zip:effects/", true);
-    const wxString entry = fs.FindFirst("*.zvf", wxFILE);
-    if (!entry.empty()) source.reset(fs.OpenFile(entry));
-  }
-  if (!source || !source->GetStream()) {
-    log_error("No shader source in effect pack " + pack_path);
+  zvr_pack_archive archive;
+  wxString error;
+  if (!archive.open(pack_path, limits, error)) {
+    log_error(error + pack_path);
     return false;
   }
-  wxString error;
-  if (preprocess_source(*source->GetStream(), *this, error)) {
-    loaded = true;
-    return true;
+  // What the pack unpacks: the plain files of "textures/" (named file.ext,
+  // as samplers name them) and the first "effects/*.zvf".
+  const t_pack_member* shader = nullptr;
+  std::vector<const t_pack_member*> textures;
+  for (const t_pack_member& member : archive.members()) {
+    const wxString texture = child_of(member, "textures/");
+    if (is_plain_entry_name(texture) && texture.Contains(".")) textures.push_back(&member);
+    const wxString source = child_of(member, "effects/");
+    if (!shader && source.EndsWith(".zvf")) shader = &member;
   }
-  if (!error.empty()) log_error(error + pack_path);
-  return false;
+  // Judged from the directory before anything is inflated.
+  const wxString refused = judge_pack_claims(shader, textures, limits);
+  if (!refused.empty()) {
+    log_error(refused + pack_path);
+    return false;
+  }
+  for (const t_pack_member* texture : textures)
+    if (!archive.extract(*texture, temp_folder() + name + child_of(*texture, "textures/"), error)) {
+      if (error.empty()) continue;  // unreadable: the shader that samples it says so
+      log_error(error + pack_path);
+      return false;
+    }
+  std::string bytes;
+  if (!shader || !archive.read(*shader, bytes, error)) {
+    log_error(error.empty() ? "No shader source in effect pack " + pack_path : error + pack_path);
+    return false;
+  }
+  wxMemoryInputStream source(bytes.data(), bytes.size());
+  if (!preprocess_source(source, *this, error)) {
+    if (!error.empty()) log_error(error + pack_path);
+    return false;
+  }
+  // A program that did not compile is reported by the compiler's own text.
+  return valid();
 }

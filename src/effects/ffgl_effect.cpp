@@ -105,7 +105,8 @@ bool zvr_fxffgl::instantiate(int32_t width, int32_t height, t_ffgl_owner_instanc
 bool zvr_fxffgl::read_parameters() {
   parameters.clear();
   t_ffgl_owner_instance trial;
-  if (!instantiate(k_scan_width, k_scan_height, trial)) return false;
+  loadable = instantiate(k_scan_width, k_scan_height, trial);
+  if (!loadable) return false;
   for (uint32_t i = 0;; ++i) {
     const std::string name = trial.instance.parameter_name(i);
     if (name.empty()) break;
@@ -170,7 +171,7 @@ bool zvr_fxffgl::apply(zvr_cached_media* medium, uint32_t input_texture, const z
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &host);
   if (!entry.framebuffer.bind_as_render_target()) {
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(host));
-    log_info("FFGL: FBO Bind As Render Target Failed");
+    wxLogDebug("FFGL: FBO Bind As Render Target Failed");
     return false;
   }
 
@@ -187,7 +188,7 @@ bool zvr_fxffgl::apply(zvr_cached_media* medium, uint32_t input_texture, const z
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  uint32_t result = entry.framebuffer.colour_texture;
+  const uint32_t result = entry.framebuffer.colour_texture;
   bool processed = false;
   if (plugin.instantiated() && input_texture != 0) {
     ffgl::t_texture input{static_cast<uint32_t>(in_w), static_cast<uint32_t>(in_h), static_cast<uint32_t>(in_w),
@@ -197,18 +198,16 @@ bool zvr_fxffgl::apply(zvr_cached_media* medium, uint32_t input_texture, const z
     processed = plugin.process_opengl(input, entry.framebuffer.framebuffer);
     reissue_matrices();
   }
-  if (!processed) {
-    log_info("FFGL: ProcessOpenGL failed");
-    result = zvr_globalmediacache::default_texture;
-  }
+  // The registry reports a pass that did not run, once: not every frame here.
+  if (!processed) wxLogDebug("FFGL: ProcessOpenGL failed");
 
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(host));
   glUseProgram(0);
   glActiveTexture(GL_TEXTURE0);
   glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, result);
+  glBindTexture(GL_TEXTURE_2D, processed ? result : zvr_globalmediacache::default_texture);
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-  return true;
+  return processed;
 }
 
 void zvr_fxffgl::forget_owner(const zvr_wptr<zvr_widget>& owner) {

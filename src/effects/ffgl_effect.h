@@ -25,8 +25,12 @@ class zvr_fxffgl : public zvr_effectbase {
   zvr_fxffgl();
   ~zvr_fxffgl() override;
 
-  // Always true: the plug-in is loaded per owner, on first use.
-  bool load() override { return true; }
+  // The plug-in is loaded per owner, on first use; false only when the scan
+  // found it cannot be loaded at all (reported then), so that its passes
+  // pass their pictures through instead of trying it again every frame.
+  bool load() override { return loadable; }
+  // False (state restored, nothing to draw) when the plug-in did not
+  // process the frame.
   bool apply(zvr_cached_media* medium, uint32_t input_texture, const zvr_wptr<zvr_widget>& owner,
              double width, double height) override;
   void forget_owner(const zvr_wptr<zvr_widget>& owner) override;
@@ -40,6 +44,8 @@ class zvr_fxffgl : public zvr_effectbase {
 
   // The full path of the plug-in binary inside its bundle.
   wxString plugin_path;
+  // Whether the last read_parameters could make an instance.
+  bool loadable = true;
   // Keyed by the owner's address, as the parameter widgets are.
   std::map<const zvr_widget*, std::unique_ptr<t_ffgl_owner_instance>> instances;
 

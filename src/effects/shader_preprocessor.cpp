@@ -2,21 +2,23 @@
 
 #include <wx/stream.h>
 
+#include "effects/pack_archive.h"
 #include "effects/shader_source.h"
 #include "media/globalmediacache.h"
 
 namespace {
 
-std::string read_all(wxInputStream& input) {
-  std::string bytes;
+// The whole source, unless it is longer than a shader may be.
+bool read_all(wxInputStream& input, uint64_t bound, std::string& bytes) {
   char buffer[4096];
   while (input.IsOk() && !input.Eof()) {
     input.Read(buffer, sizeof buffer);
     const size_t got = input.LastRead();
     if (got == 0) break;
+    if (bytes.size() + got > bound) return false;
     bytes.append(buffer, got);
   }
-  return bytes;
+  return true;
 }
 
 template <class T>
@@ -28,7 +30,14 @@ void append(std::vector<T>& to, const std::vector<T>& from) {
 
 bool zvr_effectbase::preprocess_source(wxInputStream& input, zvr_effectbase& effect,
                                        wxString& error) {
-  wxString text = strip_shader_comments(shader_text_from_bytes(read_all(input)));
+  const uint64_t bound = t_pack_limits().shader_bytes;
+  std::string bytes;
+  if (!read_all(input, bound, bytes)) {
+    error += wxString::Format("FX007: Shader source too long, more than the %llu bytes a shader may: ",
+                              static_cast<unsigned long long>(bound));
+    return false;
+  }
+  wxString text = strip_shader_comments(shader_text_from_bytes(bytes));
 
   t_effect_declarations found;
   const auto open_texture = [](const wxString& path) -> zvr_cached_media* {

@@ -141,23 +141,21 @@ TEST_F(ClipRenderTest, StillPictureThroughTwoEffects) {
   EXPECT_EQ(bound, 0) << "framebuffer 0 bound again";
 }
 
-TEST_F(ClipRenderTest, UnknownEffectGivesBlackAndTheChainGoesOn) {
+TEST_F(ClipRenderTest, UnknownEffectPassesThePictureThroughAndTheChainGoesOn) {
   zvr_cached_media* pic = open_picture();
   ASSERT_NE(pic, nullptr);
   zvr_clip& clip = make_clip(pic);
   clip.effect_names.Clear();
   clip.effect_names.Add("No-Such-Effect");
   render(clip);
-  EXPECT_EQ(clip.output_texture, zvr_globalmediacache::default_texture) << "never -33 as a texture name";
-  const t_image black = read_back(clip.output_texture);
-  ASSERT_GE(black.width, 1);
-  expect_near(black.at(0, 0), {0, 0, 0}, "black");
+  ASSERT_NE(clip.output_texture, zvr_globalmediacache::default_texture) << "never -33 as a texture name";
+  expect_near(read_back(clip.output_texture).at(1, 4), k_left, "the picture as it is");
 
-  clip.effect_names.Add("Invert");  // receives the black texture
+  clip.effect_names.Add("Invert");  // receives the picture passed through
   render(clip);
   ASSERT_NE(clip.output_texture, zvr_globalmediacache::default_texture);
-  const t_image white = read_back(clip.output_texture);
-  expect_near(white.at(0, 0), {255, 255, 255}, "inverted black");
+  const rgb inverted{255 - k_left[0], 255 - k_left[1], 255 - k_left[2]};
+  expect_near(read_back(clip.output_texture).at(1, 4), inverted, "inverted");
 }
 
 // The render step keeps the effects it found by name between frames: a

@@ -404,7 +404,8 @@ TEST_F(ClipXmlTest, UnknownEffectKeptOrReplaced) {
     ASSERT_EQ(clip.effect_names.size(), 1u) << c.what;
     EXPECT_EQ(clip.effect_names[0], c.name) << c.what;
     EXPECT_EQ(zvr_modal_answers::pending_results(), c.left) << c.what;
-    EXPECT_TRUE(log.contains("FX002: Shader does not exist Gone-Effect")) << c.what;
+    // Reported at its first use only, until the effects are read again.
+    EXPECT_EQ(log.contains("FX002: Shader does not exist Gone-Effect"), &c == &cases[0]) << c.what;
     const bool replaced = c.name == std::string(kParametric);
     EXPECT_EQ(log.contains("FX004: Shader replacement: Gone-Effect replaced with Brightness-Contrast"), replaced)
         << c.what;

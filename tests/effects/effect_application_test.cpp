@@ -81,8 +81,12 @@ TEST_F(EffectApplicationTest, FramesOnlyForClipsAndOnlyWhenReady) {
             "uniform sampler2D zvr_tex_plus_0_zvr;\nvoid main() { gl_FragColor = vec4(1.0); }\n");
   effects->scan_effects();
   const uint32_t input = make_texture(1, 1, {1, 2, 3, 4});
-  EXPECT_EQ(static_cast<uint32_t>(effects->renderWithFx(nullptr, 2, 2, input, "Unused", wp(&clip))),
-            zvr_globalmediacache::default_texture);
+  const int32_t passed = effects->renderWithFx(nullptr, 2, 2, input, "Unused", wp(&clip));
+  EXPECT_FALSE(effects->last_pass_ran());
+  ASSERT_GT(passed, 0);
+  EXPECT_EQ(read_texture(static_cast<uint32_t>(passed)),
+            (std::vector<uint8_t>{1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}))
+      << "its input passes through unchanged";
   glDeleteTextures(1, &input);
 }
 
@@ -139,11 +143,14 @@ TEST_F(EffectApplicationTest, AccumulationBuffersPersistPerOwner) {
   EXPECT_NEAR(red(effects->renderWithFx(nullptr, 2, 2, input, "Fx", wp(&a))), 0, 1) << "fresh buffers";
 
   // A buffer past the last colour output makes the pass fail instead of
-  // writing beyond the owner's buffer list.
+  // writing beyond the owner's buffer list: the input passes through.
   const std::string far = "uniform sampler2D zvr_accum_buffer_" + std::to_string(max_draw_buffers() - 1) +
                           "_zvr;\nvoid main() { gl_FragColor = texture2D(zvr_accum_buffer_" +
                           std::to_string(max_draw_buffers() - 1) + "_zvr, gl_TexCoord[0].st); }\n";
-  EXPECT_EQ(static_cast<uint32_t>(pass(far, nullptr, input, a)), zvr_globalmediacache::default_texture);
+  const int32_t refused = pass(far, nullptr, input, a);
+  EXPECT_FALSE(effects->last_pass_ran());
+  EXPECT_NE(static_cast<uint32_t>(refused), zvr_globalmediacache::default_texture);
+  EXPECT_EQ(read_texture(static_cast<uint32_t>(refused))[3], 255) << "the input, black and opaque";
   glDeleteTextures(1, &input);
 }
 

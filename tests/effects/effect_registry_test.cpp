@@ -83,10 +83,13 @@ TEST_F(EffectRegistryTest, ScanListsUserPacksInNameOrder) {
   EXPECT_EQ(effects->effects.size(), 8u);
 }
 
-TEST_F(EffectRegistryTest, UnknownAndUnloadableEffectsAreReportedAtEveryUse) {
+TEST_F(EffectRegistryTest, EffectsThatCannotRunPassTheirPictureThroughReportedOnce) {
   pack("Old.fxpack", std::string("#version 130\n") + k_invert);
   pack("Commented.fxpack", std::string("/* #version 130 */\n") + k_invert);
   pack("Bad.fxpack", "uniform float zvr_speed_zvr;\nvoid main() { gl_FragColor = vec4(zvr_speed_zvr); }\n");
+  pack("NoCompile.fxpack", "void main() { gl_FragColor = no_such_thing; }\n");
+  // Compiles, but samples nothing the host binds: its pass is refused.
+  pack("Unbound.fxpack", "uniform sampler2D zvr_tex_plus_0_zvr;\nvoid main() { gl_FragColor = vec4(1.0); }\n");
   make_pack(effects_dir() / "Empty.fxpack", k_invert, {}, "effect.txt");
   zvr_test::log_capture log;
   effects->scan_effects();
@@ -95,21 +98,82 @@ TEST_F(EffectRegistryTest, UnknownAndUnloadableEffectsAreReportedAtEveryUse) {
   EXPECT_TRUE(log.contains("No shader source in effect pack " + empty_path));
   EXPECT_TRUE(log.contains("unknown uniform named speed Bad" + (effects_dir() / "Bad.fxpack").string()));
   EXPECT_TRUE(effects->load_effect("Commented")) << "\"#version 130\" inside a comment is no refusal";
+  EXPECT_EQ(effects->last_scan().failed, 4) << "Old, Bad, NoCompile and Empty";
 
   test_owner owner;
   const uint32_t input = two_by_two();
-  log.clear();
-  EXPECT_EQ(effects->renderWithFx(nullptr, 2, 2, input, "nosuch", wp(&owner)), -33);
-  EXPECT_EQ(effects->renderWithFx(nullptr, 2, 2, input, "nosuch", wp(&owner)), -33);
-  size_t fx002 = 0;
-  for (const std::string& t : log.texts(wxLOG_Status)) fx002 += t == "FX002: Shader does not exist nosuch";
-  EXPECT_EQ(fx002, 2u);
-
-  EXPECT_FALSE(effects->load_effect("Old"));
-  EXPECT_TRUE(log.contains("FX003: Shader cannot be loadedOld"));
-  EXPECT_EQ(effects->renderWithFx(nullptr, 2, 2, input, "Old", wp(&owner)), -33);
-  EXPECT_FALSE(effects->get_parameter_widget("Old", wp(&owner), 0));
+  const std::vector<uint8_t> unchanged = read_texture(input);
+  const struct {
+    const char* name;
+    const char* message;
+  } cases[] = {
+      {"nosuch", "FX002: Shader does not exist nosuch"},
+      {"Old", "FX003: Shader cannot be loadedOld"},
+      {"NoCompile", "FX003: Shader cannot be loadedNoCompile"},
+      {"Empty", "FX003: Shader cannot be loadedEmpty"},
+      {"Unbound", "FX005: Effect cannot run, its picture passes through unchanged: Unbound"},
+  };
+  for (int scan = 0; scan < 2; ++scan) {
+    log.clear();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      for (int use = 0; use < 3; ++use) {
+        const int32_t out = effects->renderWithFx(nullptr, 2, 2, input, c.name, wp(&owner));
+        ASSERT_GT(out, 0);
+        EXPECT_NE(static_cast<uint32_t>(out), zvr_globalmediacache::default_texture);
+        EXPECT_FALSE(effects->last_pass_ran());
+        EXPECT_EQ(read_texture(static_cast<uint32_t>(out)), unchanged) << "the picture passes through";
+      }
+      size_t reports = 0;
+      for (const std::string& t : log.texts(wxLOG_Status)) reports += t == c.message;
+      EXPECT_EQ(reports, 1u) << "once, not at every use";
+    }
+    // A pass that samples a medium has no picture to pass on.
+    frames_medium medium(2, 2, 2);
+    EXPECT_EQ(effects->renderWithFx(&medium, 2, 2, 0, "nosuch", wp(&owner)), -33);
+    EXPECT_FALSE(effects->get_parameter_widget("Old", wp(&owner), 0));
+    // A reload reports again what still cannot run.
+    effects->scan_effects();
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   glDeleteTextures(1, &input);
+}
+
+TEST_F(EffectRegistryTest, ReloadKeepsEachOwnersParameterValuesByLabel) {
+  pack("Mixed.fxpack", k_mixed);
+  effects->scan_effects();
+  test_owner a, b;
+  effects->get_parameter_widget("Mixed", wp(&a), 0)->setValue(0.3f);
+  effects->get_parameter_widget("Mixed", wp(&a), 4)->setValue(0.7f);
+  dynamic_cast<zvr_colorpicker*>(effects->get_color_widget("Mixed", wp(&a), 0).get())->set_colour(0.1f, 0.2f, 0.3f, 0.4f);
+  effects->get_parameter_widget("Mixed", wp(&b), 0)->setValue(0.9f);
+
+  // The pack changes under the operator: "Back" is gone, "Last" moved ahead
+  // of "Gain", a new "Fresh" came.
+  pack("Mixed.fxpack",
+       "uniform sampler2D zvr_tex_plus_0_zvr;\n"
+       "uniform float zvr_vertslider_Last_0_1_1_zvr;\n"
+       "uniform float zvr_vertslider_Gain_2_4_0x5_zvr;\n"
+       "uniform float zvr_vertslider_Fresh_0_1_0x25_zvr;\n"
+       "uniform vec4 zvr_colorcontrol_Tint_1_0x5_0_0x2_zvr;\n"
+       "void main() {\n"
+       "  gl_FragColor = texture2D(zvr_tex_plus_0_zvr, gl_TexCoord[0].st) * zvr_vertslider_Last_0_1_1_zvr *\n"
+       "                 zvr_vertslider_Gain_2_4_0x5_zvr * zvr_vertslider_Fresh_0_1_0x25_zvr *\n"
+       "                 zvr_colorcontrol_Tint_1_0x5_0_0x2_zvr;\n"
+       "}\n");
+  const zvr_effectbase* before = effects->find("Mixed");
+  effects->scan_effects();
+  ASSERT_NE(effects->find("Mixed"), before);
+  const auto value = [this](test_owner& o, int i) { return effects->get_parameter_widget("Mixed", wp(&o), i)->getValue(); };
+  EXPECT_FLOAT_EQ(value(a, 0), 0.7f) << "Last";
+  EXPECT_FLOAT_EQ(value(a, 1), 0.3f) << "Gain";
+  EXPECT_FLOAT_EQ(value(a, 2), 0.25f) << "Fresh: its default";
+  const auto* tint = dynamic_cast<zvr_colorpicker*>(effects->get_color_widget("Mixed", wp(&a), 0).get());
+  ASSERT_NE(tint, nullptr);
+  EXPECT_FLOAT_EQ(tint->colour[0], 0.1f);
+  EXPECT_FLOAT_EQ(tint->colour[3], 0.4f);
+  EXPECT_FLOAT_EQ(value(b, 1), 0.9f) << "each owner its own";
+  EXPECT_FLOAT_EQ(value(b, 0), 1.0f) << "never moved: the default";
 }
 
 TEST_F(EffectRegistryTest, InvertPassReadsBackInvertedBytes) {

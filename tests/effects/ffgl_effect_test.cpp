@@ -72,13 +72,6 @@ void expect_near(const std::vector<uint8_t>& got, const std::vector<uint8_t>& wa
   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 2) << what << " byte " << i;
 }
 
-void expect_black(const std::vector<uint8_t>& got, const char* what) {
-  for (std::size_t i = 0; i < got.size(); ++i)
-    if (i % 4 != 3) {
-      EXPECT_EQ(got[i], 0) << what << " byte " << i;
-    }
-}
-
 // The registry's scan of the effects folder registers the bundle by its name.
 TEST_F(FfglEffectTest, TheFolderScanRegistersBundles) {
   ASSERT_EQ(effects->find("Invert"), nullptr);
@@ -256,11 +249,16 @@ TEST_F(FfglEffectTest, PluginsThatCannotRunAreReportedAndNeverCalled) {
 
     test_owner clip(58);
     log.clear();
-    // The registry copies the black default texture.
-    const int32_t out = pass(clip, picture);
-    ASSERT_NE(out, -33) << r.why;
-    expect_black(read_texture(static_cast<uint32_t>(out)), r.why);
-    EXPECT_TRUE(log.contains("FFGL: ProcessOpenGL failed")) << r.why;
+    // Not tried again at each use: the picture passes through, reported once.
+    for (int use = 0; use < 3; ++use) {
+      const int32_t out = pass(clip, picture);
+      ASSERT_GT(out, 0) << r.why;
+      expect_near(read_texture(static_cast<uint32_t>(out)), k_picture, r.why);
+    }
+    size_t reports = 0;
+    for (const std::string& t : log.texts(wxLOG_Status)) reports += t == "FX003: Shader cannot be loadedInvert";
+    EXPECT_EQ(reports, 1u) << r.why;
+    EXPECT_FALSE(log.contains("FX001")) << r.why << ": reported by the scan, not at each use";
     EXPECT_EQ(probe->process_calls, 0) << r.why;
     EXPECT_EQ(probe->set_calls[0], 0) << r.why;
     effects->find("Invert")->forget_owner(wp(&clip));
@@ -283,14 +281,21 @@ TEST_F(FfglEffectTest, MisbehavingPluginsLeaveTheHostSound) {
     const char* why;
     bool refuse, raise;
   };
+  zvr_test::log_capture log;
   for (const row& r : {row{"failure answered", true, false}, row{"exception raised", false, true}}) {
     probe->refuse_processing = r.refuse;
     probe->throw_in_processing = r.raise;
-    zvr_test::log_capture log;
-    const int32_t out = pass(clip, picture);
-    EXPECT_TRUE(log.contains("FFGL: ProcessOpenGL failed")) << r.why;
-    expect_black(read_texture(static_cast<uint32_t>(out)), r.why);
+    // The picture passes through unchanged, frame after frame.
+    for (int use = 0; use < 3; ++use) {
+      const int32_t out = pass(clip, picture);
+      EXPECT_FALSE(effects->last_pass_ran()) << r.why;
+      expect_near(read_texture(static_cast<uint32_t>(out)), k_picture, r.why);
+    }
   }
+  size_t reports = 0;
+  for (const std::string& t : log.texts(wxLOG_Status))
+    reports += t == "FX005: Effect cannot run, its picture passes through unchanged: Invert";
+  EXPECT_EQ(reports, 1u) << "one message, not one a frame";
   probe->refuse_processing = probe->throw_in_processing = false;
   expect_near(read_texture(static_cast<uint32_t>(pass(clip, picture))), inverted(k_picture), "recovered");
   effects->find("Invert")->forget_owner(wp(&clip));
