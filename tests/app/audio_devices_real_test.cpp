@@ -20,6 +20,7 @@
 #include "app/gl_canvas.h"
 #include "core/modal_answers.h"
 #include "core/process_state.h"
+#include "core/zvr_clock.h"
 #include "core/singleton.h"
 #include "io/io_settings_dialog.h"
 #include "jack_device_settings.h"
@@ -131,6 +132,8 @@ TEST_F(RealAudioDevices, ReopenWithTheServerHeldLeavesTheFramesGoingAndWorksOnce
   ASSERT_TRUE(frame());
   SingletonAccessor<zvr_audiomanager> audio;
   ASSERT_TRUE(audio->is_stream_open());
+  // The frames at their own pace, on the sound's clock, as in a show.
+  zvr_clock::release();
 
   using steady = std::chrono::steady_clock;
   // The server goes on by itself after a while, whatever the main thread does.
@@ -139,19 +142,27 @@ TEST_F(RealAudioDevices, ReopenWithTheServerHeldLeavesTheFramesGoingAndWorksOnce
   std::thread resumer;
   double reopen_s = -1.0;
   bool delivered = false, open_while_held = true, back = false;
+  int32_t frames_at = 0;
+  steady::time_point counted_at, resumed_seen;
   int32_t frames_while_held = 0;
   double held_s = 0.0;
   bool done = false;
+  int step = 0;
+  // Steps, each returning to the dialog's own loop, which runs the frames.
   wxTimer hand;
   hand.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     zvr_IOdialog* d = modal_settings_dialog();
-    if (!d) return;
-    hand.Stop();
-    d->notebook->SetSelection(4);  // "Audio Devices"
-    zvr_test::pump_events(50);
-    const auto held_at = steady::now();
-    if (::kill(server.pid(), SIGSTOP) == 0) {
-      resumer = std::thread([&] {
+    if (!d || done) return;
+    if (step == 0) {
+      d->notebook->SetSelection(4);  // "Audio Devices"
+      zvr_test::pump_events(50);
+      const auto held_at = steady::now();
+      step = 1;
+      if (::kill(server.pid(), SIGSTOP) != 0) {
+        step = 3;
+        return;
+      }
+      resumer = std::thread([&, held_at] {
         std::this_thread::sleep_until(held_at + k_hold);
         ::kill(server.pid(), SIGCONT);
         resumed = true;
@@ -160,18 +171,24 @@ TEST_F(RealAudioDevices, ReopenWithTheServerHeldLeavesTheFramesGoingAndWorksOnce
       delivered = reopen(*d);
       reopen_s = std::chrono::duration<double>(steady::now() - clicked).count();
       open_while_held = audio->is_stream_open();
-      const int32_t frames = frame_counter;
-      const auto counted = steady::now();
-      zvr_test::pump_until([&] { return resumed.load(); }, 30000);
-      frames_while_held = frame_counter - frames;
-      held_s = std::chrono::duration<double>(steady::now() - counted).count();
-      resumer.join();
+      frames_at = frame_counter;
+      counted_at = steady::now();
+    } else if (step == 1) {
+      if (!resumed.load()) return;
+      frames_while_held = frame_counter - frames_at;
+      held_s = std::chrono::duration<double>(steady::now() - counted_at).count();
+      resumed_seen = steady::now();
+      step = 2;
+    } else if (step == 2) {
       // The server answers what it was asked meanwhile; then the operator reopens.
-      zvr_test::pump_events(1500);
+      if (steady::now() - resumed_seen < std::chrono::milliseconds(1500)) return;
       if (reopen(*d)) back = audio->is_stream_open();
+      step = 3;
+    } else {
+      hand.Stop();
+      d->EndModal(wxID_CANCEL);
+      done = true;
     }
-    d->EndModal(wxID_CANCEL);
-    done = true;
   });
   hand.Start(20);
   canvas_->SetFocus();

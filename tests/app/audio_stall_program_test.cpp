@@ -20,7 +20,6 @@
 
 #include "app_session.h"
 #include "child_program.h"
-#include "controls/lower_left_panel.h"
 #include "core/config.h"
 #include "core/process_state.h"
 #include "core/singleton.h"
@@ -29,6 +28,7 @@
 #include "log_capture.h"
 #include "media/audio_manager.h"
 #include "test_environment.h"
+#include "widgets/status_line.h"
 #include "x11_windows.h"
 
 namespace {
@@ -146,6 +146,7 @@ TEST_F(AudioStallProgram, AKilledServerIsToldOnTheLogAndTheStatusLine) {
   const zvr_test::jack_dummy_server& jack = zvr_test::shared_jack_server();
   ASSERT_TRUE(zvr_test::configure_jack_device()) << "PortAudio opens no JACK stream";
   zvr_test::log_capture log;
+  std::vector<wxString> status_lines;  // outlives the session, whose panel may still write
   zvr_test::app_session s;
   ASSERT_TRUE(s.start());
   ASSERT_TRUE(pump_until([] { return canvas_width > 0; }, 20000));
@@ -153,15 +154,18 @@ TEST_F(AudioStallProgram, AKilledServerIsToldOnTheLogAndTheStatusLine) {
     SingletonAccessor<zvr_audiomanager> audio;
     ASSERT_TRUE(audio->is_stream_open()) << "PortAudio opens no JACK stream";
   }
+  // What reaches the status line, kept: a label under the pointer takes the
+  // line over as soon as the next frame shows it.
+  ASSERT_TRUE(zvr_status_line_available());
+  zvr_set_status_line_sink([&](const wxString& text) { status_lines.push_back(text); });
   ASSERT_EQ(::kill(jack.pid(), SIGKILL), 0);
   EXPECT_TRUE(pump_until([&] { return count_lines(log, "A005:") > 0; }, 20000)) << "the lost server is not told";
-  EXPECT_TRUE(pump_until(
-      [] {
-        const zvr_linksunten* panel = zvr_get_linksunten();
-        return panel && panel->status_button.text.find("A005:") != wxString::npos;
-      },
-      5000))
-      << "the status line does not tell the lost server";
+  const auto told = [&] {
+    for (const wxString& text : status_lines)
+      if (text.find("A005:") != wxString::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(pump_until(told, 5000)) << "the status line does not tell the lost server";
   const int32_t before = frame_counter;
   EXPECT_TRUE(pump_until([&] { return frame_counter >= before + 25; }, 20000)) << "the frames stopped";
   const auto closing = steady::now();
