@@ -215,12 +215,15 @@ void zvrFrame::ShutdownGL(wxCloseEvent& event) {
     step(__LINE__, zvr_release_skin);
     step(__LINE__, zvr_destroy_media_cache);
     step(__LINE__, zvr_destroy_text_renderer);
-    step(__LINE__, zvr_release_audio_manager);
+    // Saved before the audio manager goes: nothing the sound library does
+    // while its stream and server end can cost the run's settings.
     step(__LINE__, [] {
+      zvr_store_audio_settings();
       SingletonAccessor<zvr_config> cfg;
       if (!cfg->save())
         log_error("S038: The configuration could not be written at shut-down: " + config_directory_path() + "config.xml");
     });
+    step(__LINE__, zvr_release_audio_manager);
     step(__LINE__, zvr_release_lasting_references);
   }
   // Before its windows go: unbinding flushes to the window last drawn on.

@@ -692,6 +692,10 @@ void zvr_destroy_text_renderer() {
   drop_shader_cache();
 }
 
+void zvr_store_audio_settings() {
+  if (g_audiomanager && g_audiomanager->is_stream_open()) g_audiomanager->store_settings();
+}
+
 void zvr_release_audio_manager() {
   // After the media, whose decoders push sound until they are gone; the
   // frame clock, which reads the audio clock, has stopped before. The last

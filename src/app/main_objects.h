@@ -14,6 +14,9 @@ void zvr_destroy_effects();
 void zvr_release_skin();
 void zvr_destroy_media_cache();
 void zvr_destroy_text_renderer();
+// Writes the open stream's devices into the settings (the shut-down saves them
+// before the audio manager goes).
+void zvr_store_audio_settings();
 void zvr_release_audio_manager();
 // Ends the sound library the audio manager's release kept: from the process
 // exit handler after the configuration's copies, and before a new manager.

@@ -103,6 +103,9 @@ void zvrApp::announce(const char* step) const {
 }
 
 bool zvrApp::OnInit() {
+  // What fails while starting (a port another instance holds) is told, not
+  // asked about: nobody may be at the screen of a restart.
+  const zvr_startup_report_scope startup_reports;
   // The command line stands for the desktop's open-file request: zorvander [show file].
   const wxArrayString& arguments = argv.GetArguments();
   if (arguments.size() > 1) MacOpenFile(arguments[1]);
@@ -177,8 +180,17 @@ bool zvrApp::OnInit() {
   splash_ = nullptr;  // it closes by its own time-out or a click
   announce("set vsync");
   main_frame_->canvas->apply_vsync(main_frame_->canvas);
+  tell_startup_reports(startup_reports.reports());
   announce("return true");
   return true;
+}
+
+void zvrApp::tell_startup_reports(const std::vector<wxString>& reports) {
+  if (reports.empty()) return;
+  wxString line = "Start-up: " + reports.front();
+  line.Trim();
+  if (reports.size() > 1) line += wxString::Format(" (and %zu more in the log)", reports.size() - 1);
+  zvr_status_line_info(line);
 }
 
 void zvrApp::start_library_probe() {

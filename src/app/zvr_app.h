@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <vector>
 #include <wx/app.h>
 #include <wx/cursor.h>
 #include <wx/string.h>
@@ -87,6 +88,8 @@ class zvrApp : public wxApp {
   // Starts the check of the lazily loaded libraries off the main thread; it
   // tells each that cannot be loaded in the log window and the status line.
   void start_library_probe();
+  // The start-up's error reports, on the status line (they are in the log).
+  static void tell_startup_reports(const std::vector<wxString>& reports);
   // Steps 13 and 14: the GL context, the extension check and the main objects.
   bool start_opengl();
 

@@ -128,7 +128,22 @@ zvr_config::zvr_config() {
   if (state == t_settings_file::readable) {
     // The file holds a command run at start-up: writable by its owner only.
     if (::chmod(file.c_str(), 0644) != 0) log_info("S003: Cannot set access for config.xml file");
-  } else if (state != t_settings_file::missing) {
+  } else if (state == t_settings_file::missing) {
+    // A config.xml gone while good copies are there (deleted by hand, lost
+    // with a disk) is put back from the newest: defaults saved at the quit
+    // would become the copies, and after two runs the operator's settings
+    // would be gone. No copy at all is a first start.
+    std::string copy_bytes;
+    const std::string copy = newest_good_copy(folder, copy_bytes);
+    if (!copy.empty()) {
+      {
+        std::lock_guard<std::mutex> lock(load_notice_mutex());
+        load_notice() = "S023: config.xml is missing; restored from " + from_bytes(copy);
+      }
+      bytes = copy_bytes;
+      recovered = true;
+    }
+  } else {
     // The damaged file is kept for whoever wants the settings out of it, and
     // no later save or copy of this run writes over it.
     const std::string damaged = file + ".damaged";

@@ -31,6 +31,18 @@ void emit(wxLogLevel level, const wxString& text, const char* tag) {
 
 void emit_info(const wxString& text) { emit(wxLOG_Status, text, "ZVR_INFO"); }
 
+// Whether a start-up report scope is open, and what it kept. Opened and
+// closed by the main thread, read and added to by error reports of any thread.
+std::atomic<bool> g_starting{false};
+std::mutex& startup_reports_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<wxString>& startup_reports() {  // under startup_reports_mutex
+  static std::vector<wxString> reports;
+  return reports;
+}
+
 // Watched splash windows still alive. Written on the main thread (watching,
 // and the windows' destruction), read by error reports of any thread.
 std::atomic<int> g_live_splashes{0};
@@ -102,9 +114,34 @@ zvr_operator_request_scope::~zvr_operator_request_scope() { --t_operator_request
 zvr_batch_report_scope::zvr_batch_report_scope() { ++t_batch_reports; }
 zvr_batch_report_scope::~zvr_batch_report_scope() { --t_batch_reports; }
 
+zvr_startup_report_scope::zvr_startup_report_scope() {
+  {
+    std::lock_guard<std::mutex> lock(startup_reports_mutex());
+    startup_reports().clear();
+  }
+  g_starting = true;
+}
+zvr_startup_report_scope::~zvr_startup_report_scope() {
+  g_starting = false;
+  std::lock_guard<std::mutex> lock(startup_reports_mutex());
+  startup_reports().clear();
+}
+std::vector<wxString> zvr_startup_report_scope::reports() const {
+  std::lock_guard<std::mutex> lock(startup_reports_mutex());
+  return startup_reports();
+}
+
 void log_error(const std::string& message) {
   const wxString text = from_bytes(message);
   if (t_batch_reports > 0) {
+    emit_info(text);
+    return;
+  }
+  if (g_starting.load() && !operator_request()) {
+    {
+      std::lock_guard<std::mutex> lock(startup_reports_mutex());
+      startup_reports().push_back(text);
+    }
     emit_info(text);
     return;
   }

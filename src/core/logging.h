@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 #include <wx/string.h>
 
 class wxWindow;
@@ -42,6 +43,20 @@ class zvr_batch_report_scope {
   ~zvr_batch_report_scope();
   zvr_batch_report_scope(const zvr_batch_report_scope&) = delete;
   zvr_batch_report_scope& operator=(const zvr_batch_report_scope&) = delete;
+};
+
+// Main thread, around the start-up: while it lives, error reports of every
+// thread are records in the log window, never a box (an unattended restart
+// must not wait for a click), and are kept for the start-up to tell on the
+// status line once its windows are there. One at a time.
+class zvr_startup_report_scope {
+ public:
+  zvr_startup_report_scope();
+  ~zvr_startup_report_scope();
+  zvr_startup_report_scope(const zvr_startup_report_scope&) = delete;
+  zvr_startup_report_scope& operator=(const zvr_startup_report_scope&) = delete;
+  // The reports made so far, oldest first.
+  std::vector<wxString> reports() const;
 };
 
 // Main thread: while this window lives (the splash), error reports of every

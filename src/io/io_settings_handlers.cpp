@@ -1,6 +1,7 @@
 // The controls of the IO settings pages that act at once: Art-Net's
 // "Connect", the CITP questions and library folder, and the audio page.
 #include <atomic>
+#include <chrono>
 #include <portaudio.h>
 #include <string>
 #include <wx/button.h>
@@ -27,6 +28,8 @@
 namespace {
 
 constexpr const char* artnet_section = "/io/dmx/artnet/";
+// How long Reopen waits for the sound server: the frames stand still meanwhile.
+constexpr std::chrono::milliseconds k_reopen_wait{500};
 
 // Pauses the frame handler's work while Art-Net restarts and the result is
 // shown; the state before comes back on every way out.
@@ -61,6 +64,11 @@ wxString artnet_connect_result(bool artnet_opened, bool citp_started, const wxSt
 
 wxString audio_reopen_result(int code) {
   if (code == 0) return "Success";
+  if (code == zvr_audiomanager::k_server_not_answering)
+    return "Open Audio Device Failed: the sound server does not answer (Reopen again once it does)";
+  if (code == zvr_audiomanager::k_server_gone)
+    return "Open Audio Device Failed: the JACK server went away while the program ran (restart the program to use "
+           "it again)";
   return wxString("Open Audio Device Failed: ") + wxString::FromUTF8(Pa_GetErrorText(code));
 }
 
@@ -185,7 +193,8 @@ void zvr_IOdialog::on_reopen_audio(wxCommandEvent& event) {
   const int in = input_device_choice->GetSelection();
   zvr_audiomanager* audio = Singleton<zvr_audiomanager>::request_existing();
   if (!audio) return;
-  const int code = audio->open_stream(out, rate, latency_ms * 0.001, in);
+  // The show runs on while the server is asked: a held one is not waited for.
+  const int code = audio->open_stream(out, rate, latency_ms * 0.001, in, k_reopen_wait);
   Singleton<zvr_audiomanager>::release();
   tried_audio_ = t_audio_choice{out, in, rate, latency_ms * 0.001};
   fill_audio_choices();

@@ -1,14 +1,18 @@
 #pragma once
 #include <memory>
 
+#include "media/audio_server_calls.h"
+
 namespace zvr_platform {
 class jack_watch;
 }
 
-// PortAudio initialised for as long as this lives. Ending it is the last
-// call into the library: skipped when the JACK server its JACK host connected
-// to went away, since the library's JACK host then fails an assertion (and
-// ends the process) while it takes its client down. Main thread.
+// PortAudio initialised for as long as this lives, with the thread that makes
+// the calls into it that wait for a sound server (calls()). Ending it is the
+// last call into the library, made on that thread with a bounded wait:
+// skipped when the JACK server its JACK host connected to went away, since
+// the library's JACK host then fails an assertion (and ends the process)
+// while it takes its client down. Main thread.
 class zvr_audiolibrary {
  public:
   zvr_audiolibrary();
@@ -27,9 +31,13 @@ class zvr_audiolibrary {
   void keep_for_left_stream() { stream_left_ = true; }
   // Set up only when the library's JACK host found a server; may be unconnected.
   zvr_platform::jack_watch* watch() const { return watch_.get(); }
+  // Where stream calls that may wait for the server run.
+  zvr_audio_server_calls& calls() { return *calls_; }
 
  private:
   bool initialised_ = false;
   bool stream_left_ = false;
-  std::unique_ptr<zvr_platform::jack_watch> watch_;
+  // Shared with the ending call, which closes the watch's client on the calls' thread.
+  std::shared_ptr<zvr_platform::jack_watch> watch_;
+  std::unique_ptr<zvr_audio_server_calls> calls_;
 };

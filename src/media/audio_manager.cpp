@@ -4,6 +4,7 @@
 #include <cstring>
 #include <portaudio.h>
 #include <thread>
+#include <wx/app.h>
 #include <wx/string.h>
 
 #include "core/config.h"
@@ -15,6 +16,7 @@
 #include "media/audio_library.h"
 #include "media/audio_mixer.h"
 #include "platform/jack_watch.h"
+#include "widgets/status_line.h"
 
 namespace {
 const char* const kOutSection = "/audiomanager/out/";
@@ -30,6 +32,8 @@ double stream_time_s(void* stream) { return Pa_GetStreamTime(static_cast<PaStrea
 
 // A started stream that ran no block for this long has stopped serving.
 constexpr int64_t k_not_serving_ms = 500;
+// How long a close waits for the server to stop the stream.
+constexpr std::chrono::milliseconds k_server_wait_close{250};
 
 int64_t steady_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -97,9 +101,15 @@ zvr_audiomanager::~zvr_audiomanager() {
   close_stream();
 }
 
-int zvr_audiomanager::open_stream(int output_position, double sample_rate, double latency_s, int input_position) {
+int zvr_audiomanager::open_stream(int output_position, double sample_rate, double latency_s, int input_position,
+                                  std::chrono::milliseconds wait) {
   close_stream();
   if (!library_ || !library_->initialised()) return paNotInitialized;
+  // Behind a call the server holds, an opening would wait as long.
+  if (library_->calls().busy()) {
+    log_info("A006: The sound server does not answer; no audio stream is opened until it does");
+    return k_server_not_answering;
+  }
 
   PaStreamParameters out_params{};
   PaStreamParameters in_params{};
@@ -120,31 +130,95 @@ int zvr_audiomanager::open_stream(int output_position, double sample_rate, doubl
     in_params.suggestedLatency = latency_s;
   }
 
-  PaStream* stream = nullptr;
-  auto link = std::make_unique<t_stream_link>(this);
-  PaError err = Pa_OpenStream(&stream, in_device ? &in_params : nullptr, out_device ? &out_params : nullptr,
-                              sample_rate, kFramesPerBuffer, paNoFlag, &zvr_audiomanager::stream_callback, link.get());
-  if (err != paNoError) return err;
-  stream_ = stream;
-  link_ = std::move(link);
   const PaHostApiIndex jack = Pa_HostApiTypeIdToHostApiIndex(paJACK);
-  stream_on_jack_.store(jack >= 0 && ((out_device && out_device->host_api == jack) ||
-                                      (in_device && in_device->host_api == jack)));
-  output_index_.store(out_device ? output_position : -1);
-  input_index_.store(in_device ? input_position : -1);
-  input_channel_count_.store(in_device ? in_device->max_input_channels : 0);
+  const bool on_jack =
+      jack >= 0 && ((out_device && out_device->host_api == jack) || (in_device && in_device->host_api == jack));
+  // The library's JACK host keeps its client of the server it first met:
+  // against a server that went away it opens nothing again.
+  if (on_jack && library_->jack_server_gone()) {
+    log_info("A007: The JACK server went away while the program ran; its devices open again after a restart of the "
+             "program");
+    return k_server_gone;
+  }
+
   // Levels, gains and channels are in place before the first block can run.
+  input_channel_count_.store(in_device ? in_device->max_input_channels : 0);
   if (out_device) {
     replace_gains(out_device->max_output_channels);
     replace_channels(out_device->max_output_channels);
   }
-
   last_block_ms_.store(steady_ms());
-  err = Pa_StartStream(stream);
-  if (err != paNoError) {
-    close_stream();
-    return err;
+
+  // Opened and started on the calls' thread. What the call touches is its
+  // own (it may outlive this wait); an opening given up is closed by the
+  // call itself once the server answers it.
+  struct t_opening {
+    std::mutex mutex;
+    bool given_up = false;                 // under mutex
+    bool done = false;                     // under mutex
+    PaStream* stream = nullptr;            // under mutex
+    PaError error = paNoError;             // under mutex
+    std::unique_ptr<t_stream_link> link;   // the callback's while the stream exists
+  };
+  auto opening = std::make_shared<t_opening>();
+  opening->link = std::make_unique<t_stream_link>(this);
+  const bool has_in = in_device != nullptr, has_out = out_device != nullptr;
+  const bool opened_in_time = library_->calls().run(
+      [opening, in_params, out_params, has_in, has_out, sample_rate] {
+        PaStream* stream = nullptr;
+        PaError err = Pa_OpenStream(&stream, has_in ? &in_params : nullptr, has_out ? &out_params : nullptr,
+                                    sample_rate, kFramesPerBuffer, paNoFlag, &zvr_audiomanager::stream_callback,
+                                    opening->link.get());
+        if (err == paNoError) {
+          err = Pa_StartStream(stream);
+          if (err != paNoError) {
+            Pa_CloseStream(stream);
+            stream = nullptr;
+          }
+        }
+        bool given_up = false;
+        {
+          const std::lock_guard<std::mutex> lock(opening->mutex);
+          given_up = opening->given_up;
+          opening->done = true;
+          opening->stream = given_up ? nullptr : stream;
+          opening->error = err;
+        }
+        if (given_up && stream) {
+          Pa_StopStream(stream);
+          Pa_CloseStream(stream);
+          log_info("A008: The sound server answered late; the stream it opened is closed again (Reopen opens it)");
+        }
+      },
+      wait);
+  PaError err = paNoError;
+  PaStream* stream = nullptr;
+  bool done = opened_in_time;
+  {
+    const std::lock_guard<std::mutex> lock(opening->mutex);
+    // Done just after the wait ended: taken as if in time.
+    done = done || opening->done;
+    if (!done) {
+      opening->given_up = true;
+      opening->link->left.store(true);  // a block run meanwhile touches nothing
+    }
+    err = opening->error;
+    stream = opening->stream;
   }
+  if (!done) {
+    log_info("A006: The sound server does not answer; no audio stream is opened until it does");
+    close_stream();
+    return k_server_not_answering;
+  }
+  if (err != paNoError || !stream) {
+    close_stream();
+    return err != paNoError ? err : paInternalError;
+  }
+  stream_ = stream;
+  link_ = std::move(opening->link);
+  stream_on_jack_.store(on_jack);
+  output_index_.store(out_device ? output_position : -1);
+  input_index_.store(in_device ? input_position : -1);
   stream_started_ = true;
   const PaStreamInfo* info = Pa_GetStreamInfo(stream);
   stream_sample_rate_.store(info ? info->sampleRate : sample_rate);
@@ -168,15 +242,21 @@ void zvr_audiomanager::close_stream() {
     // Off the stream before it stops, so the clock never reads a closed one.
     clock_.follow_stopwatch();
     PaStream* const stream = static_cast<PaStream*>(stream_);
-    if (stream_lost() || stream_not_serving()) {
-      // Stopping or closing it would wait for a server that is gone or held.
+    // Stopping or closing it would wait for a server that is gone or held;
+    // one held just now holds only the calls' thread, not this one.
+    const bool closed = !stream_lost() && !stream_not_serving() && library_ && !library_->calls().busy() &&
+                        library_->calls().run(
+                            [stream] {
+                              // A stream that never started (its start failed) has nothing to stop.
+                              if (Pa_IsStreamStopped(stream) == 0 && Pa_StopStream(stream) != paNoError)
+                                log_info("IO014: Audio Stream did not stop properly");
+                              if (Pa_CloseStream(stream) != paNoError)
+                                log_info("IO015: Audio Stream did not close properly");
+                            },
+                            k_server_wait_close);
+    if (!closed) {
       log_info("IO014: Audio Stream did not stop properly");
       leave_stream();
-    } else {
-      // A stream that never started (its start failed) has nothing to stop.
-      if (Pa_IsStreamStopped(stream) == 0 && Pa_StopStream(stream) != paNoError)
-        log_info("IO014: Audio Stream did not stop properly");
-      if (Pa_CloseStream(stream) != paNoError) log_info("IO015: Audio Stream did not close properly");
     }
     stream_ = nullptr;
     link_.reset();
@@ -277,7 +357,14 @@ void zvr_audiomanager::leave_stream() {
 
 void zvr_audiomanager::on_jack_server_gone(void* manager) {
   auto* self = static_cast<zvr_audiomanager*>(manager);
-  if (self->stream_on_jack_.load()) self->clock_.follow_stopwatch();
+  const bool playing = self->stream_on_jack_.load();
+  if (playing) self->clock_.follow_stopwatch();
+  const wxString text = playing ? wxString("A005: The JACK server has gone away; the audio stream stopped and the "
+                                           "clock runs on the stopwatch")
+                                : wxString("A005: The JACK server has gone away");
+  log_info_text(text);
+  // The status line is the main thread's.
+  if (wxTheApp) wxTheApp->CallAfter([text] { zvr_status_line_info(text); });
 }
 
 std::wstring zvr_audiomanager::host_api_name(const t_audiodevice& device) const {

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,7 +26,9 @@ struct PaStreamCallbackTimeInfo;
 // in the configuration, and supplies the clock that paces the frames.
 // Reached through Singleton<zvr_audiomanager>; the start-up holds the first
 // reference until shut-down. Construction, the stream calls, the lists and
-// the destructor run on the main thread.
+// the destructor run on the main thread; the calls into the library that
+// wait for a sound server run on the library's calls thread, each waited for
+// a bounded time, so a held server holds neither the frames nor the quit.
 class zvr_audiomanager {
  public:
   // Enumerates the devices and opens the stream from the settings (the
@@ -42,7 +45,15 @@ class zvr_audiomanager {
   // Opens (after closing the running one) a stream on list positions; a
   // position outside its list opens nothing in that direction. Returns
   // PortAudio's error code, 0 for success; a failure leaves no stream.
-  int open_stream(int output_position, double sample_rate, double latency_s, int input_position);
+  // The opening waits for the sound server at most `wait` (the Audio Devices
+  // page's Reopen waits less, the show runs meanwhile); then it gives up with
+  // k_server_not_answering. k_server_gone: the device is on a JACK server
+  // that went away since the library started.
+  static constexpr int k_server_not_answering = 1;
+  static constexpr int k_server_gone = 2;
+  static constexpr std::chrono::milliseconds k_server_wait{3000};
+  int open_stream(int output_position, double sample_rate, double latency_s, int input_position,
+                  std::chrono::milliseconds wait = k_server_wait);
   void close_stream();
   // Writes the devices and stream parameters into the configuration.
   void store_settings();

@@ -6,13 +6,20 @@
 // the clock leaves the stream and one when it follows it again.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app_session.h"
+#include "child_program.h"
 #include "core/config.h"
 #include "core/process_state.h"
 #include "core/singleton.h"
@@ -21,6 +28,8 @@
 #include "log_capture.h"
 #include "media/audio_manager.h"
 #include "test_environment.h"
+#include "widgets/status_line.h"
+#include "x11_windows.h"
 
 namespace {
 
@@ -35,6 +44,32 @@ int count_lines(const zvr_test::log_capture& log, const std::string& code) {
   int n = 0;
   for (const std::string& t : log.texts(wxLOG_Status)) n += t.find(code) != std::string::npos ? 1 : 0;
   return n;
+}
+
+// config.xml holding the settings, for a child program's folder.
+std::string settings_file(const std::vector<zvr_test::setting>& settings) {
+  struct t_node {
+    std::map<std::string, t_node> children;
+    std::vector<std::pair<std::string, std::string>> attributes;
+  };
+  t_node root;
+  for (const zvr_test::setting& one : settings) {
+    t_node* node = &root;
+    std::istringstream parts(one.section);
+    for (std::string part; std::getline(parts, part, '/');)
+      if (!part.empty()) node = &node->children[part];
+    node->attributes.emplace_back(one.key, one.value);
+  }
+  std::function<std::string(const std::string&, const t_node&)> text = [&](const std::string& name,
+                                                                          const t_node& node) {
+    std::string out = "<" + name;
+    for (const auto& [key, value] : node.attributes) out += " " + key + "=\"" + value + "\"";
+    out += ">";
+    for (const auto& [child_name, child] : node.children) out += text(child_name, child);
+    return out + "</" + name + ">";
+  };
+  return "<?xml version=\"1.0\" ?>\n<ZorvanderConfiguration20>" + text("Configuration0", root) +
+         "</ZorvanderConfiguration20>\n";
 }
 
 class AudioStallProgram : public zvr_test::app_session_test {
@@ -102,6 +137,70 @@ TEST_F(AudioStallProgram, FramesGoOnWhileTheJackServerIsHeldWithOneLogLineEachWa
   EXPECT_GT(rate, 25.0 * 0.75) << "frames per second over " << seconds << " s";
   EXPECT_LT(rate, 25.0 * 1.1) << "frames per second over " << seconds << " s";
   s.close();
+}
+
+// The server killed under a running stream: the log and the status line say
+// so, the frames go on on the stopwatch, and the close neither waits for the
+// server nor ends in the sound library's assertion.
+TEST_F(AudioStallProgram, AKilledServerIsToldOnTheLogAndTheStatusLine) {
+  const zvr_test::jack_dummy_server& jack = zvr_test::shared_jack_server();
+  ASSERT_TRUE(zvr_test::configure_jack_device()) << "PortAudio opens no JACK stream";
+  zvr_test::log_capture log;
+  std::vector<wxString> status_lines;  // outlives the session, whose panel may still write
+  zvr_test::app_session s;
+  ASSERT_TRUE(s.start());
+  ASSERT_TRUE(pump_until([] { return canvas_width > 0; }, 20000));
+  {
+    SingletonAccessor<zvr_audiomanager> audio;
+    ASSERT_TRUE(audio->is_stream_open()) << "PortAudio opens no JACK stream";
+  }
+  // What reaches the status line, kept: a label under the pointer takes the
+  // line over as soon as the next frame shows it.
+  ASSERT_TRUE(zvr_status_line_available());
+  zvr_set_status_line_sink([&](const wxString& text) { status_lines.push_back(text); });
+  ASSERT_EQ(::kill(jack.pid(), SIGKILL), 0);
+  EXPECT_TRUE(pump_until([&] { return count_lines(log, "A005:") > 0; }, 20000)) << "the lost server is not told";
+  const auto told = [&] {
+    for (const wxString& text : status_lines)
+      if (text.find("A005:") != wxString::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(pump_until(told, 5000)) << "the status line does not tell the lost server";
+  const int32_t before = frame_counter;
+  EXPECT_TRUE(pump_until([&] { return frame_counter >= before + 25; }, 20000)) << "the frames stopped";
+  const auto closing = steady::now();
+  s.close();
+  EXPECT_LT(std::chrono::duration<double>(steady::now() - closing).count(), 10.0);
+}
+
+// The program as a child on the JACK device, its server held by a signal:
+// Ctrl+Q's Yes ends the process (nothing waits for the server), and the
+// run's settings, the JACK device among them, are saved.
+TEST_F(AudioStallProgram, TheQuitWithTheServerHeldEndsTheProcessAndSavesTheSettings) {
+  ZVR_REQUIRE_DISPLAY();
+  const zvr_test::jack_dummy_server& jack = zvr_test::shared_jack_server();
+  const std::vector<zvr_test::setting> device = zvr_test::jack_device_settings();
+  ASSERT_FALSE(device.empty()) << "PortAudio lists no JACK device";
+  const std::string folder = zvr_test::make_program_folder("audio_held_quit");
+  std::ofstream(folder + "resources/config/config.xml", std::ios::binary) << settings_file(device);
+  zvr_test::child_program program(folder, "zorvander", {"JACK_DEFAULT_SERVER", "JACK_NO_START_SERVER=1"});
+  ASSERT_TRUE(program.wait_for_windows(45000)) << zvr_test::read_file(folder + "output.txt");
+  ASSERT_EQ(::kill(jack.pid(), SIGSTOP), 0);
+  const bool asked = program.close_confirmed();
+  int status = -2;
+  const bool ended = asked && program.wait_exit(30000, status);
+  ::kill(jack.pid(), SIGCONT);
+  ASSERT_TRUE(asked) << "no close request";
+  EXPECT_TRUE(ended) << "the process waits for the held server";
+  if (!ended) program.kill_now();
+  EXPECT_EQ(status, 0);
+  const std::string saved = zvr_test::read_file(folder + "resources/config/config.xml");
+  EXPECT_NE(saved.find("runcount=\"1\""), std::string::npos) << "the run's settings were not saved:\n" << saved;
+  for (const zvr_test::setting& one : device) {
+    if (std::string(one.key) == "devicename_indexed") {
+      EXPECT_NE(saved.find(one.value), std::string::npos) << "the JACK device was forgotten:\n" << saved;
+    }
+  }
 }
 
 }  // namespace

@@ -2,10 +2,15 @@
 // splash after a run that did not end.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "child_program.h"
@@ -92,6 +97,73 @@ TEST(ProgramRun, AfterAKilledRunTheMarkerRemainsAndTheSplashStaysUp) {
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(file_exists(folder + ".zvr_running"));
   EXPECT_EQ(read_file(config + "config-last-known-good-startup.xml"), at_second_start);
+}
+
+// A TCP port on loopback that this test listens on, so that nobody else can.
+class taken_tcp_port {
+ public:
+  taken_tcp_port() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 1) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+  }
+  ~taken_tcp_port() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  taken_tcp_port(const taken_tcp_port&) = delete;
+  taken_tcp_port& operator=(const taken_tcp_port&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// A second instance started beside a running one, in its folder, whose CITP
+// port is taken: it opens its windows without a box (nobody may be there to
+// click), and its clean quit leaves the first instance's crash marker.
+TEST(ProgramRun, ASecondInstanceStartsWithoutABoxAndLeavesTheFirstsMarker) {
+  ZVR_REQUIRE_DISPLAY();
+  const std::string folder = make_program_folder("second_instance");
+  write_config(folder, k_initial_config);
+  child_program first(folder);
+  ASSERT_TRUE(first.wait_for_windows(45000)) << read_file(folder + "output.txt");
+  ASSERT_TRUE(file_exists(folder + ".zvr_running"));
+
+  taken_tcp_port taken;
+  ASSERT_GT(taken.port(), 0);
+  const std::string second_config =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n<ZorvanderConfiguration20><Configuration0>"
+      "<windows><misc showsplash=\"0\" /></windows>"
+      "<io><dmx><artnet open_citp=\"1\" citp_tcp_port=\"" + std::to_string(taken.port()) +
+      "\" networkinterface=\"127.0.0.1\" /></dmx></io>"
+      "</Configuration0></ZorvanderConfiguration20>\n";
+  write_config(folder, second_config.c_str());
+  {
+    child_program second(folder);
+    ASSERT_TRUE(second.wait_for_windows(45000)) << "the second instance did not open its windows\n"
+                                                << read_file(folder + "output.txt");
+    for (const x_window& w : windows_of_process(second.pid()))
+      EXPECT_FALSE(w.viewable && w.title != " Zorvander 5.2.22  " && w.title != "Zorvander Output Window")
+          << "a window \"" << w.title << "\" beside the two";
+    ASSERT_TRUE(second.close_confirmed());
+    int status = -2;
+    ASSERT_TRUE(second.wait_exit(20000, status)) << read_file(folder + "output.txt");
+    EXPECT_EQ(status, 0);
+  }
+  EXPECT_TRUE(file_exists(folder + ".zvr_running")) << "the second instance's quit took the first's marker";
+
+  ASSERT_TRUE(first.close_confirmed());
+  int status = -2;
+  ASSERT_TRUE(first.wait_exit(20000, status)) << read_file(folder + "output.txt");
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(file_exists(folder + ".zvr_running"));
 }
 
 TEST(ProgramRun, BrandingFileMakesThePartnerTitleOnlyWhenItIsExactlyTheWord) {

@@ -77,6 +77,30 @@ TEST(SettingsRecovery, ADamagedConfigIsKeptAsideAndTheNewestGoodCopyIsUsed) {
   }
 }
 
+// config.xml deleted, both good copies there: the run starts on the newest,
+// and neither that run nor the next leaves a copy on the defaults.
+TEST(SettingsRecovery, AMissingConfigIsRestoredFromTheNewestGoodCopyForGood) {
+  ZVR_REQUIRE_DISPLAY();
+  const std::string folder = make_program_folder("settings_missing");
+  const std::string config = folder + "resources/config/";
+  write(config + "config-last-known-good-startup.xml", settings_with_framerate(41));
+  write(config + "config-last-known-good-shutdown.xml", settings_with_framerate(43));
+  fs::last_write_time(config + "config-last-known-good-startup.xml",
+                      fs::file_time_type::clock::now() - std::chrono::seconds(10));
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_TRUE(run_and_close(folder));
+    const std::string saved = read_file(config + "config.xml");
+    EXPECT_NE(saved.find("framerate=\"43\""), std::string::npos) << "not started on the newest good copy:\n" << saved;
+    for (const char* copy : {"config-last-known-good-startup.xml", "config-last-known-good-shutdown.xml"}) {
+      const std::string kept = read_file(config + copy);
+      EXPECT_TRUE(kept.find("framerate=\"41\"") != std::string::npos ||
+                  kept.find("framerate=\"43\"") != std::string::npos)
+          << copy << " lost the operator's settings:\n" << kept;
+    }
+  }
+}
+
 TEST(SettingsRecovery, AConfigThatIsAFolderOrUnreadableStartsOnDefaults) {
   ZVR_REQUIRE_DISPLAY();
   for (const bool folder_in_the_way : {true, false}) {

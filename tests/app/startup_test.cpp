@@ -1,5 +1,9 @@
 #include <GL/glew.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The application object started for real under the X display: windows,
 // menus, the frame clock against a frozen clock, drawing read back, close.
@@ -26,6 +30,7 @@
 #include "app/output_window.h"
 #include "app/skin_texture.h"
 #include "app/zvr_app.h"
+#include "controls/lower_left_panel.h"
 #include "app_session.h"
 #include "core/config.h"
 #include "core/gl_state_cache.h"
@@ -446,6 +451,43 @@ TEST_F(AppStartup, SkinPictureIsAPooledTextureWithItsBottomRowFirst) {
     EXPECT_TRUE(seen.contains("cannot load skin texture"));
     EXPECT_FALSE(g_skin_texture.loaded);
   }
+}
+
+// What fails while the program starts (the CITP port another instance
+// holds) is a record in the log and the start's note on the status line,
+// never an error box that waits for a click.
+TEST_F(AppStartup, AStartUpFailureIsALogLineAndAStatusNoteNotABox) {
+  const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(held, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(held, 1), 0);
+  ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  struct t_close {
+    int fd;
+    ~t_close() { ::close(fd); }
+  } close_held{held};
+  zvr_test::write_settings({{"/windows/misc/", "showsplash", "0"},
+                            {"/io/dmx/artnet/", "open_citp", "1"},
+                            {"/io/dmx/artnet/", "networkinterface", "127.0.0.1"},
+                            {"/io/dmx/artnet/", "citp_tcp_port", std::to_string(ntohs(address.sin_port))}});
+  zvr_test::log_capture log;
+  app_session s;
+  ASSERT_TRUE(s.start());
+  wxLog::FlushActive();
+  const auto has = [&](wxLogLevel level) {
+    for (const std::string& text : log.texts(level))
+      if (text.find("IO041:") != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_FALSE(has(wxLOG_Error)) << "the start-up failure went to an error box";
+  EXPECT_TRUE(has(wxLOG_Status)) << "the start-up failure is not in the log";
+  const zvr_linksunten* panel = zvr_get_linksunten();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_NE(panel->status_button.text.find("Start-up: IO041:"), wxString::npos) << panel->status_button.text;
 }
 
 TEST_F(AppStartup, TitleCarriesTheShowNameAndTheSavedMark) {

@@ -222,6 +222,29 @@ TEST_F(ConfigTest, AnUnusableFileIsKeptAsideReportedAndReplacedByTheNewestGoodCo
   }
 }
 
+// A config.xml that is gone while good copies are there is put back from the
+// newest, said once; with no copy at all it is a first start and says nothing.
+TEST_F(ConfigTest, AMissingFileIsRestoredFromTheNewestGoodCopy) {
+  const std::string folder = zvr_test::resources_directory() + "config/";
+  ::mkdir(folder.c_str(), 0755);
+  std::ofstream(folder + "config-last-known-good-shutdown.xml")
+      << "<ZorvanderConfiguration20><Configuration0><performance framerate=\"33\" />"
+         "</Configuration0></ZorvanderConfiguration20>";
+  zvr_test::log_capture log;
+  for (int made = 0; made < 2; ++made) {  // the store made again, as the start does
+    SingletonAccessor<zvr_config> cfg;
+    EXPECT_EQ(cfg->get_int("/performance/", "framerate", 25), 33);
+  }
+  EXPECT_NE(read_file(config_file()).find("framerate=\"33\""), std::string::npos) << "not written back";
+  zvr_config::log_load_notice();
+  zvr_config::log_load_notice();
+  int reports = 0;
+  for (const auto& record : log.records())
+    reports += record.text.find("S023: config.xml is missing; restored from config-last-known-good-shutdown.xml") !=
+               std::string::npos;
+  EXPECT_EQ(reports, 1);
+}
+
 TEST_F(ConfigTest, ANewStoreReadsTheFileNotUnsavedChanges) {
   {
     SingletonAccessor<zvr_config> cfg;

@@ -482,4 +482,46 @@ TEST_F(AudioManagerJackTest, ClosingAStreamWhoseServerIsHeldDoesNotWaitForTheSer
   EXPECT_TRUE(wait_for_blocks(audio, 5));
 }
 
+// Opening on a held server waits no longer than asked: the opening gives up,
+// the one the server answers late is closed again, and once the server goes
+// on the next opening serves.
+TEST_F(AudioManagerJackTest, OpeningAgainstAHeldServerGivesUpInTimeAndWorksOnceItGoesOn) {
+  zvr_audiomanager& audio = open_manager();
+  const int out = jack_position(audio, audio.devices().outputs());
+  ASSERT_GE(out, 0);
+  const pid_t server = zvr_test::shared_jack_server().pid();
+  ASSERT_EQ(::kill(server, SIGSTOP), 0);
+  std::atomic<bool> resumed{false};
+  std::thread resumer([&] {
+    for (int i = 0; i < 600 && !resumed.load(); ++i) sleep_ms(10);
+    ::kill(server, SIGCONT);
+  });
+  struct t_join {
+    std::thread& thread;
+    std::atomic<bool>& done;
+    ~t_join() {
+      done.store(true);
+      thread.join();
+    }
+  } join{resumer, resumed};
+
+  for (int attempt = 0; attempt < 2; ++attempt) {  // the second finds the first still held
+    const auto before = steady::now();
+    EXPECT_EQ(audio.open_stream(out, 48000.0, 0.1, -1, std::chrono::milliseconds(300)),
+              zvr_audiomanager::k_server_not_answering);
+    EXPECT_LT(std::chrono::duration<double>(steady::now() - before).count(), 2.0) << "the opening waited";
+    EXPECT_FALSE(audio.is_stream_open());
+  }
+
+  resumed.store(true);
+  ASSERT_EQ(::kill(server, SIGCONT), 0);
+  int opened = -1;
+  for (int i = 0; i < 100 && opened != 0; ++i) {
+    opened = open_jack(audio);
+    if (opened != 0) sleep_ms(50);
+  }
+  ASSERT_EQ(opened, 0);
+  EXPECT_TRUE(wait_for_blocks(audio, 5));
+}
+
 }  // namespace
