@@ -31,6 +31,7 @@
 #include "core/process_state.h"
 #include "log_capture.h"
 #include "media/globalmediacache.h"
+#include "output_pictures.h"
 #include "process_memory.h"
 #include "preload/preload_bank.h"
 #include "preload/preload_clip.h"
@@ -212,6 +213,17 @@ TEST_F(ShowLoadProgram, ASmallShowLoadedOverOscLeavesTheFramesRunning) {
   if (!have_tool("oscsend")) GTEST_SKIP() << "liblo-tools missing";
   start_with_saved_show("small_show");
   if (HasFatalFailure()) return;
+  // A few preload places hold a still: the bank opens them a frame each,
+  // telling its progress window.
+  make_current();
+  const wxString still = zvr_test::write_still("small_show_still", {200, 40, 40}, 16, 12);
+  for (int place = 0; place < 6; ++place) {
+    zvr_preloadclip* clip = zvr_preloadbank::instance->get_clip(place).get();
+    ASSERT_NE(clip, nullptr);
+    clip->set_media(g_globalmediacache->get_media(still), true);
+    ASSERT_NE(clip->media, nullptr);
+  }
+  ASSERT_TRUE(editor_instance->save_file(wxFileName(wxString::FromUTF8(small_.c_str()))));
   const std::string other = folder_ + "/other.zvr";
   ASSERT_TRUE(editor_instance->save_file(wxFileName(wxString::FromUTF8(other.c_str()))));
   zvr_test::log_capture log;
@@ -221,9 +233,16 @@ TEST_F(ShowLoadProgram, ASmallShowLoadedOverOscLeavesTheFramesRunning) {
     const wxString path = wxFileName(wxString::FromUTF8(show.c_str())).GetFullPath();
     ASSERT_TRUE(send_osc("/zvr/master/load_showfile s '" + show + "'"));
     t_frame_times times;
-    ASSERT_TRUE(timed_frames_until([&] { return editor_instance->current_file.GetFullPath() == path; }, times));
+    // Loaded, and its places opened.
+    ASSERT_TRUE(timed_frames_until(
+        [&] {
+          return editor_instance->current_file.GetFullPath() == path && zvr_preloadbank::instance->load_queue.empty();
+        },
+        times));
     EXPECT_LT(times.longest_ms, few_periods_ms(times))
         << "the output stood still while the show loaded; a frame takes " << times.median_ms << " ms";
+    EXPECT_GT(times.frames, 6 + 5) << "the places opened within one frame";
+    EXPECT_NE(zvr_preloadbank::instance->get_clip(5)->media, nullptr);
   }
   EXPECT_FALSE(log.contains("S03"));
 }
