@@ -153,6 +153,7 @@ class scanner {
       } else if (starts("<!--")) {
         problem = skip_past(4, "-->", "an unterminated comment");
       } else if (starts("<![CDATA[")) {
+        ++nodes;  // a text of its own
         problem = skip_past(9, "]]>", "an unterminated character data section");
       } else if (starts("<?")) {
         problem = skip_past(2, "?>", "an unterminated processing instruction");
