@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ZVR_FUZZ_CHECK(e.bytes.size() <= max_show_entry_bytes);
     total += e.bytes.size();
   }
-  ZVR_FUZZ_CHECK(total <= max_show_archive_bytes);
+  ZVR_FUZZ_CHECK(total <= max_show_unpacked_bytes);
   ZVR_FUZZ_CHECK(entries.size() <= max_show_archive_entries);
   std::string again;
   ZVR_FUZZ_CHECK(pack_show_archive(entries, again, why));

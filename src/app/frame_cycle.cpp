@@ -21,6 +21,7 @@
 #include "app/output_window.h"
 #include "app/render.h"
 #include "app/zvr_app.h"
+#include "core/progress_lines.h"
 #include "core/action_origin.h"
 #include "core/canvas_mouse.h"
 #include "core/show_framerate.h"
@@ -259,6 +260,9 @@ void zvrGLCanvas::run_frame(bool update_live) {
   // Drawing, the dispatch and the media callbacks wait on nobody: what they
   // would ask or show in a box is logged instead (core/action_origin.h).
   const zvr_action_origin_scope frame_work(zvr_action_origin::frame);
+  // A load the frames serve (the preload bank's places) reports its progress
+  // without the loaders' pause: the output would stand still for it.
+  const zvr_progress_unpaused_scope unpaused;
   if (zvr_modal_ui_open) {
     // The show stands still, but the output window shows its last frame
     // again: a window laid over it or a new size leaves no black behind.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <mutex>
+#include <utility>
 #include <vector>
 #include <wx/log.h>
 #include <wx/time.h>
@@ -29,7 +30,16 @@ void emit(wxLogLevel level, const wxString& text, const char* tag) {
   wxLog::OnLog(level, text, info);
 }
 
-void emit_info(const wxString& text) { emit(wxLOG_Status, text, "ZVR_INFO"); }
+// The renames of this thread's zvr_log_path_scope, innermost last.
+thread_local std::vector<std::pair<wxString, wxString>> t_path_names;
+
+wxString with_shown_paths(wxString text) {
+  for (auto it = t_path_names.rbegin(); it != t_path_names.rend(); ++it)
+    if (!it->first.empty()) text.Replace(it->first, it->second);
+  return text;
+}
+
+void emit_info(const wxString& text) { emit(wxLOG_Status, with_shown_paths(text), "ZVR_INFO"); }
 
 // Whether a start-up report scope is open, and what it kept. Opened and
 // closed by the main thread, read and added to by error reports of any thread.
@@ -130,9 +140,13 @@ std::vector<wxString> zvr_startup_report_scope::reports() const {
   std::lock_guard<std::mutex> lock(startup_reports_mutex());
   return startup_reports();
 }
+zvr_log_path_scope::zvr_log_path_scope(const wxString& path, const wxString& shown) {
+  t_path_names.emplace_back(path, shown);
+}
+zvr_log_path_scope::~zvr_log_path_scope() { t_path_names.pop_back(); }
 
 void log_error(const std::string& message) {
-  const wxString text = from_bytes(message);
+  const wxString text = with_shown_paths(from_bytes(message));
   if (t_batch_reports > 0) {
     emit_info(text);
     return;

@@ -59,6 +59,17 @@ class zvr_startup_report_scope {
   std::vector<wxString> reports() const;
 };
 
+// Inside, the reports of the thread that made it (errors and information)
+// name `shown` where their text names `path`: the private copies a show's
+// members load from are told as the show they came from. Nests.
+class zvr_log_path_scope {
+ public:
+  zvr_log_path_scope(const wxString& path, const wxString& shown);
+  ~zvr_log_path_scope();
+  zvr_log_path_scope(const zvr_log_path_scope&) = delete;
+  zvr_log_path_scope& operator=(const zvr_log_path_scope&) = delete;
+};
+
 // Main thread: while this window lives (the splash), error reports of every
 // thread are demoted to information. The main thread finds the splash by its
 // window identifier anyway; other threads may not walk the window list and

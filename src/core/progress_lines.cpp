@@ -32,3 +32,12 @@ void set_progress_line2(const wxString& text) {
 void set_progress_fraction(double fraction) {
   if (zvr_load_progress_lines* window = window_for_this_thread()) window->set_progress_gauge_fraction(fraction);
 }
+
+namespace {
+thread_local int t_unpaused = 0;  // the zvr_progress_unpaused_scope of this thread
+}  // namespace
+
+zvr_progress_unpaused_scope::zvr_progress_unpaused_scope() { ++t_unpaused; }
+zvr_progress_unpaused_scope::~zvr_progress_unpaused_scope() { --t_unpaused; }
+
+bool progress_pauses() { return t_unpaused == 0; }

@@ -28,3 +28,16 @@ void set_progress_line1(const wxString& text);
 void set_progress_line2(const wxString& text);
 // The item gauge of the open load-progress window; nothing happens when none is open.
 void set_progress_fraction(double fraction);
+
+// Inside (a frame's work, main thread), progress reports repaint without
+// their pause: a load served a piece per frame is paced by the frames
+// already, and the output never waits out a pause. Nests.
+class zvr_progress_unpaused_scope {
+ public:
+  zvr_progress_unpaused_scope();
+  ~zvr_progress_unpaused_scope();
+  zvr_progress_unpaused_scope(const zvr_progress_unpaused_scope&) = delete;
+  zvr_progress_unpaused_scope& operator=(const zvr_progress_unpaused_scope&) = delete;
+};
+// Whether a progress report of this thread pauses (outside every such scope).
+bool progress_pauses();

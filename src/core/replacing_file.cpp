@@ -121,18 +121,26 @@ mode_t zvr_replacing_file::mode_for_target() const {
   return 0666 & ~current_umask();
 }
 
+namespace {
+thread_local int t_scratch_writes = 0;  // the zvr_scratch_writes_scope of this thread
+}  // namespace
+
+zvr_scratch_writes_scope::zvr_scratch_writes_scope() { ++t_scratch_writes; }
+zvr_scratch_writes_scope::~zvr_scratch_writes_scope() { --t_scratch_writes; }
+
 bool zvr_replacing_file::commit(mode_t mode) {
   if (!stream_) return false;
+  const bool sync = t_scratch_writes == 0;
   const int fd = ::fileno(stream_);
   bool ok = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
-  ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  ok = ok && ::fchmod(fd, mode) == 0 && (!sync || ::fsync(fd) == 0);
   // Renamed while the lock is held: a clean-up never takes a file about to be the target.
   ok = ok && std::rename(partial_.c_str(), target_.c_str()) == 0;
   if (!ok) ::unlink(partial_.c_str());
   ok = (std::fclose(stream_) == 0) && ok;
   stream_ = nullptr;
   partial_.clear();
-  if (ok) zvr_sync_folder_of(target_);
+  if (ok && sync) zvr_sync_folder_of(target_);
   return ok;
 }
 

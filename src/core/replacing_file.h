@@ -39,6 +39,18 @@ class zvr_replacing_file {
   std::FILE* stream_ = nullptr;
 };
 
+// Inside (on this thread), the files committed are scratch copies that no
+// power loss needs whole: commit renames without syncing. A show load keeps
+// the members' present files this way on the frame's thread, which would
+// otherwise wait out each sync and the disk's other writes with it. Nests.
+class zvr_scratch_writes_scope {
+ public:
+  zvr_scratch_writes_scope();
+  ~zvr_scratch_writes_scope();
+  zvr_scratch_writes_scope(const zvr_scratch_writes_scope&) = delete;
+  zvr_scratch_writes_scope& operator=(const zvr_scratch_writes_scope&) = delete;
+};
+
 // Removes the partial files of writers of this target that died; those of a
 // live writer stay.
 void zvr_remove_partial_leftovers(const std::string& target);

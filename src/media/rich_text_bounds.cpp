@@ -53,3 +53,66 @@ std::string richtext_layout_refusal(int32_t width, int32_t height, const t_richt
                  " pixels, taller than " + std::to_string(tallest) + " (" + std::to_string(k_richtext_screens) +
                  " screens of the render size of " + size_text(bound) + ")");
 }
+
+namespace {
+
+struct t_document_count {
+  std::size_t paragraphs = 0;
+  std::size_t runs = 0;
+  std::size_t characters = 0;
+};
+
+// Whether the tag at `at` ('<') is a start tag of that name.
+bool start_tag_at(const std::string& xml, std::size_t at, const char* name, std::size_t length) {
+  if (xml.compare(at + 1, length, name) != 0) return false;
+  const std::size_t after = at + 1 + length;
+  if (after >= xml.size()) return false;
+  const char c = xml[after];
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/';
+}
+
+// One pass over the bytes, stopping once past the bound: paragraphs, text
+// runs and the characters of the runs (a character reference counts one, a
+// UTF-8 sequence one).
+t_document_count count_document(const std::string& xml, std::size_t most_paragraphs) {
+  t_document_count n;
+  for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+    if (start_tag_at(xml, at, "paragraph", 9)) {
+      if (++n.paragraphs > most_paragraphs) return n;
+      continue;
+    }
+    if (!start_tag_at(xml, at, "text", 4)) continue;
+    const std::size_t close = xml.find('>', at);
+    if (close == std::string::npos) return n;
+    if (++n.runs > k_richtext_max_characters) return n;
+    at = close;
+    if (xml[close - 1] == '/') continue;
+    const std::size_t end = std::min(xml.find('<', close), xml.size());
+    for (std::size_t c = close + 1; c < end; ++c) {
+      const unsigned char b = static_cast<unsigned char>(xml[c]);
+      if ((b & 0xC0) == 0x80) continue;
+      if (b == '&') {
+        const std::size_t semicolon = xml.find(';', c);
+        if (semicolon != std::string::npos && semicolon < end) c = semicolon;
+      }
+      if (++n.characters > k_richtext_max_characters) return n;
+    }
+    at = end - 1;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::string richtext_size_refusal(const std::string& xml, const t_richtext_bound& bound) {
+  const std::size_t lines = static_cast<std::size_t>(richtext_max_height(bound) / k_richtext_min_line_pixels);
+  const t_document_count n = count_document(xml, lines);
+  if (n.paragraphs > lines)
+    return refused("the text has more than " + std::to_string(lines) + " paragraphs, more lines than " +
+                   std::to_string(k_richtext_screens) + " screens of the render size of " + size_text(bound) +
+                   " show");
+  if (n.characters > k_richtext_max_characters || n.runs > k_richtext_max_characters)
+    return refused("the text holds more than " + std::to_string(k_richtext_max_characters) +
+                   (n.runs > k_richtext_max_characters ? " styled runs" : " characters"));
+  return {};
+}

@@ -160,7 +160,9 @@ void zvr_cachedrichtext::load_xml(const TiXmlElement* parent, const wxString*) {
   try {
     const TiXmlElement* element = parent->FirstChildElement("MediaRichText");
     if (!element) return;
-    if (const char* value = element->Attribute("Text")) rich_text = from_bytes(value);
+    // A document past its bounds is refused as read: its megabytes are never converted.
+    if (const char* value = element->Attribute("Text"))
+      if (!refuses_document(value)) rich_text = from_bytes(value);
     if (const char* value = element->Attribute("RenderWidth")) render_width = std::atoi(value);
     if (const char* value = element->Attribute("RenderHeight")) render_height = std::atoi(value);
     if (const char* value = element->Attribute("Background")) {
@@ -285,6 +287,7 @@ wxString zvr_cachedrichtext::edit(const wxString& mode) {
   zvr_dialog_richtexteditor& window = *editor;
   window.set_medium(this);
   wxRichTextCtrl& control = *window.get_text_control();
+  refuse_oversized_text();
   if (rich_text.empty()) {
     control.Clear();
   } else {

@@ -114,6 +114,11 @@ class zvr_cachedrichtext : public zvr_cached_media, public zvr_instancecounted<z
   // Makes the renderer window when there is none; its control sized to the render width.
   zvr_dialog_richtextrenderer* prepare_renderer();
   void close_renderer();
+  // A document past richtext_size_refusal gives way to the one shown, told
+  // with its code; true then. Before anything reads or lays it out.
+  bool refuse_oversized_text();
+  // The same judgement of a document's bytes, told when refused.
+  bool refuses_document(const std::string& document_bytes) const;
   // Loads the document into a control's buffer (emptied for no document).
   void load_into(wxRichTextBuffer& buffer) const;
   void take_texture(uint32_t texture_width, uint32_t texture_height);

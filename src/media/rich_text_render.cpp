@@ -20,6 +20,7 @@
 #include <wx/sizer.h>
 
 #include "core/logging.h"
+#include "core/text_codec.h"
 #include "media/globalmediacache.h"
 #include "media/rich_text_bounds.h"
 #include "media/rich_text_editor.h"
@@ -116,6 +117,22 @@ t_richtext_bound output_bound() {
 
 }  // namespace
 
+bool zvr_cachedrichtext::refuses_document(const std::string& document_bytes) const {
+  const std::string refusal = richtext_size_refusal(document_bytes, output_bound());
+  if (refusal.empty()) return false;
+  log_error(refusal);
+  return true;
+}
+
+bool zvr_cachedrichtext::refuse_oversized_text() {
+  if (rich_text.empty()) return false;
+  // Judged on the bytes, before the toolkit reads or lays out any of it.
+  if (!refuses_document(to_bytes(rich_text))) return false;
+  rich_text = shown_text;
+  close_renderer();
+  return true;
+}
+
 zvr_dialog_richtextrenderer* zvr_cachedrichtext::prepare_renderer() {
   if (zvr_dialog_richtextrenderer* existing = renderer.get()) return existing;
   auto* window = new zvr_dialog_richtextrenderer(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, "Rich Text",
@@ -157,6 +174,7 @@ void zvr_cachedrichtext::render() {
     render_width = limit;
   }
   render_width = std::max(render_width, 1);
+  if (refuse_oversized_text()) return;
 
   zvr_dialog_richtextrenderer* window = prepare_renderer();
   wxRichTextCtrl& control = *window->text_control;

@@ -59,7 +59,7 @@ void set_progress_status(wxStaticText& line, wxString& text) {
   show_progress_when_due();
   fit_progress_text(text);
   line.SetLabel(text);
-  wxMilliSleep(k_pause_ms);
+  if (progress_pauses()) wxMilliSleep(k_pause_ms);
   repaint_window_of(line);
 }
 
@@ -69,6 +69,6 @@ void set_progress_gauge(wxGauge& gauge, double fraction) {
   // instead of tripping the toolkit's range check.
   const int range = gauge.GetRange();
   gauge.SetValue(std::clamp(static_cast<int>(range * fraction), 0, range));
-  wxMilliSleep(k_pause_ms);
+  if (progress_pauses()) wxMilliSleep(k_pause_ms);
   repaint_window_of(gauge);
 }

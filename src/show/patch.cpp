@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include <wx/intl.h>
 
@@ -86,6 +87,18 @@ zvr_patch::zvr_patch() : element_(new TiXmlElement("ZorvanderPatch_V2_0")) {
   current_box = collapsed_box;
   preview_texture = zvr_globalmediacache::get_pooled_texture(preview_size, preview_size, pooled_texture::tag_held,
                                                              pooled_texture::kind_uncompressed, GL_RGBA);
+  // A pooled texture holds what its last holder drew there (another
+  // patch's picture): a patch of no track shows an empty preview of its own.
+  if (preview_texture != 0) {
+    const std::vector<unsigned char> empty(static_cast<std::size_t>(preview_size) * preview_size * 4, 0);
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D, preview_texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, preview_size, preview_size, GL_RGBA, GL_UNSIGNED_BYTE, empty.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  }
 
   const zvr_wptr<zvr_widget> self(static_cast<zvr_widget*>(this));
   play_button.play_symbol_only = true;

@@ -179,7 +179,9 @@ void zvr_patch::load_xml(const TiXmlElement* source) {
     if (const char* k = e.Attribute("keep_running")) keep_running_toggle.setValue(int_of(k) != 0 ? 1.0f : 0.0f);
 
     const TiXmlElement* track = e.FirstChildElement("Track");
-    picture = track ? track->FirstChildElement("PreviewPic") : nullptr;
+    // A patch made of no track (Alt held) has no picture: its preview stays empty.
+    if (!track) return;
+    picture = track->FirstChildElement("PreviewPic");
     if (!picture) throw std::runtime_error("no preview");
   } catch (const std::exception&) {
     log_error("LS001:Cannot load patch");

@@ -88,6 +88,9 @@ class zvr_set : public zvr_ioreceiver_widget,
   // Replaces the set by the file's patches; a file that cannot be read
   // leaves the present set as it was.
   void reset_and_load(const wxString& path);
+  // Saved and loaded as a show's member, the set's files are the show's
+  // private copies: they never name the window nor mark it saved.
+  void set_show_member_files(bool member) { show_member_files_ = member; }
   // "Load Set": asks for the file, then replaces the set by its patches; a
   // cancelled dialog or an unreadable file leaves the set as it was.
   bool replace_from_dialog();
@@ -123,6 +126,7 @@ class zvr_set : public zvr_ioreceiver_widget,
  private:
   // Set by reset_and_load for its load: the file read, the old patches go.
   bool replace_on_load_ = false;
+  bool show_member_files_ = false;  // see set_show_member_files
   // The drawing of one patch cell at the present matrix (set_drawing.cpp).
   void draw_patch_cell(zvr_patch& patch, float expansion_now);
   // The play step (child 1).

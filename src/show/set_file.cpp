@@ -60,7 +60,7 @@ bool zvr_set::save_set(const wxString& path) {
     log_error("Cannot save set");
     return false;
   }
-  if (saved) {
+  if (saved && !show_member_files_) {
     set_show_title(path);
     if (const auto& mark = track_links().update_title_mark) mark(true);
   }
@@ -110,7 +110,7 @@ bool zvr_set::load_set(const wxString& path) {
   }
 
   renumber_patches();
-  set_show_title(path);
+  if (!show_member_files_) set_show_title(path);
   return true;
 }
 

@@ -35,8 +35,21 @@ t_show_member member_of(zvr_filesaveable* role, const wxString& extension, std::
 
 std::vector<t_show_member> zvr_editor::show_members() {
   std::vector<t_show_member> members;
-  if (auto* set = dynamic_cast<zvr_set*>(set_.get()))
-    members.push_back(member_of(set, "zvs", [set] { set->delete_all_patches(); }));
+  if (auto* set = dynamic_cast<zvr_set*>(set_.get())) {
+    t_show_member m = member_of(set, "zvs", [set] { set->delete_all_patches(); });
+    // The window keeps the show's name while the set's private copies go and come.
+    const auto as_member = [set](const std::function<bool(const wxString&)>& file_work) {
+      return [set, file_work](const wxString& path) {
+        set->set_show_member_files(true);
+        const bool ok = file_work(path);
+        set->set_show_member_files(false);
+        return ok;
+      };
+    };
+    m.save = as_member(m.save);
+    m.load = as_member(m.load);
+    members.push_back(std::move(m));
+  }
   if (auto* bank = dynamic_cast<zvr_preloadbank*>(bank_.get())) members.push_back(member_of(bank, "zvrpreload"));
   if (auto* playlist = dynamic_cast<zvr_playlist*>(playlist_.get()))
     members.push_back(member_of(playlist, "zvrplaylist"));

@@ -126,11 +126,13 @@ bool check_show_archive_directory(std::uint64_t size,
       return false;
     }
     claimed += unpacked;
-    if (claimed > max_show_archive_bytes) {
-      why = "the entries are too large for a show";
-      return false;
-    }
     p += record;
+  }
+  if (claimed > max_show_unpacked_bytes) {
+    why = wxString::Format("the entries are too large for a show (%u MB unpacked in all, at most %u MB)",
+                           static_cast<unsigned>((claimed + (1u << 20) - 1) >> 20),
+                           static_cast<unsigned>(max_show_unpacked_bytes >> 20));
+    return false;
   }
   return true;
 }
@@ -253,8 +255,8 @@ bool unpack_show_archive(const std::string& zip, std::vector<t_archive_entry>& e
         return false;
       }
       total += got;
-      if (total > max_show_archive_bytes) {
-        why = "the entries are too large for a show";
+      if (total > max_show_unpacked_bytes) {
+        why = "the entries unpack to more than a show may hold";
         return false;
       }
       e.bytes.append(chunk.data(), got);

@@ -21,6 +21,10 @@ constexpr std::size_t max_show_archive_entries = 4096;
 // Most one entry may unpack to: a member's XML is kilobytes to a few
 // megabytes, and it is unpacked, checked and parsed whole.
 constexpr std::size_t max_show_entry_bytes = std::size_t(64) << 20;
+// Most all entries together may unpack to: the members are unpacked, checked
+// and parsed at once, each parse several times its bytes, so a show of many
+// members near their own bound would take gigabytes.
+constexpr std::size_t max_show_unpacked_bytes = std::size_t(96) << 20;
 
 // What the archive's central directory claims, checked before any entry is
 // read: `read` gives `count` bytes at `offset` of the archive (false when
@@ -29,7 +33,7 @@ constexpr std::size_t max_show_entry_bytes = std::size_t(64) << 20;
 // that is damaged or lies outside the archive, more than
 // max_show_archive_entries entries, an entry that claims more than
 // max_show_entry_bytes, or entries that claim more than
-// max_show_archive_bytes in all (or need the zip64 form, which is more).
+// max_show_unpacked_bytes in all (or need the zip64 form, which is more).
 bool check_show_archive_directory(std::uint64_t size,
                                   const std::function<bool(std::uint64_t offset, std::size_t count, std::string& bytes)>& read,
                                   wxString& why);
@@ -47,6 +51,6 @@ bool pack_show_archive(const std::vector<t_archive_entry>& entries, std::string&
 // anything that is not a whole zip archive: no end record, a
 // damaged or truncated entry, a name with a folder or "..", a name twice,
 // more than max_show_archive_entries entries, an entry that unpacks to more
-// than it claims (inflating stops there) or more than max_show_archive_bytes
+// than it claims (inflating stops there) or more than max_show_unpacked_bytes
 // in all.
 bool unpack_show_archive(const std::string& zip, std::vector<t_archive_entry>& entries, wxString& why);

@@ -1,8 +1,12 @@
 #include "ui/show_file.h"
 
+#include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -30,12 +34,26 @@ bool read_whole(const std::string& path, std::string& bytes) {
   return !in.bad();
 }
 
-bool write_whole(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
+// Written and synced: a member file of megabytes left dirty in the page
+// cache would be flushed by the next sync of any file on the disk, the
+// frame's own saves among them.
+bool write_whole_synced(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  const bool ok = done == bytes.size() && ::fdatasync(fd) == 0;
+  return ::close(fd) == 0 && ok;
 }
+
+// Gives the heap's free pages back to the system: a show's parse frees
+// hundreds of megabytes in small blocks the heap would otherwise keep.
+void zvr_release_free_memory() { ::malloc_trim(0); }
 
 }  // namespace
 
@@ -151,19 +169,34 @@ t_show_read zvr_read_show_file(const std::string& source_bytes, const wxString& 
   // Every member's entry, checked before anything changes. A member whose
   // entry is missing (an older or hand-made show) keeps what it holds.
   std::vector<t_archive_entry*> found(extensions.size(), nullptr);
+  std::size_t nodes = 0;
   for (std::size_t i = 0; i < extensions.size(); ++i) {
     const std::string name(("zvr_saved." + extensions[i]).utf8_str());
     for (t_archive_entry& e : entries)
       if (e.name == name) found[i] = &e;
     if (!found[i]) continue;
     if (stopped()) return read;
-    const wxString problem = wxString::FromUTF8(xml_wellformed_problem(found[i]->bytes).c_str());
+    std::size_t member_nodes = 0;
+    const wxString problem = wxString::FromUTF8(xml_wellformed_problem(found[i]->bytes, &member_nodes).c_str());
     if (!problem.empty()) {
       read.problem = "S035: Show not loaded, zvr_saved." + extensions[i] + " in " + source +
                      " is not readable XML: " + problem;
       return read;
     }
+    nodes += member_nodes;
   }
+  // What the parses keep is counted by their nodes, not their bytes: a
+  // member of empty elements parses to fifty times its size.
+  if (nodes > max_show_xml_nodes) {
+    read.problem = wxString::Format("S044: Show not loaded, its members hold %zu elements, attributes and texts, "
+                                    "more than a show may (at most %zu): ",
+                                    nodes, max_show_xml_nodes) +
+                   source;
+    return read;
+  }
+  // Only the members' entries are kept (config.xml is a record, not read).
+  for (t_archive_entry& e : entries)
+    if (std::find(found.begin(), found.end(), &e) == found.end()) std::string().swap(e.bytes);
   // A zip archive with no part of a show in it is some other file.
   if (std::find_if(found.begin(), found.end(), [](const t_archive_entry* e) { return e != nullptr; }) == found.end()) {
     read.problem = "S034: Show not loaded, " + source + " holds no part of a show";
@@ -178,7 +211,7 @@ t_show_read zvr_read_show_file(const std::string& source_bytes, const wxString& 
     if (!found[i]) continue;
     if (stopped()) return t_show_read();
     const std::string file = to_bytes(read.staging->file("zvr_saved." + extensions[i]));
-    if (!write_whole(file, found[i]->bytes)) {
+    if (!write_whole_synced(file, found[i]->bytes)) {
       read.problem = "S037: Show not loaded, its " + extensions[i] + " file could not be unpacked: " + source;
       return read;
     }
@@ -190,6 +223,10 @@ t_show_read zvr_read_show_file(const std::string& source_bytes, const wxString& 
     read.documents[file] = std::move(parsed);
     read.found.push_back(extensions[i]);
   }
+  // The archive and the entries went back to the heap: back to the system
+  // too, or a load leaves the process as large as its peak.
+  entries.clear();
+  zvr_release_free_memory();
   return read;
 }
 
@@ -200,21 +237,34 @@ bool zvr_apply_show_file(t_show_read& read, const wxString& source, const std::v
     return false;
   }
   const zvr_show_staging& staging = *read.staging;
+  // The members' messages name the show, not its private copies.
+  const zvr_log_path_scope names_show(staging.folder() + "/", source + ": ");
+  const zvr_log_path_scope names_kept(staging.folder() + "/kept.", "the show before " + source + ", its ");
   std::vector<bool> found(members.size(), false);
   for (std::size_t i = 0; i < members.size(); ++i)
     found[i] = members[i].load &&
                std::find(read.found.begin(), read.found.end(), members[i].extension) != read.found.end();
-  // What the members hold now, to come back to.
+  // What the members hold now, to come back to: private copies of this
+  // load, never synced to the disk.
   std::vector<wxString> kept(members.size());
   for (std::size_t i = 0; i < members.size(); ++i) {
     if (!found[i] || !members[i].save) continue;
     kept[i] = staging.file("kept." + members[i].extension);
-    if (!members[i].save(kept[i])) {
+    bool saved = false;
+    {
+      const zvr_scratch_writes_scope scratch;
+      saved = members[i].save(kept[i]);
+    }
+    if (!saved) {
       log_error("S037: Show not loaded, the present " + members[i].extension + " could not be kept: " + source);
       return false;
     }
   }
   if (switch_to) switch_to(true);
+  // Whatever the end, the parses' memory goes back to the system.
+  struct t_release {
+    ~t_release() { zvr_release_free_memory(); }
+  } const release;
   {
     const zvr_parsed_xml_files parsed(std::move(read.documents));
     for (std::size_t i = 0; i < members.size(); ++i) {

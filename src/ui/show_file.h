@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,6 +43,11 @@ bool zvr_save_show_file(const wxString& target, const std::vector<t_show_member>
 // Main thread.
 bool zvr_load_show_file(const wxString& source, const std::vector<t_show_member>& members,
                         const std::function<void(bool new_show)>& switch_to = nullptr);
+
+// Most nodes (elements, attributes, texts) the members' documents of one
+// show may hold in all: each costs its parse a few hundred bytes, so this
+// keeps a parsed show within a few hundred megabytes.
+constexpr std::size_t max_show_xml_nodes = 2000000;
 
 // The first half of a load, which touches no member: the archive's
 // directory checked against the bounds before the file is read whole, then

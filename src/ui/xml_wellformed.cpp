@@ -93,6 +93,7 @@ class scanner {
     ++at_;
     tag = name();
     if (tag.empty()) return "a tag without a name";
+    ++nodes;
     while (true) {
       const std::size_t before = at_;
       skip_space();
@@ -109,6 +110,7 @@ class scanner {
       }
       if (at_ == before) return "an attribute not parted from the tag";
       if (name().empty()) return "an attribute without a name";
+      ++nodes;
       skip_space();
       if (at_ >= s_.size() || s_[at_] != '=') return "an attribute without a value";
       ++at_;
@@ -134,6 +136,11 @@ class scanner {
     while (!open.empty()) {
       const std::size_t next = s_.find('<', at_);
       if (next == std::string_view::npos) return "an element that is never closed";
+      for (std::size_t c = at_; c < next; ++c)
+        if (!is_space(s_[c])) {
+          ++nodes;
+          break;
+        }
       at_ = next;
       if (starts("</")) {
         at_ += 2;
@@ -146,6 +153,7 @@ class scanner {
       } else if (starts("<!--")) {
         problem = skip_past(4, "-->", "an unterminated comment");
       } else if (starts("<![CDATA[")) {
+        ++nodes;  // a text of its own
         problem = skip_past(9, "]]>", "an unterminated character data section");
       } else if (starts("<?")) {
         problem = skip_past(2, "?>", "an unterminated processing instruction");
@@ -163,11 +171,19 @@ class scanner {
 
   std::string_view s_;
   std::size_t at_ = 0;
+
+ public:
+  // Elements, attributes and text runs seen: the nodes a parse would build.
+  std::size_t nodes = 0;
 };
 
 }  // namespace
 
-std::string xml_wellformed_problem(const std::string& bytes) {
+std::string xml_wellformed_problem(const std::string& bytes, std::size_t* nodes) {
+  if (nodes) *nodes = 0;
   if (bytes.find('\0') != std::string::npos) return "a zero byte in the text";
-  return scanner(bytes).run();
+  scanner scan(bytes);
+  std::string problem = scan.run();
+  if (nodes) *nodes = scan.nodes;
+  return problem;
 }

@@ -12,12 +12,19 @@
 #include <string>
 #include <vector>
 
+#include <wx/filename.h>
+#include <wx/intl.h>
+
+#include <GL/glew.h>
+
 #include "../net/udp_listener.h"
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
 #include "app/zvr_app.h"
 #include "app_session.h"
 #include "clips/clip.h"
+#include "log_capture.h"
+#include "media/globalmediacache.h"
 #include "preload/preload_bank.h"
 #include "core/process_state.h"
 #include "core/zvr_clock.h"
@@ -217,6 +224,82 @@ TEST_F(RealMainWindowSet, ARealDragFromTheLayerPanelOntoTheSetAddsAPatchWithTheT
   // Drawn in the grid from the next frame on.
   ASSERT_TRUE(frame());
   EXPECT_GT(g_set->patches[0]->screen_rect.x2, g_set->patches[0]->screen_rect.x1);
+}
+
+
+// The preview of a patch, RGBA; the GL context is current.
+std::vector<unsigned char> preview_texels(const zvr_patch& patch) {
+  std::vector<unsigned char> texels(static_cast<std::size_t>(zvr_patch::preview_size) * zvr_patch::preview_size * 4);
+  glBindTexture(GL_TEXTURE_2D, patch.preview_texture);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return texels;
+}
+
+bool all_zero(const std::vector<unsigned char>& bytes) {
+  for (const unsigned char b : bytes)
+    if (b != 0) return false;
+  return true;
+}
+
+// A patch made with Alt held records no track: dragged from the layer panel
+// onto the set with the real pointer and keys, it shows an empty preview of
+// its own (not the picture of the patch made before it), and a show holding
+// it saves and loads back without a box.
+TEST_F(RealMainWindowSet, APatchMadeWithAltHeldIsEmptyAndItsShowLoadsBack) {
+  editor_instance->switch_tab(zvr_editor::set_page);
+  ASSERT_TRUE(frame());
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  // The patch before: the first track shows a blue still.
+  std::unique_ptr<zvr_clip> still = zvr_test::still_clip(zvr_test::write_still("alt_patch", {30, 90, 200}, 16, 12));
+  ASSERT_NE(still, nullptr);
+  ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(still.get()), 0, 0));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(frame());
+  zvr_patch_name_answers::queue("Blue");
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  g_set->create_patch_snapshot(1);
+  ASSERT_EQ(g_set->patch_count(), 1u);
+  const std::vector<unsigned char> blue = preview_texels(*g_set->patches[0]);
+  ASSERT_FALSE(all_zero(blue)) << "the patch before has a picture";
+  g_set->active_patch = zvr_wptr<zvr_patch>();  // no question of replacing it
+  ASSERT_TRUE(frame());
+
+  zvr_patch_name_answers::queue("Empty");
+  ASSERT_TRUE(keys({{"Alt_L", true}}, [] { return true; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(move_to(screen_point_of(*g_layermanager, 0.3f, 0.95f)));
+  ASSERT_TRUE(real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() == g_layermanager; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(move_to(screen_point_of(*g_set, 0.5f, 0.7f)));
+  ASSERT_TRUE(frame());
+  const bool made = real({"mouseup", "1"}, [] { return g_set->patch_count() == 2; });
+  ASSERT_TRUE(keys({{"Alt_L", false}}, [] { return true; }));
+  ASSERT_TRUE(made) << "no patch was made";
+  zvr_patch& empty = *g_set->patches[1];
+  EXPECT_EQ(empty.title_text(), "Empty");
+  EXPECT_EQ(empty.patch_element().FirstChildElement("Track"), nullptr) << "Alt records no track";
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  EXPECT_TRUE(all_zero(preview_texels(empty))) << "the patch shows a picture it does not hold";
+  EXPECT_EQ(preview_texels(*g_set->patches[0]), blue);
+
+  const std::string folder = zvr_test::scratch_directory() + "/alt_patch";
+  ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(folder.c_str()), 0700, wxPATH_MKDIR_FULL));
+  const wxFileName show(wxString::FromUTF8((folder + "/empty_patch.zvr").c_str()));
+  ASSERT_TRUE(editor_instance->save_file(show));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    zvr_test::log_capture log;
+    ASSERT_TRUE(editor_instance->load_file(show));
+    ASSERT_TRUE(frame());
+    EXPECT_FALSE(log.contains("LS001")) << "a box stopped the load";
+    for (const auto& r : log.records()) EXPECT_NE(r.level, wxLOG_Error) << r.text;
+    ASSERT_EQ(g_set->patch_count(), 2u);
+    EXPECT_EQ(g_set->patches[1]->title_text(), "Empty");
+    canvas_->SetCurrent(*session_->app().get_glcontext());
+    EXPECT_TRUE(all_zero(preview_texels(*g_set->patches[1])));
+    EXPECT_FALSE(all_zero(preview_texels(*g_set->patches[0])));
+  }
+  empty_tracks();
 }
 
 }  // namespace

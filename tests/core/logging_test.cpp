@@ -3,6 +3,7 @@
 #include <thread>
 #include <vector>
 #include <wx/frame.h>
+#include <wx/log.h>
 
 #include "core/config.h"
 #include "core/logging.h"
@@ -188,4 +189,24 @@ TEST_F(LoggingTest, RepeatsFromManyThreadsAreAllCounted) {
   wxLog::FlushActive();  // records of other threads reach the target here
   EXPECT_EQ(cfg_->get_int("/stability/", "lasterrcount", -1), threads * each - 1);
   EXPECT_EQ(errors().size(), 5u);
+}
+
+// Inside a path scope the reports of this thread name what it shows for the
+// path (the innermost scope first), errors and information alike; other
+// threads' reports and those after it are as written.
+TEST_F(LoggingTest, APathScopeNamesTheShownPathInThisThreadsReports) {
+  {
+    const zvr_log_path_scope show("/tmp/zvr-show-ab12/", "/shows/a.zvr: ");
+    const zvr_log_path_scope kept("/tmp/zvr-show-ab12/kept.", "the show before /shows/a.zvr, its ");
+    log_error("K041: not loaded: /tmp/zvr-show-ab12/zvr_saved.zvrkeystone2");
+    log_info_text("kept in /tmp/zvr-show-ab12/kept.zvs");
+    std::thread other([] { log_info_text("elsewhere: /tmp/zvr-show-ab12/zvr_saved.zvs"); });
+    other.join();
+  }
+  log_error("K041: after: /tmp/zvr-show-ab12/zvr_saved.zvs");
+  wxLog::FlushActive();  // the other thread's record
+  EXPECT_EQ(errors(), (std::vector<std::string>{"K041: not loaded: /shows/a.zvr: zvr_saved.zvrkeystone2",
+                                                "K041: after: /tmp/zvr-show-ab12/zvr_saved.zvs"}));
+  EXPECT_EQ(statuses(), (std::vector<std::string>{"kept in the show before /shows/a.zvr, its zvs",
+                                                  "elsewhere: /tmp/zvr-show-ab12/zvr_saved.zvs"}));
 }

@@ -145,4 +145,22 @@ TEST_F(ReplacingFile, ThePartialFileOfALiveWriterStays) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
+
+// A scratch copy (a show load's kept members) is written and renamed in
+// place all the same, only not synced; outside the scope commits sync again.
+TEST_F(ReplacingFile, AScratchCopyReplacesItsTargetWithoutTheSync) {
+  const std::string target = folder_ + "kept.zvs";
+  for (const char* text : {"<first/>", "<second/>"}) {
+    const zvr_scratch_writes_scope scratch;
+    zvr_replacing_file writing(target);
+    ASSERT_TRUE(writing.is_open());
+    std::fputs(text, writing.stream());
+    ASSERT_TRUE(writing.commit(0600));
+    EXPECT_EQ(fs::file_size(target), std::string(text).size());
+  }
+  std::size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(folder_)) entries += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(entries, 1u) << "a partial file was left";
+}
+
 }  // namespace

@@ -372,6 +372,20 @@ wxString raw_document(const std::string& attributes, const std::string& picture_
                     body + "</paragraphlayout></richtext>");
 }
 
+// `count` paragraphs, each of `runs` text runs of `text`, written out
+// directly: the toolkit would take minutes to make the large ones.
+wxString paragraphs_document(std::size_t count, const std::string& text, std::size_t runs = 1) {
+  std::string paragraph = "<paragraph>";
+  for (std::size_t r = 0; r < runs; ++r) paragraph += "<text fontpointsize=\"12\">" + text + "</text>";
+  paragraph += "</paragraph>";
+  std::string body;
+  body.reserve(paragraph.size() * count);
+  for (std::size_t p = 0; p < count; ++p) body += paragraph;
+  return from_bytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?><richtext version=\"1.0.0.0\" "
+                    "xmlns=\"http://www.wxwidgets.org\"><paragraphlayout>" +
+                    body + "</paragraphlayout></richtext>");
+}
+
 std::string hex_of(const std::vector<uint8_t>& bytes) {
   static const char digits[] = "0123456789ABCDEF";
   std::string out;
@@ -416,6 +430,20 @@ TEST_F(RichTextMediaTest, DocumentsPastWhatTheRenderSizeShowsAreRefused) {
       {"a small picture stretched past four screens",
        raw_document("height=\"5000,4098\"", hex_of(zvr_test::crafted_png(4, 4))),
        "ME017: Rich text refused: the laid-out text is "},
+      // Judged on the document's bytes: the toolkit took minutes to read and lay these out.
+      {"100,000 paragraphs", paragraphs_document(100000, "x"),
+       "ME017: Rich text refused: the text has more than 240 paragraphs, more lines than 4 screens of the render "
+       "size of 320 x 240 show"},
+      {"one line of 70,000 characters", paragraphs_document(1, std::string(70000, 'x')),
+       "ME017: Rich text refused: the text holds more than 65536 characters"},
+      {"one line of 35,000 two-byte letters and references", paragraphs_document(1, std::string(35000, 'x') + [] {
+         std::string more;
+         for (int i = 0; i < 17500; ++i) more += "\xC3\xA9&amp;";
+         return more;
+       }()),
+       "ME017: Rich text refused: the text holds more than 65536 characters"},
+      {"a paragraph of 70,000 styled runs", paragraphs_document(1, "x", 70000),
+       "ME017: Rich text refused: the text holds more than 65536 styled runs"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -433,4 +461,9 @@ TEST_F(RichTextMediaTest, DocumentsPastWhatTheRenderSizeShowsAreRefused) {
   medium->set_rich_text(raw_document("fontpixelsize=\"200\""));
   EXPECT_FALSE(log.contains("ME017"));
   EXPECT_NE(medium->get_rich_text(), shown);
+  // As many paragraphs as the picture has lines, and as many characters as a text may hold.
+  for (const wxString& within : {paragraphs_document(240, "&#233;"), paragraphs_document(1, std::string(65536, 'x'))}) {
+    medium->set_rich_text(within);
+    EXPECT_FALSE(log.contains("ME017: Rich text refused: the text"));
+  }
 }

@@ -81,6 +81,18 @@ TEST(LoadProgressReports, SetTheLineOrGaugeAndPauseTheLoaderWithoutAWindowToShow
   set_progress_gauge(*gauge, 1.5);  // a loader counting past its end
   EXPECT_EQ(gauge->GetValue(), 100);
   EXPECT_FALSE(dialog->IsShown()) << "only the live progress window shows itself";
+  // Within a frame's work the reports set and repaint, and never pause.
+  EXPECT_TRUE(progress_pauses());
+  {
+    const zvr_progress_unpaused_scope frame;
+    EXPECT_FALSE(progress_pauses());
+    wxString framed = "framed.mov";
+    set_progress_status(*line, framed);
+    EXPECT_EQ(line->GetLabel(), framed);
+    set_progress_gauge(*gauge, 0.5);
+    EXPECT_EQ(gauge->GetValue(), 50);
+  }
+  EXPECT_TRUE(progress_pauses());
   dialog->Destroy();
 }
 

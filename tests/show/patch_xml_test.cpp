@@ -280,7 +280,6 @@ TEST_F(patch_xml_test, damaged_previews_are_reported_and_the_rest_of_the_element
       {"empty data", element_with("title=\"T\"", ""), "LS003"},
       {"no picture", element_with("title=\"T\"", not_a_picture), "LS003"},
       {"no PreviewPic", "<ZorvanderPatch_V2_0 title=\"T\"><Track/></ZorvanderPatch_V2_0>", "LS001:Cannot load patch"},
-      {"no Track", "<ZorvanderPatch_V2_0 title=\"T\"/>", "LS001:Cannot load patch"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

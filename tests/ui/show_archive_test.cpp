@@ -157,6 +157,8 @@ TEST(ShowArchive, TheDirectoryIsCheckedBeforeAnyEntryIsRead) {
       {"one member past a member's bound", claiming(static_cast<uint32_t>(max_show_entry_bytes) + 1, 4),
        "zvr_saved.zvs is too large"},
       {"members past it together", many_claiming(60u << 20), "too large"},
+      {"two members within theirs, past the show's together", claiming(50u << 20, 50u << 20),
+       "(100 MB unpacked in all, at most 96 MB)"},
       {"the zip64 size mark", claiming(0xFFFFFFFFu, 4), "more than a show"},
       {"more entries than a show has", many, "entries"},
       {"the zip64 directory mark", zip64, "more than a show"},

@@ -114,7 +114,7 @@ TEST_F(ShowFile, AFailedSaveLeavesThePreviousShowAndSaysWhy) {
     show.fail_save = c.fail_save;
     show.content["zvs"] = "<set n=\"changed\"/>";
     EXPECT_FALSE(save(show, c.target));
-    EXPECT_TRUE(log.contains(std::string(c.code) + ":")) << c.code;
+    EXPECT_TRUE(log.contains(c.code)) << c.code;
   }
   EXPECT_EQ(read(target_), before);
 }
@@ -199,19 +199,29 @@ TEST_F(ShowFile, ABadArchiveChangesNoMemberAndSaysWhy) {
   fake_show saved;
   ASSERT_TRUE(save(saved, target_));
   const std::string good = read(target_);
-  std::string no_member, not_xml;
+  std::string no_member, not_xml, many_nodes;
   wxString why;
   ASSERT_TRUE(pack_show_archive({{"notes.txt", "an operator's own zip"}}, no_member, why));
   ASSERT_TRUE(pack_show_archive({{"zvr_saved.zvs", "<set/>"}, {"zvr_saved.zvrplaylist", "<playlist"}}, not_xml, why));
+  // Within every bound of bytes (8 MB of empty elements), but a parse would take gigabytes:
+  // the members' nodes are counted together.
+  std::string empties;
+  for (std::size_t i = 0; i < max_show_xml_nodes / 2; ++i) empties += "<a/>";
+  ASSERT_TRUE(pack_show_archive({{"zvr_saved.zvs", "<set>" + empties + "</set>"},
+                                 {"zvr_saved.zvrplaylist", "<playlist>" + empties + "</playlist>"}},
+                                many_nodes, why));
   const struct {
     const char* what;
     std::string bytes;
     const char* code;
   } cases[] = {
-      {"not a zip", "<zvr_showfile/>", "S033"},
-      {"a truncated zip", good.substr(0, good.size() / 2), "S033"},
-      {"no member at all", no_member, "S034"},
-      {"a member that is not XML", not_xml, "S035"},
+      {"not a zip", "<zvr_showfile/>", "S033:"},
+      {"a truncated zip", good.substr(0, good.size() / 2), "S033:"},
+      {"no member at all", no_member, "S034:"},
+      {"a member that is not XML", not_xml, "S035:"},
+      {"members of more nodes than a show may hold", many_nodes,
+       "S044: Show not loaded, its members hold 2000002 elements, attributes and texts, more than a show may (at "
+       "most 2000000): "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -221,7 +231,7 @@ TEST_F(ShowFile, ABadArchiveChangesNoMemberAndSaysWhy) {
     show.content["zvs"] = "<set n=\"current\"/>";
     zvr_test::log_capture log;
     EXPECT_FALSE(load(show, file));
-    EXPECT_TRUE(log.contains(std::string(c.code) + ":")) << c.code;
+    EXPECT_TRUE(log.contains(c.code)) << c.code;
     EXPECT_TRUE(show.loads.empty()) << "a member was touched";
     EXPECT_EQ(show.content["zvs"], "<set n=\"current\"/>");
   }

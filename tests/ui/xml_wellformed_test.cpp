@@ -58,4 +58,24 @@ TEST(XmlWellformed, WrittenDocumentsPassAndBrokenOnesAreNamed) {
   }
 }
 
+
+// What a parse would build is counted as the check passes over the bytes:
+// elements, attributes and text runs, never comments or blanks.
+TEST(XmlWellformed, TheNodesAParseWouldBuildAreCounted) {
+  const struct {
+    const char* xml;
+    std::size_t nodes;
+  } cases[] = {
+      {"<a/>", 1},
+      {"<?xml version=\"1.0\"?>\n<a x=\"1\" y='2'>text<b/> <!-- c --> <c>more</c>\n</a>", 7},
+      {"<a>\n  <b/>\n  <![CDATA[x]]>\n</a>", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xml);
+    std::size_t nodes = 99;
+    EXPECT_EQ(xml_wellformed_problem(c.xml, &nodes), "");
+    EXPECT_EQ(nodes, c.nodes);
+  }
+}
+
 }  // namespace
