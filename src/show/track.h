@@ -141,6 +141,7 @@ class zvr_track : public zvr_widget, public zvr_previewable, public zvr_glslprox
   void composite_key(t_picture_key& key) const;
 
   int64_t program_generations_ = 0;
+  bool taking_value_ = false;  // in setValue: the fader's report of it is no new value
   t_composite_slots slots_;  // kept to reuse its storage frame after frame
   t_wrap_samplers wrap_samplers_;
 };
