@@ -164,15 +164,12 @@ void zvr_playlistitem::set_preload_index(int32_t index) {
     // A place the bank does not have yet (the editor offers 1 to 500 in a
     // small bank): the cell keeps the index the operator gave it, and its
     // rehearsal range is taken from the place once one is there.
-    if (index < 1) return;
-    if (shown && index_control) PreloadIndexString = index_control->pool_text;
-    if (index == PreloadIndex) return;
+    if (index < 1 || index == PreloadIndex) return;
     RehearsalInTime = RehearsalOutTime = playlistitem_unset;
     PreloadIndex = index;
+    if (shown && index_control) PreloadIndexString = index_control->pool_text;
     return;
   }
-  // A pool that draws the index the cell has already keeps its text too.
-  if (index == PreloadIndex && shown && index_control) PreloadIndexString = index_control->pool_text;
   if (clip->media) {
     ClipPlayMode = clip->media->get_type() == media_kind::live_capture ? "loop" : "oneshot";
     if (zvr_choice2* choice = zvr_cellpropertyeditor::play_mode_choice.get(); choice && shown)
