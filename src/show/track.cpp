@@ -173,25 +173,24 @@ void zvr_track::child_changed(float child_index, float value, float, float kind)
   }
 }
 
+zvr_track::taking_value_scope::taking_value_scope(zvr_track& track) : track_(track) { track_.taking_value_ = true; }
+zvr_track::taking_value_scope::~taking_value_scope() { track_.taking_value_ = false; }
+
 void zvr_track::setValue(float v) {
   // The fader tells the track of its own setValue: the track (and its
   // partner) is already taking the value then.
   if (taking_value_) return;
-  taking_value_ = true;
+  const taking_value_scope taking(*this);
   zvr_widget::setValue(v);
   fader.setValue(getValue());
-  if (crossfade_on()) {
-    const std::vector<zvr_track*> pair = track_crossfade_pair();
-    zvr_track* partner = pair.size() == 2 ? (pair[0] == this ? pair[1] : pair[0]) : nullptr;
-    if (partner && partner != this && !partner->taking_value_) {
-      const float x = getValue();
-      partner->taking_value_ = true;
-      partner->zvr_widget::setValue(1.0f - x);
-      partner->fader.setValue(1.0f - x);
-      partner->taking_value_ = false;
-    }
-  }
-  taking_value_ = false;
+  if (!crossfade_on()) return;
+  const std::vector<zvr_track*> pair = track_crossfade_pair();
+  zvr_track* partner = pair.size() == 2 ? (pair[0] == this ? pair[1] : pair[0]) : nullptr;
+  if (!partner || partner == this || partner->taking_value_) return;
+  const float x = getValue();
+  const taking_value_scope partner_taking(*partner);
+  partner->zvr_widget::setValue(1.0f - x);
+  partner->fader.setValue(1.0f - x);
 }
 
 void zvr_track::set_crossfade_button(bool on) {
