@@ -412,7 +412,16 @@ void zvr_clip::copy_settings_from(zvr_clip& other) {
   position = other.position;
   currentFrame = other.currentFrame;
 
-  effect_names = other.effect_names;
+  // One name a slot, "0-No-Effect" for an empty one: a chain chosen on the
+  // other's slots leaves its empty slots out, and laid on the copy's slots
+  // in order it would move every effect after a gap one slot up.
+  effect_names.Clear();
+  const std::size_t slots = std::max(other.effect_choices.size(), other.effect_names.size());
+  for (std::size_t k = 0; k < slots; ++k) {
+    const int32_t index = other.effect_index_of_slot(static_cast<int32_t>(k));
+    effect_names.Add(index < 0 ? wxString("0-No-Effect") : other.effect_names[static_cast<std::size_t>(index)]);
+  }
+  if (effect_names.empty()) effect_names.Add("0-No-Effect");
   for (std::size_t i = 0; i < effect_names.size(); ++i) {
     if (i < effect_choices.size() && effect_choices[i]) effect_choices[i]->select_string(effect_names[i]);
     if (!g_effectmanager) continue;

@@ -1,5 +1,6 @@
 #include "core/text_control_values.h"
 
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <muParser.h>
@@ -23,6 +24,17 @@ void replace_text(wxTextCtrl* control, const wxString& text, long insertion) {
   control->SetInsertionPoint(insertion < 0 ? 0 : (insertion > last ? last : insertion));
 }
 
+// The text as a decimal number: the toolkit's reading also takes
+// hexadecimal ("0x.5", "-0x1p3"), which nobody types as a number here, so a
+// letter other than an exponent's refuses the text.
+bool read_decimal(const wxString& text, double& number) {
+  for (const wxUniChar c : text) {
+    const wxUniChar::value_type v = c.GetValue();
+    if (v < 128 && std::isalpha(static_cast<int>(v)) && v != 'e' && v != 'E') return false;
+  }
+  return text.ToDouble(&number);
+}
+
 }  // namespace
 
 void set_textctrl_float(wxTextCtrl* control, float value) {
@@ -38,7 +50,7 @@ void get_textctrl_float(wxTextCtrl* control, float& value) {
   double number = 0.0;
   // "inf", "nan" and numbers beyond a float read as numbers too; taken, they
   // would spread into the values as infinities.
-  if (control->GetValue().ToDouble(&number) && std::isfinite(number) && std::fabs(number) <= FLT_MAX)
+  if (read_decimal(control->GetValue(), number) && std::isfinite(number) && std::fabs(number) <= FLT_MAX)
     value = static_cast<float>(number);
 }
 
@@ -48,7 +60,7 @@ bool step_textctrl_digit(wxTextCtrl* control, const wxKeyEvent& event) {
   if (key == WXK_RETURN) return true;
   const wxString text = control->GetValue();
   double number = 0.0;
-  if (!text.ToDouble(&number)) return false;
+  if (!read_decimal(text, number)) return false;
   long caret = control->GetInsertionPoint();
   if (caret <= 0) caret = 1;
   const int dot = text.Find('.');

@@ -61,6 +61,8 @@ void zvr_dialog_3Dtransformation_camera::on_close(wxCloseEvent&) {
 void zvr_dialog_3Dtransformation_camera::on_char_hook(wxKeyEvent& event) {
   auto* text = dynamic_cast<wxTextCtrl*>(FindFocus());
   if (text && step_textctrl_digit(text, event)) {
+    // Return ends the entry as keypad Enter does: the formula first.
+    if (event.GetKeyCode() == WXK_RETURN) evaluate_textctrl_expression(text);
     camera_->apply_dialog();
     return;
   }

@@ -63,6 +63,8 @@ void zvr_dialog_3Dtransformation::on_child_focus(wxChildFocusEvent& event) {
 void zvr_dialog_3Dtransformation::on_char_hook(wxKeyEvent& event) {
   auto* text = dynamic_cast<wxTextCtrl*>(FindFocus());
   if (text && step_textctrl_digit(text, event)) {
+    // Return ends the entry as keypad Enter does: the formula first.
+    if (event.GetKeyCode() == WXK_RETURN) evaluate_textctrl_expression(text);
     handle_->apply_dialog();
     return;
   }

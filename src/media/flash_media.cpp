@@ -171,7 +171,11 @@ void zvr_cached_swf::loadFrame(int32_t frame, int32_t) {
   glPushAttrib(k_all_attribute_bits);
   const int32_t now = frame_time_ms.load();
   try {
-    if (follow) instance->goto_frame(frame);
+    if (follow)
+      instance->goto_frame(frame);
+    else if (followed_last_render)
+      instance->play();  // a raised limit: the movie runs on by itself from where the clip left it
+    followed_last_render = follow;
     instance->advance(static_cast<double>(static_cast<int64_t>(now) - last_render_time) * 0.001);
     if (instance->has_looped()) instance->restart();
     instance->set_display_viewport(0, 0, static_cast<int>(w), static_cast<int>(h));

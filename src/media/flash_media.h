@@ -55,6 +55,8 @@ class zvr_cached_swf : public zvr_cached_media {
  private:
   // ---- main thread only ----
   int32_t last_render_time = 0;  // frame time in ms of the last render
+  // The last render set the movie to the clip's frame (which stops it there).
+  bool followed_last_render = false;
   uint32_t texture = 0;          // the current frame's pooled texture
   // Made by the first render: a medium may be built with no context current.
   zvr_gl_name<zvr_swf_detail::make_framebuffer, zvr_swf_detail::free_framebuffer> framebuffer{nullptr};

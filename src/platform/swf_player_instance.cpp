@@ -179,6 +179,12 @@ void movie_instance::goto_frame(int frame) {
   clock_ = 0.0;
 }
 
+void movie_instance::play() {
+  if (root_->playing) return;
+  root_->playing = true;
+  clock_ = 0.0;
+}
+
 void movie_instance::advance(double seconds) {
   if (!std::isfinite(seconds) || seconds <= 0.0) return;
   const double fps = definition_->header.rate > 0 ? definition_->header.rate / 256.0 : k_fallback_fps;

@@ -71,6 +71,9 @@ class movie_instance {
   // there; as a seek from outside, it runs none of the main timeline's
   // actions (those of sprites it places run).
   void goto_frame(int frame);
+  // Lets the main timeline play on from the frame it stands on (after a
+  // goto_frame stopped it), the clock from there.
+  void play();
   // Moves the clock on by whole frame times. Negative or unusable times do nothing.
   void advance(double seconds);
   // The main timeline wrapped since the last restart.

@@ -230,7 +230,8 @@ void zvr_cellpropertyeditor::build() {
     p.set_x2(1.0f);
     p.set_y2(7.0f);
     p.resize_limits = {0.0f, 0.0f, 15.0f, 7.0f};
-    p.set_x2(p.box.x1 + 15.0f);
+    // Drawn 15 wide; the resize corner folds it back to the 1 of the base box.
+    p.box.x2 = p.box.x1 + 15.0f;
     p.box.y1 = p.box.y2 - 7.0f;
     p.base_box.y1 = p.box.y1;
     p.resize_pivot.transX = p.box.x2;

@@ -183,5 +183,7 @@ class zvr_playlist : public zvr_widget,
   wxString start_timecode;
   std::recursive_mutex timecode_mutex;
   int32_t pause_time = 0;  // frame time (ms) of the last pause toggle or release
+  // The clock displays showed a time warp's date and time when last drawn.
+  bool warp_shown = false;
   t_playlist_editor_links editor_links;
 };

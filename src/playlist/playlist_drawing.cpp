@@ -52,7 +52,9 @@ void zvr_playlist::draw() {
     set_colour(playlist_control_colour);
     rehearsal_panel.draw();
     rehearsal_panel.begin_clip();
-    matrix_translate(0.0f, rehearsal_panel.box.y1, 0.0f);
+    // In front of the panel: at its depth the panel, drawn first, would be
+    // the pointer's first hit and take the clicks meant for the label.
+    matrix_translate(0.0f, rehearsal_panel.box.y1, 0.01f);
     const bool on = rehearsal_switch.getValue() > 0.5f;
     const float* strip_colour = on ? playlist_rehearsal_colour : playlist_control_colour;
     set_colour(strip_colour);
@@ -73,7 +75,11 @@ void zvr_playlist::draw() {
   // Transport block: the transport row and the cue row above it.
   modelview_scope block;
   matrix_translate(0.0f, box.y2 - 3.5f - panel_h, 0.0f);
-  if (zvr_iotimer::warp_running()) {
+  const bool warping = zvr_iotimer::warp_running();
+  // A warp that ended or was stopped leaves the displays to the cues again.
+  if (warp_shown && !warping) update_cue_displays();
+  warp_shown = warping;
+  if (warping) {
     running_cue_time.text = zvr_iotimer::warp_date_text;
     next_cue_time.text = zvr_iotimer::warp_time_text;
   } else if (c) {
@@ -153,13 +159,21 @@ void zvr_playlist::draw() {
     const float vbar_w = vertical_scroll.screen_rect.x2 - vertical_scroll.screen_rect.x1;
     const float clip_x1 = screen_rect.x1, clip_y1 = zoom_slider.screen_rect.y2 + 3.0f;
     push_scissor(saved, clip_x1, clip_y1, clip_x1 + screen_w - vbar_w - 3.0f, clip_y1 + screen_h);
-    for (const auto& owned : containers) {
-      zvr_playlistcontainer& container = *owned;
+    // The containers lie side by side, each as wide as the visible grid; the
+    // row is moved left so that the active one fills the grid. The others lie
+    // outside the clip, where the pointer does not find them.
+    const float container_w = (30.0f - 17.0f * px_x) / z;
+    const int32_t shown = active() ? active_container : 0;
+    matrix_translate(-container_w * static_cast<float>(shown), 0.0f, 0.0f);
+    for (std::size_t i = 0; i < containers.size(); ++i) {
+      zvr_playlistcontainer& container = *containers[i];
       set_colour(playlist_background_colour);
-      container.set_x2((30.0f - 17.0f * px_x) / z);
+      container.set_x2(container_w);
       container.set_y2((16.0f - 17.0f * px_y) / z);
       container.draw();
       matrix_translate(container.get_width(), 0.0f, 0.0f);
+      // The scroll bars' thumbs are the shown container's.
+      if (static_cast<int32_t>(i) != shown) continue;
 
       float content_h = 0.0f;
       if (!container.columns.empty())

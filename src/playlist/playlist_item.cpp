@@ -156,10 +156,20 @@ bool zvr_playlistitem::shows_in_property_editor() const {
 void zvr_playlistitem::set_preload_index(int32_t index) {
   if (!zvr_preloadbank::instance) return;
   const zvr_wptr<zvr_preloadclip> clip = zvr_preloadbank::instance->get_clip(index - 1);
-  if (!clip) return;
   // The shared controls show the edited cell and its selection; another cell
   // (one being loaded or retyped) leaves them, and the cells they notify, alone.
   const bool shown = shows_in_property_editor();
+  zvr_intcontrol* const index_control = zvr_cellpropertyeditor::preload_index_control.get();
+  if (!clip) {
+    // A place the bank does not have yet (the editor offers 1 to 500 in a
+    // small bank): the cell keeps the index the operator gave it, and its
+    // rehearsal range is taken from the place once one is there.
+    if (index < 1 || index == PreloadIndex) return;
+    RehearsalInTime = RehearsalOutTime = playlistitem_unset;
+    PreloadIndex = index;
+    if (shown && index_control) PreloadIndexString = index_control->pool_text;
+    return;
+  }
   if (clip->media) {
     ClipPlayMode = clip->media->get_type() == media_kind::live_capture ? "loop" : "oneshot";
     if (zvr_choice2* choice = zvr_cellpropertyeditor::play_mode_choice.get(); choice && shown)
@@ -199,8 +209,7 @@ void zvr_playlistitem::set_preload_index(int32_t index) {
       }
     }
     PreloadIndex = index;
-    if (zvr_intcontrol* control = zvr_cellpropertyeditor::preload_index_control.get(); control && shown)
-      PreloadIndexString = control->pool_text;
+    if (index_control && shown) PreloadIndexString = index_control->pool_text;
   }
 }
 

@@ -147,7 +147,10 @@ void zvr_track::child_changed(float child_index, float value, float, float kind)
   const int32_t k = static_cast<int32_t>(kind);
   switch (id) {
     case fader_id:
-      if (k == -1) setValue(fader.getValue());
+      // Kind 4 is any setValue of the fader (OSC, an IO map line, a route, a
+      // script), -1 a drag: each moves the mix value, the sound's and the
+      // crossfade partner's with it, as a drag does.
+      if (k == -1 || k == 4) setValue(fader.getValue());
       break;
     case crossfade_id: {
       const auto& set_crossfade = track_links().set_crossfade;
@@ -170,17 +173,24 @@ void zvr_track::child_changed(float child_index, float value, float, float kind)
   }
 }
 
+zvr_track::taking_value_scope::taking_value_scope(zvr_track& track) : track_(track) { track_.taking_value_ = true; }
+zvr_track::taking_value_scope::~taking_value_scope() { track_.taking_value_ = false; }
+
 void zvr_track::setValue(float v) {
-  fader.setValue(v);
+  // The fader tells the track of its own setValue: the track (and its
+  // partner) is already taking the value then.
+  if (taking_value_) return;
+  const taking_value_scope taking(*this);
   zvr_widget::setValue(v);
+  fader.setValue(getValue());
   if (!crossfade_on()) return;
   const std::vector<zvr_track*> pair = track_crossfade_pair();
-  if (pair.size() != 2) return;
-  zvr_track* partner = pair[0] == this ? pair[1] : pair[0];
-  if (!partner || partner == this) return;
+  zvr_track* partner = pair.size() == 2 ? (pair[0] == this ? pair[1] : pair[0]) : nullptr;
+  if (!partner || partner == this || partner->taking_value_) return;
   const float x = getValue();
-  partner->fader.setValue(1.0f - x);
+  const taking_value_scope partner_taking(*partner);
   partner->zvr_widget::setValue(1.0f - x);
+  partner->fader.setValue(1.0f - x);
 }
 
 void zvr_track::set_crossfade_button(bool on) {

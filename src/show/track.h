@@ -141,6 +141,18 @@ class zvr_track : public zvr_widget, public zvr_previewable, public zvr_glslprox
   void composite_key(t_picture_key& key) const;
 
   int64_t program_generations_ = 0;
+  // In setValue: the fader's report of its own change is no new value.
+  bool taking_value_ = false;
+  class taking_value_scope {
+   public:
+    explicit taking_value_scope(zvr_track& track);
+    ~taking_value_scope();
+    taking_value_scope(const taking_value_scope&) = delete;
+    taking_value_scope& operator=(const taking_value_scope&) = delete;
+
+   private:
+    zvr_track& track_;
+  };
   t_composite_slots slots_;  // kept to reuse its storage frame after frame
   t_wrap_samplers wrap_samplers_;
 };

@@ -21,6 +21,7 @@
 #include "controls/integer_control.h"
 #include "controls/integer_control_dialog.h"
 #include "controls/integer_field.h"
+#include "controls/panel.h"
 #include "controls/text_buttons.h"
 #include "io/timer_dialogs.h"
 #include "modal_steps.h"
@@ -161,6 +162,39 @@ TEST_F(RealCellPropertyEditor, TheTimeDialogTakesReturnAndTheRowCommentDialogSho
   EXPECT_EQ(cell.CondJumpName, "Finale");
 }
 
+// The timeline cell's settings panel narrows by its resize corner, dragged
+// left with the real pointer, down to its folded width.
+TEST_F(RealCellPropertyEditor, TheTimelinePanelNarrowsByItsResizeCorner) {
+  zvr_playlistitem& cell = *grid().get_item(0, 0);
+  cell.set_type(playlistitem_timeline);
+  ASSERT_TRUE(edit(cell));
+  zvr_panel& panel = *ed::timeline_panel;
+  ASSERT_FLOAT_EQ(panel.box.x2 - panel.box.x1, 15.0f) << "drawn at its full width";
+  const zvr_widget& grip = panel.resize_pivot;
+  ASSERT_GT(grip.screen_rect.x2 - grip.screen_rect.x1, 2.0f) << "the resize corner is drawn";
+  const wxPoint from = screen_point_of(grip, 0.5f, 0.5f);
+  const int panel_pixels = static_cast<int>(panel.screen_rect.x2 - panel.screen_rect.x1);
+  const wxPoint to(from.x - panel_pixels / 3, from.y);
+  const auto n = [](int v) { return std::to_string(v); };
+  ASSERT_TRUE(move_to(from) && frame());
+  ASSERT_TRUE(real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
+  for (int i = 1; i <= 4; ++i)
+    ASSERT_TRUE(real({"mousemove", n(from.x + (to.x - from.x) * i / 4), n(from.y)}, [] { return true; }) && frame());
+  ASSERT_TRUE(real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }) && frame());
+  const float narrowed = panel.box.x2 - panel.box.x1;
+  EXPECT_LT(narrowed, 12.0f) << "a third of its width to the left";
+  EXPECT_GT(narrowed, 7.0f);
+
+  // To its left edge: folded to one unit, the spline almost the whole width.
+  const wxPoint folded(screen_point_of(panel, 0.0f).x + 2, from.y);
+  const wxPoint grip_now = screen_point_of(grip, 0.5f, 0.5f);
+  ASSERT_TRUE(move_to(grip_now) && frame());
+  ASSERT_TRUE(real({"mousedown", "1"}, [] { return g_widgetregistry->active_widget.get() != nullptr; }));
+  ASSERT_TRUE(real({"mousemove", n(folded.x), n(folded.y)}, [] { return true; }) && frame());
+  ASSERT_TRUE(real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }) && frame());
+  EXPECT_FLOAT_EQ(panel.box.x2 - panel.box.x1, 1.0f);
+}
+
 // The preload index of a trigger cell takes numbers up to 500 in its
 // settings dialog, in a bank of fewer places.
 TEST_F(RealCellPropertyEditor, ThePreloadIndexTakesFiveHundred) {
@@ -190,6 +224,44 @@ TEST_F(RealCellPropertyEditor, ThePreloadIndexTakesFiveHundred) {
   ASSERT_TRUE(double_click(index, steps)) << "stuck at step " << steps.failed_at();
   EXPECT_EQ(index.value, 500);
   EXPECT_EQ(index.max_value, 500);
+  EXPECT_EQ(cell.PreloadIndex, 500) << "the cell takes the index its box shows";
+}
+
+// A preload index typed in the box of a trigger cell stays with the cell,
+// also for a place past the bank's last one: another cell edited and this
+// one again shows it.
+TEST_F(RealCellPropertyEditor, APreloadIndexTypedInItsBoxStaysWithTheCell) {
+  zvr_playlistitem& cell = *grid().get_item(0, 0);
+  zvr_playlistitem& other = *grid().get_item(0, 1);
+  cell.set_type(playlistitem_trigger);
+  other.set_type(playlistitem_trigger);
+  ASSERT_TRUE(edit(cell));
+  zvr_intcontrol& index = *ed::preload_index_control;
+  zvr_dialog_intcontrol* dialog = nullptr;
+  const operator_steps steps({
+      [&] {
+        dialog = mapped_top_level<zvr_dialog_intcontrol>();
+        return dialog != nullptr;
+      },
+      [&] {
+        return click_on(*dialog->number_field->text) &&
+               keyboard_.send(x_window_titled(dialog->GetTitle().utf8_string()), zvr_test::typing("42"));
+      },
+      [&] {
+        if (dialog->number_field->GetText() != "42") return false;
+        wxWindow* ok = dialog->FindWindow(wxID_OK);
+        return ok && click_on(*ok);
+      },
+      [&] { return shown_top_level<zvr_dialog_intcontrol>() == nullptr; },
+  });
+  ASSERT_TRUE(double_click(index, steps)) << "stuck at step " << steps.failed_at();
+  ASSERT_EQ(index.value, 42);
+  EXPECT_EQ(cell.PreloadIndex, 42);
+  ASSERT_TRUE(edit(other));
+  EXPECT_NE(index.value, 42) << "the other cell's index shows";
+  ASSERT_TRUE(edit(cell));
+  EXPECT_EQ(index.value, 42) << "the cell's own index shows again";
+  EXPECT_EQ(cell.PreloadIndex, 42);
 }
 
 // Clear Playlist from the main menu: the running and next cue displays

@@ -949,6 +949,20 @@ TEST_F(RealKeystone3D, TheViewsAndTheObjectsMenusSetPreviewViewScaleAndATypedTra
       << "the output does not show the cube moved right (mean x " << x_before << " before, " << mean_x_of(moved, k_red)
       << " after)";
   expect_main_window_draws("the transform dialog");
+
+  // A formula confirmed with Return is computed, as keypad Enter does; a
+  // hexadecimal text is refused and the field shows the value again.
+  wxTextCtrl* ty = dialog->field(zvr_dialog_3Dtransformation::ty);
+  ASSERT_TRUE(type_into(*dialog, *ty, "13/4"));
+  ASSERT_TRUE(zvr_test::pump_until([&] { return std::abs(object.translation.y - 3.25f) < 1e-4f; }, 5000))
+      << "the formula with Return is not the object's (" << object.translation.y << ", the field shows "
+      << ty->GetValue() << ")";
+  ASSERT_TRUE(type_into(*dialog, *ty, "-0x.5"));
+  EXPECT_TRUE(zvr_test::pump_until([&] {
+    double shown = 0.0;
+    return ty->GetValue().ToDouble(&shown) && std::abs(shown - 3.25) < 1e-6;
+  }, 5000)) << "the field shows " << ty->GetValue();
+  EXPECT_FLOAT_EQ(object.translation.y, 3.25f) << "a hexadecimal text is no number";
 }
 
 

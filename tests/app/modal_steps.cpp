@@ -40,7 +40,7 @@ std::vector<std::pair<std::string, bool>> typing(const std::string& text) {
   std::vector<std::pair<std::string, bool>> steps = {
       {"Control_L", true}, {"a", true}, {"a", false}, {"Control_L", false}};
   for (const char c : text) {
-    const std::string key = c == '/' ? "slash" : c == '.' ? "period" : std::string(1, c);
+    const std::string key = c == '/' ? "slash" : c == '.' ? "period" : c == '-' ? "minus" : std::string(1, c);
     steps.push_back({key, true});
     steps.push_back({key, false});
   }

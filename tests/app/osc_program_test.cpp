@@ -57,6 +57,8 @@
 #include "net/osc_unknown_addresses.h"
 #include "oscdump_listener.h"
 #include "output_pictures.h"
+#include "preload/preload_bank.h"
+#include "preload/preload_clip.h"
 #include "show/layer.h"
 #include "show/track.h"
 #include "show/track_manager.h"
@@ -244,6 +246,62 @@ TEST_F(OscProgram, AnEffectParameterIsAddressedByItsSlotWithAnEmptySlotBefore) {
   // Brightness 1.5 adds half of full scale: 100 + 127.
   ASSERT_TRUE(frame());
   EXPECT_TRUE(centre_near(227)) << output_centre()[0];
+}
+
+// A preload place showing Invert, nothing, Brightness-Contrast, nothing
+// launches a clip with the same four slots: on the live layer effect/3 is
+// Brightness-Contrast and effect/2 is nothing.
+TEST_F(OscProgram, ALaunchedClipKeepsItsPlacesEmptyEffectSlots) {
+  zvr_test::write_settings({{"/windows/out/", "use_different_rendersize", "1"},
+                            {"/windows/out/", "rendersizeX", "64"},
+                            {"/windows/out/", "rendersizeY", "36"},
+                            {"/windows/misc/", "layer_default_fadein", "0"}});
+  start();
+  ASSERT_NE(g_effectmanager, nullptr);
+  ASSERT_NE(zvr_preloadbank::instance, nullptr);
+  zvr_preloadbank& bank = *zvr_preloadbank::instance;
+  session_->app().main_frame()->canvas->SetCurrent(*session_->app().get_glcontext());
+  bank.import_multiple_clips({zvr_test::write_still("launch-grey", {100, 100, 100}, 64, 36)}, 0);
+  zvr_preloadclip* place = bank.get_clip(0).get();
+  ASSERT_NE(place, nullptr);
+  ASSERT_TRUE(frames_until([&] { return place->media != nullptr; }));
+  place->create_settings_panel();
+  ASSERT_EQ(place->effect_choices.size(), 4u);
+  const auto pick = [&](std::size_t slot, const char* effect) {
+    zvr_choice2& choice = *place->effect_choices[slot];
+    const int index = choice.elements->Index(effect, true);
+    ASSERT_GE(index, 1) << effect;
+    choice.setValue(static_cast<float>(index));  // as the operator's pick in the list
+  };
+  pick(0, "Invert");
+  pick(2, "Brightness-Contrast");
+
+  ASSERT_TRUE(send("/zvr/preload/1/flipflop f 1"));
+  ASSERT_TRUE(send("/zvr/preload/1/flipflop f 0"));
+  ASSERT_TRUE(frames_until([&] { return place->launched_layer && place->launched_layer->clip; }));
+  zvr_layer& layer = *place->launched_layer;
+  zvr_clip& live = *layer.clip;
+  const wxArrayString slots = live.effect_names;
+  ASSERT_EQ(slots.size(), 4u);
+  EXPECT_EQ(slots[0], "Invert");
+  EXPECT_EQ(slots[1], "0-No-Effect");
+  EXPECT_EQ(slots[2], "Brightness-Contrast");
+  EXPECT_EQ(slots[3], "0-No-Effect");
+
+  const zvr_wptr<zvr_widget> brightness =
+      g_effectmanager->get_parameter_widget("Brightness-Contrast", zvr_wptr<zvr_widget>(&live), 0);
+  ASSERT_TRUE(brightness);
+  const float before = brightness->getValue();
+  zvr_track& track = *layer.track;
+  const int32_t at = track.find_layer_index(&layer);
+  ASSERT_GE(at, 0);
+  const std::string address = "/zvr/track/" + std::to_string(zvr_trackmanager::instance->active_track + 1) +
+                              "/layer/" + std::to_string(at + 1) + "/clip/effect/";
+  EXPECT_EQ(zvr_widgetresolver::get_path(brightness).utf8_string(), address + "3/param/1");
+  ASSERT_TRUE(send(address + "2/param/1 f 0.1"));
+  ASSERT_TRUE(send(address + "3/param/1 f 0.75"));
+  ASSERT_TRUE(frames_until([&] { return std::fabs(brightness->getValue() - 0.75f) < 1e-3f; }))
+      << "effect/3 does not reach Brightness-Contrast: " << brightness->getValue() << " (was " << before << ")";
 }
 
 TEST_F(OscProgram, LiveSignsComeOncePerSecondAndSyncRepliesWithTheMessageIdFirst) {

@@ -5,12 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <wx/defs.h>
+#include <wx/filename.h>
 #include <wx/image.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "app/gl_canvas.h"
+#include "app/main_frame.h"
+#include "app/menu_ids.h"
+#include "app/zvr_app.h"
+#include "core/config.h"
+#include "core/singleton.h"
+#include "io/io_timer.h"
 #include "controls/control_drawing.h"
 #include "core/matrix_stack.h"
 #include "core/modal_answers.h"
@@ -148,6 +156,128 @@ TEST_F(RealPlaylistInput, CtrlCAndCtrlVCopyAClickedCellOntoAnother) {
   EXPECT_EQ(target.DMXChannel, 12);
   EXPECT_EQ(target.DMXValue, 200);
   EXPECT_EQ(source.Type, playlistitem_send_dmx) << "a copy, not a cut";
+}
+
+// A click on the "Rehearsal Mode" strip turns rehearsal mode on, the next
+// one off again; the switch beside it toggles it too.
+TEST_F(RealPlaylistInput, TheRehearsalModeStripTogglesRehearsalModeByAClick) {
+  const auto on = [this] { return playlist_->rehearsal_switch.getValue() > 0.5f; };
+  ASSERT_FALSE(on());
+  ASSERT_TRUE(point_at(playlist_->rehearsal_label, 0.3f));
+  ASSERT_TRUE(real({"click", "1"}, on)) << "a click on the strip";
+  // Elsewhere on the strip: at the same place the toolkit would take the
+  // two clicks for a double click.
+  ASSERT_TRUE(point_at(playlist_->rehearsal_label, 0.6f));
+  ASSERT_TRUE(real({"click", "1"}, [&] { return !on(); })) << "a second click";
+  ASSERT_TRUE(point_at(playlist_->rehearsal_switch));
+  ASSERT_TRUE(real({"click", "1"}, on)) << "a click on the switch";
+  ASSERT_TRUE(frame());
+  EXPECT_TRUE(on());
+}
+
+// While a time warp runs the playlist's clock displays show its date and
+// time; stopped from the menu or run to its end, they show the cues again.
+TEST_F(RealPlaylistInput, TheClockDisplaysGoBackToTheCuesAfterATimeWarp) {
+  const struct {
+    const char* why;
+    const char* steptype;
+    bool stop_from_menu;
+  } cases[] = {
+      {"stopped from the menu", "0", true},
+      {"ended after its one real second", "1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    {
+      SingletonAccessor<zvr_config> cfg;
+      cfg->set_int("/io/dialog_timewarp", "steptype", std::atoi(c.steptype));
+      cfg->set_string("/io/dialog_timewarp", "stepcount", "1");
+      cfg->set_string("/io/dialog_timewarp", "warpspeed", "100.0");
+    }
+    wxFrame* window = session_->app().main_frame();
+    wxCommandEvent run(wxEVT_MENU, zvr_menu_id::run_time_warp);
+    window->ProcessWindowEvent(run);
+    ASSERT_TRUE(zvr_iotimer::warp_running());
+    ASSERT_TRUE(frame() && frame());
+    const wxString warped_date = playlist_->running_cue_time.text;
+    const wxString warped_time = playlist_->next_cue_time.text;
+    EXPECT_EQ(warped_date, zvr_iotimer::warp_date_text);
+    EXPECT_FALSE(warped_time.empty()) << "the warped time shows";
+    if (c.stop_from_menu) {
+      wxCommandEvent stop(wxEVT_MENU, zvr_menu_id::stop_time_warp);
+      window->ProcessWindowEvent(stop);
+    } else {
+      for (int i = 0; i < 40 && zvr_iotimer::warp_running(); ++i) ASSERT_TRUE(frame(100.0));
+    }
+    ASSERT_FALSE(zvr_iotimer::warp_running());
+    ASSERT_TRUE(frame() && frame());
+    EXPECT_NE(playlist_->running_cue_time.text, warped_date);
+    EXPECT_NE(playlist_->next_cue_time.text, warped_time);
+  }
+}
+
+// A loaded playlist of a 3 x 8 and a 2 x 6 container: the next-container
+// command puts the second on the grid, where the pointer picks its cells,
+// Ctrl+C and Ctrl+V copy one onto another and Play plays its cue; the
+// first-container command brings the first back.
+TEST_F(RealPlaylistInput, ALoadedPlaylistsSecondContainerIsReachedAndTakesTheCopyThePasteAndThePlay) {
+  playlist_->add_container();
+  ASSERT_EQ(playlist_->containers.size(), 2u);
+  playlist_->containers[0]->resize(3, 8);
+  playlist_->containers[1]->resize(2, 6);
+  {
+    zvr_playlistitem& marked = *playlist_->containers[1]->get_item(0, 1);
+    marked.set_type(playlistitem_send_dmx);
+    marked.DMXChannel = 7;
+    marked.DMXValue = 99;
+  }
+  const wxString file = wxString::FromUTF8((zvr_test::scratch_directory() + "/two-containers.zvrplaylist").c_str());
+  ASSERT_TRUE(playlist_->save_file(wxFileName(file)));
+  playlist_->containers[1]->resize(1, 1);
+  ASSERT_TRUE(playlist_->load_file(wxFileName(file)));
+  ASSERT_EQ(playlist_->containers.size(), 2u);
+  zvr_playlistcontainer& first = *playlist_->containers[0];
+  zvr_playlistcontainer& second = *playlist_->containers[1];
+  ASSERT_EQ(first.column_count(), 3);
+  ASSERT_EQ(first.cue_count(), 8);
+  ASSERT_EQ(second.column_count(), 2);
+  ASSERT_EQ(second.cue_count(), 6);
+  ASSERT_EQ(playlist_->active_container, 0);
+  ASSERT_TRUE(frame() && frame());
+
+  const auto click = [this](zvr_playlistitem& cell) {
+    return move_to(screen_point_of(cell, 0.5f, 0.5f)) && frame() &&
+           real({"click", "1"}, [&] { return g_widgetregistry->pressed_widget.get() == &cell; }) && frame();
+  };
+  playlist_->child_changed(static_cast<float>(zvr_playlist::id_next_container), 0.0f, 0.0f, 1.0f);
+  ASSERT_EQ(playlist_->active_container, 1);
+  ASSERT_TRUE(frame() && frame());
+  zvr_playlistitem& source = *second.get_item(0, 1);
+  zvr_playlistitem& target = *second.get_item(1, 3);
+  ASSERT_EQ(source.Type, playlistitem_send_dmx) << "the file's cell";
+  const int grid_left = static_cast<int>(playlist_->screen_rect.x1);
+  EXPECT_GE(source.screen_rect.x1, grid_left) << "the second container's cells are on the grid";
+  EXPECT_LT(source.screen_rect.x2, playlist_->vertical_scroll.screen_rect.x1);
+
+  ASSERT_TRUE(click(source));
+  ASSERT_TRUE(chord({"Control_L", "c"}, [&] { return g_widgetregistry->copy_source.get() == &source; }));
+  ASSERT_TRUE(click(target));
+  ASSERT_TRUE(chord({"Control_L", "v"}, [&] { return target.Type == playlistitem_send_dmx; }));
+  EXPECT_EQ(target.DMXChannel, 7);
+  EXPECT_EQ(target.DMXValue, 99);
+
+  // The transport acts on the container on the grid.
+  const int32_t first_cue = first.current_cue;
+  ASSERT_TRUE(point_at(playlist_->play_button));
+  const int32_t before = second.current_cue;
+  ASSERT_TRUE(real({"click", "1"}, [&] { return second.current_cue != before; })) << "Play plays the second";
+  EXPECT_EQ(first.current_cue, first_cue);
+
+  playlist_->child_changed(static_cast<float>(zvr_playlist::id_first_container), 0.0f, 0.0f, 1.0f);
+  EXPECT_EQ(playlist_->active_container, 0);
+  ASSERT_TRUE(frame() && frame());
+  zvr_playlistitem& back = *first.get_item(1, 1);
+  ASSERT_TRUE(click(back)) << "the first container is on the grid again";
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ TEST_F(TextControl, ArrowKeysStepTheDigitAtTheCaret) {
       {"-1.000000", 2, WXK_UP, true, "0.000000", 1},    // stepped to zero: the sign went too
       {"12", 1, WXK_UP, false, "12", 1},                // no decimal point
       {"abc", 1, WXK_UP, false, "abc", 1},
+      {"-0x.5", 1, WXK_UP, false, "-0x.5", 1},  // hexadecimal is no number to step
       {"12.345", 1, WXK_LEFT, false, "12.345", 1},
       {"12.345", 1, WXK_RETURN, true, "12.345", 1},
       {"abc", 1, WXK_RETURN, true, "abc", 1},
@@ -89,7 +90,8 @@ TEST_F(TextControl, FloatsInAndOut) {
   EXPECT_FLOAT_EQ(value, 2.5f);
   // Beyond a float's range, or no finite number at all: a value that would
   // spread an infinity or NaN into what the dialog sets.
-  for (const char* bad : {"", "2.5x", "x", "1,5 2", "1e39", "-1e39", "inf", "-inf", "nan"}) {
+  // Hexadecimal is no number here either: "-0x.5" is not -0.3125.
+  for (const char* bad : {"", "2.5x", "x", "1,5 2", "1e39", "-1e39", "inf", "-inf", "nan", "-0x.5", "0x10", "0x1p3"}) {
     value = 7.0f;
     put(bad, 0);
     get_textctrl_float(control_, value);

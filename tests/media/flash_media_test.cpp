@@ -218,6 +218,32 @@ TEST_F(FlashMediaTest, LongMoviesFollowTheClipShortOnesRunOnTheirOwnClock) {
   }
 }
 
+// An open movie that followed the clip runs on by itself from the clip's
+// frame once the limit is raised past its length, as a fresh copy would.
+TEST_F(FlashMediaTest, AMovieThatFollowedTheClipRunsOnItsOwnClockAfterTheLimitIsRaised) {
+  swf_movie movie(64 * k_twips, 8 * k_twips, 24 << 8, 12);
+  movie.shape(swf_shape(1, {255, 255, 255}).move_to(0, 0).line_to(80, 0).line_to(80, 80).line_to(0, 80).line_to(0, 0));
+  movie.place(1, 1).show_frame();
+  for (int k = 1; k < 12; ++k) movie.move(1, 4 * k * k_twips, 0).show_frame();
+  cfg().set_int("/media/swf/", "ASlimit", 10);
+  set_frame_time(0.0);
+  zvr_cached_swf* medium = open("raised-limit.swf", movie.bytes());
+  ASSERT_NE(medium, nullptr);
+  render(*medium, 5);
+  ASSERT_EQ(medium->movie()->current_frame(), 5) << "12 frames follow the clip";
+
+  cfg().set_int("/media/swf/", "ASlimit", 20);
+  ASSERT_FALSE(medium->follows_clip());
+  // Three frame times later, the clip still at frame 5: the movie ran three frames.
+  set_frame_time(130.0);
+  render(*medium, 5);
+  EXPECT_EQ(medium->movie()->current_frame(), 8) << "frozen on the clip's last frame";
+  EXPECT_TRUE(medium->movie()->playing());
+  set_frame_time(260.0);
+  render(*medium, 5);
+  EXPECT_EQ(medium->movie()->current_frame(), 11);
+}
+
 TEST_F(FlashMediaTest, MouseEventsReachTheMovieInMoviePixels) {
   zvr_cached_swf* medium = open("mouse.swf", swf_movie(200 * k_twips, 100 * k_twips, 24 << 8, 1).show_frame().bytes());
   ASSERT_NE(medium, nullptr);

@@ -237,9 +237,12 @@ TEST_F(PlaylistItemTest, ANewPreloadIndexSetsTheRehearsalRangeOfItsClip) {
   cell->RehearsalInTime = 1000;
   cell->set_preload_index(2);
   EXPECT_EQ(cell->RehearsalInTime, 1000);
-  // A place without a clip changes nothing at all.
+  // A place past the bank's last one is kept, as the editor offers it; its
+  // rehearsal range comes from the place once there is one.
   cell->set_preload_index(99);
-  EXPECT_EQ(cell->PreloadIndex, 2);
+  EXPECT_EQ(cell->PreloadIndex, 99);
+  EXPECT_EQ(cell->RehearsalInTime, playlistitem_unset);
+  EXPECT_EQ(cell->RehearsalOutTime, playlistitem_unset);
   bank_->get_clip(1)->set_media(nullptr, true);
 }
 

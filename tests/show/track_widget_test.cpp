@@ -62,12 +62,19 @@ TEST_F(track_widget_test, the_pair_moves_opposite_and_a_lone_member_alone) {
   EXPECT_FLOAT_EQ(a.getValue(), 1.0f);
   EXPECT_FLOAT_EQ(b.getValue(), 0.0f);
 
-  // A fader drag couples too; the fader's own kind-4 notice does not.
+  // The fader moved by its own setValue (OSC, an IO line, a route) couples
+  // as a drag does.
   a.fader.setValue(0.4f);
-  EXPECT_FLOAT_EQ(a.getValue(), 1.0f);
-  a.child_changed(2.0f, 0.4f, 0.0f, -1.0f);
   EXPECT_FLOAT_EQ(a.getValue(), 0.4f);
   EXPECT_FLOAT_EQ(b.getValue(), 0.6f);
+  EXPECT_FLOAT_EQ(b.fader.getValue(), 0.6f);
+  b.fader.setValue(0.8f);
+  EXPECT_NEAR(a.getValue(), 0.2f, 1e-6);
+  EXPECT_NEAR(a.fader.getValue(), 0.2f, 1e-6);
+  a.fader.setValue(0.5f);
+  a.child_changed(2.0f, 0.5f, 0.0f, -1.0f);  // a drag's notice after its setValue
+  EXPECT_FLOAT_EQ(a.getValue(), 0.5f);
+  EXPECT_FLOAT_EQ(b.getValue(), 0.5f);
 }
 
 TEST_F(track_widget_test, the_pair_rule_drops_the_oldest_and_keeps_buttons_in_step) {
