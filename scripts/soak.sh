@@ -24,14 +24,18 @@
 # percentile, every killed slave follows again within 2 s of its first frame,
 # every instance's memory at the end is within 5 % of its value a minute in
 # and no instance stopped drawing; 1 otherwise; 77 when the lab cannot be
-# made here. The bounds can be set (ZVR_SOAK_P99_FRAMES, ZVR_SOAK_REJOIN_S,
-# ZVR_SOAK_GROWTH_PERCENT), and so can the time between kills
+# made here. The show's movie shows its frame numbers in its pictures
+# (scripts/frame-codes.py): once a second every output window is read from
+# one screenshot, and every slave's picture keeps within one frame of the
+# master's at the 99th percentile too (what an audience sees, not only the
+# clocks). The bounds can be set (ZVR_SOAK_P99_FRAMES, ZVR_SOAK_PICTURE_P99_FRAMES,
+# ZVR_SOAK_REJOIN_S, ZVR_SOAK_GROWTH_PERCENT), and so can the time between kills
 # (ZVR_SOAK_KILL_EVERY_S, 180 s; a third of a shorter run).
 #
 # Environment: ZVR_SOAK_PROGRAM (build/bin/zorvander), ZVR_SOAK_RESOURCES
 # (build/resources), ZVR_SOAK_WORK (a new folder under /tmp; the instances'
 # folders, logs and samples.csv stay there). Needs DISPLAY (an X server such
-# as Xvfb), unshare, nsenter, ip, python3 and ffmpeg.
+# as Xvfb), unshare, nsenter, ip, python3, ffmpeg and ImageMagick's import.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -45,7 +49,7 @@ if [ "$instances" -lt 2 ] || [ "$instances" -gt 200 ]; then
 fi
 
 if [ -z "${ZVR_SOAK_LAB:-}" ]; then
-  missing=$(lab_missing_tool unshare setpriv nsenter ip python3 ffmpeg)
+  missing=$(lab_missing_tool unshare setpriv nsenter ip python3 ffmpeg import)
   [ -z "$missing" ] || { echo "soak: $missing is missing" >&2; exit 77; }
   [ -n "${DISPLAY:-}" ] || { echo "soak: no DISPLAY" >&2; exit 77; }
   program=${ZVR_SOAK_PROGRAM:-$here/../build/bin/zorvander}
@@ -140,7 +144,7 @@ media=$work/media
 mkdir -p "$media"
 ffmpeg -nostdin -v error -y -f lavfi -i color=c=red:s=160x90 -frames:v 1 "$media/red.png" &&
   ffmpeg -nostdin -v error -y -f lavfi -i color=c=blue:s=160x90 -frames:v 1 "$media/blue.png" &&
-  ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x90:rate=25 -t 3 -c:v mpeg4 -q:v 5 "$media/loop.mp4" ||
+  python3 "$here/frame-codes.py" movie "$media/loop.mp4" 500 "$framerate" 160x90 ||
   { echo "soak: ffmpeg cannot make the show's media" >&2; exit 77; }
 
 list=$work/instances.txt
@@ -152,7 +156,8 @@ for i in $(seq 1 "$instances"); do
   [ "$i" = 1 ] && name=master
   # Spread over the screen; a window under another still draws.
   write_folder "$name" "$address" "$([ "$i" = 1 ] && echo 1 || echo 0)" $(((i - 1) % 4 * 420)) $(((i - 1) / 4 % 4 * 260))
-  echo "$name $address $member_holder $work/$name" >>"$list"
+  # The output window's place on the screen (write_folder), for the pictures.
+  echo "$name $address $member_holder $work/$name $(((i - 1) % 4 * 420 + 10)),$(((i - 1) / 4 % 4 * 260 + 10)),160,90" >>"$list"
 done
 
 python3 "$here/soak-watch.py" --minutes "$minutes" --instances "$list" --program "$ZVR_SOAK_PROGRAM" \

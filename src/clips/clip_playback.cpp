@@ -11,6 +11,7 @@
 #include "gl/framebuffer_object.h"
 #include "gl/render_output.h"
 #include "clips/clip.h"
+#include "clips/clip_links.h"
 #include "controls/colour_picker.h"
 #include "core/float_compare.h"
 #include "core/gl_state_cache.h"
@@ -450,6 +451,17 @@ void zvr_clip::render_frame(bool plays) {
       p = position_slider.getValue();
     } else if (plays) {
       p = advance(*this);
+      // A master's slaves take the position its clip starts from.
+      const bool has_frame = media_has_frame();
+      if (has_frame && !had_first_frame && clip_links().shows_first_frame) clip_links().shows_first_frame(*this);
+      had_first_frame = has_frame;
+      bool seek = false;
+      p = followed_position(p, seek);
+      if (seek) {
+        commit(*this, p);
+        seek_to_position();
+        p = position;
+      }
     } else {
       // Held where it is, whenever it was put there: a position set between
       // frames would otherwise count the time since the last frame as played.

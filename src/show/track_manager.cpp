@@ -97,6 +97,7 @@ void install_track_manager_links() {
       if (layer)
         if (zvr_track* t = layer->track.get()) t->mark_stale();
   };
+  clip_links().shows_first_frame = clip_links().effects_changed;
   install_layer_links();
 }
 

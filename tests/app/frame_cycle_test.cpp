@@ -192,18 +192,18 @@ TEST_F(FrameCycle, ExternalTimeHoldsTheFrameTimeWhileItsCounterRuns) {
   EXPECT_EQ(canvas_->hold_counter, 0);
 }
 
-TEST_F(FrameCycle, AnImposedTimeRunsOnWithTheFramesAFewPeriodsAndThenHolds) {
+TEST_F(FrameCycle, AnImposedTimeRunsOnWithTheFramesAndThisClockGoesOnFromItWhenTheSignalsStop) {
   ASSERT_TRUE(frame());
   // The sender's time 25 ms ago: the next frame, 40 ms on, takes it 65 ms
-  // on; the frames after it, finding no new signal, run it on up to four
-  // periods (160 ms) after it, and then it stands.
+  // on; the frames after it, finding no new signal, run it on by this
+  // clock, also once the hold has run out: no stand-still, no jump back to
+  // this instance's own clock.
   canvas_->impose_time(500000, 3, zvr_clock::now_ms() - 25.0);
-  for (const double expected : {500065.0, 500105.0, 500145.0, 500160.0}) {
+  for (const double expected : {500065.0, 500105.0, 500145.0, 500185.0, 500225.0, 500265.0}) {
     ASSERT_TRUE(frame());
     EXPECT_DOUBLE_EQ(frame_time, expected);
   }
-  ASSERT_TRUE(frame());
-  EXPECT_LT(frame_time, 500000.0);  // the local clock again
+  EXPECT_EQ(canvas_->hold_counter, 0);
   // Without a reading, as it is; a stamp the MIDI time code writes over a
   // running one stands as written.
   canvas_->impose_time(600000, 2, std::nullopt);
@@ -213,6 +213,28 @@ TEST_F(FrameCycle, AnImposedTimeRunsOnWithTheFramesAFewPeriodsAndThenHolds) {
   canvas_->clock_stamp = 800000.0;
   ASSERT_TRUE(frame());
   EXPECT_DOUBLE_EQ(frame_time, 800000.0);
+}
+
+TEST_F(FrameCycle, AMovedTimeRunsOnWithTheFramesAndStays) {
+  ASSERT_TRUE(frame());
+  // "/zvr/sync" between frames: the next frame has the time, the ones after
+  // it run on by a period each, past any hold, and a held instance stops
+  // holding (a master sends its time signal again).
+  canvas_->hold_counter = 40;
+  canvas_->move_time(12345);
+  EXPECT_EQ(canvas_->hold_counter, 0);
+  ASSERT_TRUE(frame());
+  EXPECT_DOUBLE_EQ(frame_time, 12345.0);
+  for (int i = 1; i <= 300; ++i) {
+    ASSERT_TRUE(frame());
+    ASSERT_DOUBLE_EQ(frame_time, 12345.0 + 40.0 * i) << i;
+  }
+  // Back by far: the same.
+  canvas_->move_time(1000);
+  ASSERT_TRUE(frame());
+  EXPECT_DOUBLE_EQ(frame_time, 1000.0);
+  ASSERT_TRUE(frame());
+  EXPECT_DOUBLE_EQ(frame_time, 1040.0);
 }
 
 TEST_F(FrameCycle, AnImposedTimeRunsOnFromTheLeastDelayedOfTheRecentSignals) {
