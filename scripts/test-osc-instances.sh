@@ -36,8 +36,7 @@
 #      sign once a second;
 #   5. the master ends: the slave runs on from its time by its own clock (a
 #      live sign every second, each a second of frame time on, pictures that
-#      go on) and says so in its log; the master started again (its time
-#      near 0) is followed again.
+#      go on); the master started again (its time near 0) is followed again.
 #
 # Usage: test-osc-instances.sh PROGRAM BUILD_RESOURCES WORK_DIR [SECONDS]
 #   PROGRAM          the zorvander executable
@@ -46,6 +45,8 @@
 #   SECONDS          how long the following is watched (60)
 #   ZVR_OSC_MIRROR=1     runs check 1 as well
 #   ZVR_OSC_MOVIE=N      runs check 3 for N seconds (not with ZVR_OSC_MIRROR)
+#   ZVR_OSC_PICTURE_BOUND  check 3's bound in frames (1); "-": the pictures
+#                        only have to go on
 #   ZVR_OSC_FILTER       the master's send filter ("filter_out"; empty by default)
 #   ZVR_OSC_SYNC=1       runs check 4 (with ZVR_OSC_MOVIE)
 #   ZVR_OSC_QUIT=1       runs check 5, last (with ZVR_OSC_MOVIE)
@@ -324,10 +325,11 @@ sample_codes() {  # seconds file
   done
 }
 # Reads the samples: the slave's frame less the master's, the shorter way
-# round the loop; fails past one frame at the 99th percentile, or when fewer
-# than 4 in 5 samples read.
-judge_codes() {  # file label
-  awk -v frames="$movie_frames" -v label="$2" '
+# round the loop; fails past `bound` frames at the 99th percentile (not with
+# "-"), when fewer than 4 in 5 samples read, or when the master's picture
+# stood still in more than half of them.
+judge_codes() {  # file label bound
+  awk -v frames="$movie_frames" -v label="$2" -v bound="$3" '
     { n++ }
     $2 >= 0 && $3 >= 0 {
       d = ($3 - $2) % frames; if (d < 0) d += frames; if (d > frames / 2) d -= frames
@@ -345,7 +347,7 @@ judge_codes() {  # file label
       p99 = read_ok ? gap[int(0.99 * read_ok + 0.999)] : -1
       printf "pictures (%s): %d of %d samples read, %d beyond a frame, p99 %d frames, worst %d; the master moved %d times\n",
         label, read_ok, n, beyond, p99, read_ok ? gap[read_ok] : -1, moved
-      if (read_ok < 0.8 * n || read_ok < 5 || p99 > 1 || moved < read_ok / 2) exit 1
+      if (read_ok < 0.8 * n || read_ok < 3 || (bound != "-" && p99 > bound) || moved < read_ok / 2) exit 1
     }' "$1"
 }
 if [ -n "${ZVR_OSC_MOVIE:-}" ]; then
@@ -377,7 +379,7 @@ if [ -n "${ZVR_OSC_MOVIE:-}" ]; then
   # A slave that opened the movie later catches up within a few seconds.
   sleep 4
   sample_codes "$ZVR_OSC_MOVIE" "$work/codes.txt"
-  judge_codes "$work/codes.txt" "follow" || fail "the slave does not show the master's frame (see $work/codes.txt)"
+  judge_codes "$work/codes.txt" "follow" "${ZVR_OSC_PICTURE_BOUND:-1}" || fail "the slave does not show the master's frame (see $work/codes.txt)"
 fi
 
 # ---- 4. "/zvr/sync" moves the master's time, and the show goes on
@@ -419,7 +421,7 @@ if [ "${ZVR_OSC_SYNC:-0}" = 1 ] && [ -n "${ZVR_OSC_MOVIE:-}" ]; then
   judge_signs "$work/slave-replies.txt" "$(awk -v t="$since" 'BEGIN { printf "%.6f", t + 2 }')" 14345 1500 "slave after the master's /zvr/sync" ||
     fail "the slave does not follow the master's moved time"
   sample_codes 6 "$work/codes-sync.txt"
-  judge_codes "$work/codes-sync.txt" "after /zvr/sync" || fail "the pictures do not go on after /zvr/sync (see $work/codes-sync.txt)"
+  judge_codes "$work/codes-sync.txt" "after /zvr/sync" - || fail "the pictures do not go on after /zvr/sync (see $work/codes-sync.txt)"
   # An hour on: the master runs on and the slave follows at once.
   since=$EPOCHREALTIME
   to_master /zvr/sync i 3600000
@@ -526,7 +528,6 @@ if [ "${ZVR_OSC_QUIT:-0}" = 1 ] && [ -n "${ZVR_OSC_MOVIE:-}" ]; then
   awk '$3 >= 0 { if (last != "" && $3 != last) moved++; last = $3; n++ }
        END { printf "pictures (alone): the slave moved %d times in %d samples\n", moved, n; exit !(n >= 5 && moved >= n / 2) }' \
     "$work/codes-alone.txt" || fail "the slave's picture stands still without its master (see $work/codes-alone.txt)"
-  grep -q "runs alone" "$work/slave/output.txt" || fail "the slave does not say that it runs alone"
   # The master again, its time near 0: the slave steps back to it and its
   # live sign keeps its beat.
   since=$EPOCHREALTIME

@@ -446,6 +446,13 @@ void zvr_clip::render_frame(bool plays) {
   const scissor_restore scissor;
 
   if (media) {
+    // A frame time set back before this clip's start ("/zvr/sync", a master
+    // followed to its earlier time) starts the clip's clock anew there: the
+    // clip would otherwise stand until the time came back.
+    if (frame_time.load() < static_cast<double>(time_base)) {
+      time_base = static_cast<int32_t>(std::floor(frame_time.load()));
+      time_stamp = 0.0;
+    }
     double p = 0.0;
     if (position_slider.incoming_routes && !position_slider.incoming_routes->empty()) {
       p = position_slider.getValue();

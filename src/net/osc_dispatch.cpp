@@ -468,7 +468,7 @@ void zvr_osc::handle_midi(const osc::ReceivedMessage& message) {
 void zvr_osc::handle_sync(const osc_arguments& arguments, const osc::ReceivedMessage& message) {
   const int32_t v = osc_sync_value(arguments, message);
   const int32_t local = stopwatch_ms();
-  // The time moves and runs on from there; the live sign keeps its wall-time beat.
+  // The time moves and runs on from there; the live sign keeps its beat.
   if (osc_links().move_frame_time) osc_links().move_frame_time(v);
   const int32_t difference = static_cast<int32_t>(static_cast<uint32_t>(local) - static_cast<uint32_t>(v));
   const std::vector<char> reply = osc_sync_reply_packet(arguments.caller, message.AddressPattern(), difference);

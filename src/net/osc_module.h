@@ -137,10 +137,11 @@ class zvr_osc {
   uint64_t dropped_datagrams() const { return dropped_total.load(); }
   std::size_t queued_packets() const;
 
-  // The stopwatch's reading (ms, stopwatch_ms) at which the last live sign
-  // was due: the live sign keeps to wall time whatever the frame time does
-  // (an imposed time that steps back would otherwise silence it). Main thread.
-  int32_t last_livesign_time = 0;
+  // zvr_clock's reading (ms) at which the last live sign was due: the live
+  // sign keeps to the clock that paces the frames whatever the frame time
+  // does (an imposed time that steps back would otherwise silence it).
+  // Main thread.
+  int64_t last_livesign_time = 0;
   // Queued bytes beyond which datagrams are dropped until the main thread
   // catches up (a stalled frame must not let a flood take the memory).
   static constexpr std::size_t queue_byte_limit = 16u << 20;

@@ -1,6 +1,7 @@
 // The receive side of the OSC module: the packet queue the receive thread
 // fills, its drain on the main thread and the per-frame sends after it.
 #include <cinttypes>
+#include <cmath>
 #include <new>
 #include <string>
 
@@ -120,12 +121,11 @@ void zvr_osc::process_frame() {
   try {
     const t_osc_links& links = osc_links();
     const int32_t now = frame_time_ms.load();
-    const int32_t wall = stopwatch_ms();
-    // By wall time: a reading back before the last one (the stopwatch
-    // wrapped) counts as due too.
-    const int64_t since_sign = static_cast<int64_t>(wall) - last_livesign_time;
+    const int64_t clock = static_cast<int64_t>(std::floor(zvr_clock::now_ms()));
+    // A reading back before the last one (another time source) counts as due too.
+    const int64_t since_sign = clock - last_livesign_time;
     if (since_sign >= 1000 || since_sign < 0) {
-      last_livesign_time = wall;  // due even with replies off
+      last_livesign_time = clock;  // due even with replies off
       osc_livesign_values values;
       values.frame_millis = now;
       values.frame_counter = frame_counter.load();

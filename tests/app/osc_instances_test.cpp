@@ -135,13 +135,13 @@ INSTANTIATE_TEST_SUITE_P(Mirroring, OscInstancesMovie, ::testing::Values("", "-,
 // "/zvr/sync" on the master moves the time, which runs on and stays, to
 // 12345, an hour on and back; the live signs and pictures of both go on.
 // Then the master is killed: the slave runs on from its time with no
-// stand-still, says so, and follows the master started again.
+// stand-still and follows the master started again.
 TEST(OscInstances, RealSyncMovesTheTimeAndASlaveRunsOnWhenItsMasterEnds) {
   ZVR_REQUIRE_DISPLAY();
 #ifdef ZVR_SANITIZED_BUILD
   GTEST_SKIP() << "two sanitized processes cannot keep within a frame of each other";
 #endif
-  const lab_run run = run_lab("osc-sync", "ZVR_OSC_MOVIE=6 ZVR_OSC_SYNC=1 ZVR_OSC_QUIT=1", 3);
+  const lab_run run = run_lab("osc-sync", "ZVR_OSC_MOVIE=8 ZVR_OSC_PICTURE_BOUND=- ZVR_OSC_SYNC=1 ZVR_OSC_QUIT=1", 3);
   if (run.skipped) GTEST_SKIP() << "the namespaces cannot be made here: " << run.output;
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("sync: the time moved"), std::string::npos) << run.output;

@@ -196,7 +196,7 @@ TEST_F(OscReceive, ReceiveOffMakesNoThreadAndFramesStillSend) {
   EXPECT_EQ(m.receive_thread(), nullptr);
   EXPECT_FALSE(log.contains("Started listening"));
 
-  // The live sign: due from 1000 ms of wall time on, at most once per 1000
+  // The live sign: due from 1000 ms of the clock on, at most once per 1000
   // ms, whatever the frame time does (a step back by far, a stand-still);
   // it carries the frame time.
   struct {
@@ -208,7 +208,7 @@ TEST_F(OscReceive, ReceiveOffMakesNoThreadAndFramesStillSend) {
                 {4000, 150, true},    {5000, 150, true},   {5999, 3600063, false}, {6000, 3600063, true},
                 {7000, 20, true}};
   for (const auto& f : frames) {
-    stopwatch = f.wall_ms;
+    zvr_clock::set_ms(f.wall_ms);
     set_frame_time(f.frame_ms);
     m.process_frame();
     const std::vector<char> got = listener.receive(f.sent ? 2000 : 50);
@@ -239,7 +239,7 @@ TEST_F(OscReceive, TimeSignalAtFrameRateZeroAndNotWhileHeld) {
     config().set_int("/performance/", "framerate", c.framerate);
     hold = c.hold_frames;
     set_frame_time(10000.0);
-    stopwatch = 10000;
+    zvr_clock::set_ms(10000.0);
     module().last_livesign_time = 10000;  // no live sign in the way
     module().process_frame();
     const std::vector<char> got = listener.receive(c.sent < 0 ? 100 : 2000);
