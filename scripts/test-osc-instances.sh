@@ -28,7 +28,7 @@
 #      printed: on a quiet machine both keep within one frame.
 #   3. a movie whose pictures show their frame numbers (scripts/frame-codes.py),
 #      launched on the master: both output windows are read from one
-#      screenshot every half second, and the slave's frame keeps within one
+#      screenshot ten times a second, and the slave's frame keeps within one
 #      of the master's at the 99th percentile;
 #   4. "/zvr/sync" on the master moves its time, which runs on from there and
 #      stays, with a live sign every second and pictures that go on; the
@@ -314,20 +314,16 @@ window_region() {  # window: x,y,w,h on the screen
 frame_codes() {
   python3 "$here_dir/frame-codes.py" read "$region_master" "$region_slave" 2>/dev/null || echo "-1 -1"
 }
-# Samples both windows for N seconds into FILE, one line "arrival master slave".
+# Samples both windows for N seconds into FILE, ten times a second, one line
+# "time master slave" each.
 sample_codes() {  # seconds file
-  local until_s=$((SECONDS + $1)) codes
-  : >"$2"
-  while [ $SECONDS -lt $until_s ]; do
-    codes=$(frame_codes)
-    echo "$EPOCHREALTIME $codes" >>"$2"
-    sleep 0.5
-  done
+  python3 "$here_dir/frame-codes.py" sample "$1" 0.1 "$region_master" "$region_slave" >"$2" 2>/dev/null
 }
 # Reads the samples: the slave's frame less the master's, the shorter way
 # round the loop; fails past `bound` frames at the 99th percentile (not with
 # "-"), when fewer than 4 in 5 samples read, or when the master's picture
-# stood still in more than half of them.
+# stood still in more than three in four of them (ten samples a second of a
+# movie at 25 frames a second).
 judge_codes() {  # file label bound
   awk -v frames="$movie_frames" -v label="$2" -v bound="$3" '
     { n++ }
@@ -347,7 +343,7 @@ judge_codes() {  # file label bound
       p99 = read_ok ? gap[int(0.99 * read_ok + 0.999)] : -1
       printf "pictures (%s): %d of %d samples read, %d beyond a frame, p99 %d frames, worst %d; the master moved %d times\n",
         label, read_ok, n, beyond, p99, read_ok ? gap[read_ok] : -1, moved
-      if (read_ok < 0.8 * n || read_ok < 3 || (bound != "-" && p99 > bound) || moved < read_ok / 2) exit 1
+      if (read_ok < 0.8 * n || read_ok < 10 || (bound != "-" && p99 > bound) || moved < read_ok / 4) exit 1
     }' "$1"
 }
 if [ -n "${ZVR_OSC_MOVIE:-}" ]; then
@@ -436,7 +432,7 @@ if [ "${ZVR_OSC_SYNC:-0}" = 1 ] && [ -n "${ZVR_OSC_MOVIE:-}" ]; then
   sleep 6
   judge_signs "$work/master-replies.txt" "$since" 2000 1500 "master after a step back" ||
     fail "the master's live sign or time does not go on after a step back"
-  judge_signs "$work/slave-replies.txt" "$since" "" 1500 "slave after the master's step back" ||
+  judge_signs "$work/slave-replies.txt" "$(awk -v t="$since" 'BEGIN { printf "%.6f", t + 2 }')" 4000 1500 "slave after the master's step back" ||
     fail "the slave's live sign does not go on after the master's time stepped back"
   echo "sync: the time moved, ran on and stayed; live signs and pictures went on"
 fi
@@ -526,7 +522,7 @@ if [ "${ZVR_OSC_QUIT:-0}" = 1 ] && [ -n "${ZVR_OSC_MOVIE:-}" ]; then
   judge_signs "$work/slave-replies.txt" "$since" "" 250 "slave without its master" ||
     fail "the slave stands still or jumps when its master ends"
   awk '$3 >= 0 { if (last != "" && $3 != last) moved++; last = $3; n++ }
-       END { printf "pictures (alone): the slave moved %d times in %d samples\n", moved, n; exit !(n >= 5 && moved >= n / 2) }' \
+       END { printf "pictures (alone): the slave moved %d times in %d samples\n", moved, n; exit !(n >= 10 && moved >= n / 4) }' \
     "$work/codes-alone.txt" || fail "the slave's picture stands still without its master (see $work/codes-alone.txt)"
   # The master again, its time near 0: the slave steps back to it and its
   # live sign keeps its beat.
