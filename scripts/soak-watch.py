@@ -211,8 +211,6 @@ def frame_codes_module():
 
 
 MOVIE_FRAMES = 500
-# Windows beyond these lie over each other on the screen: not read.
-PICTURE_WINDOWS = 16
 
 
 # ---- the show: what the master is told over and over
@@ -278,7 +276,7 @@ def main():
             fields = line.split()
             name, address, holder, folder = fields[:4]
             region = None
-            if len(fields) > 4 and len(instances) < PICTURE_WINDOWS:
+            if len(fields) > 4 and fields[4] != "-":
                 region = tuple(int(v) for v in fields[4].split(","))
             instances.append(Instance(name, address, int(holder), folder, region))
     by_address = {i.address: i for i in instances}
