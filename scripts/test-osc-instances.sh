@@ -27,7 +27,7 @@
 #      clock stays the start-up gap away). The median and worst signs are
 #      printed: on a quiet machine both keep within one frame.
 #   3. a movie whose pictures show their frame numbers (scripts/frame-codes.py),
-#      launched on the master: both output windows are read from one
+#      launched on the master and put at its middle: both output windows are read from one
 #      screenshot ten times a second, and the slave's frame keeps within one
 #      of the master's at the 99th percentile;
 #   4. "/zvr/sync" on the master moves its time, which runs on from there and
@@ -372,7 +372,10 @@ if [ -n "${ZVR_OSC_MOVIE:-}" ]; then
     fi
     sleep 0.2
   done
-  # A slave that opened the movie later catches up within a few seconds.
+  # The master's clip put elsewhere (a slave whose positions the send
+  # filter leaves out hears it by the track snapshot); a slave that opened
+  # the movie later catches up within a few seconds.
+  to_master /zvr/track/1/layer/1/clip/position f 0.5
   sleep 4
   sample_codes "$ZVR_OSC_MOVIE" "$work/codes.txt"
   judge_codes "$work/codes.txt" "follow" "${ZVR_OSC_PICTURE_BOUND:-1}" || fail "the slave does not show the master's frame (see $work/codes.txt)"

@@ -250,6 +250,7 @@ void zvr_clip::seek_to_position() {
   }
   time_stamp = std::max(0.0, frame_time.load() - time_base);
   publish_sync_values();
+  if (clip_links().playback_moved) clip_links().playback_moved(*this);
 }
 
 void zvr_clip::reset_effect_chain() {
@@ -348,6 +349,6 @@ std::vector<std::string> t_clip_links::unfilled() const {
       link_entry("media_library_path", media_library_path),
       link_entry("send_reply", send_reply),
       link_entry("effects_changed", effects_changed),
-      link_entry("shows_first_frame", shows_first_frame),
+      link_entry("playback_moved", playback_moved),
   });
 }

@@ -460,7 +460,7 @@ void zvr_clip::render_frame(bool plays) {
       p = advance(*this);
       // A master's slaves take the position its clip starts from.
       const bool has_frame = media_has_frame();
-      if (has_frame && !had_first_frame && clip_links().shows_first_frame) clip_links().shows_first_frame(*this);
+      if (has_frame && !had_first_frame && clip_links().playback_moved) clip_links().playback_moved(*this);
       had_first_frame = has_frame;
       bool seek = false;
       p = followed_position(p, seek);
