@@ -14,10 +14,16 @@ signal is its offset less the master's near the same moment. A late
 observation only lowers an observed offset, so the master's offset near a
 slave's sign is the highest it shows within 1.5 s of it, and so is the
 slave's own.
+
+The show's movie shows its frame number in its pictures: once a second the
+output windows are read from one screenshot, and a slave's picture offset is
+its frame less the master's, the shorter way round the movie's loop, where
+both windows show the movie.
 """
 
 import argparse
 import bisect
+import importlib.util
 import math
 import os
 import select
@@ -98,12 +104,14 @@ class Life:
         self.ended = None
         self.killed = False
         self.signs = []              # (arrival s, frame ms, frame counter)
+        self.picture_offsets = []    # frames off the master's picture, where both showed the movie
         self.memory = []             # (s, resident kB)
 
 
 class Instance:
-    def __init__(self, name, address, holder, folder):
+    def __init__(self, name, address, holder, folder, region=None):
         self.name, self.address, self.holder, self.folder = name, address, holder, folder
+        self.region = region         # the output window on the screen (x, y, w, h); None: not read
         self.process = None
         self.lives = []
 
@@ -192,6 +200,19 @@ def median(values):
     return percentile(values, 50)
 
 
+# ---- the pictures: the frame codes of scripts/frame-codes.py
+
+def frame_codes_module():
+    here = os.path.dirname(os.path.abspath(__file__))
+    spec = importlib.util.spec_from_file_location("frame_codes", os.path.join(here, "frame-codes.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+MOVIE_FRAMES = 500
+
+
 # ---- the show: what the master is told over and over
 
 def show_steps(media):
@@ -244,6 +265,7 @@ def main():
     frame_ms = 1000.0 / a.framerate
     run_s = a.minutes * 60.0
     p99_bound = float(os.environ.get("ZVR_SOAK_P99_FRAMES", "1"))
+    picture_bound = float(os.environ.get("ZVR_SOAK_PICTURE_P99_FRAMES", "1"))
     rejoin_bound = float(os.environ.get("ZVR_SOAK_REJOIN_S", "2"))
     growth_bound = float(os.environ.get("ZVR_SOAK_GROWTH_PERCENT", "5"))
     kill_every = float(os.environ.get("ZVR_SOAK_KILL_EVERY_S", "0")) or (180.0 if run_s >= 540 else max(20.0, run_s / 3))
@@ -251,8 +273,12 @@ def main():
     instances = []
     with open(a.instances) as f:
         for line in f:
-            name, address, holder, folder = line.split()
-            instances.append(Instance(name, address, int(holder), folder))
+            fields = line.split()
+            name, address, holder, folder = fields[:4]
+            region = None
+            if len(fields) > 4 and fields[4] != "-":
+                region = tuple(int(v) for v in fields[4].split(","))
+            instances.append(Instance(name, address, int(holder), folder, region))
     by_address = {i.address: i for i in instances}
     master = instances[0]
     slaves = instances[1:]
@@ -315,11 +341,30 @@ def main():
     signs_file = open(os.path.join(a.work, "signs.csv"), "w")
     signs_file.write("arrival_s,instance,life,frame_ms,frame_counter,cached_frame_bytes\n")
     samples = open(os.path.join(a.work, "samples.csv"), "w")
-    samples.write("second,instance,life,resident_kb,frame_period_ms,clock_offset_frames,cached_frame_kb\n")
+    samples.write("second,instance,life,resident_kb,frame_period_ms,clock_offset_frames,cached_frame_kb,"
+                  "picture_frame,picture_offset_frames\n")
+    try:
+        codes = frame_codes_module()
+    except (OSError, ImportError, SyntaxError) as e:
+        print("soak: the pictures are not read: %s" % e)
+        codes = None
+
+    def read_pictures():
+        """The frame each live instance's output window shows now, by instance name (-1: none)."""
+        shown = [i for i in instances if i.region is not None and i.alive()]
+        if codes is None or not shown:
+            return {}
+        try:
+            values = codes.read([i.region for i in shown])
+        except (OSError, subprocess.SubprocessError, ValueError):
+            return {}
+        return {i.name: v for i, v in zip(shown, values)}
 
     def sample(t0):
+        pictures = read_pictures()
         t = now()
         m = clock.offset_near(t)
+        master_frame = pictures.get(master.name, -1)
         for i in instances:
             if not i.alive():
                 continue
@@ -336,7 +381,15 @@ def main():
             if not i.master and life.signs and m is not None:
                 offset = "%.2f" % ((clock_offset(life.signs[-1]) - m) / frame_ms)
             cached = "%d" % (life.signs[-1][3] // 1024) if life.signs else ""
-            samples.write("%.0f,%s,%d,%s,%s,%s,%s\n" % (t - t0, i.name, life.number, kb or "", period, offset, cached))
+            frame = pictures.get(i.name, -1)
+            picture = ""
+            if not i.master and frame >= 0 and master_frame >= 0 and life.following is not None:
+                d = (frame - master_frame) % MOVIE_FRAMES
+                d = d - MOVIE_FRAMES if d > MOVIE_FRAMES // 2 else d
+                life.picture_offsets.append(abs(d))
+                picture = "%d" % d
+            samples.write("%.0f,%s,%d,%s,%s,%s,%s,%s,%s\n" % (t - t0, i.name, life.number, kb or "", period, offset,
+                                                            cached, "" if frame < 0 else frame, picture))
         samples.flush()
 
     try:
@@ -412,7 +465,7 @@ def main():
             if i.life().ended is None:
                 i.life().ended = t_end
         return report(instances, master, clock, t0, t_end, frame_ms, run_s, crashes,
-                      p99_bound, rejoin_bound, growth_bound, kill_every)
+                      p99_bound, rejoin_bound, growth_bound, kill_every, picture_bound)
     finally:
         for i in instances:
             if i.alive():
@@ -430,8 +483,9 @@ def main():
 
 
 def report(instances, master, clock, t0, t_end, frame_ms, run_s, crashes, p99_bound, rejoin_bound, growth_bound,
-           kill_every):
+           kill_every, picture_bound):
     all_offsets, all_drawn, rejoins, faults = [], [], [], []
+    all_pictures = []
     all_gaps = 0
     master_period = "-"
     missed_total = expected_total = 0
@@ -508,6 +562,15 @@ def report(instances, master, clock, t0, t_end, frame_ms, run_s, crashes, p99_bo
         all_gaps += gaps
         missed_total += missed
         expected_total += expected
+        pictures = [d for life in i.lives for d in life.picture_offsets]
+        all_pictures += pictures
+        picture_p99 = percentile(pictures, 99)
+        # A few samples say nothing: a slave that never showed the movie
+        # with its master is counted in the summary's sample count.
+        if len(pictures) >= 10 and picture_p99 > picture_bound:
+            faults.append("%s's picture offset p99 %.0f frames of the master's" % (i.name, picture_p99))
+        picture_text = "-" if picture_p99 is None else "p99 %.0f worst %.0f frames of %d samples" % (
+            picture_p99, max(pictures), len(pictures))
         p99 = percentile(offsets, 99)
         worst = max(offsets) if offsets else None
         p99_drawn = percentile(drawn, 99)
@@ -532,10 +595,11 @@ def report(instances, master, clock, t0, t_end, frame_ms, run_s, crashes, p99_bo
         memory_end += last[-1][1] if last else 0
         lines.append(
             "%-8s %s: lives %d, offset p99 %s worst %s frames (p99 %s of the master's frames), "
+            "picture offset %s, "
             "frame period median %s worst %s ms, frames missed %d of %d, sign gaps %d, memory %s, rejoin %s" % (
                 i.name, i.address, len(i.lives),
                 "-" if p99 is None else "%.2f" % p99, "-" if worst is None else "%.2f" % worst,
-                "-" if p99_drawn is None else "%.2f" % p99_drawn,
+                "-" if p99_drawn is None else "%.2f" % p99_drawn, "-" if i.master else picture_text,
                 "-" if not periods else "%.1f" % median(periods), "-" if not periods else "%.1f" % max(periods),
                 missed, int(round(expected)), gaps, "; ".join(mem_text) or "-", "; ".join(rejoin_text) or "-"))
     for name, number, code, at in crashes:
@@ -545,13 +609,16 @@ def report(instances, master, clock, t0, t_end, frame_ms, run_s, crashes, p99_bo
     p99 = percentile(all_offsets, 99)
     worst = max(all_offsets) if all_offsets else None
     p99_drawn = percentile(all_drawn, 99)
+    picture_p99 = percentile(all_pictures, 99)
     print("summary: %d instances, %.1f min, %d kills (every %.0f s): clock offset p99 %s worst %s frames "
-          "of %.0f ms (p99 %s of the master's frames as drawn); "
+          "of %.0f ms (p99 %s of the master's frames as drawn); picture offset p99 %s worst %s frames of %d samples; "
           "master's frame period median %s ms (worst %s ms within 5 s of a kill); frames missed %d of %d (%.2f %%); sign gaps %d; memory %.1f MiB after a minute, %.1f MiB at the end (worst %s); "
           "rejoin %s; %s" % (
               len(instances), (t_end - t0) / 60.0, kills, kill_every,
               "-" if p99 is None else "%.2f" % p99, "-" if worst is None else "%.2f" % worst, frame_ms,
               "-" if p99_drawn is None else "%.2f" % p99_drawn,
+              "-" if picture_p99 is None else "%.0f" % picture_p99, "-" if not all_pictures else "%.0f" % max(all_pictures),
+              len(all_pictures),
               master_period, "-" if not around_kills else "%.1f" % max(around_kills), missed_total, int(round(expected_total)),
               100.0 * missed_total / expected_total if expected_total else 0.0, all_gaps,
               memory_start / 1024.0, memory_end / 1024.0,

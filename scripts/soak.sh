@@ -24,14 +24,19 @@
 # percentile, every killed slave follows again within 2 s of its first frame,
 # every instance's memory at the end is within 5 % of its value a minute in
 # and no instance stopped drawing; 1 otherwise; 77 when the lab cannot be
-# made here. The bounds can be set (ZVR_SOAK_P99_FRAMES, ZVR_SOAK_REJOIN_S,
-# ZVR_SOAK_GROWTH_PERCENT), and so can the time between kills
+# made here. The show's movie shows its frame numbers in its pictures
+# (scripts/frame-codes.py): once a second the output windows of the first
+# ten instances (in a column at the screen's right) are read from one
+# screenshot, and every slave's picture keeps within one frame of the
+# master's at the 99th percentile too (what an audience sees, not only the
+# clocks; samples where both show the movie). The bounds can be set (ZVR_SOAK_P99_FRAMES, ZVR_SOAK_PICTURE_P99_FRAMES,
+# ZVR_SOAK_REJOIN_S, ZVR_SOAK_GROWTH_PERCENT), and so can the time between kills
 # (ZVR_SOAK_KILL_EVERY_S, 180 s; a third of a shorter run).
 #
 # Environment: ZVR_SOAK_PROGRAM (build/bin/zorvander), ZVR_SOAK_RESOURCES
 # (build/resources), ZVR_SOAK_WORK (a new folder under /tmp; the instances'
 # folders, logs and samples.csv stay there). Needs DISPLAY (an X server such
-# as Xvfb), unshare, nsenter, ip, python3 and ffmpeg.
+# as Xvfb), unshare, nsenter, ip, python3, ffmpeg and ImageMagick's import.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -45,7 +50,7 @@ if [ "$instances" -lt 2 ] || [ "$instances" -gt 200 ]; then
 fi
 
 if [ -z "${ZVR_SOAK_LAB:-}" ]; then
-  missing=$(lab_missing_tool unshare setpriv nsenter ip python3 ffmpeg)
+  missing=$(lab_missing_tool unshare setpriv nsenter ip python3 ffmpeg import)
   [ -z "$missing" ] || { echo "soak: $missing is missing" >&2; exit 77; }
   [ -n "${DISPLAY:-}" ] || { echo "soak: no DISPLAY" >&2; exit 77; }
   program=${ZVR_SOAK_PROGRAM:-$here/../build/bin/zorvander}
@@ -102,7 +107,7 @@ lab_bridge "$lab_ip" "$broadcast_ip" || { echo "soak: no bridge" >&2; exit 77; }
 
 # One folder per instance: its resources (the build's, but its own
 # settings), its home and its output.
-write_folder() {  # name address is_master window_x window_y
+write_folder() {  # name address is_master window_x window_y output_x output_y
   local folder="$work/$1" send=0 target=$lab_ip listen=
   if [ "$3" = 1 ]; then
     send=1
@@ -120,7 +125,7 @@ write_folder() {  # name address is_master window_x window_y
         <performance framerate="$framerate" />
         <windows>
             <main rememberorspecify="1" posX="$4" posY="$5" sizeX="400" sizeY="300" />
-            <out posX="$(($4 + 10))" posY="$(($5 + 10))" sizeX="160" sizeY="90" rendersizeX="160" rendersizeY="90" />
+            <out posX="$6" posY="$7" sizeX="160" sizeY="90" rendersizeX="160" rendersizeY="90" />
             <misc showsplash="0" />
         </windows>
         <osc receive="1" send="$send" sendingreply="1" dump_received="0">
@@ -140,7 +145,7 @@ media=$work/media
 mkdir -p "$media"
 ffmpeg -nostdin -v error -y -f lavfi -i color=c=red:s=160x90 -frames:v 1 "$media/red.png" &&
   ffmpeg -nostdin -v error -y -f lavfi -i color=c=blue:s=160x90 -frames:v 1 "$media/blue.png" &&
-  ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x90:rate=25 -t 3 -c:v mpeg4 -q:v 5 "$media/loop.mp4" ||
+  python3 "$here/frame-codes.py" movie "$media/loop.mp4" 500 "$framerate" 160x90 ||
   { echo "soak: ffmpeg cannot make the show's media" >&2; exit 77; }
 
 list=$work/instances.txt
@@ -150,9 +155,15 @@ for i in $(seq 1 "$instances"); do
   lab_member "$i" "$address" "$broadcast_ip" || { echo "soak: instance $i's namespace cannot be set up" >&2; exit 77; }
   name=slave$i
   [ "$i" = 1 ] && name=master
-  # Spread over the screen; a window under another still draws.
-  write_folder "$name" "$address" "$([ "$i" = 1 ] && echo 1 || echo 0)" $(((i - 1) % 4 * 420)) $(((i - 1) / 4 % 4 * 260))
-  echo "$name $address $member_holder $work/$name" >>"$list"
+  # Spread over the screen; a window under another still draws. The output
+  # windows of the first ten stand in a column of their own at the right,
+  # where nothing covers them: their pictures are read from the screen.
+  out_x=1750 out_y=$(((i - 1) * 100 + 10))
+  [ "$i" -gt 10 ] && out_x=$(((i - 1) % 4 * 420 + 10)) out_y=$(((i - 1) / 4 % 4 * 260 + 10))
+  write_folder "$name" "$address" "$([ "$i" = 1 ] && echo 1 || echo 0)" $(((i - 1) % 4 * 420)) $(((i - 1) / 4 % 4 * 260)) "$out_x" "$out_y"
+  region=-
+  [ "$i" -le 10 ] && region="$out_x,$out_y,160,90"
+  echo "$name $address $member_holder $work/$name $region" >>"$list"
 done
 
 python3 "$here/soak-watch.py" --minutes "$minutes" --instances "$list" --program "$ZVR_SOAK_PROGRAM" \

@@ -26,6 +26,17 @@
 #      observers' own delay) and none is a second away (a slave on its own
 #      clock stays the start-up gap away). The median and worst signs are
 #      printed: on a quiet machine both keep within one frame.
+#   3. a movie whose pictures show their frame numbers (scripts/frame-codes.py),
+#      launched on the master and put at its middle: both output windows are read from one
+#      screenshot ten times a second, and the slave's frame keeps within one
+#      of the master's at the 99th percentile;
+#   4. "/zvr/sync" on the master moves its time, which runs on from there and
+#      stays, with a live sign every second and pictures that go on; the
+#      slave follows, also to a time an hour on; a step back keeps the live
+#      sign once a second;
+#   5. the master ends: the slave runs on from its time by its own clock (a
+#      live sign every second, each a second of frame time on, pictures that
+#      go on); the master started again (its time near 0) is followed again.
 #
 # Usage: test-osc-instances.sh PROGRAM BUILD_RESOURCES WORK_DIR [SECONDS]
 #   PROGRAM          the zorvander executable
@@ -33,6 +44,12 @@
 #   WORK_DIR         an empty scratch folder for the instances' folders and logs
 #   SECONDS          how long the following is watched (60)
 #   ZVR_OSC_MIRROR=1     runs check 1 as well
+#   ZVR_OSC_MOVIE=N      runs check 3 for N seconds (not with ZVR_OSC_MIRROR)
+#   ZVR_OSC_PICTURE_BOUND  check 3's bound in frames (1); "-": the pictures
+#                        only have to go on
+#   ZVR_OSC_FILTER       the master's send filter ("filter_out"; empty by default)
+#   ZVR_OSC_SYNC=1       runs check 4 (with ZVR_OSC_MOVIE)
+#   ZVR_OSC_QUIT=1       runs check 5, last (with ZVR_OSC_MOVIE)
 #   ZVR_OSC_BROADCAST    "peer" (the default): each instance's broadcast address
 #                        is the other's own; "subnet": 198.18.0.255 for both
 # Needs DISPLAY (Xvfb), unshare, ip, nsenter, oscsend, oscdump, xdotool and
@@ -123,7 +140,7 @@ observe "$slave_reply_port" "$work/slave-replies.txt"
 observe "$osc_port" "$work/broadcasts.txt"
 
 # ---- the instances
-write_folder() {  # name send target_ip target_port reply_port broadcast_ip output_y
+write_folder() {  # name send target_ip target_port reply_port broadcast_ip output_y filter
   local folder="$work/$1"
   lab_instance_folder "$build_resources" "$folder"
   cat >"$folder/resources/config/config.xml" <<EOF
@@ -132,11 +149,11 @@ write_folder() {  # name send target_ip target_port reply_port broadcast_ip outp
     <Configuration0>
         <performance framerate="$framerate" />
         <windows>
-            <out posX="1200" posY="$7" sizeX="640" sizeY="360" />
+            <out posX="1200" posY="$7" sizeX="640" sizeY="360" rendersizeX="640" rendersizeY="360" />
         </windows>
         <osc receive="1" send="$2" sendingreply="1" dump_received="0">
             <receiving port="$osc_port" address="-1" />
-            <sending address="$3" port="$4" filter_out="" />
+            <sending address="$3" port="$4" filter_out="$8" />
             <sendingreply address="$lab_ip" port="$5" />
             <broadcast address="$6" timesync="1" distribute_io_events="0" force_listen_timesync_regardless_ip="0" />
         </osc>
@@ -151,8 +168,8 @@ else
 fi
 # The output windows beside the main windows and apart from each other: a
 # read-back of a window shows what lies over it.
-write_folder master 1 "$slave_ip" "$osc_port" "$master_reply_port" "$master_broadcast" 50
-write_folder slave 0 "$lab_ip" "$slave_target_port" "$slave_reply_port" "$slave_broadcast" 500
+write_folder master 1 "$slave_ip" "$osc_port" "$master_reply_port" "$master_broadcast" 50 "${ZVR_OSC_FILTER:-}"
+write_folder slave 0 "$lab_ip" "$slave_target_port" "$slave_reply_port" "$slave_broadcast" 500 ""
 
 start_instance() {  # name holder
   local folder="$work/$1"
@@ -283,6 +300,146 @@ if [ "${ZVR_OSC_MIRROR:-0}" = 1 ]; then
   echo "mirror: the slave takes the effect chosen on the master and its parameter"
 fi
 
+# ---- 3. a movie launched on the master shows the same frame on the slave
+# (only with ZVR_OSC_MOVIE=seconds)
+movie_frames=500
+here_dir=$(cd "$(dirname "$0")" && pwd)
+window_region() {  # window: x,y,w,h on the screen
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
+  echo "${X:-0},${Y:-0},${WIDTH:-0},${HEIGHT:-0}"
+}
+# The frame numbers both output windows show in one screenshot: "master slave"
+# (-1 where a window shows no code).
+frame_codes() {
+  python3 "$here_dir/frame-codes.py" read "$region_master" "$region_slave" 2>/dev/null || echo "-1 -1"
+}
+# Samples both windows for N seconds into FILE, ten times a second, one line
+# "time master slave" each.
+sample_codes() {  # seconds file
+  python3 "$here_dir/frame-codes.py" sample "$1" 0.1 "$region_master" "$region_slave" >"$2" 2>/dev/null
+}
+# Reads the samples: the slave's frame less the master's, the shorter way
+# round the loop; fails past `bound` frames at the 99th percentile (not with
+# "-"), when fewer than 4 in 5 samples read, or when the master's picture
+# stood still in more than three in four of them (ten samples a second of a
+# movie at 25 frames a second).
+judge_codes() {  # file label bound
+  awk -v frames="$movie_frames" -v label="$2" -v bound="$3" '
+    { n++ }
+    $2 >= 0 && $3 >= 0 {
+      d = ($3 - $2) % frames; if (d < 0) d += frames; if (d > frames / 2) d -= frames
+      if (d < 0) d = -d
+      read_ok++; gap[read_ok] = d; if (d > 1) beyond++
+      if (last != "" && $2 != last) moved++
+      last = $2
+    }
+    END {
+      for (i = 2; i <= read_ok; i++) {
+        v = gap[i]
+        for (j = i - 1; j >= 1 && gap[j] > v; j--) gap[j + 1] = gap[j]
+        gap[j + 1] = v
+      }
+      p99 = read_ok ? gap[int(0.99 * read_ok + 0.999)] : -1
+      printf "pictures (%s): %d of %d samples read, %d beyond a frame, p99 %d frames, worst %d; the master moved %d times\n",
+        label, read_ok, n, beyond, p99, read_ok ? gap[read_ok] : -1, moved
+      if (read_ok < 0.8 * n || read_ok < 10 || (bound != "-" && p99 > bound) || moved < read_ok / 4) exit 1
+    }' "$1"
+}
+if [ -n "${ZVR_OSC_MOVIE:-}" ]; then
+  movie="$work/codes.mp4"
+  # At the render's size: it fills the output window.
+  python3 "$here_dir/frame-codes.py" movie "$movie" "$movie_frames" "$framerate" 640x360 || fail "cannot make the movie"
+  region_master=$(window_region "$window_master")
+  region_slave=$(window_region "$window_slave")
+  to_master /zvr/preload/1 s "$movie"
+  until_s=$((SECONDS + 30))
+  until grep -q '"/zvr/preload/1" .*"'"$movie"'"' "$work/master-replies.txt" 2>/dev/null; do
+    [ $SECONDS -lt $until_s ] || fail "the master's preload place did not take the movie within 30 s"
+    sleep 0.1
+  done
+  for value in 1 0; do
+    to_master /zvr/preload/1/flipflop f "$value"
+    sleep 0.3
+  done
+  until_s=$((SECONDS + 20))
+  while :; do
+    read -r m s <<<"$(frame_codes)"
+    [ "${m:--1}" -ge 0 ] && [ "${s:--1}" -ge 0 ] && break
+    if [ $SECONDS -ge $until_s ]; then
+      import -window root "$work/movie-launch.png" 2>/dev/null
+      fail "the movie's frame codes do not show on both outputs within 20 s (master $m, slave $s)"
+    fi
+    sleep 0.2
+  done
+  # The master's clip put elsewhere (a slave whose positions the send
+  # filter leaves out hears it by the track snapshot); a slave that opened
+  # the movie later catches up within a few seconds.
+  to_master /zvr/track/1/layer/1/clip/position f 0.5
+  sleep 4
+  sample_codes "$ZVR_OSC_MOVIE" "$work/codes.txt"
+  judge_codes "$work/codes.txt" "follow" "${ZVR_OSC_PICTURE_BOUND:-1}" || fail "the slave does not show the master's frame (see $work/codes.txt)"
+fi
+
+# ---- 4. "/zvr/sync" moves the master's time, and the show goes on
+# (only with ZVR_OSC_SYNC=1 and ZVR_OSC_MOVIE)
+# The live signs of one side since a moment: "arrival frame_time" lines.
+signs_since() {  # file since
+  awk -v since="$2" '$1 >= since && $3 == "/zvr/reply" && $5 == "\"livesign\"" { print $1, $6 }' "$1"
+}
+# Fails unless a live sign came at least once every 1.6 s from since to now,
+# and each one's frame time lies within `slack` ms of base + the wall time
+# since `since` (base empty: of the sign before it plus the time between).
+judge_signs() {  # file since base slack label
+  signs_since "$1" "$2" | awk -v since="$2" -v now="$EPOCHREALTIME" -v base="$3" -v slack="$4" -v label="$5" '
+    { n++; t[n] = $1; f[n] = $2 }
+    END {
+      worst_gap = 0; worst_off = 0; prev = since
+      for (i = 1; i <= n; i++) {
+        if (t[i] - prev > worst_gap) worst_gap = t[i] - prev
+        prev = t[i]
+        if (base != "") off = f[i] - (base + (t[i] - since) * 1000)
+        else if (i > 1) off = (f[i] - f[i - 1]) - (t[i] - t[i - 1]) * 1000
+        else off = 0
+        if (off < 0) off = -off
+        if (off > worst_off) worst_off = off
+      }
+      if (now - prev > worst_gap) worst_gap = now - prev
+      printf "signs (%s): %d live signs, longest wait %.2f s, frame time off by %.0f ms at most\n", label, n, worst_gap, worst_off
+      if (n < 2 || worst_gap > 1.6 || worst_off > slack) exit 1
+    }'
+}
+if [ "${ZVR_OSC_SYNC:-0}" = 1 ] && [ -n "${ZVR_OSC_MOVIE:-}" ]; then
+  since=$EPOCHREALTIME
+  to_master /zvr/sync f 12345.9
+  sleep 12
+  # Its time runs on from 12345 and stays: not held for 250 frames, not the
+  # local clock again after them.
+  judge_signs "$work/master-replies.txt" "$since" 12345 1500 "master after /zvr/sync f 12345.9" ||
+    fail "the master's time does not run on from the time /zvr/sync set"
+  judge_signs "$work/slave-replies.txt" "$(awk -v t="$since" 'BEGIN { printf "%.6f", t + 2 }')" 14345 1500 "slave after the master's /zvr/sync" ||
+    fail "the slave does not follow the master's moved time"
+  sample_codes 6 "$work/codes-sync.txt"
+  judge_codes "$work/codes-sync.txt" "after /zvr/sync" - || fail "the pictures do not go on after /zvr/sync (see $work/codes-sync.txt)"
+  # An hour on: the master runs on and the slave follows at once.
+  since=$EPOCHREALTIME
+  to_master /zvr/sync i 3600000
+  sleep 8
+  judge_signs "$work/master-replies.txt" "$since" 3600000 1500 "master after /zvr/sync i 3600000" ||
+    fail "the master's time does not run on from an hour on"
+  judge_signs "$work/slave-replies.txt" "$(awk -v t="$since" 'BEGIN { printf "%.6f", t + 2 }')" 3602000 1500 "slave after the master's hour" ||
+    fail "the slave does not follow the master an hour on"
+  # Back to a smaller time: the live sign keeps its beat on both.
+  since=$EPOCHREALTIME
+  to_master /zvr/sync i 2000
+  sleep 6
+  judge_signs "$work/master-replies.txt" "$since" 2000 1500 "master after a step back" ||
+    fail "the master's live sign or time does not go on after a step back"
+  judge_signs "$work/slave-replies.txt" "$(awk -v t="$since" 'BEGIN { printf "%.6f", t + 2 }')" 4000 1500 "slave after the master's step back" ||
+    fail "the slave's live sign does not go on after the master's time stepped back"
+  echo "sync: the time moved, ran on and stayed; live signs and pictures went on"
+fi
+
 # ---- 2. the slave's frame clock follows the master's time signal
 # Each live sign's frame time less its arrival time (ms) is that instance's
 # clock offset as observed.
@@ -355,5 +512,41 @@ awk -v frame="$frame_ms" -v seconds="$follow_seconds" -v slack="$observation_sla
   }' "$work/follow.txt" || fail "the slave does not follow the master (see $work/follow.txt)"
 if [ "$broadcast_mode" = subnet ]; then
   echo "time signals heard on the subnet broadcast: $(grep -c time_signal "$work/broadcasts.txt")"
+fi
+
+# ---- 5. the master ends: the slave runs on alone, then follows it again
+# (only with ZVR_OSC_QUIT=1 and ZVR_OSC_MOVIE)
+if [ "${ZVR_OSC_QUIT:-0}" = 1 ] && [ -n "${ZVR_OSC_MOVIE:-}" ]; then
+  since=$EPOCHREALTIME
+  kill -KILL "$pid_master"
+  # No stand-still and no jump: every live sign a second of frame time after
+  # the one before.
+  sample_codes 12 "$work/codes-alone.txt"
+  judge_signs "$work/slave-replies.txt" "$since" "" 250 "slave without its master" ||
+    fail "the slave stands still or jumps when its master ends"
+  awk '$3 >= 0 { if (last != "" && $3 != last) moved++; last = $3; n++ }
+       END { printf "pictures (alone): the slave moved %d times in %d samples\n", moved, n; exit !(n >= 10 && moved >= n / 4) }' \
+    "$work/codes-alone.txt" || fail "the slave's picture stands still without its master (see $work/codes-alone.txt)"
+  # The master again, its time near 0: the slave steps back to it and its
+  # live sign keeps its beat.
+  since=$EPOCHREALTIME
+  start_instance master "$holder_master"
+  wait_output_window master "$pid_master"
+  until_s=$((SECONDS + 30))
+  while :; do
+    m=$(signs_since "$work/master-replies.txt" "$since" | tail -n 1)
+    s=$(signs_since "$work/slave-replies.txt" "$since" | tail -n 1)
+    if [ -n "$m" ] && [ -n "$s" ] && awk -v m="$m" -v s="$s" 'BEGIN {
+        split(m, a, " "); split(s, b, " "); d = (b[2] - b[1] * 1000) - (a[2] - a[1] * 1000)
+        exit !(d < 200 && d > -200) }'; then
+      break
+    fi
+    [ $SECONDS -lt $until_s ] || fail "the slave does not follow the master started again within 30 s"
+    sleep 0.2
+  done
+  sleep 3
+  judge_signs "$work/slave-replies.txt" "$since" "" 100000000 "slave while the master came back" ||
+    fail "the slave's live sign pauses when it follows the master's earlier time"
+  echo "quit: the slave ran on alone and followed the master again"
 fi
 exit 0

@@ -30,6 +30,7 @@
 #include "core/gl_state_cache.h"
 #include "core/gl_viewport_state.h"
 #include "core/heapmanager.h"
+#include "core/logging.h"
 #include "core/logwindow.h"
 #include "core/matrix_stack.h"
 #include "core/process_state.h"
@@ -82,8 +83,11 @@ class identity_texture_modelview_scope {
 
 double frame_period_ms() { return 1000.0 / static_cast<double>(configured_framerate()); }
 
-// How many frame periods after its last signal an imposed time runs on.
-constexpr double k_run_on_periods = 4.0;
+// How long a followed master may stay silent before this instance says that
+// it runs alone (it runs on from the master's time by its own clock anyway).
+constexpr double k_alone_after_ms = 1000.0;
+// How much of its wait in the queue the first frame after a signal takes on.
+constexpr double k_first_run_on_ms = 10000.0;
 // How far back the signals reach whose least delayed gives the sender's
 // time, in frame periods: the last few signals, so that a single late one
 // does not count, and a single early one (a late frame of the sender's that
@@ -216,11 +220,26 @@ void zvrGLCanvas::impose_time(int32_t frame_ms, int32_t hold_frames, std::option
     while (!signal_offsets_.empty() && at - signal_offsets_.front().first > window) signal_offsets_.pop_front();
     signal_offsets_.emplace_back(at, offset);
     imposed_ = running_time{stamp, at, most(), std::nullopt};
+    if (running_alone_) {
+      running_alone_ = false;
+      log_info_text("OSC time sync: a master's time signal came: this instance follows it again");
+    }
   } else {
     signal_offsets_.clear();
   }
   clock_stamp = stamp;
   hold_counter = hold_frames;
+}
+
+void zvrGLCanvas::move_time(int32_t frame_ms) {
+  const double stamp = static_cast<double>(frame_ms);
+  imposed_.reset();
+  signal_offsets_.clear();
+  hold_counter = 0;
+  clock_stamp = stamp;
+  // The frames on this clock take the tick stamp read in the frame before
+  // (run_frame): the frame after the next one is a period on from it.
+  own_offset_ms_ = stamp - zvr_tick_stamp.load();
 }
 
 void zvrGLCanvas::note_drawing(double ms) {
@@ -287,18 +306,21 @@ void zvrGLCanvas::run_frame(bool update_live) {
     // still for a period and then jump two. It runs on from the least
     // delayed of the recent signals: each one's own wait would carry over
     // (under load, the sender's late frames). A stamp the MIDI time code wrote
-    // meanwhile stands as written. Bounded: a clock that stepped or a pause
-    // of minutes is no time the sender's clock ran, and a sender that fell
-    // silent leaves the time standing a few periods after its last signal,
-    // as the design holds any imposed time.
+    // meanwhile stands as written. A sender that falls silent leaves the
+    // time running on by this clock: an audience sees no stand-still, and
+    // when the hold ends this instance's own time goes on from there.
     const bool first = !imposed_->taken;
-    const double ran = began - imposed_->since_ms;
-    const double bound = first ? 10000.0 : k_run_on_periods * frame_period_ms();
-    const double taken = imposed_->since_ms + std::clamp(ran, 0.0, std::max(bound, 0.0)) + imposed_->offset_ms;
+    const double ran = std::max(began - imposed_->since_ms, 0.0);
+    const double taken = imposed_->since_ms + (first ? std::min(ran, k_first_run_on_ms) : ran) + imposed_->offset_ms;
     const double expected = first ? imposed_->stamp : *imposed_->taken;
     if (expected == stamp && clock_stamp.compare_exchange_strong(stamp, std::max(taken, stamp))) {
       stamp = std::max(taken, stamp);
       imposed_->taken = stamp;
+      own_offset_ms_ = stamp + frame_period_ms() - zvr_tick_stamp.load();
+      if (!running_alone_ && ran > k_alone_after_ms) {
+        running_alone_ = true;
+        log_info_text("OSC time sync: no time signal from the master for a second: this instance runs alone on its own clock");
+      }
     } else {
       imposed_.reset();
     }
@@ -308,8 +330,8 @@ void zvrGLCanvas::run_frame(bool update_live) {
 
   const int32_t hold = hold_counter;
   if (hold == 0) {
-    clock_stamp = zvr_tick_stamp.load();
-    imposed_.reset();  // the local clock again
+    clock_stamp = zvr_tick_stamp.load() + own_offset_ms_;
+    imposed_.reset();  // this instance's own time again
     signal_offsets_.clear();
   } else if (hold > 0) {
     hold_counter = hold - 1;

@@ -69,6 +69,10 @@ class zvrGLCanvas : public wxGLCanvas {
   // next frame takes it on by the time since, which its wait for that frame
   // would otherwise lose. Main thread.
   void impose_time(int32_t frame_ms, int32_t hold_frames, std::optional<double> since_ms);
+  // The frame time becomes frame_ms with the next frame and runs on from it
+  // with the frames ("/zvr/sync"): this instance's own time from then on,
+  // which nothing holds. Main thread.
+  void move_time(int32_t frame_ms);
 
   // Milliseconds since the frame clock started (the stopwatch InitGL starts).
   long stopwatch_ms() const { return startup_watch_.Time(); }
@@ -122,6 +126,12 @@ class zvrGLCanvas : public wxGLCanvas {
   // The least drawing among the last frames and this one (ms).
   double least_drawing(double this_frame_ms) const;
   std::optional<double> frame_began_ms_;  // the clock's reading when the running frame began; none between frames
+  // This instance's own time less the frame clock's tick stamp (ms): what a
+  // "/zvr/sync" moved it by, or where a followed master's time left it, so
+  // that a slave whose master falls silent runs on from the master's time
+  // by its own clock rather than jump back to it.
+  double own_offset_ms_ = 0.0;
+  bool running_alone_ = false;          // the followed master's signals stopped (logged once)
   double update_live_limit_ = 0.0;      // ordinary ticks whose frame time is below it are dropped
   int32_t last_memory_upkeep_ms_ = 0;   // frame time (ms) of the last once-a-second upkeep
   int history_framerate_ = 0;           // the frame rate kept at the first frame, 0 before

@@ -27,6 +27,7 @@ void install_osc_links(zvrGLCanvas& canvas) {
   links.impose_frame_time = [&canvas](int32_t frame_ms, int32_t hold_frames, std::optional<double> since_ms) {
     canvas.impose_time(frame_ms, hold_frames, since_ms);
   };
+  links.move_frame_time = [&canvas](int32_t frame_ms) { canvas.move_time(frame_ms); };
   links.time_hold = [&canvas] { return canvas.hold_counter.load(); };
   links.stopwatch_ms = [&canvas] { return static_cast<int32_t>(canvas.stopwatch_ms()); };
   // The module hands on only paths of existing show files.
@@ -93,6 +94,7 @@ void remove_osc_links() {
   links.load_active_track = nullptr;
   links.load_showfile = nullptr;
   links.impose_frame_time = nullptr;
+  links.move_frame_time = nullptr;
   links.time_hold = nullptr;
   links.stopwatch_ms = nullptr;
   links.log_window_exists = nullptr;

@@ -2,6 +2,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -196,6 +197,20 @@ class zvr_clip : public zvr_pivot,
   void focus_spin_on_position();
   void start_at_key_in();
   void position_from_slider(int32_t kind);
+  // A position mirrored from the master whose time this instance follows
+  // (clip_follow.cpp): kept as the master's position at its frame time
+  // instead of a seek; false when the position is to be taken as it comes
+  // (no master's time, a paused or random clip).
+  bool follow_mirrored_position(double p);
+  // This frame's position p moved toward the master's at this frame's
+  // time: by a fraction of a frame when it is near, with a seek (true in
+  // seek) when it is far.
+  double followed_position(double p, bool& seek);
+  // The master's snapshot of this clip (its "Clip" element): its position
+  // then, at the frame time of the master's last time signal, is followed
+  // like a mirrored one (the only one when the master's send filter leaves
+  // the positions out). Nothing without a master's time.
+  void follow_master_snapshot(const TiXmlElement& element);
   void choose_effect_slot(int32_t slot);
   void choose_media(int32_t index);
   // Moves every clip of a reloadable medium to its fresh object.
@@ -265,6 +280,14 @@ class zvr_clip : public zvr_pivot,
   wxArrayString effect_names;
   int32_t active_tab = 21;  // 21 media page, 22 effects page
   t_clip_playstate play_state;
+  // The master's position of this clip at its frame time (ms), the last it
+  // mirrored; none while nothing is followed. Main thread.
+  struct t_followed_position {
+    double position = 0.0;
+    double at_ms = 0.0;
+  };
+  std::optional<t_followed_position> followed;
+  bool had_first_frame = false;  // the medium had given a picture at the last update
   double time_stamp = 0.0;
   float currentFrame = 0.0f;
   float paused_mode_value = 0.2f;

@@ -192,6 +192,10 @@ void zvr_clip::position_from_slider(int32_t kind) {
   // slider, whose report must not start a second seek (a medium landing
   // beside the asked frame would move on by another step each time).
   if (kind == 4 && fp_eq(static_cast<float>(p), static_cast<float>(position_indicator.getValue()))) return;
+  // The master's position, mirrored each frame: a seek each time would show
+  // key frames; the updates move this clip toward it instead.
+  if (kind == 4 && follow_mirrored_position(p)) return;
+  followed.reset();
   const double key_in = keyin_slider.getValue();
   const double key_out = keyout_slider.getValue();
   if (p > key_out)

@@ -54,6 +54,12 @@ struct t_clip_links {
   // The clip's effect chain changed: the tracks showing it are sent to OSC
   // slaves anew with the next updates. Nothing while empty.
   std::function<void(const zvr_clip& clip)> effects_changed;
+  // The clip's medium gave its first picture and the clip plays on from it,
+  // or the clip was put at another position: the track snapshot goes to OSC
+  // slaves anew, whose clips then run from the position it has at this
+  // frame's time (also when the send filter leaves the positions out).
+  // Nothing while empty.
+  std::function<void(const zvr_clip& clip)> playback_moved;
 
   // The names of the entries nobody has filled.
   std::vector<std::string> unfilled() const;

@@ -250,6 +250,7 @@ void zvr_clip::seek_to_position() {
   }
   time_stamp = std::max(0.0, frame_time.load() - time_base);
   publish_sync_values();
+  if (clip_links().playback_moved) clip_links().playback_moved(*this);
 }
 
 void zvr_clip::reset_effect_chain() {
@@ -288,6 +289,7 @@ void zvr_clip::set_media(zvr_cached_media* new_media, bool rewind) {
         effect->release_owner_buffers(zvr_wptr<zvr_widget>(this));
   }
   media = new_media;
+  if (changed) followed.reset();  // the master's position was another medium's
   // Told once this clip no longer holds it: a launch's own copy may go then.
   if (let_go) let_go->on_clip_gone();
   publish_sync_values();
@@ -330,7 +332,7 @@ void zvr_clip::attach_layer(const zvr_wptr<zvr_layer>& layer, bool attach) {
 }
 
 std::vector<std::string> t_clip_links::unfilled() const {
-  static_assert(sizeof(t_clip_links) == link_table_size(15), "every entry is listed here");
+  static_assert(sizeof(t_clip_links) == link_table_size(16), "every entry is listed here");
   return unfilled_link_entries({
       link_entry("editor_exists", editor_exists),
       link_entry("remove_clip", remove_clip),
@@ -347,5 +349,6 @@ std::vector<std::string> t_clip_links::unfilled() const {
       link_entry("media_library_path", media_library_path),
       link_entry("send_reply", send_reply),
       link_entry("effects_changed", effects_changed),
+      link_entry("playback_moved", playback_moved),
   });
 }

@@ -11,6 +11,7 @@
 #include "gl/framebuffer_object.h"
 #include "gl/render_output.h"
 #include "clips/clip.h"
+#include "clips/clip_links.h"
 #include "controls/colour_picker.h"
 #include "core/float_compare.h"
 #include "core/gl_state_cache.h"
@@ -445,11 +446,29 @@ void zvr_clip::render_frame(bool plays) {
   const scissor_restore scissor;
 
   if (media) {
+    // A frame time set back before this clip's start ("/zvr/sync", a master
+    // followed to its earlier time) starts the clip's clock anew there: the
+    // clip would otherwise stand until the time came back.
+    if (frame_time.load() < static_cast<double>(time_base)) {
+      time_base = static_cast<int32_t>(std::floor(frame_time.load()));
+      time_stamp = 0.0;
+    }
     double p = 0.0;
     if (position_slider.incoming_routes && !position_slider.incoming_routes->empty()) {
       p = position_slider.getValue();
     } else if (plays) {
       p = advance(*this);
+      // A master's slaves take the position its clip starts from.
+      const bool has_frame = media_has_frame();
+      if (has_frame && !had_first_frame && clip_links().playback_moved) clip_links().playback_moved(*this);
+      had_first_frame = has_frame;
+      bool seek = false;
+      p = followed_position(p, seek);
+      if (seek) {
+        commit(*this, p);
+        seek_to_position();
+        p = position;
+      }
     } else {
       // Held where it is, whenever it was put there: a position set between
       // frames would otherwise count the time since the last frame as played.

@@ -453,7 +453,9 @@ void zvr_osc::handle_time_signal(const osc_arguments& arguments, const osc::Rece
     return;
   }
   const uint32_t step = static_cast<uint32_t>(osc_time_signal_step(configured_framerate()));
-  links.impose_frame_time(static_cast<int32_t>(static_cast<uint32_t>(ms) - step), k_hold_frames, dispatching_arrived_ms);
+  const int32_t sent_at = static_cast<int32_t>(static_cast<uint32_t>(ms) - step);
+  followed_signal = std::make_pair(sender.address, sent_at);
+  links.impose_frame_time(sent_at, k_hold_frames, dispatching_arrived_ms);
 }
 
 void zvr_osc::handle_midi(const osc::ReceivedMessage& message) {
@@ -466,8 +468,8 @@ void zvr_osc::handle_midi(const osc::ReceivedMessage& message) {
 void zvr_osc::handle_sync(const osc_arguments& arguments, const osc::ReceivedMessage& message) {
   const int32_t v = osc_sync_value(arguments, message);
   const int32_t local = stopwatch_ms();
-  last_livesign_time = v;
-  if (osc_links().impose_frame_time) osc_links().impose_frame_time(v, k_hold_frames, std::nullopt);
+  // The time moves and runs on from there; the live sign keeps its beat.
+  if (osc_links().move_frame_time) osc_links().move_frame_time(v);
   const int32_t difference = static_cast<int32_t>(static_cast<uint32_t>(local) - static_cast<uint32_t>(v));
   const std::vector<char> reply = osc_sync_reply_packet(arguments.caller, message.AddressPattern(), difference);
   send_reply(reply.data(), reply.size());

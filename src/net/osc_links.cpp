@@ -8,7 +8,7 @@ t_osc_links& osc_links() {
 }
 
 std::vector<std::string> t_osc_links::unfilled() const {
-  static_assert(sizeof(t_osc_links) == link_table_size(14), "every entry is listed here");
+  static_assert(sizeof(t_osc_links) == link_table_size(15), "every entry is listed here");
   return unfilled_link_entries({
       link_entry("load_showfile", load_showfile),
       link_entry("load_keystone_file", load_keystone_file),
@@ -16,6 +16,7 @@ std::vector<std::string> t_osc_links::unfilled() const {
       link_entry("simulate_io_event", simulate_io_event),
       link_entry("decode_midi_timecode", decode_midi_timecode),
       link_entry("impose_frame_time", impose_frame_time),
+      link_entry("move_frame_time", move_frame_time),
       link_entry("time_hold", time_hold),
       link_entry("stopwatch_ms", stopwatch_ms),
       link_entry("log_window_exists", log_window_exists),

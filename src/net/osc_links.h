@@ -41,6 +41,10 @@ struct t_osc_links {
   // next frame takes it on by the time since; without, as it is. Dropped
   // while empty.
   std::function<void(int32_t frame_ms, int32_t hold_frames, std::optional<double> since_ms)> impose_frame_time;
+  // The main canvas: the frame time becomes frame_ms with the next frame and
+  // runs on from it with the frames ("/zvr/sync"); nothing is held. Dropped
+  // while empty.
+  std::function<void(int32_t frame_ms)> move_frame_time;
   // Frames the imposed time still holds; 0 while empty.
   std::function<int32_t()> time_hold;
   // The canvas's stopwatch in milliseconds; while empty the module's own

@@ -137,8 +137,11 @@ class zvr_osc {
   uint64_t dropped_datagrams() const { return dropped_total.load(); }
   std::size_t queued_packets() const;
 
-  // Frame time (ms) at which the last live sign was due. Main thread.
-  int32_t last_livesign_time = 0;
+  // zvr_clock's reading (ms) at which the last live sign was due: the live
+  // sign keeps to the clock that paces the frames whatever the frame time
+  // does (an imposed time that steps back would otherwise silence it).
+  // Main thread.
+  int64_t last_livesign_time = 0;
   // Queued bytes beyond which datagrams are dropped until the main thread
   // catches up (a stalled frame must not let a flood take the memory).
   static constexpr std::size_t queue_byte_limit = 16u << 20;
@@ -146,6 +149,14 @@ class zvr_osc {
   // Set by the show model when tracks, layers or clips change; cleared when
   // the snapshot goes out. Main thread.
   bool trackmanager_changed = false;
+
+  // While the drain dispatches a packet of the instance whose time this one
+  // follows (its last time signal was taken and still holds): that
+  // instance's frame time (ms) of the values it sends, the frame its last
+  // time signal came from (the time signal goes out before the frame's
+  // updates). A mirrored value is then the master's at that time; none
+  // otherwise. Main thread.
+  std::optional<int32_t> mirrored_frame_ms() const;
 
  private:
   enum destination_kind { target, reply, broadcast, destination_kinds };
@@ -191,6 +202,11 @@ class zvr_osc {
   bool draining = false;
   // The arrival of the packet the drain dispatches now. Main thread only.
   std::optional<double> dispatching_arrived_ms;
+  // Its sender's address (host order); none outside the drain. Main thread only.
+  std::optional<int32_t> dispatching_sender;
+  // The sender of the last time signal taken and the frame time it came
+  // from (its value less one step). Main thread only.
+  std::optional<std::pair<int32_t, int32_t>> followed_signal;
 
   // Messages to addresses nothing answers: counted by the receive thread and
   // the main thread, summed up by process_frame; its own lock.

@@ -1,6 +1,7 @@
 // The receive side of the OSC module: the packet queue the receive thread
 // fills, its drain on the main thread and the per-frame sends after it.
 #include <cinttypes>
+#include <cmath>
 #include <new>
 #include <string>
 
@@ -65,6 +66,13 @@ int32_t zvr_osc::stopwatch_ms() const {
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(us.count() / 1000)));
 }
 
+std::optional<int32_t> zvr_osc::mirrored_frame_ms() const {
+  if (!dispatching_sender || !followed_signal || followed_signal->first != *dispatching_sender) return std::nullopt;
+  const t_osc_links& links = osc_links();
+  if (!links.time_hold || links.time_hold() <= 0) return std::nullopt;
+  return followed_signal->second;
+}
+
 void zvr_osc::process_frame() {
   try {
     // What arrived until now; later datagrams wait for the next frame, so
@@ -84,12 +92,15 @@ void zvr_osc::process_frame() {
       const t_oscpacket packet = std::move(drain.front());
       drain.pop_front();
       dispatching_arrived_ms = packet.arrived_ms;
+      dispatching_sender = packet.sender.address;
       dispatch_packet(packet.data.data(), packet.data.size(), packet.sender);
       dispatching_arrived_ms.reset();
+      dispatching_sender.reset();
     }
   } catch (...) {
     drain.clear();
     dispatching_arrived_ms.reset();
+    dispatching_sender.reset();
   }
 
   try {
@@ -110,8 +121,11 @@ void zvr_osc::process_frame() {
   try {
     const t_osc_links& links = osc_links();
     const int32_t now = frame_time_ms.load();
-    if (static_cast<int64_t>(now) - last_livesign_time >= 1000) {
-      last_livesign_time = now;  // due even with replies off
+    const int64_t clock = static_cast<int64_t>(std::floor(zvr_clock::now_ms()));
+    // A reading back before the last one (another time source) counts as due too.
+    const int64_t since_sign = clock - last_livesign_time;
+    if (since_sign >= 1000 || since_sign < 0) {
+      last_livesign_time = clock;  // due even with replies off
       osc_livesign_values values;
       values.frame_millis = now;
       values.frame_counter = frame_counter.load();
@@ -129,9 +143,11 @@ void zvr_osc::process_frame() {
       send = cfg->get_bool("/osc/", "send", false);
       timesync = cfg->get_bool("/osc/broadcast/", "timesync", false);
     }
-    if (send) send_updates();
-    // An instance held by another's time sends none of its own.
+    // An instance held by another's time sends none of its own. The time
+    // signal goes first: the frame's updates that follow are that frame's
+    // values (mirrored_frame_ms).
     if (timesync && (!links.time_hold || links.time_hold() == 0)) send_time_signal(now);
+    if (send) send_updates();
   } catch (...) {
     // A failing send is reported where it fails; the frame goes on.
   }

@@ -97,6 +97,8 @@ void install_track_manager_links() {
       if (layer)
         if (zvr_track* t = layer->track.get()) t->mark_stale();
   };
+  // Only the snapshot goes out anew: the track's drawing is as it was.
+  clip_links().playback_moved = [](const zvr_clip&) { track_raise_osc_state(); };
   install_layer_links();
 }
 

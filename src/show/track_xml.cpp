@@ -111,8 +111,10 @@ void zvr_track::merge_content_xml(const zvr_wptr<zvr_patch>* patch_or_none, cons
         // A master's clip that keeps playing here may have another effect
         // chain: the parameter values that follow apply only to its effects.
         const auto element_of_clip = clip_elements.find(clip_id);
-        if (!patch_or_none && element_of_clip != clip_elements.end())
+        if (!patch_or_none && element_of_clip != clip_elements.end()) {
           clip->load_effect_chain(element_of_clip->second, load_offset);
+          clip->follow_master_snapshot(*element_of_clip->second);
+        }
         clip_elements.erase(clip_id);
         kept = true;
       }
@@ -130,6 +132,7 @@ void zvr_track::merge_content_xml(const zvr_wptr<zvr_patch>* patch_or_none, cons
     const zvr_wptr<zvr_clip> clip = links.new_clip ? links.new_clip(nullptr) : zvr_wptr<zvr_clip>();
     if (!clip) throw std::runtime_error("Null pointer");
     clip->load_xml(entry.second, load_offset);
+    if (!patch_or_none) clip->follow_master_snapshot(*entry.second);
     if (patch_or_none && links.add_patch_clip) links.add_patch_clip(patch, clip);
   }
 

@@ -192,18 +192,36 @@ TEST_F(FrameCycle, ExternalTimeHoldsTheFrameTimeWhileItsCounterRuns) {
   EXPECT_EQ(canvas_->hold_counter, 0);
 }
 
-TEST_F(FrameCycle, AnImposedTimeRunsOnWithTheFramesAFewPeriodsAndThenHolds) {
+TEST_F(FrameCycle, AnImposedTimeRunsOnWithTheFramesAndThisClockGoesOnFromItWhenTheSignalsStop) {
   ASSERT_TRUE(frame());
   // The sender's time 25 ms ago: the next frame, 40 ms on, takes it 65 ms
-  // on; the frames after it, finding no new signal, run it on up to four
-  // periods (160 ms) after it, and then it stands.
-  canvas_->impose_time(500000, 3, zvr_clock::now_ms() - 25.0);
-  for (const double expected : {500065.0, 500105.0, 500145.0, 500160.0}) {
+  // on; the frames after it, finding no new signal, run it on by this
+  // clock, also once the hold has run out: no stand-still, no jump back to
+  // this instance's own clock.
+  const zvr_test::log_capture log;
+  canvas_->impose_time(500000, 250, zvr_clock::now_ms() - 25.0);
+  for (const double expected : {500065.0, 500105.0, 500145.0, 500185.0, 500225.0, 500265.0}) {
     ASSERT_TRUE(frame());
     EXPECT_DOUBLE_EQ(frame_time, expected);
   }
+  // A second without a signal: it says that it runs alone, and goes on.
+  EXPECT_FALSE(log.contains("runs alone"));
+  for (int i = 1; i <= 25; ++i) ASSERT_TRUE(frame());
+  EXPECT_DOUBLE_EQ(frame_time, 500265.0 + 25 * 40.0);
+  EXPECT_TRUE(log.contains("runs alone on its own clock"));
+  // The rest of the hold, and past it.
+  canvas_->hold_counter = 3;
+  for (int i = 1; i <= 6; ++i) {
+    ASSERT_TRUE(frame());
+    ASSERT_DOUBLE_EQ(frame_time, 501265.0 + 40.0 * i) << i;
+  }
+  EXPECT_EQ(canvas_->hold_counter, 0);
+  // A master's signal again: followed, and said so.
+  canvas_->impose_time(900000, 250, zvr_clock::now_ms());
   ASSERT_TRUE(frame());
-  EXPECT_LT(frame_time, 500000.0);  // the local clock again
+  EXPECT_DOUBLE_EQ(frame_time, 900040.0);
+  EXPECT_TRUE(log.contains("follows it again"));
+  canvas_->hold_counter = 0;
   // Without a reading, as it is; a stamp the MIDI time code writes over a
   // running one stands as written.
   canvas_->impose_time(600000, 2, std::nullopt);
@@ -213,6 +231,28 @@ TEST_F(FrameCycle, AnImposedTimeRunsOnWithTheFramesAFewPeriodsAndThenHolds) {
   canvas_->clock_stamp = 800000.0;
   ASSERT_TRUE(frame());
   EXPECT_DOUBLE_EQ(frame_time, 800000.0);
+}
+
+TEST_F(FrameCycle, AMovedTimeRunsOnWithTheFramesAndStays) {
+  ASSERT_TRUE(frame());
+  // "/zvr/sync" between frames: the next frame has the time, the ones after
+  // it run on by a period each, past any hold, and a held instance stops
+  // holding (a master sends its time signal again).
+  canvas_->hold_counter = 40;
+  canvas_->move_time(12345);
+  EXPECT_EQ(canvas_->hold_counter, 0);
+  ASSERT_TRUE(frame());
+  EXPECT_DOUBLE_EQ(frame_time, 12345.0);
+  for (int i = 1; i <= 300; ++i) {
+    ASSERT_TRUE(frame());
+    ASSERT_DOUBLE_EQ(frame_time, 12345.0 + 40.0 * i) << i;
+  }
+  // Back by far: the same.
+  canvas_->move_time(1000);
+  ASSERT_TRUE(frame());
+  EXPECT_DOUBLE_EQ(frame_time, 1000.0);
+  ASSERT_TRUE(frame());
+  EXPECT_DOUBLE_EQ(frame_time, 1040.0);
 }
 
 TEST_F(FrameCycle, AnImposedTimeRunsOnFromTheLeastDelayedOfTheRecentSignals) {
@@ -273,12 +313,14 @@ TEST_F(FrameCycle, AnImposedTimeTakenInAFrameRunsOnByTheLeastDrawingOfTheLastFra
     ASSERT_LT(canvas_->hold_counter, 3) << c.draw_ms;
     const double ran_on = frame_time - 500000.0 - 5.0 - c.counted_ms;
     EXPECT_TRUE(ran_on == 0.0 || ran_on == 40.0) << c.draw_ms << ": " << frame_time;
-    canvas_->hold_counter = 0;
+    // Back to the clock's own reading for the next case: the imposed time
+    // would otherwise run on as this instance's own.
+    canvas_->move_time(static_cast<int32_t>(zvr_tick_stamp.load()));
     for (int i = 0; i < 20 && frame_time >= 500000.0; ++i) {
       zvr_clock::step_ms(40.0);
       zvr_test::pump_events(20);
     }
-    ASSERT_LT(frame_time, 500000.0);  // the local clock again
+    ASSERT_LT(frame_time, 500000.0);
   }
 }
 

@@ -4,7 +4,10 @@
 // signal, and a picture launched on the master shows on the slave through
 // the master's track snapshot; an effect chosen for the picture's clip on the
 // master and its parameter set there change the slave's picture too. The
-// watch lasts ZVR_OSC_FOLLOW_SECONDS (8 here; 60 for the long check).
+// watch lasts ZVR_OSC_FOLLOW_SECONDS (8 here; 60 for the long check). A
+// movie launched on the master shows the same frame on the slave; the
+// master's time moved by "/zvr/sync" runs on, and a slave whose master ends
+// runs on alone.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -53,6 +56,39 @@ std::string quoted(const std::string& s) {
   return out + "'";
 }
 
+// The script's output and exit status with the given switches (ZVR_OSC_...=...);
+// skips when the namespaces cannot be made here.
+struct lab_run {
+  int status = -1;
+  std::string output;
+  bool skipped = false;
+};
+
+lab_run run_lab(const std::string& name, const std::string& switches, int seconds) {
+  lab_run run;
+  const std::string script = instances_script();
+  EXPECT_FALSE(script.empty()) << "scripts/test-osc-instances.sh not found above " << zvr_platform::executable_directory();
+  if (script.empty()) return run;
+  const std::string work = zvr_test::scratch_directory() + name;
+  const std::string log = zvr_test::scratch_directory() + name + ".txt";
+  const std::string command = switches + " bash " + quoted(script) + " " + quoted(zvr_platform::executable_directory() + "zorvander") +
+                              " " + quoted(zvr_test::build_resources_directory()) + " " + quoted(work) + " " +
+                              std::to_string(seconds) + " >" + quoted(log) + " 2>&1";
+  const int raw = std::system(command.c_str());
+  run.output = zvr_test::read_file(log);
+  EXPECT_TRUE(WIFEXITED(raw)) << run.output;
+  if (!WIFEXITED(raw)) return run;
+  run.status = WEXITSTATUS(raw);
+  run.skipped = run.status == 77;
+  return run;
+}
+
+// The measured lines, for the run's log.
+void print_lines(const std::string& output, const std::string& head) {
+  for (std::size_t at = output.find(head); at != std::string::npos; at = output.find(head, at + 1))
+    std::printf("%s\n", output.substr(at, output.find('\n', at) - at).c_str());
+}
+
 // Named Real...: the one-frame bound is real time of two processes, so it
 // runs in the test run's quiet phase, one test at a time, like the tests
 // that drive the X server's pointer.
@@ -61,26 +97,57 @@ TEST(OscInstances, RealSlaveFollowsTheMastersTimeAndTracksAcrossNamespaces) {
 #ifdef ZVR_SANITIZED_BUILD
   GTEST_SKIP() << "two sanitized processes cannot keep within a frame of each other";
 #endif
-  const std::string script = instances_script();
-  ASSERT_FALSE(script.empty()) << "scripts/test-osc-instances.sh not found above " << zvr_platform::executable_directory();
-  const std::string work = zvr_test::scratch_directory() + "osc-instances";
-  const std::string log = zvr_test::scratch_directory() + "osc-instances.txt";
-  const std::string command = "ZVR_OSC_MIRROR=1 bash " + quoted(script) + " " + quoted(zvr_platform::executable_directory() + "zorvander") +
-                              " " + quoted(zvr_test::build_resources_directory()) + " " + quoted(work) + " " +
-                              std::to_string(follow_seconds()) + " >" + quoted(log) + " 2>&1";
-  const int raw = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(raw)) << zvr_test::read_file(log);
-  const int status = WEXITSTATUS(raw);
-  if (status == 77) GTEST_SKIP() << "the namespaces cannot be made here: " << zvr_test::read_file(log);
-  const std::string output = zvr_test::read_file(log);
-  EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("follow: "), std::string::npos) << output;
-  EXPECT_NE(output.find("mirror: the slave shows the picture"), std::string::npos) << output;
-  EXPECT_NE(output.find("mirror: the slave takes the effect"), std::string::npos) << output;
-  EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
-  // The measured lines, for the run's log.
-  for (std::size_t at = output.find("follow: "); at != std::string::npos; at = output.find("follow: ", at + 1))
-    std::printf("%s\n", output.substr(at, output.find('\n', at) - at).c_str());
+  const lab_run run = run_lab("osc-instances", "ZVR_OSC_MIRROR=1", follow_seconds());
+  if (run.skipped) GTEST_SKIP() << "the namespaces cannot be made here: " << run.output;
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("follow: "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("mirror: the slave shows the picture"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("mirror: the slave takes the effect"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("FAIL"), std::string::npos) << run.output;
+  print_lines(run.output, "follow: ");
+}
+
+// A movie whose pictures carry their frame numbers, launched on the master:
+// read from one screenshot every half second, the slave's output shows the
+// master's frame within one at the 99th percentile, with every value
+// mirrored and with the positions left out by the master's send filter.
+class OscInstancesMovie : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(OscInstancesMovie, RealSlaveShowsTheMastersFrame) {
+  ZVR_REQUIRE_DISPLAY();
+#ifdef ZVR_SANITIZED_BUILD
+  GTEST_SKIP() << "two sanitized processes cannot keep within a frame of each other";
+#endif
+  const std::string filter = GetParam();
+  const lab_run run = run_lab(filter.empty() ? "osc-movie" : "osc-movie-filtered",
+                              "ZVR_OSC_MOVIE=20 ZVR_OSC_FILTER=" + quoted(filter), 3);
+  if (run.skipped) GTEST_SKIP() << "the namespaces cannot be made here: " << run.output;
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("pictures (follow): "), std::string::npos) << run.output;
+  print_lines(run.output, "pictures ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Mirroring, OscInstancesMovie, ::testing::Values("", "-,clip/position"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param[0] ? "PositionsFiltered" : "EverythingMirrored");
+                         });
+
+// "/zvr/sync" on the master moves the time, which runs on and stays, to
+// 12345, an hour on and back; the live signs and pictures of both go on.
+// Then the master is killed: the slave runs on from its time with no
+// stand-still and follows the master started again.
+TEST(OscInstances, RealSyncMovesTheTimeAndASlaveRunsOnWhenItsMasterEnds) {
+  ZVR_REQUIRE_DISPLAY();
+#ifdef ZVR_SANITIZED_BUILD
+  GTEST_SKIP() << "two sanitized processes cannot keep within a frame of each other";
+#endif
+  const lab_run run = run_lab("osc-sync", "ZVR_OSC_MOVIE=8 ZVR_OSC_PICTURE_BOUND=- ZVR_OSC_SYNC=1 ZVR_OSC_QUIT=1", 3);
+  if (run.skipped) GTEST_SKIP() << "the namespaces cannot be made here: " << run.output;
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("sync: the time moved"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("quit: the slave ran on alone"), std::string::npos) << run.output;
+  print_lines(run.output, "signs ");
+  print_lines(run.output, "pictures ");
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ struct link_calls {
   std::vector<std::vector<int>> midi;               // rate, frames, seconds, minutes, hours
   std::vector<std::pair<int32_t, int32_t>> imposed;  // frame ms, hold frames
   std::vector<std::optional<double>> imposed_since;  // the clock reading each runs on from
+  std::vector<int32_t> moved;                        // frame ms of each lasting move ("/zvr/sync")
   std::vector<std::string> tracks;                  // the loaded elements, printed
   int log_window_shown = 0;
 };
@@ -72,6 +73,7 @@ class osc_dispatch_fixture : public osc_settings_fixture {
       calls.imposed.emplace_back(ms, hold);
       calls.imposed_since.push_back(since);
     };
+    l.move_frame_time = [this](int32_t ms) { calls.moved.push_back(ms); };
     l.time_hold = [this] { return hold; };
     l.stopwatch_ms = [this] { return stopwatch; };
     l.log_window_exists = [] { return true; };

@@ -77,16 +77,18 @@ TEST_F(OscDispatch, SyncImposesTheTimeAndRepliesWithTheDifference) {
       {[](osc::OutboundPacketStream& p) { p << "MSGID5" << osc::int32(1000); }, 1000, "MSGID5"},
   };
   for (const auto& c : cases) {
-    calls.imposed.clear();
+    calls.moved.clear();
+    module().last_livesign_time = 7;
     deliver(packet_of([&](osc::OutboundPacketStream& p) {
       p << osc::BeginMessage("/zvr/sync");
       c.args(p);
       p << osc::EndMessage;
     }));
-    ASSERT_EQ(calls.imposed.size(), 1u);
-    EXPECT_EQ(calls.imposed[0], std::make_pair(c.time, 250));
-    EXPECT_FALSE(calls.imposed_since[0]);  // the next frame takes it as it is
-    EXPECT_EQ(module().last_livesign_time, c.time);
+    // Moved for good, not held: the time runs on from it with the frames.
+    EXPECT_TRUE(calls.imposed.empty());
+    ASSERT_EQ(calls.moved.size(), 1u);
+    EXPECT_EQ(calls.moved[0], c.time);
+    EXPECT_EQ(module().last_livesign_time, 7);  // the live sign keeps its wall-time beat
 
     const std::vector<char> reply = listener.receive(2000);
     const std::vector<osc::ReceivedMessage> messages = bundle_messages(reply);

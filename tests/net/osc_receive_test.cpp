@@ -196,28 +196,33 @@ TEST_F(OscReceive, ReceiveOffMakesNoThreadAndFramesStillSend) {
   EXPECT_EQ(m.receive_thread(), nullptr);
   EXPECT_FALSE(log.contains("Started listening"));
 
-  // The live sign: due from 1000 ms of frame time on, at most once per 1000 ms.
+  // The live sign: due from 1000 ms of the clock on, at most once per 1000
+  // ms, whatever the frame time does (a step back by far, a stand-still);
+  // it carries the frame time.
   struct {
+    int32_t wall_ms;
     double frame_ms;
     bool sent;
-  } frames[] = {{999, false}, {1000, true}, {1500, false}, {1999, false}, {2000, true}, {2999, false}};
+  } frames[] = {{999, 999, false},    {1000, 1000, true},  {1500, 1500, false}, {1999, 1999, false},
+                {2000, 2000, true},   {2999, 2999, false}, {3000, 100, true},   {3500, 150, false},
+                {4000, 150, true},    {5000, 150, true},   {5999, 3600063, false}, {6000, 3600063, true},
+                {7000, 20, true}};
   for (const auto& f : frames) {
+    zvr_clock::set_ms(f.wall_ms);
     set_frame_time(f.frame_ms);
     m.process_frame();
     const std::vector<char> got = listener.receive(f.sent ? 2000 : 50);
     if (!f.sent) {
-      EXPECT_TRUE(got.empty()) << f.frame_ms;
+      EXPECT_TRUE(got.empty()) << f.wall_ms;
       continue;
     }
     const auto messages = bundle_messages(got);
-    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_EQ(messages.size(), 1u) << f.wall_ms;
     auto a = messages[0].ArgumentsBegin();
     EXPECT_STREQ((a++)->AsString(), "livesign");
     EXPECT_EQ((a++)->AsInt32(), static_cast<int32_t>(f.frame_ms));
   }
-  // "/zvr/sync" moves the live-sign time: the next one follows 1000 ms after it.
-  deliver(message_f("/zvr/sync", 5000.0f));  // receiving is off: ignored
-  EXPECT_EQ(m.last_livesign_time, 2000);
+  EXPECT_EQ(m.last_livesign_time, 7000);
 }
 
 TEST_F(OscReceive, TimeSignalAtFrameRateZeroAndNotWhileHeld) {
@@ -234,6 +239,7 @@ TEST_F(OscReceive, TimeSignalAtFrameRateZeroAndNotWhileHeld) {
     config().set_int("/performance/", "framerate", c.framerate);
     hold = c.hold_frames;
     set_frame_time(10000.0);
+    zvr_clock::set_ms(10000.0);
     module().last_livesign_time = 10000;  // no live sign in the way
     module().process_frame();
     const std::vector<char> got = listener.receive(c.sent < 0 ? 100 : 2000);
