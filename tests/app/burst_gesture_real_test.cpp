@@ -185,10 +185,12 @@ TEST_F(RealBurstGesture, EachGestureEndsAtHumanSpeedAsInABurst) {
          zvr_clip& clip = *card;
          t_rect4f page{};
          ASSERT_TRUE(editor_instance->screen_area(page));
-         const wxPoint from = screen_point_of(clip, 0.5f, 0.5f);
+         // Taken off its centre: once small, the card's centre follows the pointer.
+         const wxPoint from = screen_point_of(clip, 0.3f, 0.7f);
          // Within the page, outside its centre: the card is carried small there.
-         const wxPoint to = screen_point_of(*editor_instance, 0.9f, 0.5f);
-         ASSERT_TRUE(gesture(p, from, to, 5));
+         // It leaves the centre two moves before the end, and goes on small.
+         const wxPoint to = screen_point_of(*editor_instance, 0.96f, 0.45f);
+         ASSERT_TRUE(gesture(p, from, to, 6));
          ASSERT_TRUE(card);
          ASSERT_TRUE(clip.layers.empty());
          EXPECT_LT(clip.scale, clip.base_scale) << "small outside the centre";

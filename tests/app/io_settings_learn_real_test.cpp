@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/gl_canvas.h"
+#include "core/messagebox.h"
 #include "core/modal_answers.h"
 #include "core/singleton.h"
 #include "core/process_state.h"
@@ -59,6 +60,26 @@ class when_dialog_shown {
 
  private:
   std::function<void(zvr_IOdialog&)> actions_;
+  wxTimer timer_;
+};
+
+// Runs `answer` once, as soon as a question box is up, inside its modal loop.
+class when_question_shown {
+ public:
+  explicit when_question_shown(std::function<void(zvr_messagebox&)> answer) : answer_(std::move(answer)) {
+    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      for (wxWindow* w : wxTopLevelWindows)
+        if (auto* q = dynamic_cast<zvr_messagebox*>(w); q && q->IsModal() && q->IsShownOnScreen()) {
+          timer_.Stop();
+          answer_(*q);
+          return;
+        }
+    });
+    timer_.Start(20);
+  }
+
+ private:
+  std::function<void(zvr_messagebox&)> answer_;
   wxTimer timer_;
 };
 
@@ -214,7 +235,13 @@ TEST_F(RealIoSettingsLearn, AnAppliedKeyboardLineSurvivesOkAndFires) {
     SCOPED_TRACE(type_text);
     const std::string key = key_names[k];
     wxString listed, typed_receiver;
-    bool applied = false;
+    bool applied = false, asked = false;
+    // "Use Event Map Changes?" after OK, answered Yes with a click.
+    const when_question_shown yes([&](zvr_messagebox& q) {
+      asked = true;
+      if (wxWindow* button = q.FindWindow(zvr_messagebox::yes_id)) click(*button, [] { return true; });
+      if (q.IsModal()) q.EndModal(wxID_YES);
+    });
     under_ctrl_one([&](zvr_IOdialog& d) {
       const unsigned long window = dialog_window();
       const std::size_t n = d.lines.size();
@@ -236,10 +263,11 @@ TEST_F(RealIoSettingsLearn, AnAppliedKeyboardLineSurvivesOkAndFires) {
       listed = d.event_list->GetItemText(static_cast<long>(d.lines.size() - 1), 0) + "  " +
                d.event_list->GetItemText(static_cast<long>(d.lines.size() - 1), 1);
       applied = d.lines.back()->type == type;
-      zvr_modal_answers::queue_result(wxID_YES);  // "Use Event Map Changes?"
-      click(*d.button_ok, [] { return !shown_settings_dialog(); });
+      // OK ends the dialog's loop once this step returns.
+      click(*d.button_ok, [&] { return !d.IsShown(); });
     });
     if (HasFatalFailure()) return;
+    EXPECT_TRUE(asked) << "OK asked whether to use the changed map";
     EXPECT_EQ(typed_receiver, "/zvr/playlist/play");
     EXPECT_EQ(listed, wxString(key) + "  /zvr/playlist/play");
     EXPECT_TRUE(applied);
