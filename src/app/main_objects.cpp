@@ -53,6 +53,7 @@
 #include "effects/effect_manager.h"
 #include "filebrowser/file_browser_panel.h"
 #include "filebrowser/filebrowser_links.h"
+#include "io/io_dispatch.h"
 #include "io/io_dmx.h"
 #include "io/io_dmx_citp.h"
 #include "io/io_keyboard.h"
@@ -409,6 +410,29 @@ void zvrGLCanvas::InitGL() {
   beatcircle_links().connect_map_face = [](zvr_widget& face, const zvr_wptr<zvr_widget>& dropped) {
     if (zvr_widget* w = dropped.get()) zvr_connect_map_face(face, *w);
   };
+  // The faces' previews: the picture of a preload place (a line to the
+  // place or to a part of it) and of the set's patch a line picks.
+  io_preview_source() = [](zvr_widget& receiver, const wxString& address, double delta) -> uint32_t {
+    const auto shown = [](uint32_t texture) {
+      return texture != zvr_globalmediacache::default_texture ? texture : 0u;
+    };
+    if (address.Contains("preload")) {
+      const zvr_widget* w = &receiver;
+      if (!dynamic_cast<const zvr_clip*>(w))
+        if (const zvr_wptr<zvr_widget> linked = receiver.get_link(); dynamic_cast<const zvr_clip*>(linked.get()))
+          w = linked.get();
+      for (int depth = 0; w && depth < 64 && !dynamic_cast<const zvr_clip*>(w); ++depth) w = w->parent.get();
+      if (const auto* clip = dynamic_cast<const zvr_clip*>(w)) return clip->media ? shown(clip->preview_texture()) : 0u;
+      return 0;
+    }
+    if (address.Contains("set")) {
+      const auto* set = dynamic_cast<const zvr_set*>(&receiver);
+      if (!set || !(delta >= 0.0) || delta >= static_cast<double>(set->patches.size())) return 0;
+      const zvr_patch* patch = set->patches[static_cast<std::size_t>(delta)].get();
+      return patch ? shown(patch->preview_texture) : 0u;
+    }
+    return 0;
+  };
   iomap_links().patch_position = [](const zvr_widget& patch) {
     if (!g_set) return 0;
     for (std::size_t i = 0; i < g_set->patches.size(); ++i)
@@ -621,6 +645,7 @@ void zvr_destroy_widgets() {
     track_links().connect_map_face = nullptr;
     beatcircle_links().connect_map_face = nullptr;
     iomap_links() = t_iomap_links();
+    io_preview_source() = nullptr;
     delete g_iomap;
     g_iomap = nullptr;
   }

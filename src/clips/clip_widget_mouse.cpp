@@ -42,9 +42,10 @@ void zvr_clip::on_mouse(const t_widget_mouse_event& event) {
       zvr_widget* under = hovered_widget_at_release();
       if (!under || under == this) break;
       const int32_t type = under->get_type_id();
-      if (type == k_show_editor || type == k_lower_left_panel) break;
+      if (type == k_show_editor) break;
       if ((type == k_layer_panel || type == k_layer) && links.place_clip) links.place_clip(*this, -33, -33);
-      // Back to where it was picked up.
+      // Back to where it was picked up; also from the deletion area, which
+      // takes no card that plays on a layer: left under it, it is lost to the pointer.
       transX = static_cast<float>(start_x);
       transY = static_cast<float>(start_y);
       scale = base_scale;
@@ -63,6 +64,8 @@ void zvr_clip::on_mouse(const t_widget_mouse_event& event) {
             press_x -= grab_dx;
             press_y -= grab_dy;
             grab_dx = grab_dy = 0.0;
+            // Under the pointer at once, not only from the next move on.
+            drag_to(event);
           }
         }
       }

@@ -104,6 +104,7 @@ void zvr_pivot::on_mouse(const t_widget_mouse_event& event) {
     case 6: {
       press_x = event.x;
       press_y = event.y;
+      measure_drag_units();
       grab_dx = event.x + static_cast<double>((screen_rect.x1 - screen_rect.x2) * 0.5f - screen_rect.x1);
       grab_dy = event.y + static_cast<double>((screen_rect.y1 - screen_rect.y2) * 0.5f - screen_rect.y1);
       if (standalone) {
@@ -133,44 +134,9 @@ void zvr_pivot::on_mouse(const t_widget_mouse_event& event) {
         for (zvr_pivot* p : selected) p->store_undo_checkpoint(respect_lock);
       }
       break;
-    case -1: {
-      if (event.x < 0 || event.x > canvas_width || event.y < 0 || event.y > canvas_height) break;
-      float dx = static_cast<float>(event.x - press_x);
-      float dy = static_cast<float>(event.y - press_y);
-      if (alt_held()) {
-        if (std::fabs(std::trunc(dx)) > std::fabs(std::trunc(dy)))
-          dy = 0.0f;
-        else
-          dx = 0.0f;
-      }
-      // Pixels per unit of the pivot's box as last drawn, times the ratio of
-      // the pixel sizing: the mouse travel in units of the translation's space.
-      const float per_unit_x = (screen_rect.x2 - screen_rect.x1) / ((box.x2 - box.x1) * scale);
-      const float per_unit_y = (screen_rect.y2 - screen_rect.y1) / ((box.y2 - box.y1) * scale);
-      if (!std::isfinite(per_unit_x) || !std::isfinite(per_unit_y) || per_unit_x == 0.0f || per_unit_y == 0.0f)
-        break;  // never drawn: no scale to convert with
-      const double ux = dx / per_unit_x * pixel_ratio_x;
-      const double uy = dy / per_unit_y * pixel_ratio_y;
-      if (standalone) {
-        transX = static_cast<float>(start_x + ux);
-        transY = static_cast<float>(start_y + uy);
-        break;
-      }
-      const float fx = static_cast<float>(ux), fy = static_cast<float>(uy);
-      // A copy: a parent's answer to the notification may change the selection.
-      const std::vector<zvr_pivot*> selected(selected_pivots.begin(), selected_pivots.end());
-      for (zvr_pivot* p : selected) {
-        if (!selected_pivots.count(p)) continue;
-        p->transX = static_cast<float>(p->start_x + fx);
-        p->transY = static_cast<float>(p->start_y + fy);
-        if (p->clamp_to_unit) {
-          p->transX = clamp_unit(p->transX);
-          p->transY = clamp_unit(p->transY);
-        }
-        p->notify_dragged();
-      }
+    case -1:
+      drag_to(event);
       break;
-    }
     case -2:
       if (sizing_cursor) set_canvas_cursor(wxCursor(wxCURSOR_SIZING));
       break;
@@ -180,6 +146,62 @@ void zvr_pivot::on_mouse(const t_widget_mouse_event& event) {
     default:
       break;
   }
+}
+
+void zvr_pivot::drag_to(const t_widget_mouse_event& event) {
+  if (event.x < 0 || event.x > canvas_width || event.y < 0 || event.y > canvas_height) return;
+  float dx = static_cast<float>(event.x - press_x);
+  float dy = static_cast<float>(event.y - press_y);
+  if (alt_held()) {
+    if (std::fabs(std::trunc(dx)) > std::fabs(std::trunc(dy)))
+      dy = 0.0f;
+    else
+      dx = 0.0f;
+  }
+  // Units of the translation's space per pixel, taken from the box as drawn
+  // with the scale it was drawn at: measured again only once a frame has
+  // drawn the pivot anew. The pivot's own scale may change within the drag
+  // (a card shrinks outside the editor's centre) before a frame draws it:
+  // the rectangle of the frame before is no measure for the new scale.
+  const bool redrawn = screen_rect.x1 != measured_rect.x1 || screen_rect.y1 != measured_rect.y1 ||
+                       screen_rect.x2 != measured_rect.x2 || screen_rect.y2 != measured_rect.y2;
+  if (redrawn || drag_units_per_pixel_x == 0.0 || drag_units_per_pixel_y == 0.0) {
+    if (!measure_drag_units()) return;  // never drawn: no scale to convert with
+  }
+  const double ux = dx * drag_units_per_pixel_x;
+  const double uy = dy * drag_units_per_pixel_y;
+  if (standalone) {
+    transX = static_cast<float>(start_x + ux);
+    transY = static_cast<float>(start_y + uy);
+    return;
+  }
+  const float fx = static_cast<float>(ux), fy = static_cast<float>(uy);
+  // A copy: a parent's answer to the notification may change the selection.
+  const std::vector<zvr_pivot*> selected(selected_pivots.begin(), selected_pivots.end());
+  for (zvr_pivot* p : selected) {
+    if (!selected_pivots.count(p)) continue;
+    p->transX = static_cast<float>(p->start_x + fx);
+    p->transY = static_cast<float>(p->start_y + fy);
+    if (p->clamp_to_unit) {
+      p->transX = clamp_unit(p->transX);
+      p->transY = clamp_unit(p->transY);
+    }
+    p->notify_dragged();
+  }
+}
+
+bool zvr_pivot::measure_drag_units() {
+  // Pixels per unit of the pivot's box as last drawn, times the ratio of
+  // the pixel sizing: the mouse travel in units of the translation's space.
+  const float per_unit_x = (screen_rect.x2 - screen_rect.x1) / ((box.x2 - box.x1) * scale);
+  const float per_unit_y = (screen_rect.y2 - screen_rect.y1) / ((box.y2 - box.y1) * scale);
+  drag_units_per_pixel_x = drag_units_per_pixel_y = 0.0;
+  measured_rect = screen_rect;
+  if (!std::isfinite(per_unit_x) || !std::isfinite(per_unit_y) || per_unit_x == 0.0f || per_unit_y == 0.0f)
+    return false;
+  drag_units_per_pixel_x = pixel_ratio_x / per_unit_x;
+  drag_units_per_pixel_y = pixel_ratio_y / per_unit_y;
+  return std::isfinite(drag_units_per_pixel_x) && std::isfinite(drag_units_per_pixel_y);
 }
 
 void zvr_pivot::child_changed(float child_index_value, float, float, float kind) {

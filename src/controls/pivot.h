@@ -63,4 +63,15 @@ class zvr_pivot : public zvr_button, public zvr_undoable<std::shared_ptr<void>> 
   // Model-view scale after the pixel sizing of the last draw_pivot over the one before it.
   double pixel_ratio_x = 1.0, pixel_ratio_y = 1.0;
   bool clamp_to_unit = false;  // a drag keeps transX and transY within [0, 1]
+
+ protected:
+  // Moves the pivot (or the selection) by the pointer's travel since the press.
+  void drag_to(const t_widget_mouse_event& event);
+
+ private:
+  // Takes the drag's units per pixel from the last drawn rectangle; false when it has no size.
+  bool measure_drag_units();
+  // Translation units per pointer pixel for the drag under way, 0 while unknown.
+  double drag_units_per_pixel_x = 0.0, drag_units_per_pixel_y = 0.0;
+  t_rect4f measured_rect{0.0f, 0.0f, 0.0f, 0.0f};  // the screen rectangle they were taken from
 };

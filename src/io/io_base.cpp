@@ -162,6 +162,20 @@ t_iokey_entry& zvr_iobase::entry_for(int32_t keyA, int32_t keyB) {
   return entry;
 }
 
+std::size_t zvr_iobase::discard_queued(int32_t keyA, int32_t keyB, int32_t device_tag) {
+  wxMutexLocker lock(queue_mutex_);
+  const auto a = queues_.find(keyA);
+  if (a == queues_.end()) return 0;
+  const auto b = a->second.find(keyB);
+  if (b == a->second.end()) return 0;
+  std::deque<t_ioevent>& events = b->second.events;
+  const std::size_t before = events.size();
+  events.erase(std::remove_if(events.begin(), events.end(),
+                              [device_tag](const t_ioevent& e) { return e.device_tag == device_tag; }),
+               events.end());
+  return before - events.size();
+}
+
 std::size_t zvr_iobase::queued_count(int32_t keyA, int32_t keyB) const {
   wxMutexLocker lock(queue_mutex_);
   const auto a = queues_.find(keyA);

@@ -207,6 +207,8 @@ class zvr_iobase : public zvr_filesaveable {
   // Any thread. At most the configured queue length per key pair is kept;
   // the oldest gives way to the newest.
   void post_event(int32_t keyA, int32_t keyB, float value, int32_t mode, int32_t device_tag);
+  // Drops the pair's waiting events that carry this device tag; returns how many.
+  std::size_t discard_queued(int32_t keyA, int32_t keyB, int32_t device_tag);
   bool has_maplines(int32_t keyA, int32_t keyB) const;
   // Feedback to the key pair last mapped to the (lower-cased) receiver address.
   void send_to_receiver(const wxString& receiver, float value);

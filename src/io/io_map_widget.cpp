@@ -21,6 +21,7 @@
 #include "core/xml_file_reading.h"
 #include "io/io_map_widget_picture.h"
 #include "io/keymap.h"
+#include "preload/preload_clip.h"
 #include "widgets/beat_circle.h"
 #include "widgets/widget_registry.h"
 #include "widgets/widget_resolver.h"
@@ -51,6 +52,15 @@ bool accepts_face(zvr_widget& target) {
   const int32_t type = target.get_type_id();
   return type == patch_type || type == track_type || dynamic_cast<zvr_slider*>(&target) ||
          dynamic_cast<zvr_button*>(&target) || dynamic_cast<zvr_beatcircle*>(&target);
+}
+
+// Names a control for a message: its label, else its parent's, else its type.
+wxString control_description(const zvr_widget& w) {
+  if (!w.label.empty()) return w.label;
+  const zvr_widget* p = w.parent.get();
+  for (int depth = 0; p && depth < 64; ++depth, p = p->parent.get())
+    if (!p->label.empty()) return "a part of " + p->label;
+  return wxString::Format("a control of type %d", w.get_type_id());
 }
 
 struct t_drop_defaults {
@@ -176,29 +186,40 @@ void zvr_mapfacet::connect_widget(const zvr_wptr<zvr_widget>& face_ptr, const zv
   if (!face->device) return;
   SingletonAccessor<zvr_widgetresolver> resolver;  // held for the whole drop
 
-  const int32_t target_type = target->get_type_id();
-  wxString receiver = target->name;
+  // The receiver: the target's name or address, else the nearest parent's
+  // that has one (a choice's shown text is part of the choice).
+  zvr_wptr<zvr_widget> addressed = target_ptr;
+  // A place's picture stands for the place: the line triggers it.
+  if (auto* place = dynamic_cast<zvr_preloadclip*>(target); place && place->name.empty())
+    addressed = zvr_wptr<zvr_widget>(&place->trigger_button);
+  wxString receiver;
   bool set_patch = false;
-  if (receiver.empty()) {
-    if (target_type == patch_type) {
+  for (int depth = 0; addressed && depth < 64; ++depth) {
+    zvr_widget& w = *addressed;
+    receiver = w.name;
+    if (receiver.empty() && w.get_type_id() == patch_type) {
       receiver = "/zvr/set";
       set_patch = true;
-    } else {
+    }
+    if (receiver.empty()) {
       try {
-        receiver = zvr_widgetresolver::get_path(target_ptr);
+        receiver = zvr_widgetresolver::get_path(addressed);
       } catch (const std::exception& e) {  // a track gone during the look-up
         log_error(e.what());
         return;
       }
     }
+    if (!receiver.empty()) break;
+    addressed = w.parent;
   }
-  if (receiver.empty()) {
+  if (receiver.empty() || !addressed) {
     // The drop would otherwise end without a trace.
-    log_error("IO050: No map line: the control has no address (" + target->label + ")");
+    log_error("IO050: No map line: the control has no address (" + control_description(*target) + ")");
     return;
   }
+  const int32_t target_type = addressed->get_type_id();
   int32_t position = 0;
-  if (set_patch && iomap_links().patch_position) position = iomap_links().patch_position(*target);
+  if (set_patch && iomap_links().patch_position) position = iomap_links().patch_position(*addressed);
   const t_drop_defaults d = drop_defaults(*face, target_type, set_patch, position);
 
   TiXmlElement line("iomapline");
@@ -209,6 +230,9 @@ void zvr_mapfacet::connect_widget(const zvr_wptr<zvr_widget>& face_ptr, const zv
   set_double_attribute(line, "time", d.time);
   line.SetAttribute("type", d.type);
 
+  // The face's own test events of this drag wait for the next frame: run
+  // through the new line they would move the control before any key is hit.
+  face->device->discard_queued(face->keyA, face->keyB, face_event_tag);
   std::unique_ptr<TiXmlElement> map = face->device->get_config_element();
   map->InsertEndChild(line);
   face->device->apply_maplines(*map);

@@ -249,11 +249,22 @@ void zvr_IOdialog::on_key_up(wxKeyEvent& event) {
 }
 
 void zvr_IOdialog::on_char_hook(wxKeyEvent& event) {
-  if (links_.key_down) links_.key_down(event);
-  if (links_.key_up) links_.key_up(event);
+  // Asked before the key is handed on: the device may take it as the answer.
+  const bool learning = g_iokeyboard && current_device == g_iokeyboard && g_iokeyboard->is_learning();
+  // Copies: the canvas's handlers mark what they get as skipped, which would
+  // pass the key on to the focused control even while learning.
+  if (links_.key_down) {
+    wxKeyEvent copy(event);
+    links_.key_down(copy);
+  }
+  if (links_.key_up) {
+    wxKeyEvent copy(event);
+    links_.key_up(copy);
+  }
   // The focused control still gets the key, except the one the keyboard is
-  // learning: that key is the operator's answer to "Learn", not typing.
-  if (!(g_iokeyboard && current_device == g_iokeyboard && g_iokeyboard->is_learning())) event.Skip();
+  // learning: that key is the operator's answer to "Learn", not typing (an
+  // arrow would move the list to another line, a letter land in a field).
+  event.Skip(!learning);
 }
 
 void zvr_IOdialog::create_events_page() {

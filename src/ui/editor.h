@@ -24,6 +24,7 @@
 class wxDialog;
 class zvr_cached_media;
 class zvr_clip;
+struct zvr_scissorstate;
 class zvr_playlist;
 class zvr_preloadbank;
 class zvr_set;
@@ -159,6 +160,11 @@ class zvr_editor : public zvr_widget, public zvr_filesaveable {
  private:
   void draw_page(int32_t page);
   void draw_live_editor();
+  // The clip cards' scissor: below the header, above the tab bar, to the canvas's right edge.
+  void push_card_scissor(zvr_scissorstate& saved) const;
+  void draw_card(zvr_clip& clip);
+  // The card being carried, over a page other than the live editor's.
+  void draw_carried_card();
   void draw_tab_bar();
   // The lower-left panel's audio sliders, tap count, BPM slider and beat circle.
   void draw_audio_row();

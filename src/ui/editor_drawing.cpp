@@ -110,6 +110,10 @@ void zvr_editor::draw() {
     modelview_scope page;
     draw_page(current_tab);
   }
+  if (current_tab != live_editor_page) {
+    z.step(0.01f);
+    draw_carried_card();
+  }
   z.step(0.01f);
   draw_tab_bar();
   z.step(0.01f);
@@ -219,6 +223,18 @@ void zvr_editor::draw_live_editor() {
 
   // The clips, below the header, in list order: the last is drawn on top.
   zvr_scissorstate saved;
+  push_card_scissor(saved);
+  z.step(1.0f);
+  const bool active_only = active_track_switch.getValue() > 0.5f;
+  for (zvr_clip* clip : zvr_editor_clips_in_order()) {
+    if (!clip || (active_only && shown_only_elsewhere(*clip))) continue;
+    draw_card(*clip);
+    z.step(0.1f);
+  }
+  pop_scissor(saved);
+}
+
+void zvr_editor::push_card_scissor(zvr_scissorstate& saved) const {
   const float header_pixels = (screen_rect.y2 - screen_rect.y1) * header_panel.get_height() / 30.0f;
   // Above the tab bar, so that no card covers a tab or takes its clicks; as
   // wide as the canvas: a card carried onto the layers stays in sight.
@@ -226,34 +242,48 @@ void zvr_editor::draw_live_editor() {
   const float tab_pixels = editor_h > 0.0f ? (screen_rect.y2 - screen_rect.y1) * tab_strip_height() / editor_h : 0.0f;
   push_scissor(saved, screen_rect.x1, screen_rect.y1 + tab_pixels, static_cast<float>(canvas_width.load()),
                screen_rect.y2 - header_pixels);
-  z.step(1.0f);
-  const bool active_only = active_track_switch.getValue() > 0.5f;
-  for (zvr_clip* clip : zvr_editor_clips_in_order()) {
-    if (!clip || (active_only && shown_only_elsewhere(*clip))) continue;
-    // No layer renders it: it advances here.
-    if (clip->layers.empty()) clip->render_frame();
-    z_offset_scope cz;
-    clip->draw();
+}
+
+void zvr_editor::draw_card(zvr_clip& clip) {
+  // No layer renders it: it advances here.
+  if (clip.layers.empty()) clip.render_frame();
+  z_offset_scope cz;
+  clip.draw();
+  cz.step(0.01f);
+  clip.draw_preview();
+  if (clip.scale != k_collapsed_scale) {
     cz.step(0.01f);
-    clip->draw_preview();
-    if (clip->scale != k_collapsed_scale) {
-      cz.step(0.01f);
-      clip->draw_controls();
-      clip->draw_settings_panel();
-      cz.step(0.01f);
-      clip->draw_header();
-      modelview_scope caption;
-      matrix_translate(clip->transX, clip->transY, 0.0f);
-      matrix_scale(clip->scale, clip->scale, 1.0f);
-      matrix_translate(clip->box.x1, clip->box.y2 - 0.625f, 0.02f);
-      matrix_scale(0.625f, 0.625f, 1.0f);
-      set_colour(k_clip_label);
-      clip->title_button.draw();
-    }
+    clip.draw_controls();
+    clip.draw_settings_panel();
     cz.step(0.01f);
-    clip->draw_outline();
-    z.step(0.1f);
+    clip.draw_header();
+    modelview_scope caption;
+    matrix_translate(clip.transX, clip.transY, 0.0f);
+    matrix_scale(clip.scale, clip.scale, 1.0f);
+    matrix_translate(clip.box.x1, clip.box.y2 - 0.625f, 0.02f);
+    matrix_scale(0.625f, 0.625f, 1.0f);
+    set_colour(k_clip_label);
+    clip.title_button.draw();
   }
+  cz.step(0.01f);
+  clip.draw_outline();
+}
+
+void zvr_editor::draw_carried_card() {
+  // A card carried onto a tab opens that page and is still carried there:
+  // it stays drawn under the pointer, over the page, until it is let go.
+  zvr_clip* carried = g_widgetregistry ? dynamic_cast<zvr_clip*>(g_widgetregistry->active_widget.get()) : nullptr;
+  if (!carried) return;
+  bool listed = false;
+  for (zvr_clip* clip : zvr_editor_clips_in_order()) listed = listed || clip == carried;
+  if (!listed) return;
+  modelview_scope keep;
+  z_offset_scope z;
+  enter_page_space(30.0f, 30.0f);
+  z.step(1.02f);
+  zvr_scissorstate saved;
+  push_card_scissor(saved);
+  draw_card(*carried);
   pop_scissor(saved);
 }
 

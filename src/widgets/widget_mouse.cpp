@@ -190,6 +190,10 @@ void zvr_widget::dispatch_mouse(int32_t button, int32_t kind) {
     else
       reg->drop_target = hits.empty() ? zvr_wptr<zvr_widget>() : reg->get_widget(hits[0]);
     if (reg->drop_target == active) reg->drop_target.release();
+    // An edge drag has no target, nor does the release that ends it: the
+    // pointer goes with the edge, and what lies under it by the last drawn
+    // frame (the neighbour the edge is pushed over) is no drop.
+    if (active->resize_flags & k_grabbed_mask) reg->drop_target.release();
   } else {
     target = top;
   }

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
+#include <wx/image.h>
 
+#include <algorithm>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -145,6 +148,60 @@ TEST_F(RealBurstGesture, EachGestureEndsAtHumanSpeedAsInABurst) {
          zvr_retire_editor_clip(card);  // not under the next case's card
          ASSERT_TRUE(frame());
        }},
+      {"a clip card on a layer onto the deletion strip is kept and returns to where it was picked up",
+       [this](pace p) {
+         const zvr_wptr<zvr_clip> card = new_card(p == pace::human ? "slow-strip" : "burst-strip");
+         ASSERT_TRUE(card);
+         ASSERT_TRUE(frame() && frame());
+         zvr_clip& clip = *card;
+         wxPoint at;
+         ASSERT_TRUE(bare_point_of(*g_layermanager, at));
+         ASSERT_TRUE(gesture(pace::human, screen_point_of(clip, 0.5f, 0.5f), at, 3));
+         ASSERT_FALSE(clip.layers.empty()) << "placed on a layer";
+         const float x = clip.transX, y = clip.transY;
+         const t_rect4f start = clip.screen_rect;
+         ASSERT_TRUE(bare_point_of(*zvr_get_linksunten(), at));
+         zvr_test::pump_events(600);
+         ASSERT_TRUE(gesture(p, screen_point_of(clip, 0.5f, 0.5f), at, 4));
+         ASSERT_TRUE(card) << "a card that plays is not deleted";
+         EXPECT_TRUE(listed(clip));
+         EXPECT_FALSE(clip.layers.empty());
+         EXPECT_FLOAT_EQ(clip.transX, x) << "back where it was picked up";
+         EXPECT_FLOAT_EQ(clip.transY, y);
+         EXPECT_FLOAT_EQ(clip.scale, clip.base_scale);
+         EXPECT_NEAR(clip.screen_rect.x1, start.x1, 1.0f) << "drawn there";
+         EXPECT_NEAR(clip.screen_rect.y2, start.y2, 1.0f);
+         ASSERT_TRUE(move_to(screen_point_of(clip, 0.5f, 0.5f)) && frame() && frame());
+         const std::deque<zvr_widget_id> hits = zvr_widget::pick_at(
+             static_cast<int32_t>(0.5f * (clip.screen_rect.x1 + clip.screen_rect.x2)),
+             static_cast<int32_t>(0.5f * (clip.screen_rect.y1 + clip.screen_rect.y2)));
+         EXPECT_TRUE(std::find(hits.begin(), hits.end(), clip.id) != hits.end()) << "the pointer finds it again";
+       }},
+      {"a clip card flung to the page's edge shrinks on the way and ends under the pointer",
+       [this](pace p) {
+         const zvr_wptr<zvr_clip> card = new_card(p == pace::human ? "slow-edge" : "burst-edge");
+         ASSERT_TRUE(card);
+         ASSERT_TRUE(frame() && frame());
+         zvr_clip& clip = *card;
+         t_rect4f page{};
+         ASSERT_TRUE(editor_instance->screen_area(page));
+         // Taken off its centre: once small, the card's centre follows the pointer.
+         const wxPoint from = screen_point_of(clip, 0.3f, 0.7f);
+         // Within the page, outside its centre: the card is carried small there.
+         // It leaves the centre two moves before the end, and goes on small.
+         const wxPoint to = screen_point_of(*editor_instance, 0.96f, 0.45f);
+         ASSERT_TRUE(gesture(p, from, to, 6));
+         ASSERT_TRUE(card);
+         ASSERT_TRUE(clip.layers.empty());
+         EXPECT_LT(clip.scale, clip.base_scale) << "small outside the centre";
+         ASSERT_TRUE(frame());
+         const t_rect4f& r = clip.screen_rect;
+         const wxPoint centre = screen_point_of(clip, 0.5f, 0.5f);
+         EXPECT_NEAR(centre.x, to.x, 4) << "the card's centre is under the pointer (" << r.x1 << ".." << r.x2 << ")";
+         EXPECT_NEAR(centre.y, to.y, 4);
+         zvr_retire_editor_clip(card);
+         ASSERT_TRUE(frame());
+       }},
   };
   for (const gesture_case& c : cases)
     for (pace p : {pace::human, pace::burst}) {
@@ -224,8 +281,23 @@ TEST_F(RealBurstGesture, ACardHeldOnThePlaylistTabOpensThePageAndStaysCarried) {
   wxPoint layers;
   ASSERT_TRUE(bare_point_of(*g_layermanager, layers));
   for (int i = 1; i <= 4; ++i) {
-    ASSERT_TRUE(move_to(wxPoint(to.x + (layers.x - to.x) * i / 4, to.y + (layers.y - to.y) * i / 4)));
+    const wxPoint at(to.x + (layers.x - to.x) * i / 4, to.y + (layers.y - to.y) * i / 4);
+    ASSERT_TRUE(move_to(at));
     ASSERT_TRUE(frame() && frame() && frame());
+    if (i != 2) continue;
+    // Over the Playlist page the carried card is drawn, under the pointer.
+    const wxPoint centre = screen_point_of(clip, 0.5f, 0.5f);
+    EXPECT_NEAR(centre.x, at.x, 4) << "the card is drawn under the pointer";
+    EXPECT_NEAR(centre.y, at.y, 4);
+    wxImage picture;
+    std::string why;
+    ASSERT_TRUE(zvr_test::capture_window(canvas_->GetXWindow(), picture, why)) << why;
+    const int px = static_cast<int>(0.5f * (clip.screen_rect.x1 + clip.screen_rect.x2));
+    const int py = picture.GetHeight() - 1 - static_cast<int>(0.5f * (clip.screen_rect.y1 + clip.screen_rect.y2));
+    int card_pixels = 0;
+    for (int dy = -6; dy <= 6; dy += 2)
+      for (int dx = -6; dx <= 6; dx += 2) card_pixels += zvr_test::near(zvr_test::pixel(picture, px + dx, py + dy), {200, 20, 40}, 40);
+    EXPECT_GT(card_pixels, 10) << "the card's picture is on the screen";
   }
   ASSERT_TRUE(real({"mouseup", "1"}, [] { return g_widgetregistry->active_widget.get() == nullptr; }));
   ASSERT_TRUE(frame());

@@ -1,13 +1,16 @@
 #pragma once
 // A gesture of the real pointer at two paces: at human speed (three frames
-// between its steps) and in one xdotool burst (press, moves and release in
-// one command, no pause and no frame between them).
+// between its steps) and in one xdotool burst (press, moves 12 ms apart and
+// release in one command, no frame between them).
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
 #include <wx/gdicmn.h>
 
 #include "real_main_window.h"
+#include "test_environment.h"
 #include "widgets/widget_registry.h"
 
 namespace zvr_test {
@@ -31,16 +34,24 @@ class with_gestures : public Fixture {
     };
     const auto released = [] { return g_widgetregistry->active_widget.get() == nullptr; };
     if (p == pace::burst) {
+      // The moves 12 ms apart, handled as they come while no frame is drawn
+      // (the clock stands): the toolkit gets each one, as from a fast hand.
       std::vector<std::string> args;
       for (const std::string& k : keys) args.insert(args.end(), {"keydown", k});
       args.insert(args.end(), {"mousemove", std::to_string(from.x), std::to_string(from.y), "mousedown", "1"});
       for (int i = 1; i <= steps; ++i) {
         const wxPoint at = step_point(i);
-        args.insert(args.end(), {"mousemove", std::to_string(at.x), std::to_string(at.y)});
+        args.insert(args.end(), {"sleep", "0.012", "mousemove", std::to_string(at.x), std::to_string(at.y)});
       }
-      args.insert(args.end(), {"mouseup", "1"});
+      args.insert(args.end(), {"sleep", "0.012", "mouseup", "1"});
       for (const std::string& k : keys) args.insert(args.end(), {"keyup", k});
-      return this->at_once(args, released) && this->frame() && this->frame();
+      std::future<bool> sent = std::async(std::launch::async, [args] { return xdotool(args); });
+      const bool ended = zvr_test::pump_until(
+          [&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000);
+      if (!ended || !sent.get()) return false;
+      const bool ok = zvr_test::pump_until(released, 3000);
+      zvr_test::pump_events(30);
+      return ok && this->frame() && this->frame();
     }
     for (const std::string& k : keys)
       if (!xdotool({"keydown", k})) return false;

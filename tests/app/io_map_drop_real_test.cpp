@@ -20,6 +20,10 @@
 #include "io/io_map_widget.h"
 #include "io/io_settings_dialog.h"
 #include "modal_steps.h"
+#include "preload/preload_clip.h"
+#include "output_pictures.h"
+#include "media/globalmediacache.h"
+#include "media/cached_pic.h"
 #include "preload/preload_bank.h"
 #include "real_main_window.h"
 #include "show/track.h"
@@ -76,12 +80,34 @@ class RealIoMapDrop : public zvr_test::real_main_window_test {
     return nullptr;
   }
 
+  // One drag from one widget onto another: slow, with frames between its
+  // five moves, or in one burst (press, four moves, release) after a frame.
+  bool drag(const wxPoint& from, const wxPoint& to, bool burst, const std::function<bool()>& made) {
+    if (!move_to(from + wxPoint(-20, 20)) || !frame()) return false;
+    const auto released = [] { return g_widgetregistry->active_widget.get() == nullptr; };
+    if (burst) {
+      std::vector<std::string> args{"mousemove", number(from.x), number(from.y), "mousedown", "1"};
+      for (int step = 1; step <= 4; ++step) {
+        const wxPoint at = from + (to - from) * step / 4;
+        args.insert(args.end(), {"mousemove", number(at.x), number(at.y)});
+      }
+      args.insert(args.end(), {"mouseup", "1"});
+      if (!at_once(args, [&] { return released() && made(); })) return false;
+    } else {
+      if (!at_once({"mousemove", "--sync", number(from.x), number(from.y), "mousedown", "1"},
+                   [] { return g_widgetregistry->active_widget.get() != nullptr; }))
+        return false;
+      for (int step = 1; step <= 5; ++step)
+        if (!move_to(from + (to - from) * step / 5) || !frame()) return false;
+      if (!real({"mouseup", "1"}, released)) return false;
+    }
+    return frame();
+  }
+
   zvr_preloadbank* bank_ = nullptr;
   zvr_programmablemap* map_ = nullptr;
 };
 
-// One drag from one widget onto another: slow, with frames between its
-// moves, or in one burst (press, one move, release) right after a frame.
 struct drop_case {
   const char* what;
   bool face_first;  // the face is dragged onto the control, else the reverse
@@ -116,23 +142,10 @@ TEST_F(RealIoMapDrop, AFaceDroppedOnAControlOrAControlOnAFaceMakesTheLineAndTheK
     const wxPoint at_control = screen_point_of(control, 0.5f, 0.5f);
     const wxPoint from = c.face_first ? at_face : at_control;
     const wxPoint to = c.face_first ? at_control : at_face;
-    ASSERT_TRUE(move_to(from + wxPoint(-20, 20)));
-    ASSERT_TRUE(frame());
-    const auto released = [] { return g_widgetregistry->active_widget.get() == nullptr; };
-    if (c.burst) {
-      ASSERT_TRUE(at_once({"mousemove", number(from.x), number(from.y), "mousedown", "1", "mousemove",
-                           number(to.x), number(to.y), "mouseup", "1"},
-                          [&] { return released() && !receivers_of(0, c.key).empty(); }));
-    } else {
-      ASSERT_TRUE(at_once({"mousemove", "--sync", number(from.x), number(from.y), "mousedown", "1"},
-                          [] { return g_widgetregistry->active_widget.get() != nullptr; }));
-      for (int step = 1; step <= 5; ++step) {
-        ASSERT_TRUE(move_to(from + (to - from) * step / 5));
-        ASSERT_TRUE(frame());
-      }
-      ASSERT_TRUE(real({"mouseup", "1"}, released));
-    }
-    ASSERT_TRUE(frame());
+    const double at_drop = control.getValue();
+    ASSERT_TRUE(drag(from, to, c.burst, [&] { return !receivers_of(0, c.key).empty(); }));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+    EXPECT_DOUBLE_EQ(control.getValue(), at_drop) << "the drop moved the control before any key";
     EXPECT_EQ(receivers_of(0, c.key), std::vector<std::string>{c.receiver});
 
     // The face's key moves the control.
@@ -169,6 +182,74 @@ TEST_F(RealIoMapDrop, AFaceDroppedOnAControlOrAControlOnAFaceMakesTheLineAndTheK
     const std::pair<std::string, std::string> line(
         std::string(g_iokeyboard->key_text(0, c.key).utf8_str()), c.receiver);
     EXPECT_NE(std::find(listed.begin(), listed.end(), line), listed.end()) << c.what;
+  }
+}
+
+
+// A face dropped on a part of a control that has no address of its own
+// takes the control's: the track's wipe choice (its shown text) and a
+// preload place's picture; the place's face then shows the place's picture.
+TEST_F(RealIoMapDrop, ADropOnAPartTakesItsControlsAddressAndAPlacesFaceShowsItsPreview) {
+  zvr_trackmanager& tracks = *zvr_trackmanager::instance;
+  ASSERT_GE(tracks.tracks.size(), 1u);
+  const wxString file = zvr_test::write_still("io_face_preview", {30, 40, 230}, 64, 36);
+  ASSERT_FALSE(file.empty());
+  if (auto* pic = dynamic_cast<zvr_cached_pic*>(g_globalmediacache->get_media(file))) pic->wait_for_loader();
+  bank_->import_multiple_clips({file}, 0);
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(frame());
+  zvr_wptr<zvr_preloadclip> place = bank_->get_clip(0);
+  ASSERT_TRUE(place && place->media) << "the picture is in the first place";
+
+  struct part_case {
+    const char* what;
+    bool burst;
+    int32_t key;
+    std::function<zvr_widget&()> part;
+    const char* receiver;  // the line's, or its start
+  };
+  const std::vector<part_case> cases = {
+      {"the u face onto the first track's wipe choice, slowly", false, 'u',
+       [&]() -> zvr_widget& { return tracks.tracks[0]->wipe_chooser.shown_text; }, "/zvr/track/1/Mode"},
+      {"the i face onto the first track's wipe choice, in a burst", true, 'i',
+       [&]() -> zvr_widget& { return tracks.tracks[0]->wipe_chooser.shown_text; }, "/zvr/track/1/Mode"},
+      {"the o face onto the first place's picture, slowly", false, 'o',
+       [&]() -> zvr_widget& { return *place; }, "/zvr/preload/"},
+      {"the p face onto the first place's picture, in a burst", true, 'p',
+       [&]() -> zvr_widget& { return *place; }, "/zvr/preload/"},
+  };
+  for (const part_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zvr_mapfacet* face = face_of(c.key);
+    ASSERT_NE(face, nullptr);
+    zvr_widget& part = c.part();
+    ASSERT_TRUE(frame());
+    ASSERT_GT(part.screen_rect.x2 - part.screen_rect.x1, 4.0f) << "the part is on the canvas";
+    ASSERT_TRUE(drag(screen_point_of(*face, 0.5f, 0.5f), screen_point_of(part, 0.5f, 0.5f), c.burst,
+                     [&] { return !receivers_of(0, c.key).empty(); }));
+    const std::vector<std::string> made = receivers_of(0, c.key);
+    ASSERT_EQ(made.size(), 1u) << "a line for the drop";
+    EXPECT_EQ(made.front().rfind(c.receiver, 0), 0u) << made.front();
+  }
+
+  // The place's faces show its picture (blue) once the previews are refreshed.
+  for (int i = 0; i < 60; ++i) ASSERT_TRUE(frame());
+  for (const int32_t key : {'o', 'p'}) {
+    zvr_mapfacet* face = face_of(key);
+    ASSERT_NE(face, nullptr);
+    EXPECT_FALSE(face->previews.empty()) << static_cast<char>(key) << ": the face has the place's preview";
+  }
+  ASSERT_TRUE(move_to(screen_point_of(*bank_, 0.02f, 0.02f)) && frame() && frame());
+  wxImage picture;
+  std::string why;
+  ASSERT_TRUE(zvr_test::capture_window(canvas_->GetXWindow(), picture, why)) << why;
+  for (const int32_t key : {'o', 'p', 'y'}) {
+    const zvr_mapfacet* face = face_of(key);
+    ASSERT_NE(face, nullptr);
+    const int x = static_cast<int>(0.5f * (face->screen_rect.x1 + face->screen_rect.x2));
+    const int y = picture.GetHeight() - 1 - static_cast<int>(0.5f * (face->screen_rect.y1 + face->screen_rect.y2));
+    const zvr_test::t_rgb seen = zvr_test::pixel(picture, x, y);
+    EXPECT_EQ(zvr_test::near(seen, {30, 40, 230}, 40), key != 'y')
+        << static_cast<char>(key) << " face shows " << seen[0] << "," << seen[1] << "," << seen[2];
   }
 }
 

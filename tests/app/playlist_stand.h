@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "controls/control_drawing.h"
 #include "core/matrix_stack.h"
 #include "playlist/playlist.h"
 #include "widgets/widget.h"

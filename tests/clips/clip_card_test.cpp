@@ -361,22 +361,40 @@ TEST_F(ClipCardMouseTest, ReleasedOverALayerTheClipIsPlacedAndTheCardJumpsBack) 
   }
 }
 
-TEST_F(ClipCardMouseTest, ReleasedOverTheEditorThePanelOrNothingTheCardStaysWhereDropped) {
-  stand_in editor(9), panel(3);
-  for (zvr_widget* target : {static_cast<zvr_widget*>(&editor), static_cast<zvr_widget*>(&panel),
-                             static_cast<zvr_widget*>(nullptr), static_cast<zvr_widget*>(clip_.get())}) {
+TEST_F(ClipCardMouseTest, ReleasedOverTheEditorOrNothingTheCardStaysWhereDropped) {
+  stand_in editor(9);
+  for (zvr_widget* target : {static_cast<zvr_widget*>(&editor), static_cast<zvr_widget*>(nullptr),
+                             static_cast<zvr_widget*>(clip_.get())}) {
     press(0, 0);
     clip_->transX = 3.0f;
     clip_->transY = 2.0f;
     clip_->scale = 0.3f;
-    if (target == &panel) clip_->layers.insert(zvr_wptr<zvr_layer>());  // not deleted on release either
     under(target);
     clip_->on_mouse(event(1, 30, 30));
     EXPECT_FLOAT_EQ(clip_->transX, 3.0f);
     EXPECT_FLOAT_EQ(clip_->transY, 2.0f);
     EXPECT_FLOAT_EQ(clip_->scale, 0.3f);
-    clip_->layers.clear();
   }
+  EXPECT_TRUE(placed_.empty());
+}
+
+// The deletion area takes no card that a layer shows: it is let go there
+// and goes back to where it was picked up, at its own size.
+TEST_F(ClipCardMouseTest, ACardOnALayerReleasedOverThePanelReturnsToWhereItWasPickedUp) {
+  stand_in panel(3);
+  clip_->transX = 1.0f;
+  clip_->transY = 4.0f;
+  press(0, 0);
+  clip_->transX = 3.0f;
+  clip_->transY = 2.0f;
+  clip_->scale = 0.3f;
+  clip_->layers.insert(zvr_wptr<zvr_layer>());  // not deleted on release either
+  under(&panel);
+  clip_->on_mouse(event(1, 30, 30));
+  EXPECT_FLOAT_EQ(clip_->transX, 1.0f);
+  EXPECT_FLOAT_EQ(clip_->transY, 4.0f);
+  EXPECT_FLOAT_EQ(clip_->scale, clip_->base_scale);
+  clip_->layers.clear();
   EXPECT_TRUE(placed_.empty());
 }
 

@@ -398,8 +398,8 @@ TEST_F(RealMouseDispatchTest, EdgeDragResizesTwoWidgetsAsOneUndoStep) {
   w->frame();
   EXPECT_NEAR(left.box.x2, 7.0f, 0.06f);
   EXPECT_NEAR(right.box.x1, left.box.x2, 1e-6f);
-  // The drag ended over the right widget: it was the drop target.
-  EXPECT_EQ(left.drop_targets.back(), &right);
+  // The edge went over the right widget, which is no drop target of an edge drag.
+  EXPECT_EQ(left.drop_targets.back(), nullptr);
   ASSERT_TRUE(w->button_up());
   EXPECT_FALSE(w->canvas()->HasCapture());
   EXPECT_EQ(g_widgetregistry->active_widget.get(), nullptr);
