@@ -40,7 +40,10 @@ struct t_unpacked_frame {
 };
 
 // Decodes ahead with the decoder's reader on a thread of its own: up to four
-// pictures and about half a second of sound wait in its queues.
+// pictures from the frame the clip wants next on, and about half a second
+// of sound, wait in its queues. A picture superseded by a later one that is
+// still not past that frame is dropped as soon as the later one is there,
+// so a clip that moves many frames a drawn frame still gets a fresh one.
 class t_unpacker {
  public:
   explicit t_unpacker(zvr_moviereader* movie_reader);
@@ -83,9 +86,14 @@ class t_unpacker {
   // motion or a pause): only then does the reader keep the sound it passes
   // and let pictures wait for it. Written by the decoder, read by the unpacker.
   std::atomic<bool> sound_taken{true};
+  // The frame the clip is expected to want at its next drawn frame; -1
+  // before the first. Written by the decoder, read by the unpacker.
+  std::atomic<int32_t> wanted_frame{-1};
 
  private:
   void pass();
+  // Drops queued pictures superseded for wanted_frame; under video_mutex.
+  void drop_superseded();
   std::size_t pictures_waiting();
   bool ending() const { return end_requested_.load(); }
   // Waits on wake in slices of 100 ms until posted, a flush or the end.
@@ -159,9 +167,23 @@ class t_decoder : public zvr_audioemitter {
   // Writes one picture (or a placeholder) into the ring texture; under video_mutex.
   void upload(t_unpacked_frame& frame);
   void upload_picture(const AVFrame& picture);
+  // Seeks to the clip's time when the reader is far behind it and the key
+  // frame before that time lies ahead of the reader; decoder thread.
+  void catch_up(int32_t target_frame, double media_ms);
 
   zvr_syncmaster* sync_source = nullptr;  // under mutex
   t_picture_converter converter_;         // the decoder thread's uploads only
+  // Seeks made (any thread), so that a catch-up knows whether another seek
+  // came between.
+  std::atomic<uint32_t> seek_count_{0};
+  // The decoder thread's own: the clip's last target frame and its step per
+  // drawn frame, and the catch-up seek still being decoded up to (-1: none)
+  // with the seek count it left.
+  int32_t last_target_ = -1;
+  int32_t target_step_ = 0;
+  int32_t shown_frame_ = -1;  // the frame of the picture uploaded last
+  int32_t catch_up_frame_ = -1;
+  uint32_t catch_up_seeks_ = 0;
   // Held until release marks it released as its last step; the decoder
   // thread frees a released decoder. A thread that ends first (the program's
   // end) marks it abandoned, and the release frees it. Changed by
