@@ -190,13 +190,15 @@ TEST_F(MoviePaceProgram, AMovieFrozenTenSecondsByADialogIsOnItsTimeWithinASecond
   watch.Stop();
   ASSERT_TRUE(was_up) << "Media Settings never showed";
 
+  // The clock's step reaches the clip with the next frame or the one after.
+  for (int i = 0; i < 5 && clip_frame(*clip) < before_pause + 240; ++i) ASSERT_TRUE(drawn_frame(*clip, 40.0));
+  ASSERT_GE(clip_frame(*clip), before_pause + 240) << "the clip's time went on over the pause";
   int on_time_after = -1;
   for (int i = 0; i < 25 && on_time_after < 0; ++i) {
     ASSERT_TRUE(drawn_frame(*clip, 40.0));
     const int now = shown();
     if (now >= clip_frame(*clip) - 3 && now <= clip_frame(*clip)) on_time_after = i;
   }
-  EXPECT_GE(clip_frame(*clip), before_pause + 240) << "the clip's time went on over the pause";
   EXPECT_GE(on_time_after, 0) << "shows frame " << shown() << ", the clip is at " << clip_frame(*clip);
 }
 
