@@ -520,7 +520,7 @@ void t_decoder::Entry() {
       last_target_ = target;
     }
     // Until this frame's picture is taken nothing nearer it is let go.
-    unpacker->wanted_frame.store(std::min(unpacker->wanted_frame.load(), target));
+    if (!idle.load()) unpacker->wanted_frame.store(std::min(unpacker->wanted_frame.load(), target));
     if (video && current_speed >= k_epsilon) catch_up(target, media_ms);
 
     bool want_picture = true;

@@ -108,9 +108,10 @@ class t_unpacker {
 };
 
 // Plays one movie for one clip (or waits in a medium's pool for a clip):
-// keeps picture and sound in step with the clip's clock, writes the picture
-// that matches the clip's frame into the clip's ring texture once per drawn
-// frame, and hands the sound to the audio manager. Its thread (owned by
+// keeps picture and sound in step with the clip's clock, writes the queued
+// picture nearest the clip's frame into the clip's ring texture once per
+// drawn frame (seeking to the key frame before the clip's time when the
+// reader is far behind it), and hands the sound to the audio manager. Its thread (owned by
 // zvr_decoder_threads) deletes the decoder when it ends after the release.
 class t_decoder : public zvr_audioemitter {
  public:

@@ -191,6 +191,7 @@ void zvr_moviereader::reset() {
   video_rate_ = -1.0;
   video_untimed_ = false;
   untimed_pictures_ = 0;
+  video_packets_read_ = 0;
   duration_ms = 0;
   video_position_ms = 0;
   audio_position_ms = 0;
@@ -281,6 +282,7 @@ bool zvr_moviereader::rewind() {
   if (audio_decoder) avcodec_flush_buffers(audio_decoder.get());
   // The clocks count again as after the open.
   untimed_pictures_ = 0;
+  video_packets_read_ = 0;
   video_position_ms = 0;
   audio_position_ms = 0;
   first_video_packet_ms = 0;
@@ -442,6 +444,9 @@ t_readerstatus zvr_moviereader::probe() {
       duration_ms = position;
     }
     scanning_duration = false;
+    // Without timestamps each packet is a picture.
+    if (video && video_untimed_ && frame_rate() > 0.0)
+      duration_ms = saturated(static_cast<double>(video_packets_read_) * 1000.0 / frame_rate());
     // The scan read the file to its end: the reader goes back to its start
     // and reads the first picture (or block) again.
     if (!rewind()) return rs_file_open_error;
@@ -491,8 +496,10 @@ t_readerstatus zvr_moviereader::peek_packet(bool video) {
     if (other_waits && other.full() && other_overflow.full()) return rs_queue_empty;
     t_ffmpeg_ptr<AVPacket> packet(av_packet_alloc());
     if (!packet || av_read_frame(format.get(), packet.get()) < 0) return rs_end_of_input;
-    if (packet->stream_index == video_stream)
+    if (packet->stream_index == video_stream) {
+      ++video_packets_read_;
       video_overflow.add(video_packets, std::move(packet), true);
+    }
     else if (packet->stream_index == audio_stream)
       audio_overflow.add(audio_packets, std::move(packet), sound_kept);
   }

@@ -244,6 +244,7 @@ class zvr_moviereader {
   double video_rate_ = -1.0;    // the video stream's, taken at open: any thread reads it
   bool video_untimed_ = false;  // video packets came without timestamps: seeks start again
   int64_t untimed_pictures_ = 0;  // pictures handed out since the start of such a stream
+  int64_t video_packets_read_ = 0;  // from the file since the open or the last rewind
   int32_t output_rate = 44100;  // the audio manager's published rate, taken at open
   bool probe_pending = true;
   bool scanning_duration = false;  // the probe reads to the end: sound is let go
