@@ -345,7 +345,11 @@ void t_decoder::set_sync_source(zvr_syncmaster* source) {
 }
 
 void t_decoder::post_render_request() {
-  if (idle.exchange(false)) render_request.Post();
+  // Posted also while the decoder is busy: it takes the request when it
+  // next waits, so no drawn frame goes without its picture. The semaphore
+  // holds at most one.
+  idle.store(false);
+  render_request.Post();
 }
 
 void t_decoder::release() {
@@ -580,7 +584,7 @@ void t_decoder::Entry() {
       break;
     }
     idle.store(true);
-    render_request.WaitTimeout(static_cast<unsigned long>(wait_ms));
+    if (render_request.WaitTimeout(static_cast<unsigned long>(wait_ms)) == wxSEMA_NO_ERROR) idle.store(false);
   }
   // Whatever this thread pushed last goes before the decoder does, so the
   // mixer never reads the gain of a freed source.

@@ -111,8 +111,9 @@ class t_unpacker {
 // keeps picture and sound in step with the clip's clock, writes the queued
 // picture nearest the clip's frame into the clip's ring texture once per
 // drawn frame (seeking to the key frame before the clip's time when the
-// reader is far behind it), and hands the sound to the audio manager. Its thread (owned by
-// zvr_decoder_threads) deletes the decoder when it ends after the release.
+// reader is far behind it), and hands the sound to the audio manager. Its
+// thread (owned by zvr_decoder_threads) deletes the decoder when it ends
+// after the release.
 class t_decoder : public zvr_audioemitter {
  public:
   // Builds and starts a decoder on `movie_reader`, which it takes over (also
@@ -148,7 +149,7 @@ class t_decoder : public zvr_audioemitter {
   std::recursive_mutex mutex;  // guards sync_source
   int32_t channel = -33;       // decoder thread only; -33: none read yet
   std::atomic<bool> stop_requested{false};
-  std::atomic<bool> idle{false};  // set while waiting for a render request
+  std::atomic<bool> idle{false};  // set while no render request waits to be answered
   wxSemaphore render_request{0, 1};
   // Main thread owns it; deleted under the unpacker's video_mutex, which the
   // decoder holds while it writes into it. Null after release.

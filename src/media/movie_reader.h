@@ -222,7 +222,8 @@ class zvr_moviereader {
   bool rewind();
   // Reads until the first picture (or sound block) is known.
   t_readerstatus read_first();
-  // Reads the first picture (or block) and the duration once; stays
+  // Reads the first picture (or block) and the duration once (a file that
+  // states none is read to its end, then from its start again); stays
   // pending while the first picture waits for sound to be taken.
   t_readerstatus probe();
   t_readerstatus peek_packet(bool video);
