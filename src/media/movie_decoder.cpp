@@ -28,6 +28,8 @@ namespace {
 constexpr int32_t k_malloc_below = 4096;
 constexpr int32_t k_sound_piece = 1536;
 constexpr std::size_t k_pictures_ahead = 4;
+// Pictures queued at most while they reach the clip's next frame.
+constexpr std::size_t k_most_pictures = 3 * k_pictures_ahead;
 constexpr double k_epsilon = std::numeric_limits<double>::epsilon();
 
 // Records whose memory was not there, counted over the process.
@@ -139,10 +141,12 @@ void t_unpacker::wait_for_wake() {
     if (wake.WaitTimeout(100) == wxSEMA_NO_ERROR) return;
 }
 
-std::size_t t_unpacker::pictures_waiting() {
+bool t_unpacker::pictures_filled() {
   std::lock_guard<std::recursive_mutex> lock(video_mutex);
   drop_superseded();
-  return video_frames.size();
+  const std::size_t n = video_frames.size();
+  if (n >= k_most_pictures) return true;
+  return n >= k_pictures_ahead && video_frames.back().frame_index >= ahead_frame.load();
 }
 
 void t_unpacker::Entry() {
@@ -164,7 +168,7 @@ void t_unpacker::Entry() {
 void t_unpacker::pass() {
   // After "queue empty" the pictures wait for sound to be taken first.
   const int32_t status = last_status.load();
-  if (pictures_waiting() > 3 || status == rs_end_of_input || status == rs_queue_empty) wait_for_wake();
+  if (pictures_filled() || status == rs_end_of_input || status == rs_queue_empty) wait_for_wake();
   if (ending()) return;
 
   std::lock_guard<std::recursive_mutex> work(work_mutex);
@@ -225,11 +229,7 @@ void t_unpacker::pass() {
   // A batch of pictures a pass: one catching up with the clip gives the
   // work lock up between batches, so a seek is never kept waiting long.
   for (std::size_t attempts = 0; !ending() && attempts < k_pictures_ahead; ++attempts) {
-    {
-      std::lock_guard<std::recursive_mutex> lock(video_mutex);
-      drop_superseded();
-      if (video_frames.size() >= k_pictures_ahead) break;
-    }
+    if (pictures_filled()) break;
     if (sound_only) {
       last_status.store(0);
       t_unpacked_frame placeholder;
@@ -391,6 +391,7 @@ void t_decoder::seek(int32_t target_ms, double* out_position) {
   seek_count_.fetch_add(1);
   // Nothing is superseded until the decoder names the clip's frame again.
   unpacker->wanted_frame.store(-1);
+  unpacker->ahead_frame.store(-1);
   unpacker->flush_requested.store(true);
   unpacker->wake.Post();
   idle.store(false);
@@ -429,6 +430,8 @@ void t_decoder::catch_up(int32_t target_frame, double media_ms) {
     if (key_ms < 0 || key_ms > std::numeric_limits<int32_t>::max()) return;
     media_log_debug("t_decoder", wxString::Format("catch up from frame %i to %i", read_frame, target_frame));
     seek(static_cast<int32_t>(key_ms), nullptr);
+    // The pictures from the key frame up to the clip's are passed over.
+    unpacker->wanted_frame.store(target_frame);
   }
   catch_up_frame_ = target_frame;
   catch_up_seeks_ = seek_count_.load();
@@ -515,7 +518,8 @@ void t_decoder::Entry() {
     }
 
     // Where the clip is and, from its last step, where its next drawn frame
-    // will be: the unpacker decodes up to that.
+    // will be: the unpacker keeps pictures from the one and decodes up to
+    // the other.
     const int32_t target = static_cast<int32_t>(std::floor(frame_position + 0.5));
     if (target != last_target_) {
       // A jump (a seek, a wrap, a pause) is no step.
@@ -523,8 +527,7 @@ void t_decoder::Entry() {
       target_step_ = step > 0 && step <= far_frames ? step : 0;
       last_target_ = target;
     }
-    // Until this frame's picture is taken nothing nearer it is let go.
-    if (!idle.load()) unpacker->wanted_frame.store(std::min(unpacker->wanted_frame.load(), target));
+    if (unpacker->wanted_frame.exchange(target) != target) unpacker->wake.Post();
     if (video && current_speed >= k_epsilon) catch_up(target, media_ms);
 
     bool want_picture = true;
@@ -577,7 +580,7 @@ void t_decoder::Entry() {
       }
     }
 
-    if (unpacker->wanted_frame.exchange(target + target_step_) != target + target_step_) unpacker->wake.Post();
+    if (unpacker->ahead_frame.exchange(target + target_step_) != target + target_step_) unpacker->wake.Post();
 
     if (stopping()) {
       sleep_ms(1);

@@ -39,11 +39,13 @@ struct t_unpacked_frame {
   uint8_t* data = nullptr;
 };
 
-// Decodes ahead with the decoder's reader on a thread of its own: up to four
-// pictures from the frame the clip wants next on, and about half a second
-// of sound, wait in its queues. A picture superseded by a later one that is
-// still not past that frame is dropped as soon as the later one is there,
-// so a clip that moves many frames a drawn frame still gets a fresh one.
+// Decodes ahead with the decoder's reader on a thread of its own: four
+// pictures from the clip's frame on (more, up to twelve, while they do not
+// yet reach the frame expected at the next drawn frame), and about half a
+// second of sound, wait in its queues. A picture superseded by a later one
+// that is still not past the clip's frame is dropped as soon as the later
+// one is there, so a clip that moves many frames a drawn frame still gets a
+// fresh one.
 class t_unpacker {
  public:
   explicit t_unpacker(zvr_moviereader* movie_reader);
@@ -86,15 +88,18 @@ class t_unpacker {
   // motion or a pause): only then does the reader keep the sound it passes
   // and let pictures wait for it. Written by the decoder, read by the unpacker.
   std::atomic<bool> sound_taken{true};
-  // The frame the clip is expected to want at its next drawn frame; -1
-  // before the first. Written by the decoder, read by the unpacker.
+  // The clip's frame, and the one expected at its next drawn frame; -1
+  // before the first and after a seek. Written by the decoder, read by the
+  // unpacker.
   std::atomic<int32_t> wanted_frame{-1};
+  std::atomic<int32_t> ahead_frame{-1};
 
  private:
   void pass();
   // Drops queued pictures superseded for wanted_frame; under video_mutex.
   void drop_superseded();
-  std::size_t pictures_waiting();
+  // Whether enough pictures are queued (superseded ones dropped first).
+  bool pictures_filled();
   bool ending() const { return end_requested_.load(); }
   // Waits on wake in slices of 100 ms until posted, a flush or the end.
   void wait_for_wake();
