@@ -28,6 +28,8 @@ namespace {
 constexpr int32_t k_malloc_below = 4096;
 constexpr int32_t k_sound_piece = 1536;
 constexpr std::size_t k_pictures_ahead = 4;
+// Pictures queued at most while they reach the clip's next frame.
+constexpr std::size_t k_most_pictures = 3 * k_pictures_ahead;
 constexpr double k_epsilon = std::numeric_limits<double>::epsilon();
 
 // Records whose memory was not there, counted over the process.
@@ -44,6 +46,13 @@ void with_audio_manager(F&& f) {
     f(*manager);
     Singleton<zvr_audiomanager>::release();
   }
+}
+
+// Frames behind the clip past which the reader seeks rather than decodes on:
+// a second of the movie, and never within the pictures decoded ahead.
+int32_t far_behind_frames(double rate) {
+  const int32_t second = rate > 0.0 && rate < 1000.0 ? static_cast<int32_t>(std::ceil(rate)) : 30;
+  return std::max(second, static_cast<int32_t>(2 * k_pictures_ahead));
 }
 
 bool has_video(const zvr_moviereader& reader) { return reader.video_stream >= 0 && reader.video_decoder; }
@@ -132,9 +141,12 @@ void t_unpacker::wait_for_wake() {
     if (wake.WaitTimeout(100) == wxSEMA_NO_ERROR) return;
 }
 
-std::size_t t_unpacker::pictures_waiting() {
+bool t_unpacker::pictures_filled() {
   std::lock_guard<std::recursive_mutex> lock(video_mutex);
-  return video_frames.size();
+  drop_superseded();
+  const std::size_t n = video_frames.size();
+  if (n >= k_most_pictures) return true;
+  return n >= k_pictures_ahead && video_frames.back().frame_index >= ahead_frame.load();
 }
 
 void t_unpacker::Entry() {
@@ -156,7 +168,7 @@ void t_unpacker::Entry() {
 void t_unpacker::pass() {
   // After "queue empty" the pictures wait for sound to be taken first.
   const int32_t status = last_status.load();
-  if (pictures_waiting() > 3 || status == rs_end_of_input || status == rs_queue_empty) wait_for_wake();
+  if (pictures_filled() || status == rs_end_of_input || status == rs_queue_empty) wait_for_wake();
   if (ending()) return;
 
   std::lock_guard<std::recursive_mutex> work(work_mutex);
@@ -214,11 +226,10 @@ void t_unpacker::pass() {
     }
   }
 
-  while (!ending()) {
-    {
-      std::lock_guard<std::recursive_mutex> lock(video_mutex);
-      if (video_frames.size() >= k_pictures_ahead) break;
-    }
+  // A batch of pictures a pass: one catching up with the clip gives the
+  // work lock up between batches, so a seek is never kept waiting long.
+  for (std::size_t attempts = 0; !ending() && attempts < k_pictures_ahead; ++attempts) {
+    if (pictures_filled()) break;
     if (sound_only) {
       last_status.store(0);
       t_unpacked_frame placeholder;
@@ -243,12 +254,18 @@ void t_unpacker::pass() {
       picture.frame_index = static_cast<int32_t>(std::floor(reader->frame_rate() * picture.time + 0.5));
       std::lock_guard<std::recursive_mutex> lock(video_mutex);
       video_frames.push_back(std::move(picture));
+      drop_superseded();
     }
     produced.Post();
     // Any other answer ends the filling; the next pass tries again with the
     // work lock given up in between, so a seek is never kept waiting.
     if (r != rs_ok) break;
   }
+}
+
+void t_unpacker::drop_superseded() {
+  const int32_t wanted = wanted_frame.load();
+  while (video_frames.size() > 1 && video_frames[1].frame_index <= wanted) video_frames.pop_front();
 }
 
 // ---- t_decoder ----
@@ -328,7 +345,11 @@ void t_decoder::set_sync_source(zvr_syncmaster* source) {
 }
 
 void t_decoder::post_render_request() {
-  if (idle.exchange(false)) render_request.Post();
+  // Posted also while the decoder is busy: it takes the request when it
+  // next waits, so no drawn frame goes without its picture. The semaphore
+  // holds at most one.
+  idle.store(false);
+  render_request.Post();
 }
 
 void t_decoder::release() {
@@ -367,6 +388,10 @@ void t_decoder::seek(int32_t target_ms, double* out_position) {
   }
 
   std::lock_guard<std::recursive_mutex> work(unpacker->work_mutex);
+  seek_count_.fetch_add(1);
+  // Nothing is superseded until the decoder names the clip's frame again.
+  unpacker->wanted_frame.store(-1);
+  unpacker->ahead_frame.store(-1);
   unpacker->flush_requested.store(true);
   unpacker->wake.Post();
   idle.store(false);
@@ -386,6 +411,31 @@ void t_decoder::seek(int32_t target_ms, double* out_position) {
   samples_sent.store(static_cast<int64_t>(static_cast<double>(zvr_audiomanager::published_sample_rate_int()) *
                                           static_cast<double>(sound_ms) * 0.001 * r.audio_channels()));
   with_audio_manager([this](zvr_audiomanager& audio) { audio.flush_emitter(this); });
+}
+
+void t_decoder::catch_up(int32_t target_frame, double media_ms) {
+  const double rate = reader->frame_rate();
+  if (rate <= 0.0 || unpacker->last_status.load() == rs_end_of_input) return;
+  // After a catch-up the reader decodes up to its frame before it may seek
+  // again, unless another seek came between.
+  const int32_t read_frame =
+      static_cast<int32_t>(std::floor(static_cast<double>(unpacker->video_position_ms()) * 0.001 * rate + 0.5));
+  if (catch_up_frame_ >= 0 && read_frame < catch_up_frame_ && seek_count_.load() == catch_up_seeks_) return;
+  catch_up_frame_ = -1;
+  if (target_frame - read_frame <= far_behind_frames(rate)) return;
+  {
+    std::lock_guard<std::recursive_mutex> work(unpacker->work_mutex);
+    // To the key frame before the clip's time, when it lies ahead.
+    const int64_t key_ms = reader->key_frame_seek_ms(static_cast<int64_t>(media_ms));
+    if (key_ms < 0 || key_ms > std::numeric_limits<int32_t>::max()) return;
+    media_log_debug("t_decoder", wxString::Format("catch up from frame %i to %i", read_frame, target_frame));
+    seek(static_cast<int32_t>(key_ms), nullptr);
+    // The pictures from the key frame up to the clip's are passed over.
+    unpacker->wanted_frame.store(target_frame);
+  }
+  catch_up_frame_ = target_frame;
+  catch_up_seeks_ = seek_count_.load();
+  unpacker->produced.WaitTimeout(5000);
 }
 
 void t_decoder::hand_on_sound(double media_s, double frame_period_s) {
@@ -426,6 +476,7 @@ void t_decoder::Entry() {
   const double rate = r.frame_rate();
   const double period = video && rate > 0.0 ? 1.0 / rate : 1.0 / 30.0;
   const int wait_ms = std::max(1, static_cast<int>(1500.0 * period));
+  const int32_t far_frames = far_behind_frames(rate);
   const zvr_decoder_threads& threads = zvr_decoder_threads::instance();
   const auto stopping = [&] { return stop_requested.load() || threads.ending(); };
   if (stopping()) return;
@@ -466,6 +517,19 @@ void t_decoder::Entry() {
       unpacker->produced.WaitTimeout(5000);
     }
 
+    // Where the clip is and, from its last step, where its next drawn frame
+    // will be: the unpacker keeps pictures from the one and decodes up to
+    // the other.
+    const int32_t target = static_cast<int32_t>(std::floor(frame_position + 0.5));
+    if (target != last_target_) {
+      // A jump (a seek, a wrap, a pause) is no step.
+      const int32_t step = last_target_ >= 0 ? target - last_target_ : 0;
+      target_step_ = step > 0 && step <= far_frames ? step : 0;
+      last_target_ = target;
+    }
+    if (unpacker->wanted_frame.exchange(target) != target) unpacker->wake.Post();
+    if (video && current_speed >= k_epsilon) catch_up(target, media_ms);
+
     bool want_picture = true;
     if (std::fabs(current_speed - 1.0) >= k_epsilon) {
       std::lock_guard<std::recursive_mutex> lock(unpacker->video_mutex);
@@ -493,30 +557,37 @@ void t_decoder::Entry() {
       std::lock_guard<std::recursive_mutex> lock(unpacker->video_mutex);
       if (!ring_texture) break;
       const int32_t uploaded = ring_texture->get_uploaded_count();
-      const double target = std::floor(frame_position + 0.5);
       std::deque<t_unpacked_frame>& queue = unpacker->video_frames;
-      while (!queue.empty()) {
-        if (uploaded > 0 && queue.front().frame_index > target) break;  // it waits for a later frame
-        t_unpacked_frame f = std::move(queue.front());
-        queue.pop_front();
-        unpacker->wake.Post();
-        if (uploaded > 0 && target - f.frame_index >= 2.0) {
-          media_log_debug("t_decoder", wxString::Format("only pop frame %i ( target was %f queue size %i )",
-                                                        f.frame_index, frame_position,
-                                                        static_cast<int>(queue.size())));
-          continue;
+      // The queued picture nearest the clip's frame (of two as near, the
+      // earlier). A later one than the frame goes up only when it is nearer
+      // than the one shown; the very first is shown whatever its frame.
+      std::size_t best = 0;
+      for (std::size_t i = 1; i < queue.size(); ++i)
+        if (std::abs(queue[i].frame_index - target) < std::abs(queue[best].frame_index - target)) best = i;
+      if (!queue.empty()) {
+        const int32_t found = queue[best].frame_index;
+        if (uploaded == 0 || found <= target || std::abs(found - target) < std::abs(shown_frame_ - target)) {
+          queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(best));
+          t_unpacked_frame f = std::move(queue.front());
+          queue.pop_front();
+          unpacker->wake.Post();
+          if (std::abs(target - found) >= 2)
+            media_log_debug("t_decoder", wxString::Format("frame %i shown for %f ( queue size %i )", found,
+                                                          frame_position, static_cast<int>(queue.size())));
+          upload(f);
+          shown_frame_ = found;
         }
-        upload(f);
-        break;
       }
     }
+
+    if (unpacker->ahead_frame.exchange(target + target_step_) != target + target_step_) unpacker->wake.Post();
 
     if (stopping()) {
       sleep_ms(1);
       break;
     }
     idle.store(true);
-    render_request.WaitTimeout(static_cast<unsigned long>(wait_ms));
+    if (render_request.WaitTimeout(static_cast<unsigned long>(wait_ms)) == wxSEMA_NO_ERROR) idle.store(false);
   }
   // Whatever this thread pushed last goes before the decoder does, so the
   // mixer never reads the gain of a freed source.

@@ -39,8 +39,13 @@ struct t_unpacked_frame {
   uint8_t* data = nullptr;
 };
 
-// Decodes ahead with the decoder's reader on a thread of its own: up to four
-// pictures and about half a second of sound wait in its queues.
+// Decodes ahead with the decoder's reader on a thread of its own: four
+// pictures from the clip's frame on (more, up to twelve, while they do not
+// yet reach the frame expected at the next drawn frame), and about half a
+// second of sound, wait in its queues. A picture superseded by a later one
+// that is still not past the clip's frame is dropped as soon as the later
+// one is there, so a clip that moves many frames a drawn frame still gets a
+// fresh one.
 class t_unpacker {
  public:
   explicit t_unpacker(zvr_moviereader* movie_reader);
@@ -83,10 +88,18 @@ class t_unpacker {
   // motion or a pause): only then does the reader keep the sound it passes
   // and let pictures wait for it. Written by the decoder, read by the unpacker.
   std::atomic<bool> sound_taken{true};
+  // The clip's frame, and the one expected at its next drawn frame; -1
+  // before the first and after a seek. Written by the decoder, read by the
+  // unpacker.
+  std::atomic<int32_t> wanted_frame{-1};
+  std::atomic<int32_t> ahead_frame{-1};
 
  private:
   void pass();
-  std::size_t pictures_waiting();
+  // Drops queued pictures superseded for wanted_frame; under video_mutex.
+  void drop_superseded();
+  // Whether enough pictures are queued (superseded ones dropped first).
+  bool pictures_filled();
   bool ending() const { return end_requested_.load(); }
   // Waits on wake in slices of 100 ms until posted, a flush or the end.
   void wait_for_wake();
@@ -100,10 +113,12 @@ class t_unpacker {
 };
 
 // Plays one movie for one clip (or waits in a medium's pool for a clip):
-// keeps picture and sound in step with the clip's clock, writes the picture
-// that matches the clip's frame into the clip's ring texture once per drawn
-// frame, and hands the sound to the audio manager. Its thread (owned by
-// zvr_decoder_threads) deletes the decoder when it ends after the release.
+// keeps picture and sound in step with the clip's clock, writes the queued
+// picture nearest the clip's frame into the clip's ring texture once per
+// drawn frame (seeking to the key frame before the clip's time when the
+// reader is far behind it), and hands the sound to the audio manager. Its
+// thread (owned by zvr_decoder_threads) deletes the decoder when it ends
+// after the release.
 class t_decoder : public zvr_audioemitter {
  public:
   // Builds and starts a decoder on `movie_reader`, which it takes over (also
@@ -139,7 +154,7 @@ class t_decoder : public zvr_audioemitter {
   std::recursive_mutex mutex;  // guards sync_source
   int32_t channel = -33;       // decoder thread only; -33: none read yet
   std::atomic<bool> stop_requested{false};
-  std::atomic<bool> idle{false};  // set while waiting for a render request
+  std::atomic<bool> idle{false};  // set while no render request waits to be answered
   wxSemaphore render_request{0, 1};
   // Main thread owns it; deleted under the unpacker's video_mutex, which the
   // decoder holds while it writes into it. Null after release.
@@ -159,9 +174,23 @@ class t_decoder : public zvr_audioemitter {
   // Writes one picture (or a placeholder) into the ring texture; under video_mutex.
   void upload(t_unpacked_frame& frame);
   void upload_picture(const AVFrame& picture);
+  // Seeks to the clip's time when the reader is far behind it and the key
+  // frame before that time lies ahead of the reader; decoder thread.
+  void catch_up(int32_t target_frame, double media_ms);
 
   zvr_syncmaster* sync_source = nullptr;  // under mutex
   t_picture_converter converter_;         // the decoder thread's uploads only
+  // Seeks made (any thread), so that a catch-up knows whether another seek
+  // came between.
+  std::atomic<uint32_t> seek_count_{0};
+  // The decoder thread's own: the clip's last target frame and its step per
+  // drawn frame, and the catch-up seek still being decoded up to (-1: none)
+  // with the seek count it left.
+  int32_t last_target_ = -1;
+  int32_t target_step_ = 0;
+  int32_t shown_frame_ = -1;  // the frame of the picture uploaded last
+  int32_t catch_up_frame_ = -1;
+  uint32_t catch_up_seeks_ = 0;
   // Held until release marks it released as its last step; the decoder
   // thread frees a released decoder. A thread that ends first (the program's
   // end) marks it abandoned, and the release frees it. Changed by

@@ -188,6 +188,10 @@ void zvr_moviereader::reset() {
   converted_time = 0;
   converted_valid = false;
   is_open = false;
+  video_rate_ = -1.0;
+  video_untimed_ = false;
+  untimed_pictures_ = 0;
+  video_packets_read_ = 0;
   duration_ms = 0;
   video_position_ms = 0;
   audio_position_ms = 0;
@@ -227,14 +231,7 @@ int32_t zvr_moviereader::decoding_threads_for(int64_t width, int64_t height, int
   return 1;
 }
 
-t_readerstatus zvr_moviereader::open() {
-  if (is_open) return rs_already_open;
-  reset();
-  first_video_packet_known = false;
-  first_audio_packet_known = false;
-  decoder_delays = false;
-
-  if (!lazy_group_usable(t_lazy_group::movies, &missing_library)) return rs_library_missing;
+t_readerstatus zvr_moviereader::open_input() {
   if (!is_regular_file(name)) return rs_file_open_error;
   AVFormatContext* opened = avformat_alloc_context();
   if (!opened) return rs_file_open_error;
@@ -252,13 +249,74 @@ t_readerstatus zvr_moviereader::open() {
     open_deadline_ns_ = 0;
     return rs_file_open_error;
   }
-  format.reset(opened);
-  const int found = avformat_find_stream_info(format.get(), nullptr);
+  t_ffmpeg_ptr<AVFormatContext> input(opened);
+  const int found = avformat_find_stream_info(input.get(), nullptr);
   open_deadline_ns_ = 0;
-  if (found < 0) {
-    reset();
-    return rs_format_unsupported;
+  if (found < 0) return rs_format_unsupported;
+  if (format) {
+    // Opened again: the streams must be the ones the decoders were made for.
+    if (input->nb_streams != format->nb_streams) return rs_format_unsupported;
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+      if (input->streams[i]->codecpar->codec_id != format->streams[i]->codecpar->codec_id)
+        return rs_format_unsupported;
   }
+  format = std::move(input);
+  return rs_ok;
+}
+
+bool zvr_moviereader::rewind() {
+  clear_packets();
+  work_picture.reset();
+  current_picture = nullptr;
+  probe_picture_held = false;
+  draining = false;
+  flush_sent = false;
+  // A stream without timestamps cannot seek by time: it is opened again.
+  bool back = false;
+  if (!video_untimed_) {
+    const int64_t start = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
+    back = av_seek_frame(format.get(), -1, start, AVSEEK_FLAG_BACKWARD) >= 0;
+  }
+  if (!back) back = open_input() == rs_ok;
+  if (video_decoder) avcodec_flush_buffers(video_decoder.get());
+  if (audio_decoder) avcodec_flush_buffers(audio_decoder.get());
+  // The clocks count again as after the open.
+  untimed_pictures_ = 0;
+  video_packets_read_ = 0;
+  video_position_ms = 0;
+  audio_position_ms = 0;
+  first_video_packet_ms = 0;
+  first_video_packet_known = false;
+  first_audio_packet_ms = 0;
+  first_audio_packet_known = false;
+  audio_block_bytes = 0;
+  return back;
+}
+
+int64_t zvr_moviereader::key_frame_seek_ms(int64_t target_ms) const {
+  if (!is_open || video_stream < 0 || video_untimed_) return -1;
+  AVStream* const stream = format->streams[video_stream];
+  const AVRational base = stream->time_base;
+  if (base.num <= 0 || base.den <= 0) return target_ms;
+  // The seek takes its target as a time of the whole file, so does this.
+  const AVIndexEntry* const entry =
+      avformat_index_get_entry_from_timestamp(stream, ms_to_ts(target_ms, base), AVSEEK_FLAG_BACKWARD);
+  if (!entry || entry->timestamp == AV_NOPTS_VALUE) return target_ms;
+  if (relative_ms(entry->timestamp, first_video_packet_ms, base) <= video_position_ms) return -1;
+  // Truncated, the time is not past the key frame: a forward seek lands on it.
+  return ts_to_ms(entry->timestamp, base);
+}
+
+t_readerstatus zvr_moviereader::open() {
+  if (is_open) return rs_already_open;
+  reset();
+  first_video_packet_known = false;
+  first_audio_packet_known = false;
+  decoder_delays = false;
+
+  if (!lazy_group_usable(t_lazy_group::movies, &missing_library)) return rs_library_missing;
+  const t_readerstatus input = open_input();
+  if (input != rs_ok) return input;
   for (unsigned i = 0; i < format->nb_streams; ++i) {
     const AVStream* stream = format->streams[i];
     const AVMediaType type = stream->codecpar->codec_type;
@@ -327,6 +385,10 @@ t_readerstatus zvr_moviereader::open() {
     av_channel_layout_uninit(&layout);
   }
 
+  if (video_stream >= 0) {
+    const AVRational rate = format->streams[video_stream]->r_frame_rate;
+    video_rate_ = rate.den != 0 ? static_cast<double>(rate.num) / rate.den : -1.0;
+  }
   first_video_packet_ms = 0;
   first_video_frame_ms = -1;
   first_audio_packet_ms = 0;
@@ -340,11 +402,7 @@ int zvr_moviereader::interrupted(void* self) {
   return deadline != 0 && steady_ns() > deadline ? 1 : 0;
 }
 
-double zvr_moviereader::frame_rate() const {
-  if (!is_open || video_stream < 0) return -1.0;
-  const AVRational rate = format->streams[video_stream]->r_frame_rate;
-  return rate.den != 0 ? static_cast<double>(rate.num) / rate.den : -1.0;
-}
+double zvr_moviereader::frame_rate() const { return is_open && video_stream >= 0 ? video_rate_ : -1.0; }
 
 int32_t zvr_moviereader::video_width() const { return video_decoder ? video_decoder->width : 0; }
 int32_t zvr_moviereader::video_height() const { return video_decoder ? video_decoder->height : 0; }
@@ -364,14 +422,7 @@ t_readerstatus zvr_moviereader::probe() {
   probe_pending = false;
   if (format->duration != AV_NOPTS_VALUE)
     duration_ms = static_cast<int64_t>(static_cast<double>(format->duration) * 0.001);
-  t_readerstatus r = rs_ok;
-  if (video_stream >= 0) {
-    do r = next_video_frame();
-    while ((r == rs_ok || r == rs_no_frame) && first_video_frame_ms == -1);
-  } else {
-    do r = next_audio_block();
-    while ((r == rs_ok || r == rs_no_frame) && first_audio_frame_ms == -1);
-  }
+  t_readerstatus r = read_first();
   if (r == rs_queue_empty) {
     // The first picture lies past more sound than is kept: a later read,
     // once sound was taken, probes again.
@@ -384,8 +435,7 @@ t_readerstatus zvr_moviereader::probe() {
 
   if (format->duration == AV_NOPTS_VALUE) {
     const bool video = video_stream >= 0;
-    int64_t& position = video ? video_position_ms : audio_position_ms;
-    const int64_t held_position = position;
+    const int64_t& position = video ? video_position_ms : audio_position_ms;
     PacketBuffer& main = video ? video_packets : audio_packets;
     // The scan throws the packets away: sound kept would only stop it at the bound.
     scanning_duration = true;
@@ -394,7 +444,29 @@ t_readerstatus zvr_moviereader::probe() {
       duration_ms = position;
     }
     scanning_duration = false;
-    position = held_position;  // the held picture keeps its time
+    // Without timestamps each packet is a picture.
+    if (video && video_untimed_ && frame_rate() > 0.0)
+      duration_ms = saturated(static_cast<double>(video_packets_read_) * 1000.0 / frame_rate());
+    // The scan read the file to its end: the reader goes back to its start
+    // and reads the first picture (or block) again.
+    if (!rewind()) return rs_file_open_error;
+    first_video_frame_ms = -1;
+    first_audio_frame_ms = -1;
+    r = read_first();
+    if (r != rs_ok) return r;
+    probe_picture_held = video_stream >= 0 && work_picture != nullptr;
+  }
+  return r;
+}
+
+t_readerstatus zvr_moviereader::read_first() {
+  t_readerstatus r = rs_ok;
+  if (video_stream >= 0) {
+    do r = next_video_frame();
+    while ((r == rs_ok || r == rs_no_frame) && first_video_frame_ms == -1);
+  } else {
+    do r = next_audio_block();
+    while ((r == rs_ok || r == rs_no_frame) && first_audio_frame_ms == -1);
   }
   return r;
 }
@@ -424,8 +496,10 @@ t_readerstatus zvr_moviereader::peek_packet(bool video) {
     if (other_waits && other.full() && other_overflow.full()) return rs_queue_empty;
     t_ffmpeg_ptr<AVPacket> packet(av_packet_alloc());
     if (!packet || av_read_frame(format.get(), packet.get()) < 0) return rs_end_of_input;
-    if (packet->stream_index == video_stream)
+    if (packet->stream_index == video_stream) {
+      ++video_packets_read_;
       video_overflow.add(video_packets, std::move(packet), true);
+    }
     else if (packet->stream_index == audio_stream)
       audio_overflow.add(audio_packets, std::move(packet), sound_kept);
   }
@@ -461,6 +535,7 @@ t_readerstatus zvr_moviereader::peek_packet(bool video) {
     return rs_ok;
   }
 
+  if (front.pts == AV_NOPTS_VALUE && front.dts == AV_NOPTS_VALUE) video_untimed_ = true;
   if (front.pts == AV_NOPTS_VALUE)
     video_position_ms = saturated_add(video_position_ms, frame_ms(frame_rate()));
   else
@@ -474,10 +549,15 @@ t_readerstatus zvr_moviereader::peek_packet(bool video) {
 
 void zvr_moviereader::took_picture(t_ffmpeg_ptr<AVFrame> picture) {
   const AVRational base = format->streams[video_stream]->time_base;
-  if (!draining && picture->best_effort_timestamp != AV_NOPTS_VALUE)
+  if (video_untimed_ && frame_rate() > 0.0) {
+    // No timestamps: the pictures are counted (the packets' clock, counted
+    // too, runs ahead by the pictures the decoder holds).
+    video_position_ms = saturated(static_cast<double>(untimed_pictures_++) * 1000.0 / frame_rate());
+  } else if (!draining && picture->best_effort_timestamp != AV_NOPTS_VALUE) {
     video_position_ms = relative_ms(picture->best_effort_timestamp, first_video_packet_ms, base);
-  else
+  } else {
     video_position_ms = saturated_add(video_position_ms, frame_ms(frame_rate()));
+  }
   if (first_video_frame_ms == -1) first_video_frame_ms = video_position_ms;
   work_picture = std::move(picture);
   current_picture = work_picture.get();
@@ -645,14 +725,21 @@ t_readerstatus zvr_moviereader::seek(int64_t target) {
   flush_sent = false;
   const int64_t t = target < fst ? 0 : target;
   const int64_t goal = std::max(fst, target);
-  if (!audio_untimed) {
+  if (video_untimed_) {
+    // Without timestamps only the start is found again; the pictures up to
+    // the target are decoded on by the user.
+    if (!rewind()) return rs_file_open_error;
+  } else if (!audio_untimed) {
     const int flags = t < cur ? AVSEEK_FLAG_BACKWARD : 0;
     const int64_t t_us = saturated(static_cast<double>(t) * 1000.0);
     // A forward seek past the last key frame finds none: land on the one before.
-    if (av_seek_frame(format.get(), -1, t_us, flags) < 0 && flags == 0)
-      av_seek_frame(format.get(), -1, t_us, AVSEEK_FLAG_BACKWARD);
+    bool sought = av_seek_frame(format.get(), -1, t_us, flags) >= 0;
+    if (!sought && flags == 0) sought = av_seek_frame(format.get(), -1, t_us, AVSEEK_FLAG_BACKWARD) >= 0;
     if (video_decoder) avcodec_flush_buffers(video_decoder.get());
     if (audio_decoder) avcodec_flush_buffers(audio_decoder.get());
+    // A file that cannot seek there starts again, rather than read on from
+    // wherever it was (the end, after a loop).
+    if (!sought && video && !rewind()) return rs_file_open_error;
   }
 
   if (!video) {

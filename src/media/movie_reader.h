@@ -135,6 +135,12 @@ class zvr_moviereader {
   // is handed out again by the next one: for a read that only probes.
   void give_back_picture();
   void close();
+  // Where a seek goes to land on the key frame before target_ms when that
+  // lies past the reading position: its time as seek takes it; target_ms
+  // itself when the file's index tells no key frame; -1 when no seek gets
+  // nearer (the key frame is not past the position, or the pictures have
+  // no timestamps to seek by).
+  int64_t key_frame_seek_ms(int64_t target_ms) const;
 
   // The video stream's real base frame rate; -1 while not open or without video.
   double frame_rate() const;
@@ -208,7 +214,16 @@ class zvr_moviereader {
 
  private:
   void reset();
-  // Reads the first picture (or block) and the duration once; stays
+  // Opens the file into `format`; again (the decoders kept) only when the
+  // streams are the same. On failure `format` stays as it was.
+  t_readerstatus open_input();
+  // Back to the file's start: packets dropped, decoders flushed, the clocks
+  // as after the open; false when the file could not be opened again.
+  bool rewind();
+  // Reads until the first picture (or sound block) is known.
+  t_readerstatus read_first();
+  // Reads the first picture (or block) and the duration once (a file that
+  // states none is read to its end, then from its start again); stays
   // pending while the first picture waits for sound to be taken.
   t_readerstatus probe();
   t_readerstatus peek_packet(bool video);
@@ -227,6 +242,10 @@ class zvr_moviereader {
   // 0 while no open runs. The reader's one thread only.
   int64_t open_deadline_ns_ = 0;
   t_ffmpeg_ptr<SwrContext> resampler;
+  double video_rate_ = -1.0;    // the video stream's, taken at open: any thread reads it
+  bool video_untimed_ = false;  // video packets came without timestamps: seeks start again
+  int64_t untimed_pictures_ = 0;  // pictures handed out since the start of such a stream
+  int64_t video_packets_read_ = 0;  // from the file since the open or the last rewind
   int32_t output_rate = 44100;  // the audio manager's published rate, taken at open
   bool probe_pending = true;
   bool scanning_duration = false;  // the probe reads to the end: sound is let go

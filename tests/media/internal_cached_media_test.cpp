@@ -2,6 +2,7 @@
 
 #include <blockpack.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -112,22 +113,24 @@ TEST_F(InternalCachedMediaTest, WholeMillisecondsPerFrame) {
 
 TEST_F(InternalCachedMediaTest, RefusedFiles) {
   make_movie("tone.wav", "-f lavfi -i sine=frequency=1000:duration=1");
-  // One picture in a stream without a stated duration: measured, it lasts 0 frames.
+  // One picture in a stream without a stated duration: measured by its one
+  // packet it lasts a frame, and it has no frame cache.
   make_movie("one.h264", "-f lavfi -i testsrc=size=64x48:rate=25 -frames:v 1 -c:v libx264");
   std::ofstream(path("text.mov")) << "no movie here\n";
   struct {
     const char* file;
     const char* message;
+    uint32_t frames;
   } const cases[] = {
-      {"tone.wav", "ME012: Internal cached media cannot set dimensions"},
-      {"one.h264", "Cannot open media. Media has zero length\nME012: Internal cached media cannot set dimensions"},
-      {"text.mov", "ME011: Internal cached media cannot be checked with ffmpeg"},
-      {"nothing.mov", "ME011: Internal cached media cannot be checked with ffmpeg"},
+      {"tone.wav", "ME012: Internal cached media cannot set dimensions", 0},
+      {"one.h264", "ME013: Internal cached media must be cache complete", 1},
+      {"text.mov", "ME011: Internal cached media cannot be checked with ffmpeg", 0},
+      {"nothing.mov", "ME011: Internal cached media cannot be checked with ffmpeg", 0},
   };
   for (const auto& c : cases) {
     auto medium = open(c.file, false);
     EXPECT_NE(medium->error_text.Find(c.message), wxNOT_FOUND) << c.file << ": " << medium->error_text;
-    EXPECT_EQ(medium->frame_count, 0u) << c.file;
+    EXPECT_EQ(medium->frame_count, c.frames) << c.file;
   }
 }
 

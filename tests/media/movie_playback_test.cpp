@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "media/globalmediacache.h"
 #include "media/movie_decoder.h"
 #include "media/movie_media.h"
+#include "media/streaming_texture_ring.h"
 #include "audio_capture.h"
 #include "media_cache_test.h"
 #include "movie_fixtures.h"
@@ -201,6 +203,70 @@ TEST_F(MoviePlaybackTest, APixelFormatChangeMidStreamKeepsThePictureWhole) {
     m.detach_widget(zvr_wptr<zvr_widget>(&viewer));
     medium_.reset();
   }
+}
+
+// The frame number modulo 32 of a shown luma plane: the ramp adds N * 40 to
+// every pixel's X * 2, so each pixel votes for one of 32 values.
+int frame_mod32(const std::vector<uint8_t>& luma) {
+  std::array<int, 32> votes{};
+  const uint8_t* const row = luma.data() + static_cast<std::size_t>(k_height / 2) * k_width;
+  for (int x = 0; x < k_width; ++x) {
+    const int v = (row[x] - 2 * x + 256 * 8 + 4) % 256;  // 40 N mod 256, rounded to eights
+    ++votes[static_cast<std::size_t>(v / 8)];
+  }
+  const int c = static_cast<int>(std::max_element(votes.begin(), votes.end()) - votes.begin());
+  return (13 * c) % 32;  // 5 N = c (mod 32), and 13 is 5's inverse
+}
+
+bool is_frame(int code, int frame) { return code == ((frame % 32) + 32) % 32; }
+
+// A clip whose output draws five frames a second moves five frames a drawn
+// frame: each drawn frame gets a new picture, of the clip's frame or one
+// just before. After a jump of 120 frames (the show stood still for 5 s)
+// the picture is on the clip's frame again within a second of frames.
+TEST_F(MoviePlaybackTest, AClipFiveFramesADrawnFrameAheadGetsANewPictureEachDrawnFrameAndCatchesUpAfterAJump) {
+  zvr_ffmpegmedia& m = open_movie();
+  sync_widget viewer;
+  m.attach_widget(zvr_wptr<zvr_widget>(&viewer));
+  ASSERT_GE(show_until(m, viewer, 0), 40.0);
+  t_decoder* const decoder = m.decoder_of(&viewer);
+  ASSERT_NE(decoder, nullptr);
+  const auto uploads = [&] { return decoder->ring_texture->get_uploaded_count(); };
+  const auto decoded_up_to = [&] {
+    std::lock_guard<std::recursive_mutex> lock(decoder->unpacker->video_mutex);
+    return decoder->unpacker->video_frames.empty() ? -1 : decoder->unpacker->video_frames.back().frame_index;
+  };
+  // One drawn frame for the clip's frame; then, as the program's next frame
+  // would, the picture the decoder wrote for it (at most `wait_ms` later).
+  // The time between drawn frames is the decoder's to decode ahead: the next
+  // frame comes once a picture for the frame `next` is there, or after 2 s.
+  const auto draw = [&](int frame, int wait_ms, int next) {
+    const int32_t before = uploads();
+    viewer.frame = frame;
+    uint32_t texture = 0;
+    m.get_texture(texture, zvr_wptr<zvr_widget>(&viewer), 0);
+    auto deadline = steady::now() + std::chrono::milliseconds(wait_ms);
+    while (uploads() == before && steady::now() < deadline) sleep_ms(2);
+    const std::vector<uint8_t> shown = shown_luma(m, viewer);
+    deadline = steady::now() + std::chrono::seconds(2);
+    while (decoded_up_to() < next && steady::now() < deadline) sleep_ms(2);
+    return shown.empty() ? -1 : frame_mod32(shown);
+  };
+
+  int last = frame_mod32(shown_luma(m, viewer));
+  for (int frame = 5; frame <= 100; frame += 5) {
+    SCOPED_TRACE(frame);
+    const int code = draw(frame, 3000, frame + 5);
+    EXPECT_NE(code, last) << "the picture stood still";
+    EXPECT_TRUE(is_frame(code, frame) || is_frame(code, frame - 1) || is_frame(code, frame - 2)) << code << " for " << frame % 32;
+    last = code;
+  }
+
+  int drawn = 0;
+  for (int frame = 220; drawn < 25; ++frame, ++drawn)
+    if (is_frame(draw(frame, 200, frame + 1), frame)) break;
+  EXPECT_LT(drawn, 25) << "still behind a second after the jump";
+  m.detach_widget(zvr_wptr<zvr_widget>(&viewer));
 }
 
 TEST_F(MoviePlaybackTest, SlowMotionPicksPicturesByFrameAndHandsOnNoSound) {

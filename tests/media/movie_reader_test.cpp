@@ -72,6 +72,7 @@ class MovieReaderTest : public ::testing::Test {
                           "' -map 0 -map 1 -c:a aac -c:v png -disposition:v attached_pic");
     // A raw stream states no duration.
     make("raw.h264", std::string("-f lavfi -i \"nullsrc=s=64x48:r=25,") + k_ramp + "\" -t 2 -c:v libx264");
+    make("raw.m2v", std::string("-f lavfi -i \"nullsrc=s=64x48:r=25,") + k_ramp + "\" -t 2 -c:v mpeg2video -q:v 1");
   }
   static void make(const std::string& file, const std::string& args) {
     const std::string cmd = "ffmpeg -nostdin -v error -y " + args + " '" + dir_ + file + "'";
@@ -387,20 +388,32 @@ TEST_F(MovieReaderTest, Seeking) {
 }
 
 // Without a stated duration the first read measures it by reading to the
-// end; the first picture still comes out, then the reader stands at the end.
-TEST_F(MovieReaderTest, MeasuredDuration) {
-  zvr_moviereader reader(path("raw.h264"));
-  ASSERT_EQ(reader.open(), rs_ok);
-  ASSERT_EQ(reader.next_video_frame(), rs_ok);
-  const std::vector<uint8_t> luma = ffmpeg_luma("raw.h264", 1, 64, 48);
-  ASSERT_EQ(luma.size(), 64u * 48u);
-  EXPECT_GE(psnr(*reader.current_picture, luma.data(), 64, 48), 45.0);
-  EXPECT_NEAR(static_cast<double>(reader.duration_ms), 2000.0, 80.0);
-  // Only the pictures the decoder held back are left.
-  int held = 0;
-  while (reader.next_video_frame() == rs_ok) ++held;
-  EXPECT_LT(held, 10);
-  EXPECT_EQ(reader.next_video_frame(), rs_end_of_input);
+// end; the reader then goes back to its start: every picture comes out in
+// order, and after the end a seek to the start (a loop) plays it again,
+// though a raw stream has no timestamps to seek by.
+TEST_F(MovieReaderTest, MeasuredDurationThenPlaysFromTheStartAndLoops) {
+  for (const char* file : {"raw.h264", "raw.m2v"}) {
+    SCOPED_TRACE(file);
+    const std::vector<uint8_t> expected = ffmpeg_luma(file, 50, 64, 48);
+    const std::size_t luma = 64u * 48u;
+    ASSERT_EQ(expected.size(), 50 * luma);
+    zvr_moviereader reader(path(file));
+    ASSERT_EQ(reader.open(), rs_ok);
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      int n = 0;
+      while (reader.next_video_frame() == rs_ok && n < 60) {
+        if (n < 50) {
+          EXPECT_GE(psnr(*reader.current_picture, expected.data() + luma * static_cast<std::size_t>(n), 64, 48), 40.0)
+              << "picture " << n;
+        }
+        ++n;
+      }
+      EXPECT_EQ(n, 50) << "every picture once";
+      EXPECT_NEAR(static_cast<double>(reader.duration_ms), 2000.0, 80.0);
+      ASSERT_EQ(reader.seek(0), rs_ok);
+    }
+  }
 }
 
 TEST_F(MovieReaderTest, OpenFailures) {
