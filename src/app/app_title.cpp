@@ -59,10 +59,16 @@ wxString zvrApp::build_title() {
 void zvrApp::update_title_mark(bool saved) {
   if (!zvr_startup_complete || !main_frame_) return;
   main_frame_->SetTitle(build_title() + (saved ? " " : "*"));
+  title_marks_unsaved_ = !saved;
+}
+
+void zvrApp::follow_unsaved_changes(bool unsaved) {
+  if (unsaved != title_marks_unsaved_) update_title_mark(!unsaved);
 }
 
 void zvrApp::set_show_title(const wxString& show_name) {
   show_name_ = show_name;
+  title_marks_unsaved_ = false;
   if (main_frame_) main_frame_->SetTitle(build_title());
 }
 
@@ -72,6 +78,7 @@ zvrApp::t_title zvrApp::kept_title() const {
 
 void zvrApp::restore_title(const t_title& title) {
   show_name_ = title.show_name;
+  title_marks_unsaved_ = title.window_title.EndsWith("*");
   if (main_frame_) main_frame_->SetTitle(title.window_title);
 }
 

@@ -364,6 +364,7 @@ void zvrGLCanvas::run_frame(bool update_live) {
     if (zvr_osc* osc = osc_module()) osc->process_frame();
     // A show read off the frame loads its members here, once it is ready.
     if (editor_instance) editor_instance->finish_background_load();
+    if (editor_instance && app) app->follow_unsaved_changes(editor_instance->unsaved_changes());
     if (g_globalmediacache) zvr_globalmediacache::service_pools();
     if (frame_time_ms - last_memory_upkeep_ms_ >= 1000) {
       last_memory_upkeep_ms_ = frame_time_ms;

@@ -45,6 +45,9 @@ class zvrApp : public wxApp {
   wxString build_title();
   // After the start-up: the title followed by " " (saved) or "*" (modified).
   void update_title_mark(bool saved);
+  // Each frame: the mark follows the show editor's unsaved changes, whatever
+  // made them (an undo step, a preload place, the set).
+  void follow_unsaved_changes(bool unsaved);
   void set_show_title(const wxString& show_name);
   // The show's name and the window's title, to come back to when a show
   // save or load fails after its members named their staged files.
@@ -103,6 +106,7 @@ class zvrApp : public wxApp {
   zvrFrame* main_frame_ = nullptr;
   zvrSlaveframe* output_frame_ = nullptr;
   wxString show_name_;
+  bool title_marks_unsaved_ = false;  // the window's title ends with "*"
   // The active log target; the toolkit deletes it.
   zvr_logwindow* log_window_ = nullptr;
 

@@ -181,6 +181,21 @@ class zvr_clip : public zvr_pivot,
 
   // Sends the "/zvr/reply" bundle describing the medium.
   void send_clip_info(const osc::ReceivedMessage& message, const wxString& caller);
+  void send_clip_info(const std::string& address, const wxString& caller);
+
+  // Takes the medium as set_media does (through take_commanded_media). A
+  // picture still decoding off the frame is watched every frame: one that
+  // does not decode puts back the medium the clip had, like a medium that
+  // does not open. With a reply address the "/zvr/reply" goes once the
+  // outcome is known. A later set_media forgets the watch.
+  struct t_media_reply {
+    std::string address;  // empty: no reply
+    wxString caller;
+  };
+  void take_media_or_keep_previous(zvr_cached_media* new_media, bool rewind, const t_media_reply& reply = {});
+  bool watches_decode() const { return watched_media_ != nullptr; }
+  // The widget pass: a watched decode is settled here.
+  void run_routes() override;
   // The values the decoder threads read, taken from the controls now. Main thread.
   void publish_sync_values();
 
@@ -334,4 +349,23 @@ class zvr_clip : public zvr_pivot,
 
   // Written by the main thread, read by the decoder threads.
   t_clip_sync_values sync_values;
+
+ protected:
+  // What taking a medium by a command does (a preload place counts it as
+  // an edit), and what a picture that did not decode tells.
+  virtual void take_commanded_media(zvr_cached_media* taken, bool rewind);
+  virtual void decoded_media_failed(const wxString& name);
+
+ private:
+  struct t_watched_media {
+    const zvr_cached_media* medium;    // compared only: found again in the media cache
+    const zvr_cached_media* previous;  // likewise; null: the clip was empty
+    wxString name;
+    bool rewind = true;
+    t_media_reply reply;
+  };
+  void settle_watched_media();
+  // The media cache's medium that is that one; null when it has gone.
+  static zvr_cached_media* cached(const zvr_cached_media* medium);
+  std::unique_ptr<t_watched_media> watched_media_;
 };

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <oscpack/osc/OscOutboundPacketStream.h>
@@ -18,6 +20,7 @@
 #include "media/cached_media.h"
 #include "media/globalmediacache.h"
 #include "media/media_kinds.h"
+#include "widgets/widget_registry.h"
 
 namespace {
 
@@ -60,23 +63,30 @@ bool zvr_clip::receive_command(const osc::ReceivedMessage& message, const wxStri
   } else {
     // Any other text names a medium. One that does not open leaves the clip
     // as it was, so that a mistyped name from a peer never blanks a show.
-    if (zvr_cached_media* opened = open_media(command))
-      set_media(opened, true);
-    else
+    zvr_cached_media* opened = open_media(command);
+    if (!opened) {
       log_error("OSC: media does not open: " + command);
-    send_clip_info(message, caller);
+      send_clip_info(message, caller);
+      return true;
+    }
+    // The reply tells what the clip took once a picture has decoded.
+    take_media_or_keep_previous(opened, true, t_media_reply{message.AddressPattern(), caller});
   }
   return true;
 }
 
 void zvr_clip::send_clip_info(const osc::ReceivedMessage& message, const wxString& caller) {
+  send_clip_info(std::string(message.AddressPattern()), caller);
+}
+
+void zvr_clip::send_clip_info(const std::string& address, const wxString& caller) {
   std::vector<char> buffer(k_reply_buffer_size);
   try {
     osc::OutboundPacketStream p(buffer.data(), buffer.size());
     p << osc::BeginBundleImmediate << osc::BeginMessage("/zvr/reply");
     // UTF-8 whatever the locale: a path with accents must not arrive as "".
     if (!caller.empty()) p << to_bytes(caller).c_str();
-    p << message.AddressPattern();
+    p << address.c_str();
     if (media) {
       const bool complete = media->get_type() > 2 || media->cache_complete.load() != 0;
       osc::int32 frames = 0, width = 0, height = 0;
@@ -137,6 +147,59 @@ void zvr_clip::update_preview(int32_t width, int32_t height, bool use_program) {
   render_frame();
   zvr_previewable::render_preview(output_texture, *this, width, height, use_program,
                                   direct_picture ? output_texture_matrix.data() : nullptr);
+}
+
+void zvr_clip::take_media_or_keep_previous(zvr_cached_media* new_media, bool rewind, const t_media_reply& reply) {
+  const zvr_cached_media* const previous = media;
+  take_commanded_media(new_media, rewind);
+  const bool pending = new_media && media == new_media &&
+                       new_media->decode_state() == zvr_cached_media::t_decode_state::pending;
+  if (pending) {
+    watched_media_ = std::make_unique<t_watched_media>(
+        t_watched_media{new_media, previous, new_media->filename.GetFullPath(), rewind, reply});
+    if (g_widgetregistry) g_widgetregistry->add_to_update_set(zvr_wptr<zvr_widget>(this));
+    return;
+  }
+  if (new_media && media == new_media && new_media->decode_state() == zvr_cached_media::t_decode_state::failed) {
+    const std::string name = to_bytes(new_media->filename.GetFullPath());
+    set_media(cached(previous), rewind);
+    decoded_media_failed(from_bytes(name));
+  }
+  if (!reply.address.empty()) send_clip_info(reply.address, reply.caller);
+}
+
+void zvr_clip::run_routes() {
+  zvr_widget::run_routes();
+  settle_watched_media();
+}
+
+zvr_cached_media* zvr_clip::cached(const zvr_cached_media* medium) {
+  if (!medium) return nullptr;
+  std::lock_guard<std::recursive_mutex> lock(zvr_globalmediacache::media_map_mutex());
+  // One forgotten or rebuilt meanwhile has no entry pointing at it any more.
+  for (const auto& entry : zvr_globalmediacache::media_map())
+    if (entry.second == medium) return entry.second;
+  return nullptr;
+}
+
+void zvr_clip::settle_watched_media() {
+  if (!watched_media_) return;
+  zvr_cached_media* const watched = cached(watched_media_->medium);
+  const zvr_cached_media::t_decode_state state =
+      watched ? watched->decode_state() : zvr_cached_media::t_decode_state::failed;
+  if (state == zvr_cached_media::t_decode_state::pending) return;
+  const std::unique_ptr<t_watched_media> settled = std::move(watched_media_);
+  if (state == zvr_cached_media::t_decode_state::failed) {
+    set_media(cached(settled->previous), settled->rewind);
+    decoded_media_failed(settled->name);
+  }
+  if (!settled->reply.address.empty()) send_clip_info(settled->reply.address, settled->reply.caller);
+}
+
+void zvr_clip::take_commanded_media(zvr_cached_media* taken, bool rewind) { set_media(taken, rewind); }
+
+void zvr_clip::decoded_media_failed(const wxString& name) {
+  log_info_text("The clip has what it had again: " + name + " did not decode");
 }
 
 void zvr_clip::open_file(const wxString& path) {

@@ -266,6 +266,8 @@ void zvr_clip::take_launch_copy_of_media() {
 }
 
 void zvr_clip::set_media(zvr_cached_media* new_media, bool rewind) {
+  // The last medium asked for wins over one still watched.
+  watched_media_.reset();
   const bool changed = new_media != media;
   const zvr_wptr<zvr_clip> self(this);
   zvr_cached_media* let_go = nullptr;

@@ -79,6 +79,7 @@ bool zvr_cached_media::is_lossless() const { return lossless != 0; }
 bool zvr_cached_media::clone_on_launch() const { return false; }
 bool zvr_cached_media::supports_slow_motion() const { return false; }
 bool zvr_cached_media::is_yuv420() const { return false; }
+zvr_cached_media::t_decode_state zvr_cached_media::decode_state() const { return t_decode_state::ready; }
 bool zvr_cached_media::requires_display_shader() const { return false; }
 wxString zvr_cached_media::get_display_shader() const { return "0-No-Effect"; }
 wxString zvr_cached_media::get_slow_motion_shader() const { return "sys_SlowMotion"; }

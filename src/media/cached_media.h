@@ -105,6 +105,11 @@ class zvr_cached_media {
                                 float ms_per_frame, bool dxt5_blocks);
   virtual bool setDimensions(uint32_t new_width, uint32_t new_height, uint32_t new_frame_count,
                              float ms_per_frame, bool dxt5_blocks);
+  // Whether the picture an open promised is there: a still whose decoding
+  // runs off the frame is pending until it has decoded, failed when it did
+  // not. Every other kind is ready once open. Main thread.
+  enum class t_decode_state { pending, ready, failed };
+  virtual t_decode_state decode_state() const;
 
   // ---- non-virtual operations ----
   // Stores the name; kinds 0 and 1 also get their cache folder, created with its parents.

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <blockpack.h>
@@ -24,6 +25,7 @@
 #include "core/text_codec.h"
 #include "media/globalmediacache.h"
 #include "media/media_kinds.h"
+#include "media/picture_decode_budget.h"
 #include "platform/picture_bounds.h"
 // Last: it defines _WINDOWS_, which the toolkit headers take for a Windows build.
 #include <FreeImage.h>
@@ -79,6 +81,15 @@ wxString unreadable_reason(const char* path) {
   return "cannot read the file (" + from_bytes(std::strerror(errno)) + ") ";
 }
 
+// The refusal of a picture whose decoding alone would take more than all
+// decodes together may.
+std::string over_budget_message(const std::string& name, uint64_t bytes) {
+  const uint64_t mib = uint64_t{1} << 20;
+  return "ME016: Picture refused: " + name + ": decoding it takes " + std::to_string((bytes + mib - 1) / mib) +
+         " MB, more than the " + std::to_string(zvr_picture_decode_budget::instance().total() / mib) +
+         " MB all pictures decoding at once may take";
+}
+
 }  // namespace
 
 zvr_cached_pic::zvr_cached_pic() : wxThread(wxTHREAD_JOINABLE) {
@@ -111,6 +122,20 @@ bool zvr_cached_pic::shrinks() const {
 // the size it has.
 zvr_picture::t_bound zvr_cached_pic::load_bound() const {
   return shrinks() ? zvr_picture::memory_bound() : zvr_picture::texture_bound(zvr_globalmediacache::max_texture_size);
+}
+
+uint32_t zvr_cached_pic::shrink_edge() const {
+  SingletonAccessor<zvr_config> cfg;
+  int32_t limit = cfg->get_int("/media/images/", "maxedge", 1920);
+  // An unknown maximum (no GL context read it) does not limit.
+  const int32_t max_texture = zvr_globalmediacache::max_texture_size;
+  if (max_texture > 0) limit = std::min(limit, max_texture);
+  return static_cast<uint32_t>(std::max(1, limit));
+}
+
+uint64_t zvr_cached_pic::decode_bytes(const zvr_picture::t_check& header) const {
+  const bool shrink = shrinks();
+  return picture_decode_bytes(header, shrink, shrink ? shrink_edge() : 0);
 }
 
 int32_t zvr_cached_pic::get_type() const { return media_kind::still_picture; }
@@ -188,6 +213,10 @@ bool zvr_cached_pic::openVerifyInit(const wxString& name) {
     error_text += "cannot open image format ";
     return false;
   }
+  if (!zvr_picture_decode_budget::instance().fits_at_all(decode_bytes(claimed))) {
+    error_text += from_bytes(over_budget_message(load_path, decode_bytes(claimed)));
+    return false;
+  }
   setDimensions(1, 1, 1, k_ms_per_frame, false);
   if (Create() != wxTHREAD_NO_ERROR) {
     error_text += "cannot start the picture loader";
@@ -209,6 +238,13 @@ void zvr_cached_pic::wait_for_loader() {
   if (!loader_started || loader_joined) return;
   Wait(wxTHREAD_WAIT_BLOCK);
   loader_joined = true;
+}
+
+zvr_cached_media::t_decode_state zvr_cached_pic::decode_state() const {
+  if (texture != 0) return t_decode_state::ready;
+  const bool finished = loader_finished.load(std::memory_order_acquire);
+  if (holds_pixels()) return t_decode_state::ready;
+  return finished || !loader_started ? t_decode_state::failed : t_decode_state::pending;
 }
 
 bool zvr_cached_pic::holds_pixels() const { return pixels.load(std::memory_order_acquire) != nullptr; }
@@ -237,6 +273,10 @@ wxThread::ExitCode zvr_cached_pic::Entry() {
     // Nothing escapes the thread; the picture stays empty like any failed load.
     fail("cannot open image format ");
   }
+  struct t_finish {
+    std::atomic<bool>& finished;
+    ~t_finish() { finished.store(true, std::memory_order_release); }
+  } finish{loader_finished};
   if (loaded) {
     pixels.store(loaded, std::memory_order_release);
   } else if (!stop_loading.load() && !failure_reported) {
@@ -283,16 +323,28 @@ uint8_t* zvr_cached_pic::load() {
     fail("cannot open image format ");
     return nullptr;
   }
+  // The decode waits here, off the frame, until the decodes in flight
+  // leave room for what this one takes.
+  const uint64_t share_bytes = decode_bytes(claimed);
+  zvr_picture_decode_budget& budget = zvr_picture_decode_budget::instance();
+  if (!budget.fits_at_all(share_bytes)) {
+    const std::string message = over_budget_message(load_path, share_bytes);
+    fail(from_bytes(message) + " ");
+    log_error(message);
+    failure_reported = true;
+    return nullptr;
+  }
+  const t_picture_decode_share share(budget, share_bytes, stop_loading);
+  if (!share.held()) return nullptr;
   t_bitmap bitmap;
   if (FreeImage_FIFSupportsReading(format)) bitmap.reset(FreeImage_Load(format, path, 0));
   if (stop_loading.load()) return nullptr;
+  // 16-bit greyscale has no 32-bit conversion of its own: its high bytes
+  // are the 8-bit picture.
+  if (bitmap && FreeImage_GetImageType(bitmap.get()) == FIT_UINT16) bitmap.reset(FreeImage_ConvertTo8Bits(bitmap.get()));
 
   if (bitmap && shrink) {
-    SingletonAccessor<zvr_config> cfg;
-    float limit = static_cast<float>(cfg->get_int("/media/images/", "maxedge", 1920));
-    // An unknown maximum (no GL context read it) does not limit.
-    const int32_t max_texture = zvr_globalmediacache::max_texture_size;
-    if (max_texture > 0) limit = std::min(limit, static_cast<float>(max_texture));
+    const float limit = static_cast<float>(shrink_edge());
     const unsigned source_w = FreeImage_GetWidth(bitmap.get());
     const unsigned source_h = FreeImage_GetHeight(bitmap.get());
     const float longest = static_cast<float>(std::max(source_w, source_h));

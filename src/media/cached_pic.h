@@ -47,6 +47,8 @@ class zvr_cached_pic : public zvr_cached_media,
   // are not read. Main thread, GL context current.
   void get_texture(uint32_t& frame_texture, const zvr_wptr<zvr_widget>& clip, int32_t speed) override;
   bool is_reloadable() const override;
+  // Pending while the loader runs, failed when it ended without pixels.
+  t_decode_state decode_state() const override;
 
   // Main thread: returns once the loader has ended (at once when none was
   // started). The loader's size, pixels and error text are settled then.
@@ -81,6 +83,10 @@ class zvr_cached_pic : public zvr_cached_media,
   // header is judged against for that. Any thread.
   bool shrinks() const;
   zvr_picture::t_bound load_bound() const;
+  // The longest side a shrunk picture keeps. Any thread.
+  uint32_t shrink_edge() const;
+  // What decoding a picture of that header takes (its share of the decode budget).
+  uint64_t decode_bytes(const zvr_picture::t_check& header) const;
 
   // ---- main thread only ----
   // The held texture (uncompressed form) or the last one-frame texture
@@ -107,6 +113,9 @@ class zvr_cached_pic : public zvr_cached_media,
   // Set by the destructor: a loader still waiting for a slot gives up, one
   // that is decoding stops at its next step. Read by the loader.
   std::atomic<bool> stop_loading{false};
+  // Set by the loader as it ends, after `pixels` (release); read by
+  // decode_state (acquire).
+  std::atomic<bool> loader_finished{false};
 };
 
 // Makes still pictures part of the program: fills media_kinds().still_picture.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include <wx/app.h>
@@ -141,12 +143,27 @@ void zvr_preloadbank::set_size(int32_t cols, int32_t rows_wanted) {
   update_grid_size();
 }
 
+namespace {
+
+// The same file however each path is spelled ("/./", "..", links); paths
+// that cannot be resolved compare as written.
+bool same_file_path(const wxString& a, const wxString& b) {
+  std::error_code a_error;
+  std::error_code b_error;
+  const std::filesystem::path a_path = std::filesystem::weakly_canonical(to_bytes(a), a_error);
+  const std::filesystem::path b_path = std::filesystem::weakly_canonical(to_bytes(b), b_error);
+  if (a_error || b_error) return a == b;
+  return a_path == b_path;
+}
+
+}  // namespace
+
 wxString zvr_preloadbank::default_file_path() { return resource_path("./preload/default.zvrpreload"); }
 
 void zvr_preloadbank::clear_places() {
   const wxString folder = resource_path("./preload/");
   if (!wxFileName::DirExists(folder)) wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
-  if (!rebuilding_for_load_ && !current_file.empty() && current_file == default_file_path())
+  if (!rebuilding_for_load_ && !current_file.empty() && same_file_path(current_file, default_file_path()))
     save_file(wxFileName(current_file));
   open_place.release();
   while (!places.empty()) places.pop_back();
@@ -197,6 +214,16 @@ int32_t zvr_preloadbank::filled_prefix() const {
 void zvr_preloadbank::clear_all_media() {
   for (const auto& place : places)
     if (place) place->clip.open_media("null", preload_reset);
+}
+
+void zvr_preloadbank::clear_preload() {
+  const bool held = std::any_of(places.begin(), places.end(), [](const auto& p) { return p && p->clip.media; });
+  clear_all_media();
+  if (held) note_edit();
+}
+
+void zvr_preloadbank::note_edit() const {
+  if (editor_links.mark_show_changed) editor_links.mark_show_changed();
 }
 
 namespace {

@@ -85,6 +85,8 @@ struct t_preload_bank_editor_links {
   // it is now: a header strip collapsed, more when pulled open. The grid
   // starts below it.
   std::function<float()> io_map_height;
+  // The show file holds the bank: an edit of a place leaves the show unsaved.
+  std::function<void()> mark_show_changed;
 };
 
 // The grid of preload places on the show editor's preload page: zoomable
@@ -131,6 +133,11 @@ class zvr_preloadbank : public zvr_widget,
   // The clip of a place; empty outside the bank.
   zvr_wptr<zvr_preloadclip> get_clip(int32_t index) const;
   void clear_all_media();
+  // "Clear Preload": every place emptied, an edit of the show when any held a medium.
+  void clear_preload();
+  // What the bank stores changed by an edit (not by a file's load): the
+  // show that holds it is unsaved.
+  void note_edit() const;
   // names empty: asks with the file dialog. start from 0.
   void import_multiple_clips(const std::set<wxString>& names, int32_t start);
   // "Add preload places": asks for a number, adds that many places.

@@ -26,7 +26,7 @@ void on_bank(const char* command, F&& action) {
 }  // namespace
 
 void install_preload_menu_commands(wxWindow& frame, const t_preload_menu_ids& ids) {
-  frame.Bind(wxEVT_MENU, [](wxCommandEvent&) { on_bank("Clear Preload", [](zvr_preloadbank& b) { b.clear_all_media(); }); },
+  frame.Bind(wxEVT_MENU, [](wxCommandEvent&) { on_bank("Clear Preload", [](zvr_preloadbank& b) { b.clear_preload(); }); },
              ids.clear_preload);
   frame.Bind(wxEVT_MENU,
              [](wxCommandEvent&) {

@@ -263,7 +263,25 @@ void zvr_preloadclip::open_media(const wxString& file_name, t_preload_reset_poli
     return;
   }
   if (reset) clear();
-  set_media(opened, true);
+  if (empties) {
+    set_media(nullptr, true);
+    return;
+  }
+  // A picture that does not decode puts back what the place had.
+  take_media_or_keep_previous(opened, true);
+}
+
+void zvr_preloadclip::take_commanded_media(zvr_cached_media* taken, bool rewind) {
+  set_media(taken, rewind);
+  note_edit();
+}
+
+void zvr_preloadclip::decoded_media_failed(const wxString& name) {
+  log_error(wxString::Format("PC004: Preload %d keeps what it had: %s does not decode", place_index + 1, name));
+}
+
+void zvr_preloadclip::note_edit() const {
+  if (const auto& edited = preload_clip_links().edited) edited();
 }
 
 void zvr_preloadclip::clear() {
@@ -414,8 +432,9 @@ void install_preload_clip_links() {
 }
 
 std::vector<std::string> t_preload_clip_links::unfilled() const {
-  static_assert(sizeof(t_preload_clip_links) == link_table_size(1), "every entry is listed here");
+  static_assert(sizeof(t_preload_clip_links) == link_table_size(2), "every entry is listed here");
   return unfilled_link_entries({
       link_entry("import_files", import_files),
+      link_entry("edited", edited),
   });
 }

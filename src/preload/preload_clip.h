@@ -78,6 +78,9 @@ class zvr_preloadclip : public zvr_clip {
 
   // ---- clip operations ----
   void set_media(zvr_cached_media* new_media, bool rewind) override;
+  // A medium taken by a drop or a command: an edit of the place.
+  void take_commanded_media(zvr_cached_media* taken, bool rewind) override;
+  void decoded_media_failed(const wxString& name) override;
   // The frame-cache look-ahead: about one second while the settings are closed.
   bool request_loadahead(std::vector<int32_t>& chunks, int32_t seconds) override;
   // The label texts (called when the clip resets and when its medium changes).
@@ -100,6 +103,9 @@ class zvr_preloadclip : public zvr_clip {
   // t_preload_cancel_all when asked and answered "Cancel All".
   void open_media(const wxString& file_name, t_preload_reset_policy policy);
   void clear();
+  // Tells the bank that what this place stores changed (a medium opened,
+  // the settings cleared, an effect chosen).
+  void note_edit() const;
   // Either element may be null; the indices are placement choice indices.
   void load_settings(const TiXmlElement* clip_element, const TiXmlElement* layer_element, int32_t track_index,
                      int32_t layer_index, int32_t offset);

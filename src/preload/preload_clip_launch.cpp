@@ -157,7 +157,10 @@ void zvr_preloadclip::child_changed(float child_index_value, float value_sent, f
         if (kind == 1) {
           const wxString question = wxGetTranslation("Clear preload?");
           zvr_messagebox box(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, question, question, wxYES_NO);
-          if (box.ShowModal() == wxID_YES) clear();
+          if (box.ShowModal() == wxID_YES) {
+            clear();
+            note_edit();
+          }
         }
         return;
       case k_once_end_id:
@@ -186,9 +189,13 @@ void zvr_preloadclip::child_changed(float child_index_value, float value_sent, f
         else if (fp_eq(value_sent, 0.0f))
           stop();
         return;
-      default:
+      default: {
+        // The chain of the effect slots is stored with the place.
+        const wxArrayString effects_before = effect_names;
         zvr_clip::child_changed(child_index_value, value_sent, extra, kind_value);
+        if (effect_names != effects_before) note_edit();
         return;
+      }
     }
   } catch (const std::exception& e) {
     log_error(wxString::Format("PC003: Preload %d: %s", place_index + 1, wxString::FromUTF8(e.what())));

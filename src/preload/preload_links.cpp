@@ -31,4 +31,7 @@ void install_preload_links() {
     if (zvr_preloadbank* bank = zvr_preloadbank::instance)
       bank->import_multiple_clips(std::set<wxString>(files.begin(), files.end()), first_place);
   };
+  preload_clip_links().edited = [] {
+    if (zvr_preloadbank* bank = zvr_preloadbank::instance) bank->note_edit();
+  };
 }

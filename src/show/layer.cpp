@@ -441,6 +441,12 @@ bool zvr_layer::has_view_picture() const {
   return c && c->output_texture != 0 && c->output_texture != zvr_globalmediacache::default_texture;
 }
 
+bool zvr_layer::shows_picture() const {
+  const zvr_clip* c = clip.get();
+  if (!has_view_picture() || !c->media) return false;
+  return c->media->decode_state() == zvr_cached_media::t_decode_state::ready;
+}
+
 // The picture's place comes from the window box alone (screen_rect, as the
 // last frame laid it out), so it needs no model-view of the caller's.
 void zvr_layer::draw_view_picture(textured_quad_batch* batch, int index, const float* texture_matrix) {

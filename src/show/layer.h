@@ -51,6 +51,9 @@ class zvr_layer : public virtual zvr_widget,
   // batch began: it binds on unit 0) or alone without a batch, then
   // everything else (the picture left out). has_view_picture: one to draw.
   bool has_view_picture() const;
+  // The clip has a picture for the output: a medium that has decoded and a
+  // texture of its own. An empty or failed clip draws nothing on the track.
+  bool shows_picture() const;
   void draw_view_picture(textured_quad_batch* batch, int index, const float* texture_matrix);
   void draw_without_picture();
   void child_changed(float child_index, float value, float extra, float kind) override;

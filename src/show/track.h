@@ -153,6 +153,9 @@ class zvr_track : public zvr_widget, public zvr_previewable, public zvr_glslprox
    private:
     zvr_track& track_;
   };
+  // Per slot, whether its layer showed a picture when the program was made:
+  // a layer without one has no part in the program.
+  std::vector<bool> compiled_shown_;
   t_composite_slots slots_;  // kept to reuse its storage frame after frame
   t_wrap_samplers wrap_samplers_;
 };

@@ -137,12 +137,19 @@ void draw_composite(FramebufferObject& framebuffer, uint32_t texture, int32_t wi
 // ---- the track's per-frame composite ----
 
 void zvr_track::compile_shader() {
+  std::vector<bool> shown(layers.size(), false);
+  for (std::size_t i = 0; i < layers.size(); ++i)
+    if (const zvr_layer* layer = layers[i].get()) shown[i] = layer->shows_picture();
+  if (shown != compiled_shown_) program_stale = true;
   if (program_stale) {
+    // A cleared, empty or failed layer is left out: the layers below show
+    // through it.
     t_layer_slot_modes modes(layers.size());
     for (std::size_t i = 0; i < layers.size(); ++i)
-      if (zvr_layer* layer = layers[i].get()) modes[i] = layer->blend_index();
+      if (shown[i]) modes[i] = layers[i]->blend_index();
     compile_layer_program(*this, static_cast<uint32_t>(layers.size()), modes, track_layer_modes().formulas);
     ++program_generations_;
+    compiled_shown_ = std::move(shown);
     program_stale = false;
   }
   if (wipe_program_stale) {
@@ -193,12 +200,12 @@ void zvr_track::composite_key(t_picture_key& key) const {
       key.add(uint64_t{0});
       continue;
     }
-    const zvr_clip* clip = layer->clip.get();
-    // Without a clip texture the slot samples whatever its unit holds.
-    if (!clip || !clip->media || clip->output_texture == 0) {
-      key.clear();
-      return;
+    // Left out of the program (compile_shader looked before).
+    if (!layer->shows_picture()) {
+      key.add(uint64_t{1});
+      continue;
     }
+    const zvr_clip* clip = layer->clip.get();
     key.add(static_cast<const void*>(layer));
     key.add(static_cast<const void*>(clip));
     key.add(clip->kept_picture.serial());
@@ -216,7 +223,8 @@ void zvr_track::composite_key(t_picture_key& key) const {
 void zvr_track::gather_slots(t_composite_slots& slots) {
   slots.assign(layers.size(), std::nullopt);
   for (std::size_t i = 0; i < layers.size(); ++i) {
-    if (!layers[i]) continue;
+    // As the program was made: a layer without its picture has no slot.
+    if (!layers[i] || i >= compiled_shown_.size() || !compiled_shown_[i]) continue;
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
     // A slot emptied since the check throws "Null pointer" here.
     zvr_layer& layer = *layers[i];

@@ -24,6 +24,7 @@ void install_editor_links(zvr_editor& editor) {
   if (zvr_preloadbank* bank = zvr_preloadbank::instance) {
     bank->editor_links.show_preload_page = [e] { e->switch_tab(zvr_editor::preload_page); };
     bank->editor_links.preload_page_shown = [e] { return e->current_page() == zvr_editor::preload_page; };
+    bank->editor_links.mark_show_changed = [e] { e->show_changed = true; };
   }
   t_media_cache_hooks& hooks = media_cache_hooks();
   hooks.editor_drop_files = [e](const std::set<wxString>& files) { e->drop_files(files); };

@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "app/gl_canvas.h"
+#include "app/main_frame.h"
+#include "app/menu_ids.h"
 #include "app/zvr_app.h"
 #include "clips/clip.h"
+#include "core/modal_answers.h"
 #include "media/cached_pic.h"
 #include "media/globalmediacache.h"
 #include "output_pictures.h"
@@ -24,6 +27,7 @@
 #include "ui/editor.h"
 #include "widgets/text_renderer.h"
 #include "widgets/widget_registry.h"
+#include "test_environment.h"
 
 namespace {
 
@@ -151,8 +155,18 @@ TEST_F(RealClipSettings, APreloadPlacesSettingsShowTheClipPanelAndItsEffectReach
   EXPECT_GT(tab.x2 - tab.x1, 40.0f);
   EXPECT_EQ(place.media_tab_button->shown_label(), "Media");
 
+  // Saved as it stands: the effect chosen in the slot is what leaves the
+  // show unsaved, and the title says so.
+  const std::string show = zvr_test::scratch_directory() + "/place_effect.zvr";
+  zvr_modal_answers::queue_file(wxString::FromUTF8(show.c_str()));
+  wxCommandEvent save(wxEVT_MENU, zvr_menu_id::save_show_as);
+  session_->app().main_frame()->ProcessWindowEvent(save);
+  ASSERT_FALSE(editor_instance->unsaved_changes());
   choose_invert_in_first_slot(place);
   if (HasFatalFailure()) return;
+  EXPECT_TRUE(editor_instance->unsaved_changes()) << "the place's effect is stored with the show";
+  ASSERT_TRUE(frame());
+  EXPECT_TRUE(session_->app().main_frame()->GetTitle().EndsWith("*")) << session_->app().main_frame()->GetTitle();
   zvr_widget* close = place.bank_close_button.get();
   ASSERT_NE(close, nullptr);
   ASSERT_TRUE(click(*close));

@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/log.h>
 
 #include "crafted_picture.h"
 #include "log_capture.h"
 #include "output_pictures.h"
+#include "core/process_state.h"
 #include "process_memory.h"
 #include "program_test.h"
 #include "test_environment.h"
@@ -23,6 +27,9 @@
 #include "media/cached_media.h"
 #include "preload/preload_bank.h"
 #include "preload/preload_clip.h"
+#include "clips/clip.h"
+#include "show/track.h"
+#include "show/track_manager.h"
 
 namespace {
 
@@ -142,6 +149,63 @@ TEST_F(PictureBoundsProgram, AFileDroppedOntoAPlaceThatDoesNotOpenLeavesItsPictu
   EXPECT_EQ(place->comment_button.text, had->get_display_name());
 }
 
+// Four valid pictures of 16000 x 16000 named at once: each decode takes
+// about a gigabyte, so they decode within the budget all decodes share, one
+// after another, while the frames go on. (Each takes some seconds: the
+// test watches the first two.)
+TEST_F(PictureBoundsProgram, FourHugePicturesNamedAtOnceDecodeWithinTheSharedBudgetAndTheFramesGoOn) {
+  const std::string folder = zvr_test::scratch_directory() + "picture-bounds/";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  const std::vector<uint8_t> huge = zvr_test::solid_png(16000, 16000, 8, 2, {200, 40, 40});
+  ASSERT_LT(huge.size(), 2u << 20) << "a few hundred kB";
+  // Names without numbers: no image sequence.
+  std::vector<std::string> files;
+  for (const char* name : {"north", "south", "east", "west"}) {
+    files.push_back(folder + "huge_" + name + ".png");
+    ASSERT_TRUE(zvr_test::write_bytes(files.back(), huge));
+  }
+  zvr_test::log_capture log;
+  ASSERT_NE(zvr_preloadbank::instance, nullptr);
+  zvr_preloadbank& bank = *zvr_preloadbank::instance;
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(frame());
+
+  ASSERT_TRUE(reset_peak());
+  const long before_kb = status_kb("VmHWM");
+  ASSERT_GT(before_kb, 0);
+  for (int i = 0; i < 4; ++i)
+    ASSERT_TRUE(send_osc("/zvr/preload/" + std::to_string(i + 1) + " s '" + files[static_cast<std::size_t>(i)] + "'"));
+  const auto taken = [&] {
+    int n = 0;
+    for (int i = 0; i < 4; ++i) {
+      const zvr_preloadclip* place = bank.get_clip(i).get();
+      if (place && place->media && place->media->width == 1920) ++n;
+    }
+    return n;
+  };
+  // Four decodes side by side would all be in flight within the first
+  // second; two decoded one after the other show the budget held.
+  const int32_t first_frame = frame_counter;
+  const auto started = std::chrono::steady_clock::now();
+  while (taken() < 2 && std::chrono::steady_clock::now() - started < std::chrono::seconds(200)) {
+    ASSERT_TRUE(frame()) << "the frames go on while the pictures decode";
+    zvr_test::pump_events(5);
+  }
+  ASSERT_GE(taken(), 2) << "decoded, shrunk to 1920 wide; " << [&] {
+    std::string seen;
+    for (int i = 0; i < 4; ++i) {
+      const zvr_preloadclip* place = bank.get_clip(i).get();
+      seen += place && place->media ? std::to_string(place->media->width) + " " : std::string("none ");
+    }
+    for (const zvr_test::log_record& r : log.records()) seen += "\n" + r.text;
+    return seen;
+  }();
+  EXPECT_GT(frame_counter - first_frame, 20) << "frames kept coming";
+  const long peak_rise_kb = status_kb("VmHWM") - before_kb;
+  // The budget (1.5 GiB) and the program's own growth meanwhile; four
+  // decodes side by side would take 3.7 GB.
+  EXPECT_LT(peak_rise_kb, 2L * 1024 * 1024) << "peak rose by " << peak_rise_kb / 1024 << " MB";
+}
+
 // Preload places over OSC with the replies heard by oscdump.
 class PictureBoundsPreloadProgram : public zvr_test::program_test {
  protected:
@@ -231,6 +295,121 @@ TEST_F(PictureBoundsPreloadProgram, APlaceGivenARefusedPictureKeepsWhatItHad) {
   EXPECT_NE(reply_about(2).find("green-place.png"), std::string::npos) << reply_about(2);
   ASSERT_TRUE(launch(2));
   EXPECT_TRUE(shows({40, 200, 60})) << output_centre()[0] << " " << output_centre()[1] << " " << output_centre()[2];
+}
+
+// A cleared layer draws nothing: the layers below it show, and go on
+// showing, on the output.
+TEST_F(PictureBoundsPreloadProgram, AClearedLayerOverAMovieAndAStillLeavesTheLayersBelowOnTheOutput) {
+  const std::string folder = zvr_test::scratch_directory() + "picture-bounds/";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  const std::string movie = folder + "blue-under.mp4";
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i color=c=0x3050d0:s=64x48:rate=25 -t 4 -c:v mpeg4 "
+                         "-q:v 2 '" + movie + "'").c_str()),
+            0);
+  const std::string green = zvr_test::write_still("cleared-green", {40, 200, 60}, 64, 48).utf8_str().data();
+  const std::string red = zvr_test::write_still("cleared-red", {220, 30, 30}, 64, 48).utf8_str().data();
+  const std::array<int, 3> blue = {0x30, 0x50, 0xd0};
+
+  ASSERT_TRUE(send_osc("/zvr/preload/1 s '" + movie + "'"));
+  ASSERT_TRUE(frames_until([&] { return reply_about(1).find("blue-under.mp4") != std::string::npos; })) << dump_->text();
+  ASSERT_TRUE(launch(1));
+  ASSERT_TRUE(shows(blue));
+  ASSERT_TRUE(send_osc("/zvr/preload/2 s '" + green + "'"));
+  ASSERT_TRUE(frames_until([&] { return reply_about(2).find("cleared-green.png") != std::string::npos; })) << dump_->text();
+  ASSERT_TRUE(launch(2));
+  ASSERT_TRUE(shows({40, 200, 60}));
+  ASSERT_TRUE(send_osc("/zvr/preload/3 s '" + red + "'"));
+  ASSERT_TRUE(frames_until([&] { return reply_about(3).find("cleared-red.png") != std::string::npos; })) << dump_->text();
+  ASSERT_TRUE(launch(3));
+  ASSERT_TRUE(shows({220, 30, 30}));
+
+  // The red one's layer, by its slot on the first track.
+  const zvr_track& track = *zvr_trackmanager::instance->tracks.at(0);
+  int red_slot = -1;
+  for (std::size_t i = 0; i < track.layers.size(); ++i) {
+    const zvr_layer* layer = track.layers[i].get();
+    const zvr_clip* clip = layer ? layer->clip.get() : nullptr;
+    if (clip && clip->media && clip->media->filename.GetFullName() == "cleared-red.png") red_slot = static_cast<int>(i);
+  }
+  ASSERT_GE(red_slot, 0);
+  ASSERT_TRUE(send_osc("/zvr/track/1/layer/" + std::to_string(red_slot + 1) + "/clip s clear"));
+  EXPECT_TRUE(shows({40, 200, 60})) << "the still below shows: " << output_centre()[0] << " " << output_centre()[1]
+                                    << " " << output_centre()[2];
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame());
+  EXPECT_TRUE(near_rgb(output_centre(), {40, 200, 60}, 24)) << "and stays";
+}
+
+// A cut or damaged picture passes its header check, and its decoding fails:
+// a place keeps the picture it had, an empty one stays empty, and its
+// launch adds nothing over the playing movie. A 16-bit greyscale picture
+// decodes and shows.
+TEST_F(PictureBoundsPreloadProgram, ADamagedPictureLeavesThePlaceAsItWasAndA16BitGreyOneShows) {
+  const std::string folder = zvr_test::scratch_directory() + "picture-bounds/";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  const std::string movie = folder + "blue-damaged.mp4";
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i color=c=0x3050d0:s=64x48:rate=25 -t 4 -c:v mpeg4 "
+                         "-q:v 2 '" + movie + "'").c_str()),
+            0);
+  const std::string green = zvr_test::write_still("damaged-green", {40, 200, 60}, 16, 12).utf8_str().data();
+  const std::array<int, 3> blue = {0x30, 0x50, 0xd0};
+
+  // Bytes that no decoder makes a picture of, after valid headers.
+  std::vector<uint8_t> noise(600);
+  uint32_t seed = 12345;
+  for (uint8_t& b : noise) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+  const auto with_noise = [&](std::vector<uint8_t> bytes, std::size_t keep) {
+    bytes.resize(keep);
+    bytes.insert(bytes.end(), noise.begin(), noise.end());
+    return bytes;
+  };
+  std::vector<uint8_t> cut_png = zvr_test::solid_png(640, 480, 8, 2, {10, 250, 10});
+  cut_png.resize(cut_png.size() / 2);
+  std::vector<uint8_t> cut_jp2 = zvr_test::crafted_jp2(64, 48, 64, 48);
+  cut_jp2.resize(cut_jp2.size() - 12);
+  const std::vector<std::pair<std::string, std::vector<uint8_t>>> damaged = {
+      {"cut.png", cut_png},
+      {"noise.gif", with_noise(zvr_test::crafted_gif(64, 48, 64, 48), 19)},
+      {"noise.j2k", with_noise(zvr_test::crafted_j2k(64, 48), 45)},
+      {"cut.jp2", cut_jp2},
+  };
+
+  ASSERT_TRUE(send_osc("/zvr/preload/1 s '" + movie + "'"));
+  ASSERT_TRUE(frames_until([&] { return reply_about(1).find("blue-damaged.mp4") != std::string::npos; })) << dump_->text();
+  ASSERT_TRUE(launch(1));
+  ASSERT_TRUE(shows(blue));
+  ASSERT_TRUE(send_osc("/zvr/preload/2 s '" + green + "'"));
+  ASSERT_TRUE(frames_until([&] { return reply_about(2).find("damaged-green.png") != std::string::npos; })) << dump_->text();
+  const int64_t layers = zvr_layer::alive_count();
+
+  for (const auto& [name, bytes] : damaged) {
+    SCOPED_TRACE(name);
+    const std::string file = folder + name;
+    ASSERT_TRUE(zvr_test::write_bytes(file, bytes));
+    forget();
+    ASSERT_TRUE(send_osc("/zvr/preload/2 s '" + file + "'"));
+    ASSERT_TRUE(send_osc("/zvr/preload/3 s '" + file + "'"));
+    ASSERT_TRUE(frames_until([&] { return !reply_about(2).empty() && !reply_about(3).empty(); })) << dump_->text();
+    EXPECT_NE(reply_about(2).find("damaged-green.png"), std::string::npos) << "place 2 keeps its picture: " << reply_about(2);
+    EXPECT_EQ(reply_about(3), "\"/zvr/preload/3\" 0 0 0 0 \"empty\" \"empty\"") << "place 3 stays empty";
+    ASSERT_TRUE(launch(3));
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame());
+    EXPECT_EQ(zvr_layer::alive_count(), layers) << "an empty place launches nothing";
+    EXPECT_TRUE(near_rgb(output_centre(), blue, 24))
+        << output_centre()[0] << " " << output_centre()[1] << " " << output_centre()[2];
+  }
+  ASSERT_TRUE(launch(2));
+  EXPECT_TRUE(shows({40, 200, 60})) << "place 2 launches the picture it kept";
+  ASSERT_TRUE(launch(2));
+  ASSERT_TRUE(shows(blue));
+
+  // 16-bit greyscale, half way up: decoded to its high bytes.
+  const std::string grey = folder + "grey16.png";
+  ASSERT_TRUE(zvr_test::write_bytes(grey, zvr_test::solid_png(64, 48, 16, 0, {0x80, 0x40})));
+  forget();
+  ASSERT_TRUE(send_osc("/zvr/preload/4 s '" + grey + "'"));
+  ASSERT_TRUE(frames_until([&] { return reply_about(4).find("grey16.png") != std::string::npos; })) << dump_->text();
+  ASSERT_TRUE(launch(4));
+  EXPECT_TRUE(shows({128, 128, 128})) << output_centre()[0] << " " << output_centre()[1] << " " << output_centre()[2];
 }
 
 }  // namespace

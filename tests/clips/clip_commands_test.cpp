@@ -293,12 +293,14 @@ TEST_F(ClipCommandTest, NameOpensAStillAndAFailedNameKeepsIt) {
   zvr_cached_media* medium = clip_->media;
   ASSERT_NE(medium, nullptr) << "the still did not open";
   EXPECT_EQ(medium->get_type(), media_kind::still_picture);
-  // The answer comes at once; the size follows when the loader has read the file.
-  const t_reply first = next_reply();
-  EXPECT_EQ(first.text.rfind("s:/zvr/clip/1 i:1 ", 0), 0u) << first.text;
-  EXPECT_NE(first.text.find(" s:cachecomplete s:" + file), std::string::npos) << first.text;
+  // The answer comes once the still has decoded (the widget pass after its
+  // loader), with its size.
   wait_loaded(medium);
+  EXPECT_TRUE(clip_->watches_decode());
+  clip_->run_routes();
+  EXPECT_FALSE(clip_->watches_decode());
   const std::string ms = std::to_string(static_cast<int>(medium->frame_time.load()));
+  EXPECT_EQ(next_reply().text, "s:/zvr/clip/1 i:1 i:40 i:30 i:" + ms + " s:cachecomplete s:" + file);
   const t_command info("/zvr/clip/1", {"clipinfo"});
   clip_->receive_osc(info.message(), "");
   EXPECT_EQ(next_reply().text, "s:/zvr/clip/1 i:1 i:40 i:30 i:" + ms + " s:cachecomplete s:" + file);

@@ -525,6 +525,22 @@ TEST_F(CachedPicTest, FilesThatDoNotDecodeKeepThePlaceholder) {
 // A header that claims more than a picture may hold is refused before
 // FreeImage allocates it: shrunk pictures against the memory bound, pictures
 // kept at their size (internal, or shrinking off) against the texture size.
+// Kept at its size, a picture of 15000 x 15000 fits a texture and the memory
+// bound, but its decode alone (the source, the 32-bit form, the delivered
+// buffer: about 1.8 GB) is more than all decodes may take together.
+TEST_F(CachedPicTest, APictureWhoseDecodeAloneIsAboveTheSharedBudgetIsRefused) {
+  GLint max_texture = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture);
+  if (max_texture < 15000) GTEST_SKIP() << "textures of at most " << max_texture << " pixels";
+  pool::max_texture_size = max_texture;
+  const std::string file = path("over_budget.png");
+  ASSERT_TRUE(zvr_test::write_bytes(file, zvr_test::crafted_png(15000, 15000)));
+  zvr_test::log_capture log;
+  EXPECT_EQ(open(file, true), nullptr) << "refused by the open itself";
+  EXPECT_TRUE(log.contains("ME016: Picture refused: " + file + ": decoding it takes 1717 MB, more than the 1536 MB"));
+  EXPECT_EQ(zvr_cached_pic::alive_count(), alive_before_);
+}
+
 TEST_F(CachedPicTest, APictureClaimingMoreThanItsBoundIsRefusedBeforeDecoding) {
   GLint max_texture = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture);

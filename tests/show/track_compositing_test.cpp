@@ -102,7 +102,7 @@ TEST_F(track_composite_test, a_stack_change_regenerates_once_and_hits_the_cache_
   track.compile_shader();
   EXPECT_EQ(track.program_generations(), 2);
   ASSERT_TRUE(track.valid());
-  EXPECT_GE(track.get_uniform_location("opacityL2"), 0);
+  EXPECT_LT(track.get_uniform_location("opacityL2"), 0) << "a layer without a clip has no part in the program";
 
   // Back to the empty stack and again to one layer in slot 2: texts seen
   // before come from the program cache without a new link.
@@ -113,7 +113,6 @@ TEST_F(track_composite_test, a_stack_change_regenerates_once_and_hits_the_cache_
   track.compile_shader();
   EXPECT_EQ(track.program_generations(), 4);
   EXPECT_EQ(programs_linked_from_source(), linked);
-  EXPECT_GE(track.get_uniform_location("opacityL2"), 0);
 }
 
 TEST_F(track_composite_test, a_composite_asks_no_uniform_location_of_gl_after_warm_up) {

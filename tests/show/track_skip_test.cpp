@@ -165,12 +165,14 @@ TEST_F(track_skip_test, a_change_after_unchanged_frames_shows_in_the_next_compos
   }
 }
 
-TEST_F(track_skip_test, a_slot_without_a_drawn_clip_picture_is_composited_every_frame) {
+// A slot whose clip drew no picture has no part in the composite (it would
+// sample whatever its unit holds): the composite is kept while it stays so.
+TEST_F(track_skip_test, a_slot_without_a_drawn_clip_picture_is_left_out_and_the_composite_is_kept) {
   track_ = std::make_unique<zvr_track>();
   zvr_clip& undrawn = make_clip(true, false);  // output_texture 0: nothing bound for its slot
   track_->load_clip_into_layer(0, zvr_wptr<zvr_clip>(&undrawn));
   for (int i = 0; i < 4; ++i) frame();
-  EXPECT_EQ(track_->kept_composite.reuses(), 0u);
+  EXPECT_GT(track_->kept_composite.reuses(), 0u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Pictures whose headers claim a size their few bytes do not hold.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -161,6 +162,42 @@ inline std::vector<uint8_t> crafted_xbm(uint32_t w, uint32_t h) {
   const uint64_t values = (uint64_t{w} + 7) / 8 * h;
   for (uint64_t i = 0; i < values; ++i) text += i + 1 < values ? " 0x00," : " 0x00 };\n";
   return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// A whole PNG of w x h pixels, each the sample bytes of one pixel (3 for
+// 8-bit RGB, colour type 2; 2 for 16-bit greyscale, colour type 0), its rows
+// deflated as they are made: a uniform picture of 16000 x 16000 is a few
+// hundred kB, made without its 768 MB ever being held.
+inline std::vector<uint8_t> solid_png(uint32_t w, uint32_t h, uint8_t depth, uint8_t colour_type,
+                                      const std::vector<uint8_t>& pixel) {
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> ihdr;
+  put_be32(ihdr, w);
+  put_be32(ihdr, h);
+  ihdr.insert(ihdr.end(), {depth, colour_type, 0, 0, 0});
+  put_png_chunk(out, "IHDR", ihdr);
+  std::vector<uint8_t> row(1 + static_cast<std::size_t>(w) * pixel.size());
+  row[0] = 0;  // no filter
+  for (std::size_t x = 0; x < w; ++x) std::copy(pixel.begin(), pixel.end(), row.begin() + 1 + x * pixel.size());
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::vector<uint8_t> packed;
+  std::vector<uint8_t> chunk(1 << 16);
+  for (uint32_t y = 0; y <= h; ++y) {
+    const bool last = y == h;
+    z.next_in = last ? nullptr : row.data();
+    z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+    do {
+      z.next_out = chunk.data();
+      z.avail_out = static_cast<uInt>(chunk.size());
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      packed.insert(packed.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  put_png_chunk(out, "IDAT", packed);
+  put_png_chunk(out, "IEND", {});
+  return out;
 }
 
 inline bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
