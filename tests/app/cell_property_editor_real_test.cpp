@@ -62,6 +62,29 @@ class RealCellPropertyEditor : public zvr_test::real_playlist_stand_test {
     return move_to(screen_point_of(control, 0.5f, 0.5f)) && frame() &&
            real({"click", "--repeat", "2", "--delay", "60", "1"}, [&] { return steps.all_done(); });
   }
+  // The index control's "Integer Settings" box opened by a double click,
+  // `typed` typed into its number field and OK clicked.
+  ::testing::AssertionResult type_into_index_box(const zvr_widget& index, const std::string& typed) {
+    zvr_dialog_intcontrol* dialog = nullptr;
+    const operator_steps steps({
+        [&] {
+          dialog = mapped_top_level<zvr_dialog_intcontrol>();
+          return dialog != nullptr;
+        },
+        [&] {
+          return click_on(*dialog->number_field->text) &&
+                 keyboard_.send(x_window_titled(dialog->GetTitle().utf8_string()), zvr_test::typing(typed));
+        },
+        [&] {
+          if (dialog->number_field->GetText() != typed) return false;
+          wxWindow* ok = dialog->FindWindow(wxID_OK);
+          return ok && click_on(*ok);
+        },
+        [&] { return shown_top_level<zvr_dialog_intcontrol>() == nullptr; },
+    });
+    if (double_click(index, steps)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "stuck at step " << steps.failed_at();
+  }
 };
 
 TEST_F(RealCellPropertyEditor, TheOpenStopBehaviourListShowsEveryEntryOverTheRowsBelow) {
@@ -204,24 +227,7 @@ TEST_F(RealCellPropertyEditor, ThePreloadIndexTakesFiveHundred) {
   zvr_intcontrol& index = *ed::preload_index_control;
   ASSERT_GT(index.screen_rect.x2 - index.screen_rect.x1, 2.0f) << "the preload index is drawn";
 
-  zvr_dialog_intcontrol* dialog = nullptr;
-  const operator_steps steps({
-      [&] {
-        dialog = mapped_top_level<zvr_dialog_intcontrol>();
-        return dialog != nullptr;
-      },
-      [&] {
-        return click_on(*dialog->number_field->text) &&
-               keyboard_.send(x_window_titled(dialog->GetTitle().utf8_string()), zvr_test::typing("500"));
-      },
-      [&] {
-        if (dialog->number_field->GetText() != "500") return false;
-        wxWindow* ok = dialog->FindWindow(wxID_OK);
-        return ok && click_on(*ok);
-      },
-      [&] { return shown_top_level<zvr_dialog_intcontrol>() == nullptr; },
-  });
-  ASSERT_TRUE(double_click(index, steps)) << "stuck at step " << steps.failed_at();
+  ASSERT_TRUE(type_into_index_box(index, "500"));
   EXPECT_EQ(index.value, 500);
   EXPECT_EQ(index.max_value, 500);
   EXPECT_EQ(cell.PreloadIndex, 500) << "the cell takes the index its box shows";
@@ -237,24 +243,7 @@ TEST_F(RealCellPropertyEditor, APreloadIndexTypedInItsBoxStaysWithTheCell) {
   other.set_type(playlistitem_trigger);
   ASSERT_TRUE(edit(cell));
   zvr_intcontrol& index = *ed::preload_index_control;
-  zvr_dialog_intcontrol* dialog = nullptr;
-  const operator_steps steps({
-      [&] {
-        dialog = mapped_top_level<zvr_dialog_intcontrol>();
-        return dialog != nullptr;
-      },
-      [&] {
-        return click_on(*dialog->number_field->text) &&
-               keyboard_.send(x_window_titled(dialog->GetTitle().utf8_string()), zvr_test::typing("42"));
-      },
-      [&] {
-        if (dialog->number_field->GetText() != "42") return false;
-        wxWindow* ok = dialog->FindWindow(wxID_OK);
-        return ok && click_on(*ok);
-      },
-      [&] { return shown_top_level<zvr_dialog_intcontrol>() == nullptr; },
-  });
-  ASSERT_TRUE(double_click(index, steps)) << "stuck at step " << steps.failed_at();
+  ASSERT_TRUE(type_into_index_box(index, "42"));
   ASSERT_EQ(index.value, 42);
   EXPECT_EQ(cell.PreloadIndex, 42);
   ASSERT_TRUE(edit(other));

@@ -156,6 +156,20 @@ TEST_F(RealIoMapDrop, AFaceDroppedOnAControlOrAControlOnAFaceMakesTheLineAndTheK
                      [&] { return g_iokeyboard->queued_count(0, c.key) > 0; }));
     for (int i = 0; i < 10 && control.getValue() == before; ++i) ASSERT_TRUE(frame());
     EXPECT_NE(control.getValue(), before) << "the key did not move the control";
+    // The key's ramp, and the crossfade partner it moves, come to rest before
+    // the next drop is judged.
+    const auto faders = [&] {
+      std::vector<float> v;
+      for (const auto& t : tracks.tracks) v.push_back(t->fader.getValue());
+      return v;
+    };
+    std::vector<float> last = faders();
+    for (int still = 0, i = 0; still < 3 && i < 100; ++i) {
+      ASSERT_TRUE(frame());
+      const std::vector<float> now = faders();
+      still = now == last ? still + 1 : 0;
+      last = now;
+    }
   }
 
   // Ctrl+1 > Keyboard lists the four lines.
