@@ -410,32 +410,37 @@ judge_signs() {  # file since base slack label
     }'
 }
 if [ "${ZVR_OSC_SYNC:-0}" = 1 ] && [ -n "${ZVR_OSC_MOVIE:-}" ]; then
-  since=$EPOCHREALTIME
   to_master /zvr/sync f 12345.9
+  # Signs sent while the message was on its way still carry the old time:
+  # judged from a moment after it, whose time is that much later.
+  sleep 0.5
+  since=$EPOCHREALTIME
   sleep 12
   # Its time runs on from 12345 and stays: not held for 250 frames, not the
   # local clock again after them.
-  judge_signs "$work/master-replies.txt" "$since" 12345 1500 "master after /zvr/sync f 12345.9" ||
+  judge_signs "$work/master-replies.txt" "$since" 12845 1500 "master after /zvr/sync f 12345.9" ||
     fail "the master's time does not run on from the time /zvr/sync set"
-  judge_signs "$work/slave-replies.txt" "$(awk -v t="$since" 'BEGIN { printf "%.6f", t + 2 }')" 14345 1500 "slave after the master's /zvr/sync" ||
+  judge_signs "$work/slave-replies.txt" "$(awk -v t="$since" 'BEGIN { printf "%.6f", t + 2 }')" 14845 1500 "slave after the master's /zvr/sync" ||
     fail "the slave does not follow the master's moved time"
   sample_codes 6 "$work/codes-sync.txt"
   judge_codes "$work/codes-sync.txt" "after /zvr/sync" - || fail "the pictures do not go on after /zvr/sync (see $work/codes-sync.txt)"
   # An hour on: the master runs on and the slave follows at once.
-  since=$EPOCHREALTIME
   to_master /zvr/sync i 3600000
+  sleep 0.5
+  since=$EPOCHREALTIME
   sleep 8
-  judge_signs "$work/master-replies.txt" "$since" 3600000 1500 "master after /zvr/sync i 3600000" ||
+  judge_signs "$work/master-replies.txt" "$since" 3600500 1500 "master after /zvr/sync i 3600000" ||
     fail "the master's time does not run on from an hour on"
-  judge_signs "$work/slave-replies.txt" "$(awk -v t="$since" 'BEGIN { printf "%.6f", t + 2 }')" 3602000 1500 "slave after the master's hour" ||
+  judge_signs "$work/slave-replies.txt" "$(awk -v t="$since" 'BEGIN { printf "%.6f", t + 2 }')" 3602500 1500 "slave after the master's hour" ||
     fail "the slave does not follow the master an hour on"
   # Back to a smaller time: the live sign keeps its beat on both.
-  since=$EPOCHREALTIME
   to_master /zvr/sync i 2000
+  sleep 0.5
+  since=$EPOCHREALTIME
   sleep 6
-  judge_signs "$work/master-replies.txt" "$since" 2000 1500 "master after a step back" ||
+  judge_signs "$work/master-replies.txt" "$since" 2500 1500 "master after a step back" ||
     fail "the master's live sign or time does not go on after a step back"
-  judge_signs "$work/slave-replies.txt" "$(awk -v t="$since" 'BEGIN { printf "%.6f", t + 2 }')" 4000 1500 "slave after the master's step back" ||
+  judge_signs "$work/slave-replies.txt" "$(awk -v t="$since" 'BEGIN { printf "%.6f", t + 2 }')" 4500 1500 "slave after the master's step back" ||
     fail "the slave's live sign does not go on after the master's time stepped back"
   echo "sync: the time moved, ran on and stayed; live signs and pictures went on"
 fi
