@@ -231,7 +231,9 @@ TEST_F(RealIoSettingsLearn, AnAppliedKeyboardLineSurvivesOkAndFires) {
                                                               {"pass value", io_action_pass}};
   const std::vector<std::string> key_names = {"g", "h"};
   for (std::size_t k = 0; k < cases.size(); ++k) {
-    const auto& [type_text, type] = cases[k];
+    // Plain names: a lambda may not capture a structured binding before C++20.
+    const char* const type_text = cases[k].first;
+    const int32_t type = cases[k].second;
     SCOPED_TRACE(type_text);
     const std::string key = key_names[k];
     wxString listed, typed_receiver;
