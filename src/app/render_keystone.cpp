@@ -314,4 +314,12 @@ void zvr_render::keystone_pass() {
     keystone.render_elements = [this](float& z_accumulator) { keystone_elements.render_elements(z_accumulator); };
   }
   keystone_texture = keystone_map_output(keystone, output.output_texture);
+  if (keystone_texture != output.output_texture) {
+    t_picture_key frame_key;
+    frame_key.add(kept_keystone_output.serial());
+    kept_keystone_output.keep(keystone_texture, frame_key);
+  } else {
+    kept_keystone_output.forget();
+  }
+  output.keystone_output = kept_keystone_output.texture();
 }
