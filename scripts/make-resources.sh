@@ -7,6 +7,20 @@ res=resources
 mkdir -p "$res/skin/font/monda"
 
 font="$res/skin/font/monda/Monda-Bold.ttf"
+fallback=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+# ZVR_FALLBACK_FONT=1 puts the fallback font in place, as on a machine that
+# cannot fetch the program font (to run the suite with it); the program font
+# is kept aside and comes back on the next run without the variable.
+saved="$res/skin/font/.program-font.ttf"
+if [ -n "${ZVR_FALLBACK_FONT:-}" ]; then
+  if ! cmp -s "$fallback" "$font"; then
+    echo "ZVR_FALLBACK_FONT: using DejaVu Sans Bold" >&2
+    if [ -s "$font" ]; then mv "$font" "$saved"; fi
+    cp "$fallback" "$font"
+  fi
+elif [ -s "$saved" ] && cmp -s "$fallback" "$font"; then
+  mv "$saved" "$font"
+fi
 if [ ! -s "$font" ]; then
   tmp=$(mktemp -d)
   trap 'rm -rf "$tmp"' EXIT
@@ -22,7 +36,7 @@ if [ ! -s "$font" ]; then
   fi
   if [ "$got" -ne 1 ]; then
     echo "Monda could not be fetched; using DejaVu Sans Bold" >&2
-    cp /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf "$font"
+    cp "$fallback" "$font"
   fi
 fi
 

@@ -190,6 +190,9 @@ class zvr_render : public zvr_widget, public zvr_previewable, public zvr_glslpro
   // The tracks' composite of the last frame, kept while no input of it
   // changes (before the final effect, which runs every frame).
   t_kept_picture kept_output;
+  // The keystone pass's picture, held for the grabbers of the next frame,
+  // which read it before that frame's pass (published as output.keystone_output).
+  t_kept_picture kept_keystone_output;
   // How often the compositing program was built; part of kept_output's key.
   int64_t composite_program_builds = 0;
 

@@ -186,6 +186,10 @@ void bitmask(t_keystone_outputs& k, uint32_t source, uint32_t keystone_texture, 
   matrix_translate(0.0f, 0.0f, z_step);
   z += z_step;
 
+  // The pass replaces what the target holds: blended over the cleared target,
+  // the partly covered edge pixels of a multisampled picture would have their
+  // colour scaled by their coverage a second time and go dark.
+  const bool blend_was = gl_set_enabled(GL_BLEND, false);
   if (!k.bitmask_program.valid()) k.bitmask_program.compileProgram("bitmask_shader", "", bitmask_fragment_source);
   const uint32_t mask = k.mask_texture ? k.mask_texture() : pass_mask(k);
   glUseProgram(k.bitmask_program.program());
@@ -215,6 +219,7 @@ void bitmask(t_keystone_outputs& k, uint32_t source, uint32_t keystone_texture, 
   glBindTexture(GL_TEXTURE_RECTANGLE, 0);
   gl_set_enabled(GL_TEXTURE_RECTANGLE, false);
   glUseProgram(0);
+  gl_set_enabled(GL_BLEND, blend_was);
 
   if (k.bitmap_page_active && k.draw_tool_overlay) k.draw_tool_overlay();
 }
@@ -309,4 +314,12 @@ void zvr_render::keystone_pass() {
     keystone.render_elements = [this](float& z_accumulator) { keystone_elements.render_elements(z_accumulator); };
   }
   keystone_texture = keystone_map_output(keystone, output.output_texture);
+  if (keystone_texture != output.output_texture) {
+    t_picture_key frame_key;
+    frame_key.add(kept_keystone_output.serial());
+    kept_keystone_output.keep(keystone_texture, frame_key);
+  } else {
+    kept_keystone_output.forget();
+  }
+  output.keystone_output = kept_keystone_output.texture();
 }

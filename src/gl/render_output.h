@@ -8,6 +8,10 @@
 // exists. Main thread only.
 struct t_render_output {
   uint32_t output_texture = 0;          // this frame's composite (pooled)
+  // The last frame's final picture, keystone mapping and dome warp included,
+  // held until the next keystone pass; 0 while that pass changes nothing
+  // (output_texture is then the final picture).
+  uint32_t keystone_output = 0;
   std::deque<uint32_t> frame_history;   // earlier outputs, oldest first, current last
   uint32_t frame_history_length = 0;    // outputs to keep; raised by effects, never lowered
   bool measure_luminance = false;       // set by effects, cleared by the next measurement

@@ -31,7 +31,13 @@ std::shared_ptr<zvr_keystone2element> zvr_keystone2grabber::duplicate() {
 
 uint32_t zvr_keystone2grabber::output_source_texture() {
   const t_render_output* output = zvr_render_output();
-  return output ? output->output_texture : 0;
+  if (!output) return 0;
+  // What the output windows showed last frame; the composite itself while
+  // the keystone pass made no picture of its own (or the pool lost it).
+  if (output->keystone_output != 0 &&
+      zvr_globalmediacache::pooled_texture_in_use(output->keystone_output, pooled_texture::tag_held))
+    return output->keystone_output;
+  return output->output_texture;
 }
 
 void zvr_keystone2grabber::square_area() {

@@ -50,6 +50,8 @@ constexpr int32_t playlist_item_type = 26;
 constexpr int32_t patch_receiving_button_type = 48;
 
 constexpr float patch_width = 8.0f;
+// Half the fade row less one step button: control + "-" + "+" + choice = patch_width.
+constexpr float fade_row_half = patch_width / 2.0f - 1.0f;
 
 template <class T>
 void prune(std::vector<zvr_wptr<T>>& entries) {
@@ -116,8 +118,10 @@ zvr_patch::zvr_patch() : element_(new TiXmlElement("ZorvanderPatch_V2_0")) {
   }
   fade_mode_choice.set_elements(&fade_mode_names);
   fade_mode_choice.set_visible_rows(static_cast<uint32_t>(std::min<std::size_t>(fade_mode_names.size(), 4)));
-  fade_mode_choice.set_x2(patch_width / 2.0f);
-  fade_mode_choice.shown_text.set_x2(patch_width / 2.0f - 1.0f);
+  // The fade-in control, its two step buttons and the choice share one row
+  // of the cell: one unit each comes off the control and the choice.
+  fade_mode_choice.set_x2(fade_row_half);
+  fade_mode_choice.shown_text.set_x2(fade_row_half - 1.0f);
   fade_mode_choice.set_parent(self, fade_mode_index);
 
   keep_running_toggle.setValue(0.0f);
@@ -136,7 +140,7 @@ zvr_patch::zvr_patch() : element_(new TiXmlElement("ZorvanderPatch_V2_0")) {
     SingletonAccessor<zvr_config> config;
     fade_in_control.value = config->get_int("/windows/misc/", "track_default_fadein", 2000);
   }
-  fade_in_control.set_x2(patch_width / 2.0f);
+  fade_in_control.set_x2(fade_row_half);
   fade_in_control.update_text(19);
   fade_in_control.set_parent(self, fade_in_index);
 

@@ -19,6 +19,7 @@ namespace {
 constexpr t_color4f set_background{0.15f, 0.15f, 0.15f, 1.0f};
 constexpr t_color4f step_button_colour{0.45f, 0.45f, 0.45f, 1.0f};
 constexpr float k_gap = 10.0f;  // pixels between cells and around the grid
+constexpr float k_scrollbar_strip = 27.0f;  // pixels at the right edge the grid leaves to the scroll bar
 
 void set_colour(const t_color4f& c) { gl_set_color(c.r, c.g, c.b, c.a); }
 
@@ -96,14 +97,16 @@ void zvr_set::draw() {
   matrix_pop();
 
   zvr_scissorstate saved_scissor;
-  push_scissor(saved_scissor, x1, grid_bottom, x2 - 27.0f, y2);
+  push_scissor(saved_scissor, x1, grid_bottom, x2 - k_scrollbar_strip, y2);
   matrix_push();
   const float v = scrollbar.getValue();
   matrix_translate(k_gap, H - k_gap + std::max(0.0f, content - visible) * (1.0f - v), 0.01f);
   content_row_max = 0.0f;
   content_total = 0.0f;
 
-  const float k = (W - 40.0f) / 3.0f;
+  // The cells fill the width left of the scroll bar's strip, which the clip keeps.
+  const float grid_width = W - k_scrollbar_strip;
+  const float k = (grid_width - 40.0f) / 3.0f;
   const float unit = k / 8.0f;  // pixels per patch box unit
   float x = 0.0f;
   float row = (W - 50.0f) / 4.0f;
@@ -126,7 +129,7 @@ void zvr_set::draw() {
 
     if (i + 1 < patches.size()) {
       const zvr_patch& next = *patches[i + 1];
-      if (x + w + k_gap + next.get_width() * unit >= W) {
+      if (x + w + k_gap + next.get_width() * unit >= grid_width) {
         matrix_translate(-x, 0.0f, 0.0f);
         x = 0.0f;
       } else {

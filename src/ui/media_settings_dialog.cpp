@@ -32,6 +32,9 @@
 
 namespace {
 
+// Pixels a list header takes beside its text (margins, separator, sort mark).
+constexpr int k_list_heading_padding = 28;
+
 wxString tr(const char* text) { return wxGetTranslation(text); }
 
 enum {
@@ -265,6 +268,12 @@ zvr_dialogmedia::zvr_dialogmedia(wxWindow* parent, const wxString& title)
     bold.SetPointSize(10);
     bold.SetWeight(wxFONTWEIGHT_BOLD);
     heading->SetFont(bold);
+    // The toolkit keeps the size the plain font gave: the widest line measured in bold.
+    wxSize title_size = heading->GetBestSize();
+    for (const wxString& line : wxSplit(heading->GetLabel(), '\n', '\0'))
+      title_size.x = std::max(title_size.x, heading->GetTextExtent(line).x);
+    heading->SetMinSize(title_size);
+    bridge_heading = heading;
     bridge_count = spin(bridge_page, 0, 4);
     const wxString help = tr(
         "To send video (matrix) data from Jitter to Zorvander:\n"
@@ -394,8 +403,12 @@ zvr_dialogmedia::zvr_dialogmedia(wxWindow* parent, const wxString& title)
     images_max_edge->SetValue(cfg->get_int("/media/images/", "maxedge", 1920));
     live_open->SetValue(cfg->get_bool("/media/live/", "open", true));
 
-    for (const char* heading : {"Device name", "State", "Size X", "Size Y", "Frames per second"})
-      live_list->AppendColumn(heading, wxLIST_FORMAT_LEFT, 100);
+    // Each column at least as wide as its heading, with the header's padding.
+    for (const char* heading : {"Device name", "State", "Size X", "Size Y", "Frames per second"}) {
+      const long column = live_list->AppendColumn(heading, wxLIST_FORMAT_LEFT, 100);
+      live_list->SetColumnWidth(static_cast<int>(column),
+                                std::max(100, live_list->GetTextExtent(heading).x + k_list_heading_padding));
+    }
     const wxArrayString devices = g_globalmediacache ? g_globalmediacache->capture_devices : wxArrayString();
     for (size_t i = 0; i < devices.size(); ++i) {
       const std::string section(zvr_livecapture::settings_section(devices[i]).utf8_str());

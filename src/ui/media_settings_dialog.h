@@ -81,6 +81,7 @@ class zvr_dialogmedia : public zvr_settings_dialog {
   wxCheckBox* syphon_server = nullptr;
   wxTextCtrl* syphon_name = nullptr;
   // Jitter / PD
+  wxStaticText* bridge_heading = nullptr;  // the bridge page's bold title
   wxSpinCtrl* bridge_count = nullptr;
   // Supertitle Text
   wxRichTextCtrl* text_sample = nullptr;

@@ -122,7 +122,8 @@ TEST_F(ArtNetGrabberProgram, AGrabberMadeOverOscOrByCreateElementSendsItsPixels)
   ASSERT_TRUE(send_osc("/zvr/render/keystone_add_grabber f 10"));
   ASSERT_TRUE(frames_until([&] { return g_render->keystone_elements.size() == before + 1; }));
   EXPECT_TRUE(green_pixels_heard(heard)) << "the grabber made over OSC sends";
-  g_render->keystone_elements.clear();
+  // The grabber goes; the start-up's beamer stays, drawing the output the grabbers read.
+  ASSERT_NE(g_render->keystone_elements.remove(g_render->keystone_elements.elements().back().get()), nullptr);
   for (int i = 0; i < 3; ++i) frame();
   heard.dmx();
 
@@ -131,7 +132,7 @@ TEST_F(ArtNetGrabberProgram, AGrabberMadeOverOscOrByCreateElementSendsItsPixels)
   editor->element_kind_choice.select_string("Art-Net Grabber");
   zvr_modal_answers::queue_result(wxID_OK);  // the grab size dialog with its defaults
   editor->child_changed(2.0f, 0.0f, 0.0f, 1.0f);
-  ASSERT_FALSE(g_render->keystone_elements.empty());
+  ASSERT_EQ(g_render->keystone_elements.size(), before + 1);
   EXPECT_TRUE(green_pixels_heard(heard)) << "the grabber made by Create Element sends";
 }
 

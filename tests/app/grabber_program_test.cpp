@@ -9,6 +9,9 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,11 +25,15 @@
 #include "keystone/grabber_artnet.h"
 #include "keystone/grabber_dmx.h"
 #include "keystone/keystone_file.h"
+#include "platform/resources_dir.h"
 #include "log_capture.h"
 #include "output_pictures.h"
 #include "program_test.h"
 #include "show/track_manager.h"
 #include "test_environment.h"
+
+// Last: it defines _WINDOWS_, which the toolkit headers take for a Windows build.
+#include <FreeImage.h>
 
 namespace {
 
@@ -152,6 +159,105 @@ TEST_F(GrabberProgram, AKeystoneFileWithGrabbersPastTheirChannelsLoadsBounded) {
   EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
                           [](const std::string& t) { return t.find("out of range") != std::string::npos; }),
             0);
+}
+
+// One colour in every texel of a 4 x 4 dome map in the resources' dome folder.
+void write_plain_map(const char* name, const std::array<int, 4>& rgba) {
+  const std::filesystem::path folder = std::filesystem::path(zvr_platform::resources_directory()) / "domeprojection";
+  std::filesystem::create_directories(folder);
+  FIBITMAP* bitmap = FreeImage_Allocate(4, 4, 32);
+  ASSERT_NE(bitmap, nullptr);
+  for (int y = 0; y < 4; ++y) {
+    BYTE* line = FreeImage_GetScanLine(bitmap, y);
+    for (int x = 0; x < 4; ++x) {
+      line[x * 4 + FI_RGBA_RED] = static_cast<BYTE>(rgba[0]);
+      line[x * 4 + FI_RGBA_GREEN] = static_cast<BYTE>(rgba[1]);
+      line[x * 4 + FI_RGBA_BLUE] = static_cast<BYTE>(rgba[2]);
+      line[x * 4 + FI_RGBA_ALPHA] = static_cast<BYTE>(rgba[3]);
+    }
+  }
+  const bool saved = FreeImage_Save(FIF_PNG, bitmap, (folder / name).string().c_str(), PNG_DEFAULT);
+  FreeImage_Unload(bitmap);
+  ASSERT_TRUE(saved);
+}
+
+// With the dome warp on, a grabber sends the picture the output shows: here
+// every output pixel is the picture's centre with red halved by the blend
+// map and blue lifted to full by the black level map.
+class GrabberDomeProgram : public zvr_test::program_test {
+ protected:
+  void SetUp() override {
+    program_test::SetUp();
+    if (!zvr_test::have_display()) GTEST_SKIP() << "no X display";
+    if (!have_tool("oscsend")) GTEST_SKIP() << "liblo-tools missing";
+    write_plain_map("warpmap.png", {128, 0, 128, 0});  // every pixel from the centre
+    write_plain_map("blendmap.png", {128, 255, 255, 255});
+    write_plain_map("blackadjustmap.png", {0, 0, 255, 255});
+    if (HasFatalFailure()) return;
+    start_program_with_osc(320, 240, {{"/io/dmx/artnet/", "open_artnet", "0"},
+                                      {"/windows/domeprojection/", "open_on_start", "1"}});
+    if (HasFatalFailure()) return;
+    ASSERT_NE(g_render, nullptr);
+    ASSERT_NE(zvr_iodmx_instance(), nullptr);
+  }
+  void TearDown() override {
+    program_test::TearDown();
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(zvr_platform::resources_directory()) / "domeprojection", ignored);
+  }
+  void drop_test_objects() override {
+    if (g_render && session_) {
+      make_current();
+      g_render->keystone_elements.clear();
+    }
+    clips_.clear();
+  }
+  std::vector<std::unique_ptr<zvr_clip>> clips_;
+};
+
+TEST_F(GrabberDomeProgram, DmxAndArtNetGrabbersSendTheWarpedPicture) {
+  make_current();
+  clips_.push_back(zvr_test::still_clip(zvr_test::write_still("grabber-dome-red", k_red, 320, 240)));
+  ASSERT_NE(clips_.back(), nullptr);
+  ASSERT_TRUE(zvr_trackmanager::instance->place_clip(zvr_wptr<zvr_clip>(clips_.back().get()), 0, 0));
+  const zvr_test::t_rgb warped{(k_red[0] * 128 + 127) / 255, k_red[1], 255};
+
+  const std::size_t before = g_render->keystone_elements.size();
+  ASSERT_TRUE(send_osc("/zvr/render/keystone_add_grabber f 8"));
+  ASSERT_TRUE(frames_until([&] { return g_render->keystone_elements.size() == before + 1; }));
+  auto* dmx = dynamic_cast<zvr_keystone2grabber_dmx*>(g_render->keystone_elements.elements()[before].get());
+  ASSERT_NE(dmx, nullptr);
+  zvr_subfixture s;
+  for (int t = 1; t <= 3; ++t) {
+    zvr_fixturechannel c;
+    c.name = "rgb";
+    c.value_type = t;
+    s.channels.push_back(c);
+  }
+  dmx->fixture.subfixtures = {s};
+  dmx->colour_matrix.damp_up.value = 10;
+  zvr_iodmx* device = zvr_iodmx_instance();
+  const auto sent_near = [&](const zvr_test::t_rgb& c) {
+    for (int i = 0; i < 3; ++i)
+      if (std::abs(int(device->output_channel(0, i)) - c[i]) > 3) return false;
+    return true;
+  };
+  EXPECT_TRUE(frames_until([&] { return sent_near(warped); }))
+      << int(device->output_channel(0, 0)) << "," << int(device->output_channel(0, 1)) << ","
+      << int(device->output_channel(0, 2)) << " (the picture before the warp is 220,30,40)";
+
+  ASSERT_TRUE(send_osc("/zvr/render/keystone_add_grabber f 10"));
+  ASSERT_TRUE(frames_until([&] { return g_render->keystone_elements.size() == before + 2; }));
+  auto* artnet = dynamic_cast<zvr_keystone2grabber_artnet*>(g_render->keystone_elements.elements()[before + 1].get());
+  ASSERT_NE(artnet, nullptr);
+  const auto artnet_near = [&] {
+    const std::vector<uint8_t>& px = artnet->last_output();
+    if (px.size() != 16u * 16u * 3u) return false;
+    for (int i = 0; i < 3; ++i)
+      if (std::abs(int(px[(8 * 16 + 8) * 3 + i]) - warped[i]) > 3) return false;
+    return true;
+  };
+  EXPECT_TRUE(frames_until(artnet_near)) << "the Art-Net grabber sends the picture before the warp";
 }
 
 }  // namespace

@@ -312,4 +312,53 @@ TEST_F(KeystoneEditorMultisampled, MoreSamplesThanTheMachineGivesAreStoredBackAs
   EXPECT_EQ(g_render->keystone.multisample_count, most);
 }
 
+class KeystoneEditorFourSamples : public KeystoneEditorProgram {
+ protected:
+  std::vector<zvr_test::setting> extra_settings() const override {
+    return {{"/performance/", "keystone_multisampling_size", "4"}};
+  }
+};
+
+// The beamer's corner moved inwards gives the white output a slanted edge:
+// with multisampling on, pixels along it show coverage between black and white.
+TEST_F(KeystoneEditorFourSamples, AWarpedElementsSlantedEdgeShowsCoverageLevels) {
+  ASSERT_EQ(g_render->keystone.multisample_count, 4);
+  show_white();
+  ASSERT_TRUE(frames_until_lit());
+  // The corner's picture coordinate moves with it: the edge cuts through the
+  // picture's white, not along the picture's own filtered border.
+  zvr_keystone2pivot& corner = *editor->elements()[0]->base.pivots[0];
+  corner.u_coord = 0.3;
+  ASSERT_TRUE(send_osc("/zvr/keystone/element/1/pivot/col/1/row/1/xposition f 0.3"));
+  ASSERT_TRUE(frames_until([&] { return std::abs(corner.get_absolute_x() - 0.3) < 1e-6; }));
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  make_current();
+  const std::vector<uint8_t> out = read_texture(g_render->keystone_texture);
+  // Four samples: an edge pixel is white by a quarter, a half or three quarters.
+  int partial = 0, dark = 0, off_level = 0;
+  for (int y = 0; y < k_h; ++y)
+    for (int x = 0; x < k_w / 3; ++x) {
+      const int v = channel(out, x, y, 0);
+      if (v < 20) ++dark;
+      if (v <= 20 || v >= 235) continue;
+      ++partial;
+      const int level = (v * 4 + 127) / 255;
+      if (std::abs(v - level * 255 / 4) > 12) ++off_level;
+    }
+  ASSERT_GT(dark, 50) << "the moved corner left no black beside the edge";
+  EXPECT_GT(partial, k_h / 3) << "the slanted edge is a staircase of whole pixels";
+  EXPECT_EQ(off_level, 0) << "edge pixels at no coverage level";
+  // Row by row the white adds up to the length the edge leaves covered: an
+  // edge pixel as bright as its coverage, not dimmed by it a second time.
+  double offset = 0.0;
+  for (int y = 0; y < k_h; ++y) {
+    double white = 0.0;
+    for (int x = 0; x < k_w / 3; ++x) white += channel(out, x, y, 0) / 255.0;
+    const double edge = 0.3 * k_w * (1.0 - (y + 0.5) / k_h);
+    offset += white - (k_w / 3 - edge);
+  }
+  EXPECT_NEAR(offset / k_h, 0.0, 0.1) << "the edge is darker than the area it covers";
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 // the dialog, every spin control whole with its "+" on the screen.
 #include <gtest/gtest.h>
 
+#include <wx/listctrl.h>
 #include <wx/notebook.h>
+#include <wx/stattext.h>
 #include <wx/spinctrl.h>
 
 #include <algorithm>
@@ -68,6 +70,65 @@ TEST_F(RealMediaSettings, TheSupertitlePageFitsTheDialogWithItsSpinsWhole) {
               }
           const bool dark = lightest - darkest > 30;
           if (!dark) seen += name + " shows no '+'; ";
+        }
+        return true;
+      },
+      [&] {
+        wxWindow* cancel = dialog->FindWindow(wxID_CANCEL);
+        return cancel && click_on(*cancel);
+      },
+  });
+  wxCommandEvent command(wxEVT_MENU, zvr_menu_id::settings_media);
+  session_->app().main_frame()->ProcessWindowEvent(command);
+  ASSERT_TRUE(steps.all_done()) << "stuck at step " << steps.failed_at();
+  EXPECT_EQ(seen, "");
+}
+
+// The bridge page's bold title shows to its last word, and each column of the
+// live devices' list is as wide as its heading in the list's own font.
+TEST_F(RealMediaSettings, TheBridgeTitleAndTheLiveListHeadingsShowWhole) {
+  open_main_window({40, 40, 480, 320}, {});
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(frame());
+  zvr_dialogmedia* dialog = nullptr;
+  std::string seen;
+  const operator_steps steps({
+      [&] {
+        dialog = shown_top_level<zvr_dialogmedia>();
+        if (!dialog || x_window_titled(dialog->GetTitle().utf8_string()) == 0 || !dialog->bridge_heading) return false;
+        for (size_t i = 0; i < dialog->notebook->GetPageCount(); ++i)
+          if (dialog->notebook->GetPage(i) == dialog->bridge_heading->GetParent()) dialog->notebook->SetSelection(i);
+        return true;
+      },
+      [&] {
+        const wxStaticText& title = *dialog->bridge_heading;
+        const wxSize text = title.GetTextExtent("Jitter To Zorvander Bridge");
+        if (title.GetSize().x < text.x)
+          seen += "the title is " + std::to_string(title.GetSize().x) + " of its " + std::to_string(text.x) + " px; ";
+        wxImage picture;
+        std::string why;
+        if (!zvr_test::capture_window(x_window_titled(dialog->GetTitle().utf8_string()), picture, why)) {
+          seen += "no picture: " + why;
+          return true;
+        }
+        // The last word's letters: dark pixels in the title's last sixth.
+        const wxPoint at = dialog->ScreenToClient(title.GetScreenPosition()) + dialog->GetClientAreaOrigin();
+        int dark = 0;
+        for (int x = at.x + text.x * 5 / 6; x < at.x + text.x; ++x)
+          for (int y = at.y; y < at.y + title.GetSize().y; ++y)
+            if (x >= 0 && x < picture.GetWidth() && y >= 0 && y < picture.GetHeight() &&
+                zvr_test::pixel(picture, x, y)[0] < 100)
+              ++dark;
+        if (dark < 5) seen += "the title's last word is not on the screen; ";
+        const wxListCtrl& list = *dialog->live_list;
+        for (int c = 0; c < list.GetColumnCount(); ++c) {
+          wxListItem item;
+          item.SetMask(wxLIST_MASK_TEXT);
+          const_cast<wxListCtrl&>(list).GetColumn(c, item);
+          const int need = list.GetTextExtent(item.GetText()).x;
+          if (list.GetColumnWidth(c) < need + 8)
+            seen += "the heading \"" + item.GetText().utf8_string() + "\" in " + std::to_string(list.GetColumnWidth(c)) +
+                    " px for " + std::to_string(need) + "; ";
         }
         return true;
       },

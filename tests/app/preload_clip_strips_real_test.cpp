@@ -84,34 +84,47 @@ TEST_F(RealPreloadClipStrips, TheSettingsViewShowsTheClipsStripsAndTheyAct) {
       << "a click on the open speed slider sets the speed";
 }
 
-// A closed tile's comment shows its tall letters whole: no text pixel lies
-// on the comment strip's top row, where its clip would cut them.
+// A closed tile's comment shows its tall letters whole, whatever the font:
+// the accents of capitals add lit rows above the capitals' own, and no text
+// pixel lies on the comment strip's top row, where its clip would cut them.
 TEST_F(RealPreloadClipStrips, TheCommentStripShowsTallLettersWhole) {
   zvr_preloadclip* clip = first_place_with_still();
   if (IsSkipped() || HasFailure()) return;
   ASSERT_NE(clip, nullptr);
-  clip->comment_button.text = wxString::FromUTF8("\xc3\x85lbH\xc3\x89");
-  ASSERT_TRUE(frame() && frame());
-  wxImage picture;
-  ASSERT_TRUE(capture_canvas(picture));
-  const t_rect4f& r = clip->comment_button.screen_rect;
-  ASSERT_GT(r.y2 - r.y1, 8.0f) << "the comment strip is drawn";
   // Light text pixels per window row of the strip, its top row first.
-  std::vector<int> lit;
-  for (int y = picture.GetHeight() - static_cast<int>(r.y2); y < picture.GetHeight() - static_cast<int>(r.y1); ++y) {
-    int n = 0;
-    for (int x = static_cast<int>(r.x1); x < static_cast<int>(r.x2); ++x)
-      if (std::min({zvr_test::pixel(picture, x, y)[0], zvr_test::pixel(picture, x, y)[1],
-                    zvr_test::pixel(picture, x, y)[2]}) > 190)
-        ++n;
-    lit.push_back(n);
-  }
-  ASSERT_GE(lit.size(), 3u);
+  const auto lit_rows = [&](const wxString& comment, std::vector<int>& lit) {
+    clip->comment_button.text = comment;
+    ASSERT_TRUE(frame() && frame());
+    wxImage picture;
+    ASSERT_TRUE(capture_canvas(picture));
+    const t_rect4f& r = clip->comment_button.screen_rect;
+    ASSERT_GT(r.y2 - r.y1, 8.0f) << "the comment strip is drawn";
+    lit.clear();
+    for (int y = picture.GetHeight() - static_cast<int>(r.y2); y < picture.GetHeight() - static_cast<int>(r.y1); ++y) {
+      int n = 0;
+      for (int x = static_cast<int>(r.x1); x < static_cast<int>(r.x2); ++x)
+        if (std::min({zvr_test::pixel(picture, x, y)[0], zvr_test::pixel(picture, x, y)[1],
+                      zvr_test::pixel(picture, x, y)[2]}) > 190)
+          ++n;
+      lit.push_back(n);
+    }
+  };
+  const auto top_lit = [](const std::vector<int>& lit) {
+    for (std::size_t y = 0; y < lit.size(); ++y)
+      if (lit[y] > 0) return static_cast<int>(y);
+    return static_cast<int>(lit.size());
+  };
+  std::vector<int> plain, accented;
+  lit_rows("lbH", plain);
+  if (HasFatalFailure()) return;
+  lit_rows(wxString::FromUTF8("\xc3\x85lbH\xc3\x89"), accented);
+  if (HasFatalFailure()) return;
+  ASSERT_GE(accented.size(), 3u);
   int text = 0;
-  for (int n : lit) text += n;
+  for (int n : accented) text += n;
   EXPECT_GT(text, 10) << "the comment shows";
-  EXPECT_EQ(lit[0], 0) << "the letters reach the strip's top row, where they are cut";
-  EXPECT_EQ(lit[1], 0) << "the accents reach the strip's top rows, where they are cut";
+  EXPECT_EQ(accented[0], 0) << "the letters reach the strip's top row, where they are cut";
+  EXPECT_LT(top_lit(accented), top_lit(plain)) << "the accents above the capitals are cut away";
 }
 
 // A Flash movie's closed tile shows the movie's picture, as a still's does:

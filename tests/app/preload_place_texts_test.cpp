@@ -82,7 +82,14 @@ TEST_F(RealPreloadPlaceTexts, TheNameAndThePlacementChoicesShowWholeOrCutWhereTh
   ASSERT_TRUE(capture_canvas(picture));
   expect_fitted(place_->layer_placement.shown_text, picture);
   expect_fitted(place_->track_placement.shown_text, picture);
-  EXPECT_EQ(place_->layer_placement.shown_text.shown_label(), "First Free") << "room enough for the whole";
+  // Whole where the font's own letters leave room for it (the program font
+  // does at this size); otherwise expect_fitted judged the cut.
+  const zvr_textbutton& placement = place_->layer_placement.shown_text;
+  const float h = placement.screen_rect.y2 - placement.screen_rect.y1;
+  const double room = placement.screen_rect.x2 - placement.screen_rect.x1 - 7.0;
+  if (g_glfont->drawn_width(h > 14.0f ? placement.font_size : 14, "First Free") <= room) {
+    EXPECT_EQ(placement.shown_label(), "First Free") << "room enough for the whole";
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // on a layer, jumps back, and the output shows the picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -241,13 +242,20 @@ TEST_F(RealShowEditor, AnExpandedPatchDrawsItsFadeInAndLoadIndexControls) {
                                         {"load index", &patch.load_index_control}}) {
       const t_rect4f& r = control->screen_rect;
       ASSERT_GT(r.x2 - r.x1, 4.0f) << name << " is drawn";
-      // Along the middle row most pixels are the grey; the rest are text.
+      // Along the middle row: the margin left of the text in the grey, and
+      // every other pixel the grey, white text or a blend of the two, however
+      // much of the row the font's letters take.
       const int y = picture.GetHeight() - 1 - static_cast<int>(0.5f * (r.y1 + r.y2));
-      int in_grey = 0, all = 0;
-      for (int x = static_cast<int>(r.x1) + 2; x < static_cast<int>(r.x2) - 2; ++x, ++all)
-        if (zvr_test::near(zvr_test::pixel(picture, x, y), grey, 6)) ++in_grey;
-      EXPECT_GT(in_grey * 2, all) << name << " with keep running " << state << ": " << in_grey << " of " << all
-                                  << " pixels in the controls' grey";
+      int margin_grey = 0, off_colour = 0;
+      for (int x = static_cast<int>(r.x1) + 1; x < static_cast<int>(r.x2) - 1; ++x) {
+        const zvr_test::t_rgb seen = zvr_test::pixel(picture, x, y);
+        const bool in_grey = zvr_test::near(seen, grey, 6);
+        if (x < static_cast<int>(r.x1) + 4 && in_grey) ++margin_grey;
+        const int lo = std::min({seen[0], seen[1], seen[2]}), hi = std::max({seen[0], seen[1], seen[2]});
+        if (!in_grey && !(hi - lo <= 8 && lo >= std::min({grey[0], grey[1], grey[2]}) - 6)) ++off_colour;
+      }
+      EXPECT_EQ(margin_grey, 3) << name << " with keep running " << state << ": the margin is not the controls' grey";
+      EXPECT_EQ(off_colour, 0) << name << " with keep running " << state << ": pixels neither grey nor text";
     }
   };
   controls_grey("off");
@@ -255,6 +263,69 @@ TEST_F(RealShowEditor, AnExpandedPatchDrawsItsFadeInAndLoadIndexControls) {
   ASSERT_TRUE(real({"click", "1"}, [&] { return patch.keep_running(); }));
   ASSERT_TRUE(frame() && frame());
   controls_grey("on");
+}
+
+// Three patches opened with the real pointer fill a row of the Set page:
+// each one's fade-mode choice, its arrow and the corner buttons lie inside
+// its own cell, and the third cell is drawn whole (the grid clips nothing).
+TEST_F(RealShowEditor, ThreeExpandedPatchesKeepTheirControlsInsideTheirCells) {
+  ASSERT_NE(g_set, nullptr);
+  editor_instance->switch_tab(zvr_editor::set_page);
+  for (const char* name : {"One", "Two", "Three"}) {
+    zvr_patch_name_answers::queue(name);
+    g_set->create_patch_snapshot(0);
+  }
+  ASSERT_EQ(g_set->patches.size(), 3u);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+  for (std::size_t n = 0; n < 3; ++n) {
+    zvr_patch& patch = *g_set->patches[n];
+    ASSERT_TRUE(move_to(screen_point_of(patch, 0.5f, 0.6f)) && frame());
+    ASSERT_TRUE(real({"click", "1"}, [&] { return patch.expansion_direction > 0.0f || patch.expansion > 0.0f; }));
+    for (int i = 0; i < 100 && patch.expansion < 1.0f; ++i) ASSERT_TRUE(frame());
+    ASSERT_FLOAT_EQ(patch.expansion, 1.0f);
+    zvr_test::pump_events(600);  // no double click with the next
+  }
+  ASSERT_TRUE(move_to(wxPoint(5, 5)) && frame() && frame());
+  const zvr_patch& last = *g_set->patches[2];
+  ASSERT_NEAR(last.screen_rect.y1, g_set->patches[0]->screen_rect.y1, 1.0f) << "the three share a row";
+  wxImage picture;
+  ASSERT_TRUE(capture_canvas(picture));
+  const auto dark_pixels = [&](const t_rect4f& r) {
+    int dark = 0;
+    for (int y = static_cast<int>(r.y1) + 1; y < static_cast<int>(r.y2) - 1; ++y)
+      for (int x = static_cast<int>(r.x1) + 1; x < static_cast<int>(r.x2) - 1; ++x)
+        if (x >= 0 && x < picture.GetWidth() && y >= 0 && y < picture.GetHeight() &&
+            zvr_test::near(zvr_test::pixel(picture, x, picture.GetHeight() - 1 - y), {13, 13, 13}, 12))
+          ++dark;
+    return dark;
+  };
+  for (std::size_t n = 0; n < 3; ++n) {
+    SCOPED_TRACE("patch " + std::to_string(n));
+    const zvr_patch& patch = *g_set->patches[n];
+    const t_rect4f& cell = patch.screen_rect;
+    const t_rect4f& choice = patch.fade_mode_choice.screen_rect;
+    EXPECT_GE(choice.x1, cell.x1 - 1.0f);
+    EXPECT_LE(choice.x2, cell.x2 + 1.0f) << "the fade-mode choice reaches " << choice.x2 - cell.x2
+                                         << " px past its cell";
+    for (const zvr_widget* corner : {static_cast<const zvr_widget*>(&patch.delete_button), static_cast<const zvr_widget*>(&patch.minimize_button)})
+      EXPECT_LE(corner->screen_rect.x2, cell.x2 + 1.0f);
+    // The choice's arrow, near black, shows at its right end.
+    const float s = choice.y2 - choice.y1;
+    EXPECT_GT(dark_pixels({choice.x2 - s, choice.y1, choice.x2, choice.y2}), 3) << "no arrow on the screen";
+  }
+  // The third cell's right edge is on the screen in the cell's grey, not the page's.
+  const int y = picture.GetHeight() - 1 - static_cast<int>(0.5f * (last.screen_rect.y1 + last.screen_rect.y2));
+  const zvr_test::t_rgb edge = zvr_test::pixel(picture, static_cast<int>(last.screen_rect.x2) - 2, y);
+  const zvr_test::t_rgb beyond = zvr_test::pixel(picture, static_cast<int>(last.screen_rect.x2) + 3, y);
+  EXPECT_FALSE(zvr_test::near(edge, beyond, 3)) << "the third cell is cut before its right edge";
+
+  // The first cell's list, opened at its arrow, lies inside the cell's width.
+  zvr_patch& first = *g_set->patches[0];
+  ASSERT_TRUE(move_to(screen_point_of(first.fade_mode_choice, 0.9f)) && frame());
+  ASSERT_TRUE(real({"click", "1"}, [&] { return first.fade_mode_choice.open; }));
+  ASSERT_TRUE(frame() && frame());
+  EXPECT_GE(first.fade_mode_choice.list_rect[0], first.screen_rect.x1 - 1.0f);
+  EXPECT_LE(first.fade_mode_choice.list_rect[2], first.screen_rect.x2 + 1.0f);
 }
 
 }  // namespace

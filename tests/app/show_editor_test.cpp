@@ -551,6 +551,31 @@ TEST_F(ShowFiles, AFailedLoadKeepsTheShowAndIsNeverTheFileSaveWrites) {
   EXPECT_EQ(g_set->patch_count(), 1);
 }
 
+// New Show answered No runs Clear Preload, Clear Playlist, Clear Set and
+// Reset Keystone, and nothing else: the clip playing on a layer stays there.
+TEST_F(ShowFiles, NewShowAnsweredNoResetsTheFourPartsAndLeavesTheLayersPlaying) {
+  const std::string folder = scratch("newshow");
+  start();
+  build_show(folder);
+  zvr_keystone2* keystone = zvr_keystone_editor();
+  ASSERT_NE(keystone, nullptr);
+  keystone->beamer_count.value = 3;
+  keystone->beamer_count.update_text(19);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+  const zvr_layer& layer = *zvr_trackmanager::instance->tracks[0]->layers[0];
+  ASSERT_TRUE(layer.clip) << "the picture plays on the first layer";
+  const zvr_clip* playing = layer.clip.get();
+  ASSERT_TRUE(zvr_preloadbank::instance->get_clip(0)->media != nullptr);
+
+  zvr_modal_answers::queue_result(wxID_NO);
+  command(zvr_menu_id::new_show);
+  ASSERT_TRUE(frames_until([] { return g_set->patch_count() == 0; })) << "Clear Set";
+  EXPECT_FALSE(zvr_preloadbank::instance->get_clip(0)->media != nullptr) << "Clear Preload";
+  EXPECT_EQ(keystone->beamer_count.value, 1) << "Reset Keystone";
+  EXPECT_EQ(layer.clip.get(), playing) << "the layers are no part of the reset";
+  EXPECT_TRUE(editor().never_saved);
+}
+
 TEST_F(ShowFiles, OscLoadsAShowFile) {
   if (!have_tool("oscsend")) GTEST_SKIP() << "liblo-tools missing";
   const std::string folder = scratch("osc");

@@ -49,9 +49,9 @@ TEST_F(set_drawing_test, an_empty_set_shows_a_full_thumb_and_the_step_buttons_al
 }
 
 TEST_F(set_drawing_test, collapsed_cells_fit_four_to_a_row_and_expanded_ones_three) {
-  for (int i = 0; i < 7; ++i) add_patch("");
+  for (int i = 0; i < 10; ++i) add_patch("");
   draw_frame();
-  EXPECT_EQ(row_sizes(), (std::vector<int>{4, 3}));
+  EXPECT_EQ(row_sizes(), (std::vector<int>{4, 4, 2}));
   for (std::size_t i = 1; i < 4; ++i)
     EXPECT_LT(set().patches[i - 1]->screen_rect.x2, set().patches[i]->screen_rect.x1) << "left to right";
 
@@ -60,8 +60,10 @@ TEST_F(set_drawing_test, collapsed_cells_fit_four_to_a_row_and_expanded_ones_thr
   for (int f = 0; f < 4; ++f) draw_frame();
   EXPECT_FLOAT_EQ(set().patches[0]->expansion, 1.0f);
   EXPECT_FLOAT_EQ(set().patches[0]->expansion_direction, 0.0f);
-  EXPECT_EQ(row_sizes(), (std::vector<int>{3, 3, 1}));
-  // Three rows of content are measured for the scroll bar: the thumb shrinks.
+  EXPECT_EQ(row_sizes(), (std::vector<int>{3, 3, 3, 1}));
+  // A full row ends left of the scroll bar's strip, which the grid's clip keeps.
+  EXPECT_LE(set().patches[2]->screen_rect.x2, set().screen_rect.x2 - 27.0f);
+  // Four rows of content are measured for the scroll bar: the thumb shrinks.
   EXPECT_LT(set().scrollbar.thumb_size, 1.0f);
   EXPECT_GE(set().scrollbar.thumb_size, 0.1f);
 }
