@@ -132,12 +132,20 @@ bool zvr_editor::finish_load(const wxFileName& file, t_show_read& read) {
   const wxFileName previous = show_folder;
   const std::function<void()> title_back = links.keep_title ? links.keep_title() : nullptr;
   const wxFileName next = wxFileName::DirName(file.GetPath(wxPATH_GET_VOLUME));
+  // A refused show brings the members back as they were: the show is then
+  // saved or unsaved as it was before, whatever the members' reloads counted.
+  const bool unsaved_before = unsaved_changes();
   const bool loaded = zvr_apply_show_file(read, path, show_members(), [&](bool new_show) {
     show_folder = new_show ? next : previous;
     if (new_show) log_info_text("Project base bath set to " + show_folder.GetFullPath());
   });
   if (!loaded) {
     show_folder = previous;
+    if (unsaved_before) {
+      show_changed = true;
+    } else {
+      mark_unchanged();
+    }
     if (title_back) title_back();
     return false;
   }

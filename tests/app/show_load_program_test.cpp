@@ -546,7 +546,7 @@ TEST_F(ShowLoadProgram, ARefusedMemberIsToldAndTitledByTheShow) {
     }
   }
   EXPECT_TRUE(keystone_told) << "the keystone member did not tell why";
-  EXPECT_EQ(main->GetTitle(), title);
+  EXPECT_EQ(std::string(main->GetTitle().utf8_str()), std::string(title.utf8_str()));
   EXPECT_EQ(editor_instance->current_file.GetFullPath(), small_path);
 }
 
