@@ -20,8 +20,12 @@ bool reset_peak();
 #endif
 #ifdef ZVR_PEAK_SANITIZED
 inline constexpr long refused_request_peak_kb = 256 * 1024;
+// What a sanitizer keeps of memory the program gave back (its quarantine
+// holds freed blocks; malloc_trim does not reach its allocator).
+inline constexpr long sanitizer_kept_kb = 256 * 1024;
 #else
 inline constexpr long refused_request_peak_kb = 16 * 1024;
+inline constexpr long sanitizer_kept_kb = 0;
 #endif
 
 }  // namespace zvr_test

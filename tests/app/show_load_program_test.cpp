@@ -202,8 +202,8 @@ TEST_F(ShowLoadProgram, ALargeShowLoadedOverOscLeavesTheFramesRunning) {
   const long peak = zvr_test::status_kb("VmHWM");
   // The 48 MB attribute is read, checked and parsed (each a copy at most);
   // none of it stays.
-  EXPECT_LT(peak - resident_before, 400L * 1024) << "kB of peak above the resident size before";
-  EXPECT_LT(resident_after - resident_before, 64L * 1024) << "kB kept after the loads";
+  EXPECT_LT(peak - resident_before, 400L * 1024 + zvr_test::sanitizer_kept_kb) << "kB of peak above the resident size before";
+  EXPECT_LT(resident_after - resident_before, 64L * 1024 + zvr_test::sanitizer_kept_kb) << "kB kept after the loads";
   EXPECT_TRUE(frame());
 }
 

@@ -211,7 +211,7 @@ int frame_mod32(const std::vector<uint8_t>& luma) {
   std::array<int, 32> votes{};
   const uint8_t* const row = luma.data() + static_cast<std::size_t>(k_height / 2) * k_width;
   for (int x = 0; x < k_width; ++x) {
-    const int v = (row[x] - 2 * x + 256 * 8 + 4) % 256;  // 40 N mod 256, rounded to eights
+    const int v = ((row[x] - 2 * x + 4) % 256 + 256) % 256;  // 40 N mod 256, rounded to eights
     ++votes[static_cast<std::size_t>(v / 8)];
   }
   const int c = static_cast<int>(std::max_element(votes.begin(), votes.end()) - votes.begin());
