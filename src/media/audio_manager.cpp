@@ -200,7 +200,7 @@ int zvr_audiomanager::open_stream(int output_position, double sample_rate, doubl
     done = done || opening->done;
     if (!done) {
       opening->given_up = true;
-      opening->link->left.store(true);  // a block run meanwhile touches nothing
+      opening->link->leave();  // a block run meanwhile touches nothing
     }
     err = opening->error;
     stream = opening->stream;
@@ -341,9 +341,17 @@ bool zvr_audiomanager::stream_not_serving() const {
   return stream_started_ && link_ && !link_->ended.load() && steady_ms() - last_block_ms_.load() > k_not_serving_ms;
 }
 
+void zvr_audiomanager::t_stream_link::leave() {
+  left.store(true);
+  // A callback runs one block, far within this bound; the wait is bounded
+  // so that no callback can hold the main thread.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (busy.load() > 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+}
+
 void zvr_audiomanager::leave_stream() {
   if (!link_) return;
-  link_->left.store(true);
+  link_->leave();
   // Kept for the process's life: the stream may call back with it whenever
   // its device serves again.
   static std::mutex left_mutex;
@@ -428,6 +436,11 @@ int zvr_audiomanager::stream_callback(const void* input, void* output, unsigned 
                                       const PaStreamCallbackTimeInfo* /*time_info*/, unsigned long /*status_flags*/,
                                       void* link_ptr) {
   t_stream_link* const link = static_cast<t_stream_link*>(link_ptr);
+  struct t_inside {
+    std::atomic<int>& busy;
+    ~t_inside() { busy.fetch_sub(1); }
+  } const inside{link->busy};
+  link->busy.fetch_add(1);
   if (link->left.load()) return paAbort;
   zvr_audiomanager* const manager = link->manager;
   if (zvr_shutting_down.load()) {

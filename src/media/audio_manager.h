@@ -145,8 +145,14 @@ class zvr_audiomanager {
   // stream run again, touches nothing and ends the stream.
   struct t_stream_link {
     explicit t_stream_link(zvr_audiomanager* owner) : manager(owner) {}
+    // Marks the link left and waits for a callback inside the manager to
+    // come out, so the manager may go once it returns (main thread).
+    void leave();
     zvr_audiomanager* const manager;
     std::atomic<bool> left{false};  // written by the main thread, read by the audio thread
+    // Callbacks between their check of `left` and their last touch of the
+    // manager; raised before that check, so leave() sees every one of them.
+    std::atomic<int> busy{0};
     // The callback ended the stream; written by the audio thread, read by the main thread.
     std::atomic<bool> ended{false};
   };

@@ -29,6 +29,7 @@
 #include "media/movie_decoder.h"
 #include "media/movie_media.h"
 #include "media/streaming_texture_ring.h"
+#include "process_memory.h"
 #include "program_test.h"
 #include "show/layer.h"
 #include "show/track.h"
@@ -149,6 +150,14 @@ wxDialog* modal_dialog_up() {
 
 // Drawn at 5 frames a second the clip moves five frames a drawn frame: each
 // drawn frame shows a new picture, the one of the clip's frame before.
+// How far the picture may lag its clip's frame: a sanitized decoder runs
+// several times slower, and still gives a new picture every drawn frame.
+#ifdef ZVR_PEAK_SANITIZED
+constexpr int k_lag_frames = 5;
+#else
+constexpr int k_lag_frames = 2;
+#endif
+
 TEST_F(MoviePaceProgram, AMovieDrawnAtFiveFramesASecondShowsANewPictureEveryDrawnFrame) {
   zvr_clip* const clip = launch(make_movie("pace.mp4", 20.0, "-g 50 -c:v libx264 -preset ultrafast -crf 10"));
   ASSERT_NE(clip, nullptr);
@@ -159,7 +168,7 @@ TEST_F(MoviePaceProgram, AMovieDrawnAtFiveFramesASecondShowsANewPictureEveryDraw
     ASSERT_TRUE(drawn_frame(*clip, 200.0));
     const int now = shown();
     EXPECT_NE(now, last) << "the picture stood still at frame " << now;
-    EXPECT_GE(now, before - 2) << "the clip was at frame " << before;
+    EXPECT_GE(now, before - k_lag_frames) << "the clip was at frame " << before;
     EXPECT_LE(now, clip_frame(*clip));
     last = now;
   }
