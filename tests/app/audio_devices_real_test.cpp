@@ -23,6 +23,7 @@
 #include "core/zvr_clock.h"
 #include "core/singleton.h"
 #include "io/io_settings_dialog.h"
+#include "io_dialog_steps.h"
 #include "jack_device_settings.h"
 #include "jack_dummy_server.h"
 #include "media/audio_manager.h"
@@ -30,12 +31,6 @@
 #include "test_environment.h"
 
 namespace {
-
-zvr_IOdialog* modal_settings_dialog() {
-  for (wxWindow* w : wxTopLevelWindows)
-    if (auto* d = dynamic_cast<zvr_IOdialog*>(w); d && d->IsModal() && d->IsShownOnScreen()) return d;
-  return nullptr;
-}
 
 class RealAudioDevices : public zvr_test::real_main_window_test {
  protected:
@@ -74,7 +69,7 @@ TEST_F(RealAudioDevices, AfterAFailedReopenTheListsStayAndReopenAt48000BringsThe
   bool done = false;
   wxTimer hand;
   hand.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    zvr_IOdialog* d = modal_settings_dialog();
+    zvr_IOdialog* d = zvr_test::modal_settings_dialog();
     if (!d) return;
     hand.Stop();
     d->notebook->SetSelection(4);  // "Audio Devices"
@@ -101,7 +96,7 @@ TEST_F(RealAudioDevices, AfterAFailedReopenTheListsStayAndReopenAt48000BringsThe
   hand.Start(20);
   canvas_->SetFocus();
   zvr_test::pump_events(50);
-  ASSERT_TRUE(chord({"Control_L", "1"}, [&] { return done && !modal_settings_dialog(); }));
+  ASSERT_TRUE(chord({"Control_L", "1"}, [&] { return done && !zvr_test::modal_settings_dialog(); }));
 
   EXPECT_TRUE(failed_closed) << "the stream opened at 44100 Hz on a 48000 Hz server";
   EXPECT_GT(outputs, 0u) << "the output devices went from the list";
@@ -151,7 +146,7 @@ TEST_F(RealAudioDevices, ReopenWithTheServerHeldLeavesTheFramesGoingAndWorksOnce
   // Steps, each returning to the dialog's own loop, which runs the frames.
   wxTimer hand;
   hand.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    zvr_IOdialog* d = modal_settings_dialog();
+    zvr_IOdialog* d = zvr_test::modal_settings_dialog();
     if (!d || done) return;
     if (step == 0) {
       d->notebook->SetSelection(4);  // "Audio Devices"
@@ -193,7 +188,7 @@ TEST_F(RealAudioDevices, ReopenWithTheServerHeldLeavesTheFramesGoingAndWorksOnce
   hand.Start(20);
   canvas_->SetFocus();
   zvr_test::pump_events(50);
-  ASSERT_TRUE(chord({"Control_L", "1"}, [&] { return done && !modal_settings_dialog(); }));
+  ASSERT_TRUE(chord({"Control_L", "1"}, [&] { return done && !zvr_test::modal_settings_dialog(); }));
   if (resumer.joinable()) resumer.join();
 
   ASSERT_TRUE(delivered) << "the click did not reach Reopen";

@@ -28,6 +28,7 @@
 #include "core/zvr_clock.h"
 #include "io/io_keyboard.h"
 #include "io/io_settings_dialog.h"
+#include "io_dialog_steps.h"
 #include "real_main_window.h"
 #include "test_environment.h"
 #include "widgets/widget.h"
@@ -38,30 +39,6 @@ namespace {
 
 constexpr int k_window_x = 240;
 constexpr int k_window_y = 160;
-
-zvr_IOdialog* shown_settings_dialog() {
-  for (wxWindow* w : wxTopLevelWindows)
-    if (auto* d = dynamic_cast<zvr_IOdialog*>(w); d && d->IsModal() && d->IsShownOnScreen()) return d;
-  return nullptr;
-}
-
-// Runs `actions` once, as soon as the dialog is up, inside its modal loop.
-class when_dialog_shown {
- public:
-  explicit when_dialog_shown(std::function<void(zvr_IOdialog&)> actions) : actions_(std::move(actions)) {
-    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-      zvr_IOdialog* d = shown_settings_dialog();
-      if (!d) return;
-      timer_.Stop();
-      actions_(*d);
-    });
-    timer_.Start(20);
-  }
-
- private:
-  std::function<void(zvr_IOdialog&)> actions_;
-  wxTimer timer_;
-};
 
 // Runs `answer` once, as soon as a question box is up, inside its modal loop.
 class when_question_shown {
@@ -146,9 +123,9 @@ class RealIoSettingsLearn : public zvr_test::real_main_window_test {
   // Ctrl+1 with `actions` run in the dialog, which they end.
   void under_ctrl_one(const std::function<void(zvr_IOdialog&)>& actions) {
     bool done = false;
-    const when_dialog_shown run([&](zvr_IOdialog& d) {
+    const zvr_test::when_dialog_shown run([&](zvr_IOdialog& d) {
       actions(d);
-      if (shown_settings_dialog() == &d) {  // the steps stopped short: nothing is kept
+      if (zvr_test::modal_settings_dialog() == &d) {  // the steps stopped short: nothing is kept
         ADD_FAILURE() << "the dialog's steps stopped short";
         zvr_modal_answers::clear();
         zvr_modal_answers::queue_result(wxID_NO);
@@ -158,7 +135,7 @@ class RealIoSettingsLearn : public zvr_test::real_main_window_test {
     });
     canvas_->SetFocus();
     zvr_test::pump_events(50);
-    ASSERT_TRUE(chord({"Control_L", "1"}, [&] { return done && !shown_settings_dialog(); }));
+    ASSERT_TRUE(chord({"Control_L", "1"}, [&] { return done && !zvr_test::modal_settings_dialog(); }));
   }
   static void press(wxButton& b) {
     wxCommandEvent e(wxEVT_BUTTON, b.GetId());

@@ -37,6 +37,7 @@
 #include "io/io_midi.h"
 #include "io/io_midi_messages.h"
 #include "io/io_settings_dialog.h"
+#include "io_dialog_steps.h"
 #include "../net/udp_listener.h"
 #include "core/modal_answers.h"
 #include "core/process_state.h"
@@ -54,30 +55,6 @@ namespace {
 
 constexpr int k_window_x = 260;
 constexpr int k_window_y = 170;
-
-zvr_IOdialog* modal_settings_dialog() {
-  for (wxWindow* w : wxTopLevelWindows)
-    if (auto* d = dynamic_cast<zvr_IOdialog*>(w); d && d->IsModal() && d->IsShownOnScreen()) return d;
-  return nullptr;
-}
-
-// Runs `actions` once, as soon as the dialog is up, inside its modal loop.
-class when_dialog_shown {
- public:
-  explicit when_dialog_shown(std::function<void(zvr_IOdialog&)> actions) : actions_(std::move(actions)) {
-    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-      zvr_IOdialog* d = modal_settings_dialog();
-      if (!d) return;
-      timer_.Stop();
-      actions_(*d);
-    });
-    timer_.Start(20);
-  }
-
- private:
-  std::function<void(zvr_IOdialog&)> actions_;
-  wxTimer timer_;
-};
 
 unsigned long x_window_titled(const std::string& title) {
   for (const zvr_test::x_window& w : zvr_test::top_level_windows())
@@ -122,7 +99,7 @@ TEST_F(RealIoSettings, CtrlOneOpensTheDialogWhoseKeysFeedTheKeyboardAndCancelSto
   int device = -2;
   bool key_in = false;
   int behind_during = -1;
-  const when_dialog_shown operator_actions([&](zvr_IOdialog& d) {
+  const zvr_test::when_dialog_shown operator_actions([&](zvr_IOdialog& d) {
     shown = true;
     title = d.GetTitle();
     device = d.device_choice->GetSelection();
@@ -139,7 +116,7 @@ TEST_F(RealIoSettings, CtrlOneOpensTheDialogWhoseKeysFeedTheKeyboardAndCancelSto
   });
   canvas_->SetFocus();
   zvr_test::pump_events(50);
-  ASSERT_TRUE(chord({"Control_L", "1"}, [&] { return shown && !modal_settings_dialog(); }));
+  ASSERT_TRUE(chord({"Control_L", "1"}, [&] { return shown && !zvr_test::modal_settings_dialog(); }));
   EXPECT_EQ(title, "External IO Settings");
   EXPECT_EQ(device, zvr_iodialog_device::keyboard);
   EXPECT_TRUE(key_in) << "the key typed into the dialog reached the keyboard device";
@@ -289,7 +266,7 @@ TEST_F(RealIoSettingsShow, UnderCtrlOneTheShowRunsOnAndLearnTakesAKeyAMidiEventA
   wxString learned_key, learned_midi, learned_osc;
   int32_t learned_row = -1;
   bool learn_back = false;
-  const when_dialog_shown operator_actions([&](zvr_IOdialog& d) {
+  const zvr_test::when_dialog_shown operator_actions([&](zvr_IOdialog& d) {
     shown = true;
     title = d.GetTitle();
     // Two seconds of frames under the dialog: drawn, and the live sign goes on counting them.
@@ -338,7 +315,7 @@ TEST_F(RealIoSettingsShow, UnderCtrlOneTheShowRunsOnAndLearnTakesAKeyAMidiEventA
   });
   canvas_->SetFocus();
   zvr_test::pump_events(50);
-  ASSERT_TRUE(chord({"Control_L", "1"}, [&] { return shown && done && !modal_settings_dialog(); }));
+  ASSERT_TRUE(chord({"Control_L", "1"}, [&] { return shown && done && !zvr_test::modal_settings_dialog(); }));
   EXPECT_EQ(title, "External IO Settings");
   EXPECT_GE(frames_under, 50) << "the show stood still under the dialog";
   ASSERT_GE(signs_after.size(), signs_before.size() + 2) << dump.text();
