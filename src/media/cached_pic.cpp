@@ -81,15 +81,6 @@ wxString unreadable_reason(const char* path) {
   return "cannot read the file (" + from_bytes(std::strerror(errno)) + ") ";
 }
 
-// The refusal of a picture whose decoding alone would take more than all
-// decodes together may.
-std::string over_budget_message(const std::string& name, uint64_t bytes) {
-  const uint64_t mib = uint64_t{1} << 20;
-  return "ME016: Picture refused: " + name + ": decoding it takes " + std::to_string((bytes + mib - 1) / mib) +
-         " MB, more than the " + std::to_string(zvr_picture_decode_budget::instance().total() / mib) +
-         " MB all pictures decoding at once may take";
-}
-
 }  // namespace
 
 zvr_cached_pic::zvr_cached_pic() : wxThread(wxTHREAD_JOINABLE) {
@@ -214,7 +205,7 @@ bool zvr_cached_pic::openVerifyInit(const wxString& name) {
     return false;
   }
   if (!zvr_picture_decode_budget::instance().fits_at_all(decode_bytes(claimed))) {
-    error_text += from_bytes(over_budget_message(load_path, decode_bytes(claimed)));
+    error_text += from_bytes(picture_over_budget_message(load_path, decode_bytes(claimed)));
     return false;
   }
   setDimensions(1, 1, 1, k_ms_per_frame, false);
@@ -328,7 +319,7 @@ uint8_t* zvr_cached_pic::load() {
   const uint64_t share_bytes = decode_bytes(claimed);
   zvr_picture_decode_budget& budget = zvr_picture_decode_budget::instance();
   if (!budget.fits_at_all(share_bytes)) {
-    const std::string message = over_budget_message(load_path, share_bytes);
+    const std::string message = picture_over_budget_message(load_path, share_bytes);
     fail(from_bytes(message) + " ");
     log_error(message);
     failure_reported = true;

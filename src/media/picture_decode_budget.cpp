@@ -55,3 +55,10 @@ uint64_t picture_decode_bytes(const zvr_picture::t_check& header, bool shrinks, 
   }
   return std::max(source + pixels * 4, pixels * 8);
 }
+
+std::string picture_over_budget_message(const std::string& name, uint64_t bytes) {
+  const uint64_t mib = uint64_t{1} << 20;
+  return "ME016: Picture refused: " + name + ": decoding it takes " + std::to_string((bytes + mib - 1) / mib) +
+         " MB, more than the " + std::to_string(zvr_picture_decode_budget::instance().total() / mib) +
+         " MB all pictures decoding at once may take";
+}

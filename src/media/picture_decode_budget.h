@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "platform/picture_bounds.h"
 
@@ -63,3 +64,7 @@ class t_picture_decode_share {
 // source, then either the shrunk copy with the rescaler's intermediate rows
 // (shrunk to `max_edge`) or the 32-bit form beside the delivered buffer.
 uint64_t picture_decode_bytes(const zvr_picture::t_check& header, bool shrinks, uint32_t max_edge);
+
+// The refusal of a picture whose decoding alone would take more than all
+// decodes together may: "ME016: Picture refused: <name>: decoding it takes ...".
+std::string picture_over_budget_message(const std::string& name, uint64_t bytes);

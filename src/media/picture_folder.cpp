@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 #include <wx/datetime.h>
@@ -21,7 +22,9 @@
 #include "media/chunk_file.h"
 #include "media/frame_slot.h"
 #include "media/globalmediacache.h"
+#include "media/latest_frame_worker.h"
 #include "media/media_kinds.h"
+#include "media/picture_decode_budget.h"
 #include "platform/picture_bounds.h"
 // Last: it defines _WINDOWS_, which the toolkit headers take for a Windows build.
 #include <FreeImage.h>
@@ -34,6 +37,22 @@ constexpr float k_open_ms_per_frame = 40.0f;
 // Milliseconds per frame by "framespersecond" under "/compression/".
 constexpr float k_frame_times[] = {40.0f, 33.333332f, 20.0f, 16.666666f, 13.333333f, 10.0f};
 constexpr uint32_t k_frame_time_count = sizeof(k_frame_times) / sizeof(k_frame_times[0]);
+
+// A frame whose decode takes more than this is decoded off the frame
+// thread: at 8 bytes a pixel, about 2900 x 2900.
+constexpr uint64_t k_frame_thread_decode_bytes = uint64_t{64} << 20;
+
+// What decoding one frame takes at its peak: the source beside its 32-bit
+// form, then that form beside its copy at the folder's size when it is
+// rescaled, then the frame beside the slot's copy.
+uint64_t frame_decode_bytes(const zvr_picture::t_check& header, uint32_t w, uint32_t h) {
+  const uint64_t pixels = static_cast<uint64_t>(header.width) * header.height;
+  const uint64_t source = pixels * std::max<uint64_t>(1, (header.bits_per_pixel + 7) / 8);
+  const uint64_t full = pixels * 4;
+  const uint64_t frame = static_cast<uint64_t>(w) * h * 4;
+  const bool rescaled = header.width != w || header.height != h;
+  return std::max({source + full, rescaled ? full + frame : 0, frame * 2});
+}
 
 // Unloads under the decoding mutex, like every FreeImage call of a frame load.
 struct t_bitmap_unload {
@@ -145,7 +164,9 @@ int32_t collect_image_sequence(const wxString& name, wxArrayString& out) {
 
 // ---- zvr_cachedpicturefolder ----
 
-zvr_cachedpicturefolder::zvr_cachedpicturefolder() = default;
+zvr_cachedpicturefolder::zvr_cachedpicturefolder()
+    : large_frames_([this](int32_t frame, const std::atomic<bool>& stop) { load_large_frame(frame, stop); }) {}
+
 zvr_cachedpicturefolder::~zvr_cachedpicturefolder() = default;
 
 std::recursive_mutex& zvr_cachedpicturefolder::decoding_mutex() {
@@ -196,29 +217,32 @@ bool zvr_cachedpicturefolder::openVerifyInit(const wxString& name) {
     error_text += "do not know image format, fif == FIF_UNKNOWN";
     return false;
   }
-  uint32_t w = 0;
-  uint32_t h = 0;
+  zvr_picture::t_check claimed;
   {
     std::lock_guard<std::recursive_mutex> lock(decoding_mutex());
-    // Every frame becomes a texture of the first one's size.
-    const zvr_picture::t_check claimed = zvr_picture::check_file(
-        first, format_of(first), zvr_picture::texture_bound(zvr_globalmediacache::max_texture_size));
-    if (claimed.state == zvr_picture::t_header_state::refused) {
-      log_error(claimed.message);
-      error_text += from_bytes(claimed.message);
-      return false;
-    }
-    if (claimed.state == zvr_picture::t_header_state::unreadable) {
-      error_text += "cannot open pic";
-      return false;
-    }
-    const t_bitmap bitmap(FreeImage_Load(format_of(first), first.c_str(), 0));
-    if (!bitmap || !FreeImage_HasPixels(bitmap.get())) {
-      error_text += "cannot open pic";
-      return false;
-    }
-    w = FreeImage_GetWidth(bitmap.get());
-    h = FreeImage_GetHeight(bitmap.get());
+    // Every frame becomes a texture of the first one's size, read from its
+    // header: decoding it here would hold the frame that opens the folder.
+    claimed = zvr_picture::check_file(first, format_of(first),
+                                      zvr_picture::texture_bound(zvr_globalmediacache::max_texture_size));
+  }
+  if (claimed.state == zvr_picture::t_header_state::refused) {
+    log_error(claimed.message);
+    error_text += from_bytes(claimed.message);
+    return false;
+  }
+  if (claimed.state == zvr_picture::t_header_state::unreadable) {
+    error_text += "cannot open pic";
+    return false;
+  }
+  const uint32_t w = claimed.width;
+  const uint32_t h = claimed.height;
+  // Every frame is decoded at that size at least once.
+  const uint64_t decode_bytes = frame_decode_bytes(claimed, w, h);
+  if (!zvr_picture_decode_budget::instance().fits_at_all(decode_bytes)) {
+    const std::string message = picture_over_budget_message(first, decode_bytes);
+    log_error(message);
+    error_text += from_bytes(message);
+    return false;
   }
   if (!setDimensions(w, h, static_cast<uint32_t>(count), k_open_ms_per_frame, true)) {
     error_text += "setDimensions failed";
@@ -248,9 +272,29 @@ bool zvr_cachedpicturefolder::openVerifyInit(const wxString& name) {
 void zvr_cachedpicturefolder::loadFrame(int32_t frame, int32_t) {
   zvr_cachedmediaframe* const slot = get_frame(frame);
   if (!slot) return;
+  // The cache writer waits for room in the decode budget as long as it takes.
+  const std::atomic<bool> go_on{false};
+  load_frame(*slot, !wxThread::IsMain(), go_on);
+}
+
+void zvr_cachedpicturefolder::load_large_frame(int32_t frame, const std::atomic<bool>& stop) {
+  if (zvr_cachedmediaframe* const slot = get_frame(frame)) load_frame(*slot, true, stop);
+}
+
+void zvr_cachedpicturefolder::report_once(std::set<int32_t>& reported, int32_t frame, const wxString& message,
+                                          bool error) {
+  std::lock_guard<std::recursive_mutex> lock(decoding_mutex());
+  if (!reported.insert(frame).second) return;
+  if (error)
+    log_error(message);
+  else
+    log_info_text(message);
+}
+
+void zvr_cachedpicturefolder::load_frame(zvr_cachedmediaframe& slot, bool off_frame, const std::atomic<bool>& stop) {
   {
-    std::lock_guard<std::recursive_mutex> slot_lock(slot->mutex);
-    if (slot->format != frameformat_none) return;
+    std::lock_guard<std::recursive_mutex> slot_lock(slot.mutex);
+    if (slot.format != frameformat_none) return;
   }
   uint32_t w = 0;
   uint32_t h = 0;
@@ -261,49 +305,77 @@ void zvr_cachedpicturefolder::loadFrame(int32_t frame, int32_t) {
     w = width;
     h = height;
   }
-  const auto index = static_cast<std::size_t>(slot->frame_index);
+  const int32_t frame = slot.frame_index;
+  const auto index = static_cast<std::size_t>(frame);
   if (index >= files.size()) return;
   const wxString& path = files[index];
   const std::string bytes_path = to_bytes(path);
   const uint64_t frame_bytes = static_cast<uint64_t>(w) * h * 4;
 
-  t_bitmap bitmap;
-  bool rescaled = false;
-  unsigned pitch = 0;
-  const unsigned char* bits = nullptr;
+  FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
+  zvr_picture::t_check claimed;
   {
     std::lock_guard<std::recursive_mutex> lock(decoding_mutex());
-    // A later frame is scaled to the first one's size in memory.
-    const FREE_IMAGE_FORMAT format = format_of(bytes_path);
-    const zvr_picture::t_check claimed = zvr_picture::check_file(bytes_path, format, zvr_picture::memory_bound());
-    if (claimed.state == zvr_picture::t_header_state::refused) {
-      if (reported_undecodable.insert(slot->frame_index).second) log_error(claimed.message);
-      return;
-    }
-    t_bitmap loaded(claimed.state == zvr_picture::t_header_state::fits
-                        ? FreeImage_Load(format, bytes_path.c_str(), 0)
-                        : nullptr);
-    if (loaded && FreeImage_HasPixels(loaded.get())) bitmap.reset(FreeImage_ConvertTo32Bits(loaded.get()));
-    loaded.reset();
-    if (bitmap && (FreeImage_GetWidth(bitmap.get()) != w || FreeImage_GetHeight(bitmap.get()) != h)) {
-      bitmap.reset(FreeImage_Rescale(bitmap.get(), static_cast<int>(w), static_cast<int>(h), FILTER_BILINEAR));
-      rescaled = true;
-    }
-    const bool usable = bitmap && FreeImage_GetBits(bitmap.get()) && FreeImage_GetBPP(bitmap.get()) == 32 &&
-                        frame_bytes <= static_cast<uint64_t>(INT32_MAX);
-    if (!usable) {
-      // The slot stays empty and a later request tries again; said once per file.
-      if (reported_undecodable.insert(slot->frame_index).second)
-        log_error("ME024: Picture of a picture folder not decoded, its frame stays empty: " + path);
-      return;
-    }
-    if (rescaled && reported_rescaled.insert(slot->frame_index).second)
-      log_info_text(wxString::Format("ME023: Picture of another size than the first of its folder, scaled to %u x %u: ",
-                                     w, h) +
-                    path);
-    pitch = FreeImage_GetPitch(bitmap.get());
-    bits = FreeImage_GetBits(bitmap.get());
+    format = format_of(bytes_path);
+    claimed = zvr_picture::check_file(bytes_path, format, zvr_picture::memory_bound());
   }
+  if (claimed.state == zvr_picture::t_header_state::refused) {
+    report_once(reported_undecodable, frame, from_bytes(claimed.message), true);
+    return;
+  }
+  const bool fits = claimed.state == zvr_picture::t_header_state::fits;
+  const uint64_t decode_bytes = fits ? frame_decode_bytes(claimed, w, h) : 0;
+  // A large decode takes its share of the budget all picture decodes share,
+  // and runs without the decoding mutex, which the frame thread's own
+  // decodes wait for; FreeImage decodes separate pictures side by side, as
+  // the still pictures' loaders do.
+  const bool large = decode_bytes > k_frame_thread_decode_bytes;
+  zvr_picture_decode_budget& budget = zvr_picture_decode_budget::instance();
+  if (large && !budget.fits_at_all(decode_bytes)) {
+    report_once(reported_undecodable, frame, from_bytes(picture_over_budget_message(bytes_path, decode_bytes)), true);
+    return;
+  }
+  if (large && !off_frame) {
+    large_frames_.request(frame);
+    return;
+  }
+  std::optional<t_picture_decode_share> share;
+  if (large) {
+    share.emplace(budget, decode_bytes, stop);
+    if (!share->held()) return;
+  }
+  std::unique_lock<std::recursive_mutex> lock(decoding_mutex(), std::defer_lock);
+  if (!large) lock.lock();
+
+  t_bitmap bitmap;
+  bool rescaled = false;
+  {
+    // A later frame is scaled to the first one's size in memory.
+    t_bitmap loaded(fits ? FreeImage_Load(format, bytes_path.c_str(), 0) : nullptr);
+    if (stop.load()) return;
+    if (loaded && FreeImage_HasPixels(loaded.get())) bitmap.reset(FreeImage_ConvertTo32Bits(loaded.get()));
+  }
+  if (bitmap && (FreeImage_GetWidth(bitmap.get()) != w || FreeImage_GetHeight(bitmap.get()) != h)) {
+    bitmap.reset(FreeImage_Rescale(bitmap.get(), static_cast<int>(w), static_cast<int>(h), FILTER_BILINEAR));
+    rescaled = true;
+  }
+  const bool usable = bitmap && FreeImage_GetBits(bitmap.get()) && FreeImage_GetBPP(bitmap.get()) == 32 &&
+                      frame_bytes <= static_cast<uint64_t>(INT32_MAX);
+  if (!usable) {
+    // The slot stays empty and a later request tries again; said once per file.
+    report_once(reported_undecodable, frame, "ME024: Picture of a picture folder not decoded, its frame stays empty: " + path,
+                true);
+    return;
+  }
+  if (rescaled)
+    report_once(reported_rescaled, frame,
+                wxString::Format("ME023: Picture of another size than the first of its folder, scaled to %u x %u: ", w,
+                                 h) +
+                    path,
+                false);
+  const unsigned pitch = FreeImage_GetPitch(bitmap.get());
+  const unsigned char* bits = FreeImage_GetBits(bitmap.get());
+  if (lock.owns_lock()) lock.unlock();
 
   const std::size_t row = static_cast<std::size_t>(w) * 4;
   std::vector<unsigned char> packed;
@@ -313,7 +385,8 @@ void zvr_cachedpicturefolder::loadFrame(int32_t frame, int32_t) {
     for (uint32_t y = 0; y < h; ++y) std::memcpy(packed.data() + y * row, bits + static_cast<std::size_t>(y) * pitch, row);
     bits = packed.data();
   }
-  slot->setData(bits, static_cast<int32_t>(frame_bytes), frameformat_bgra);
+  if (stop.load()) return;
+  slot.setData(bits, static_cast<int32_t>(frame_bytes), frameformat_bgra);
 }
 
 void zvr_cachedpicturefolder::get_texture(uint32_t& frame_texture, const zvr_wptr<zvr_widget>& clip, int32_t) {

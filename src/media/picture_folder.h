@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -9,6 +10,7 @@
 #include <wx/dir.h>
 #include <wx/string.h>
 
+#include "media/latest_frame_worker.h"
 #include "media/pooled_media.h"
 
 // The files of a numbered sequence around one of them (shot_0001.png,
@@ -51,7 +53,8 @@ class zvr_traverser : public wxDirTraverser {
 // A numbered picture sequence played as a movie: frame n is the n-th file in
 // the order of the running number, 25 frames per second unless the
 // compression settings choose another rate. Frames are decoded on demand
-// into frame slots (on the main thread for drawing and on the cache writer's
+// into frame slots (on the main thread for drawing, by the folder's own
+// thread for frames too large for the frame, and on the cache writer's
 // thread for compressing) and are never decoded once the cache is complete.
 // Every picture of another size than the first is scaled to the first's size.
 class zvr_cachedpicturefolder : public zvr_pooledmedia {
@@ -61,11 +64,15 @@ class zvr_cachedpicturefolder : public zvr_pooledmedia {
 
   int32_t get_type() const override;  // 1
   // Builds the frame list from the sequence around `name`, the chunk times,
-  // and the size from the first picture. Main thread.
+  // and the size from the first picture's header; a size whose decode
+  // alone would take more than all picture decodes may is refused (ME016).
+  // Main thread.
   bool openVerifyInit(const wxString& name) override;
   // Decodes one frame into its slot unless it holds one already; a picture
   // that cannot be decoded leaves the slot empty (reported once). Main thread
-  // and the cache writer's thread. The look-ahead is not read.
+  // and the cache writer's thread; on the main thread a large frame is
+  // decoded by the folder's own thread and its slot stays empty meanwhile.
+  // The look-ahead is not read.
   void loadFrame(int32_t frame, int32_t lookahead) override;
   // The frame decoded when needed, then the pooled upload. The speed is not
   // passed on. Main thread, GL current.
@@ -84,9 +91,18 @@ class zvr_cachedpicturefolder : public zvr_pooledmedia {
   std::map<int32_t, int64_t> chunk_times;
 
  private:
+  // Decodes the slot's frame unless it holds one; `off_frame`: the caller
+  // may wait for a large decode, which the frame thread hands to
+  // large_frames_ instead. `stop` ends a wait for the decode budget.
+  void load_frame(zvr_cachedmediaframe& slot, bool off_frame, const std::atomic<bool>& stop);
+  void load_large_frame(int32_t frame, const std::atomic<bool>& stop);
+  void report_once(std::set<int32_t>& reported, int32_t frame, const wxString& message, bool error);
+
   // Frames already reported as rescaled or not decodable; under decoding_mutex().
   std::set<int32_t> reported_rescaled;
   std::set<int32_t> reported_undecodable;
+  // Last: it works on the members above and is joined before they go.
+  t_latest_frame_worker large_frames_;
 };
 
 // Makes picture folders part of the program: fills media_kinds().picture_folder

@@ -25,6 +25,7 @@
 #include "oscdump_listener.h"
 #include "show/layer.h"
 #include "media/cached_media.h"
+#include "media/media_kinds.h"
 #include "preload/preload_bank.h"
 #include "preload/preload_clip.h"
 #include "clips/clip.h"
@@ -204,6 +205,82 @@ TEST_F(PictureBoundsProgram, FourHugePicturesNamedAtOnceDecodeWithinTheSharedBud
   // The budget (1.5 GiB) and the program's own growth meanwhile; four
   // decodes side by side would take 3.7 GB.
   EXPECT_LT(peak_rise_kb, 2L * 1024 * 1024) << "peak rose by " << peak_rise_kb / 1024 << " MB";
+}
+
+// A picture folder of four frames of 16000 x 16000: one frame's decode
+// alone would take more than all picture decodes may, so the folder is
+// refused by its first frame's header, nothing decoded, and the place keeps
+// its picture.
+TEST_F(PictureBoundsProgram, AFolderOfFourHugeFramesIsRefusedByItsHeaderAndThePlaceKeepsItsPicture) {
+  const std::string folder = zvr_test::scratch_directory() + "huge-folder/";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  const std::vector<uint8_t> huge = zvr_test::solid_png(16000, 16000, 8, 2, {200, 40, 40});
+  for (const char* n : {"0001", "0002", "0003", "0004"})
+    ASSERT_TRUE(zvr_test::write_bytes(folder + "huge_" + n + ".png", huge));
+  const wxString green = zvr_test::write_still("huge-folder-green", {40, 200, 60}, 16, 12);
+  ASSERT_FALSE(green.empty());
+  ASSERT_NE(zvr_preloadbank::instance, nullptr);
+  zvr_preloadbank& bank = *zvr_preloadbank::instance;
+  ASSERT_TRUE(send_osc("/zvr/preload/1 s '" + std::string(green.utf8_str()) + "'"));
+  ASSERT_TRUE(frames_until([&] {
+    const zvr_preloadclip* place = bank.get_clip(0).get();
+    return place && place->media;
+  }));
+  const zvr_cached_media* const had = bank.get_clip(0)->media;
+
+  zvr_test::log_capture log;
+  ASSERT_TRUE(reset_peak());
+  const long before_kb = status_kb("VmRSS");
+  ASSERT_GT(before_kb, 0);
+  const int32_t first_frame = frame_counter;
+  const std::string first = folder + "huge_0001.png";
+  ASSERT_TRUE(send_osc("/zvr/preload/1 s '" + first + "'"));
+  // 16000 x 16000 at 3 bytes, beside its 32-bit form and the frame's copy.
+  const std::string message = "ME016: Picture refused: " + first +
+                              ": decoding it takes 1954 MB, more than the 1536 MB all pictures decoding at once may take";
+  EXPECT_TRUE(frames_until([&] { return log.contains(message); })) << [&] {
+    std::string seen;
+    for (const zvr_test::log_record& r : log.records()) seen += "\n" + r.text;
+    return seen;
+  }();
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame());
+  EXPECT_GT(frame_counter - first_frame, 10);
+  const long peak_rise_kb = status_kb("VmHWM") - before_kb;
+  EXPECT_LT(peak_rise_kb, zvr_test::refused_request_peak_kb) << "peak rose by " << peak_rise_kb << " kB";
+  EXPECT_EQ(bank.get_clip(0)->media, had) << "the place keeps its picture";
+}
+
+// Frames of a picture folder too large to decode within a frame are
+// decoded by the folder's own thread: the frames go on meanwhile, and the
+// picture shows once decoded.
+TEST_F(PictureBoundsProgram, LargeFramesOfAFolderDecodeOffTheFrameAndShow) {
+  const std::string folder = zvr_test::scratch_directory() + "large-folder/";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  // 288 MB to decode each.
+  const std::vector<uint8_t> large = zvr_test::solid_png(6000, 6000, 8, 2, {200, 40, 40});
+  for (const char* n : {"0001", "0002", "0003", "0004"})
+    ASSERT_TRUE(zvr_test::write_bytes(folder + "large_" + n + ".png", large));
+  ASSERT_NE(zvr_preloadbank::instance, nullptr);
+  zvr_preloadbank& bank = *zvr_preloadbank::instance;
+  zvr_test::log_capture log;
+  ASSERT_TRUE(send_osc("/zvr/preload/1 s '" + folder + "large_0001.png'"));
+  ASSERT_TRUE(send_osc("/zvr/preload/1/trigger f 1"));
+  ASSERT_TRUE(frames_until([&] {
+    const zvr_preloadclip* place = bank.get_clip(0).get();
+    return place && place->media && place->media->get_type() == media_kind::picture_folder;
+  })) << "opened as a picture folder";
+  // Decoded within the frame that asked, the picture would show at once.
+  const int32_t opened = frame_counter;
+  const auto started = std::chrono::steady_clock::now();
+  while (!near_rgb(output_centre(), {200, 40, 40}, 24) && std::chrono::steady_clock::now() - started < std::chrono::seconds(120)) {
+    ASSERT_TRUE(frame());
+    zvr_test::pump_events(5);
+  }
+  ASSERT_TRUE(near_rgb(output_centre(), {200, 40, 40}, 24))
+      << output_centre()[0] << " " << output_centre()[1] << " " << output_centre()[2];
+  EXPECT_GE(frame_counter - opened, 3) << "frames while the first frame decoded";
+  EXPECT_FALSE(log.contains("ME016")) << "within the budget";
+  ASSERT_TRUE(send_osc("/zvr/preload/1/trigger f 0"));
 }
 
 // Preload places over OSC with the replies heard by oscdump.

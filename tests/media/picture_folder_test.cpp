@@ -375,6 +375,31 @@ TEST_F(PictureFolderTest, FramesDecodeOnTheWriterThreadWhileTheMainThreadDraws) 
   for (int i = 0; i < 40; ++i) EXPECT_FALSE(folder.get_frame(i)->is_empty());
 }
 
+// A frame too large to decode within a frame is decoded by the folder's
+// own thread: the frame that asks gets the placeholder, a later one the
+// picture; a folder going away during such a decode waits for it.
+TEST_F(PictureFolderTest, ALargeFrameIsDecodedOffTheAskingThread) {
+  // 3000 x 3000: 72 MB to decode.
+  const std::string at = sequence("large", 3, 3000, 3000);
+  clip_widget clip;
+  {
+    zvr_cachedpicturefolder folder;
+    ASSERT_TRUE(folder.openVerifyInit(wxString::FromUTF8(at + "shot_0001.png"))) << folder.error_text;
+    EXPECT_EQ(texture(folder, 0, &clip), pool::default_texture) << "not decoded within the asking frame";
+    uint32_t t = pool::default_texture;
+    const auto started = std::chrono::steady_clock::now();
+    while (t == pool::default_texture && std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      t = texture(folder, 0, &clip);
+    }
+    ASSERT_NE(t, pool::default_texture);
+    expect_colour(texel(t, 3000, 3000), frame_colour(0));
+  }
+  zvr_cachedpicturefolder leaving;
+  ASSERT_TRUE(leaving.openVerifyInit(wxString::FromUTF8(at + "shot_0001.png"))) << leaving.error_text;
+  texture(leaving, 1, &clip);
+}
+
 // The factory's question goes through the modal-answer seam, and the stored
 // answer (or a preset one) decides without asking.
 TEST_F(PictureFolderTest, FactoryOpensANumberedPictureAsAFolderWhenTheOperatorAgrees) {
