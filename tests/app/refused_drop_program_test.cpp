@@ -131,8 +131,8 @@ TEST_F(RefusedDropProgram, AFileOfNoKnownKindOrAPictureRefusedByItsBoundsIsToldI
       wxTheApp->ProcessIdle();
       std::string shown;
       for (const std::string& s : boxes.seen) shown += "\n  " + s;
-      ASSERT_EQ(boxes.seen.size(), 1u) << "boxes:" << shown;
-      EXPECT_NE(boxes.seen.front().find(file.told), std::string::npos) << boxes.seen.front();
+      EXPECT_EQ(boxes.seen.size(), 1u) << "boxes:" << shown;
+      if (!boxes.seen.empty()) EXPECT_NE(boxes.seen.front().find(file.told), std::string::npos) << boxes.seen.front();
     }
 }
 
