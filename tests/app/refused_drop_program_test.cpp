@@ -126,8 +126,13 @@ TEST_F(RefusedDropProgram, AFileOfNoKnownKindOrAPictureRefusedByItsBoundsIsToldI
       ASSERT_NE(w, nullptr);
       box_watch boxes;
       drop_on(*w, file.path);
-      // The bank opens its places from its load queue, frame by frame.
-      for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame());
+      // The bank opens its places from its load queue, frame by frame; a
+      // second box would follow the first within the same open.
+      EXPECT_TRUE(frames_until([&] {
+        wxTheApp->ProcessIdle();
+        return bank->load_queue.empty() && !boxes.seen.empty();
+      })) << "told";
+      for (int i = 0; i < 5; ++i) ASSERT_TRUE(frame());
       wxTheApp->ProcessIdle();
       std::string shown;
       for (const std::string& s : boxes.seen) shown += "\n  " + s;

@@ -1,7 +1,8 @@
 // The DMX grabber dialog as "Define Fixture" opens it over the running
 // program: every channel number of its preview grid reads whole from the
 // screen, its ink as wide as the grid's font draws it, inside its cell, and
-// the 32 columns lie within the dialog.
+// the 32 columns lie within the dialog. Read from the screen: it runs alone
+// (Real), so no other test's window lies over the dialog.
 #include <gtest/gtest.h>
 
 #include <wx/dcclient.h>
@@ -30,7 +31,7 @@ wxGrid* grid_of(wxWindow& dialog) {
   return nullptr;
 }
 
-class DmxGrabberGridProgram : public zvr_test::program_test {
+class RealDmxGrabberGrid : public zvr_test::program_test {
  protected:
   void SetUp() override {
     program_test::SetUp();
@@ -40,7 +41,7 @@ class DmxGrabberGridProgram : public zvr_test::program_test {
   }
 };
 
-TEST_F(DmxGrabberGridProgram, EveryChannelNumberReadsWholeInItsCell) {
+TEST_F(RealDmxGrabberGrid, EveryChannelNumberReadsWholeInItsCell) {
   zvr_keystone2grabber_dmx grabber;
   zvr_modal_answers::clear();
   zvr_dialogdmxgrabber* dialog = nullptr;
