@@ -55,12 +55,14 @@ TEST_F(RealDmxGrabberGrid, EveryChannelNumberReadsWholeInItsCell) {
         dialog = mapped_top_level<zvr_dialogdmxgrabber>();
         return dialog != nullptr;
       },
-      [&] { return ++waited > 5; },  // painted
+      // Read back until the grid shows every number whole, or for a few
+      // seconds: a loaded machine may paint the dialog late.
       [&] {
+        dialog->Update();
         const unsigned long window = zvr_test::x_window_titled(dialog->GetTitle().utf8_string());
-        return window != 0 && zvr_test::capture_window(window, picture, why);
-      },
-      [&] {
+        if (window == 0 || !zvr_test::capture_window(window, picture, why)) return false;
+        cut.clear();
+        checked = 0;
         wxGrid* grid = grid_of(*dialog);
         if (!grid) {
           cut = "no grid";
@@ -105,7 +107,7 @@ TEST_F(RealDmxGrabberGrid, EveryChannelNumberReadsWholeInItsCell) {
                    " wide; ";
           }
         }
-        return true;
+        return cut.empty() || ++waited > 60;
       },
       [&] {
         dialog->EndModal(wxID_CANCEL);
