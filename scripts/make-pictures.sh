@@ -22,13 +22,14 @@ fi
 # Rectangles are given as the controls name them, y counted from the
 # picture's bottom row (the texture's first row).
 skin="$res/skin/default_skin.png"
-if [ ! -s "$skin" ]; then
-  mkdir -p "$res/skin"
-  # rect X1 Y1 X2 Y2: the draw primitive for that rectangle, y turned top-down.
-  rect() { echo "rectangle $1,$((512 - $4)) $(($3 - 1)),$((511 - $2))"; }
-  # pt X Y: one point, y turned top-down.
-  pt() { echo "$1,$((511 - $2))"; }
-  "$convert_cmd" -size 512x512 xc:none \
+# The drawing's own digest beside the picture: a skin drawn by an older
+# script is drawn again, so a new rectangle reaches every tree.
+skin_drawn="$res/skin/.default_skin.drawn"
+# rect X1 Y1 X2 Y2: the draw primitive for that rectangle, y turned top-down.
+rect() { echo "rectangle $1,$((512 - $4)) $(($3 - 1)),$((511 - $2))"; }
+# pt X Y: one point, y turned top-down.
+pt() { echo "$1,$((511 - $2))"; }
+skin_drawing=(-size 512x512 xc:none \
     -fill '#3a3f46' -draw "$(rect 0 0 15 15)" \
     -stroke '#c8ced6' -strokewidth 1 \
     -draw "line $(pt 3 1) $(pt 13 11)" -draw "line $(pt 7 1) $(pt 13 7)" -draw "line $(pt 11 1) $(pt 13 3)" \
@@ -57,7 +58,17 @@ if [ ! -s "$skin" ]; then
     -fill '#d8dde3' -draw "$(rect 318 80 332 102)" -draw "polygon $(pt 332 80) $(pt 348 70) $(pt 348 112) $(pt 332 102)" \
     -stroke '#d8dde3' -strokewidth 4 -fill none -draw "arc $(pt 344 104) $(pt 364 78) 300,60" \
     -stroke none \
-    -type TrueColorAlpha PNG32:"$skin"
+    -fill '#3a3f46' -draw "$(rect 84 0 114 15)" -fill '#22262b' -draw "$(rect 98 0 100 15)" \
+    -fill '#d8dde3' \
+    -draw "polygon $(pt 89 10) $(pt 93 10) $(pt 91 14)" -draw "polygon $(pt 89 4) $(pt 93 4) $(pt 91 0)" \
+    -draw "polygon $(pt 88 5) $(pt 88 9) $(pt 84 7)" -draw "polygon $(pt 94 5) $(pt 94 9) $(pt 97 7)" \
+    -draw "polygon $(pt 102 9) $(pt 112 9) $(pt 107 14)" -draw "polygon $(pt 102 5) $(pt 112 5) $(pt 107 0)" \
+    -type TrueColorAlpha)
+skin_digest=$(printf '%s\n' "${skin_drawing[@]}" | sha1sum | cut -d' ' -f1)
+if [ ! -s "$skin" ] || [ "$(cat "$skin_drawn" 2>/dev/null)" != "$skin_digest" ]; then
+  mkdir -p "$res/skin"
+  "$convert_cmd" "${skin_drawing[@]}" PNG32:"$skin"
+  echo "$skin_digest" >"$skin_drawn"
 fi
 
 # The keystone helper pictures: a raster per size folder, every name in

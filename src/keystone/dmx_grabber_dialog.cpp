@@ -1,8 +1,12 @@
 #include "keystone/dmx_grabber_dialog.h"
 
 #include <tinyxml.h>
+
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/dcclient.h>
 #include <wx/filedlg.h>
 #include <wx/grid.h>
 #include <wx/intl.h>
@@ -23,6 +27,8 @@ namespace {
 enum : int { id_x = 7000, id_y = 7003, id_start = 7006, id_load = 7009, id_save = 7012, id_before = 7015,
              id_type = 7018, id_after = 7021 };
 constexpr int rows = 16, columns = 32;
+constexpr int cell_size = 20;     // pixels, while the numbers fit in it
+constexpr int number_margin = 6;  // pixels beside a number, both sides together
 
 }  // namespace
 
@@ -50,8 +56,8 @@ zvr_dialogdmxgrabber::zvr_dialogdmxgrabber(wxWindow* parent, zvr_fixture& fixtur
   grid_->SetGridLineColour(wxColour(16, 16, 16));
   grid_->SetLabelBackgroundColour(*wxWHITE);
   grid_->SetDefaultCellAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
-  grid_->SetDefaultColSize(20);
-  grid_->SetDefaultRowSize(20);
+  grid_->SetDefaultColSize(cell_size);
+  grid_->SetDefaultRowSize(cell_size);
   grid_->SetRowLabelSize(0);
   grid_->SetColLabelSize(0);
 
@@ -89,6 +95,7 @@ zvr_dialogdmxgrabber::zvr_dialogdmxgrabber(wxWindow* parent, zvr_fixture& fixtur
   top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_CENTER, 5);
   SetSizer(top);
   Layout();
+  fit_cells_to_numbers();
   Centre();
 
   Bind(wxEVT_SPINCTRL, &zvr_dialogdmxgrabber::on_spin, this);
@@ -99,6 +106,27 @@ zvr_dialogdmxgrabber::zvr_dialogdmxgrabber(wxWindow* parent, zvr_fixture& fixtur
 }
 
 zvr_dialogdmxgrabber::~zvr_dialogdmxgrabber() = default;
+
+void zvr_dialogdmxgrabber::fit_cells_to_numbers() {
+  wxClientDC dc(grid_->GetGridWindow());
+  dc.SetFont(grid_->GetDefaultCellFont());
+  wxCoord widest = 0, highest = 0;
+  for (int channel = 1; channel <= rows * columns; ++channel) {
+    wxCoord w = 0, h = 0;
+    dc.GetTextExtent(wxString::Format("%d", channel), &w, &h);
+    widest = std::max(widest, w);
+    highest = std::max(highest, h);
+  }
+  const int row_height = std::max(cell_size, static_cast<int>(highest) + 4);
+  if (row_height != cell_size) grid_->SetDefaultRowSize(row_height, true);
+  const int needed = static_cast<int>(widest) + number_margin;
+  if (needed <= cell_size) return;
+  // Three digits do not fit the small cells in this font: the columns share
+  // the width the preview has, and are never narrower than a number.
+  const int room = grid_->GetClientSize().GetWidth() / columns;
+  grid_->SetDefaultColSize(std::max(needed, room), true);
+  Layout();
+}
 
 t_dmx_layout zvr_dialogdmxgrabber::layout() const {
   t_dmx_layout l;

@@ -43,6 +43,8 @@ class zvr_dialogdmxgrabber : public wxDialog {
   void on_choice(wxCommandEvent& event);
   void on_load(wxCommandEvent& event);
   void on_save(wxCommandEvent& event);
+  // Cells wide and high enough for every channel number in the grid's font.
+  void fit_cells_to_numbers();
 
   zvr_fixture& fixture_;
   wxSpinCtrl* size_x_ = nullptr;

@@ -42,9 +42,10 @@ bool zvr_playlistitem::drop_files(const std::set<wxString>& files) {
       const zvr_wptr<zvr_preloadclip> clip = bank->get_clip(place);
       if (!clip) break;
       clip->open_media(file, preload_reset);
-      // A file that opens as nothing would leave a cell triggering an empty place.
+      // A file that opens as nothing would leave a cell triggering an empty
+      // place. The cache has told the operator why: the log only.
       if (!clip->media) {
-        log_error(wxString("Cannot open dropped media: ") + file);
+        log_info_text(wxString("Cannot open dropped media: ") + file);
         continue;
       }
       cell->set_type(playlistitem_trigger);

@@ -258,8 +258,10 @@ void zvr_preloadclip::open_media(const wxString& file_name, t_preload_reset_poli
   if (!empties && g_globalmediacache) opened = g_globalmediacache->get_media(file_name, false, false);
   // A medium that does not open (refused, unreadable, missing) leaves the
   // place as it was: its launch must not bring up what was never there.
+  // The cache has told the operator why already; a second box for the same
+  // file would only be clicked away, so this goes to the log.
   if (!opened && !empties) {
-    log_error(wxString::Format("PC004: Preload %d keeps what it had: %s does not open", place_index + 1, file_name));
+    log_info_text(wxString::Format("PC004: Preload %d keeps what it had: %s does not open", place_index + 1, file_name));
     return;
   }
   if (reset) clear();
