@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/text_buttons.h"
+#include "core/rect4f.h"
 #include "output_pictures.h"
 #include "widgets/text_renderer.h"
 
@@ -29,13 +30,8 @@ bool lit(const t_rgb& p) { return std::min({p[0], p[1], p[2]}) > 150; }
   const double width = g_glfont->drawn_width(size, text);
   if (width < 0.0 || width > room)
     return ::testing::AssertionFailure() << '"' << text << "\" is " << width << " pixels wide in " << room;
-  // The rightmost white column of the button: past the pen position of the
-  // last letter when that letter is on the screen.
-  int rightmost = -1;
-  const int top = canvas.GetHeight() - static_cast<int>(r.y2), bottom = canvas.GetHeight() - static_cast<int>(r.y1);
-  for (int x = std::max(0, static_cast<int>(r.x1)); x < std::min(canvas.GetWidth(), static_cast<int>(r.x2)); ++x)
-    for (int y = std::max(0, top); y < std::min(canvas.GetHeight(), bottom); ++y)
-      if (lit(pixel(canvas, x, y))) rightmost = x;
+  // Past the pen position of the last letter when that letter is on the screen.
+  const int rightmost = rightmost_letter_column(canvas, r);
   if (button.alignment == 0) {
     const double last_pen = r.x1 + 7.0 + g_glfont->drawn_width(size, text.Left(text.length() - 1));
     if (rightmost < last_pen)
@@ -45,6 +41,15 @@ bool lit(const t_rgb& p) { return std::min({p[0], p[1], p[2]}) > 150; }
     return ::testing::AssertionFailure() << '"' << text << "\": no letters on the screen";
   }
   return ::testing::AssertionSuccess();
+}
+
+int rightmost_letter_column(const wxImage& canvas, const t_rect4f& box) {
+  int rightmost = -1;
+  const int top = canvas.GetHeight() - static_cast<int>(box.y2), bottom = canvas.GetHeight() - static_cast<int>(box.y1);
+  for (int x = std::max(0, static_cast<int>(box.x1)); x < std::min(canvas.GetWidth(), static_cast<int>(box.x2)); ++x)
+    for (int y = std::max(0, top); y < std::min(canvas.GetHeight(), bottom); ++y)
+      if (lit(pixel(canvas, x, y))) rightmost = x;
+  return rightmost;
 }
 
 }  // namespace zvr_test

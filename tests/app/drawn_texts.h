@@ -4,6 +4,7 @@
 #include <wx/image.h>
 
 class zvr_textbutton;
+struct t_rect4f;
 
 namespace zvr_test {
 
@@ -11,5 +12,9 @@ namespace zvr_test {
 // captured, origin top left): not cut, by the font's own metrics, and its
 // white letters reach to the last one, inside the button.
 ::testing::AssertionResult shown_whole(const zvr_textbutton& button, const wxImage& canvas);
+
+// The rightmost column of white letters inside `box` (canvas pixels, origin
+// bottom left) of the captured canvas; -1 without any.
+int rightmost_letter_column(const wxImage& canvas, const t_rect4f& box);
 
 }  // namespace zvr_test
