@@ -12,6 +12,9 @@ namespace zvr_test {
 // captured, origin top left): not cut, by the font's own metrics, and its
 // white letters reach to the last one, inside the button.
 ::testing::AssertionResult shown_whole(const zvr_textbutton& button, const wxImage& canvas);
+// As shown_whole where the text fits the button by the font's own metrics;
+// where it does not, the start shown with ".." fits and is on the screen.
+::testing::AssertionResult shown_fitted(const zvr_textbutton& button, const wxImage& canvas);
 
 // The rightmost column of white letters inside `box` (canvas pixels, origin
 // bottom left) of the captured canvas; -1 without any.
