@@ -166,6 +166,9 @@ void zvr_cellpropertyeditor::build() {
   property_label->font_size = 18;
   property_label->text = wxString();
   property_label->press_feedback = false;
+  // One button paints every label: its text is the last one painted, not
+  // the one under the pointer, so the status line gets its empty hover text.
+  property_label->status_shows_label = true;
   create(io_command_button);
   create(dmx_channel_control, 0);
   create(dmx_value_control, 0);

@@ -286,6 +286,7 @@ TEST_F(RealCellPropertyEditor, EachControlPutsItsHoverTextOnTheStatusLine) {
     std::function<zvr_widget&()> control;
     const char* hover;
     std::function<void(zvr_playlistitem&)> setup;
+    float at = 0.5f;  // of the control's width; -0.5 is on the label left of it, as wide
   };
   const auto none = [](zvr_playlistitem&) {};
   const auto rehearsal = [this](zvr_playlistitem&) { playlist_->rehearsal_switch.setValue(1.0f); };
@@ -321,9 +322,12 @@ TEST_F(RealCellPropertyEditor, EachControlPutsItsHoverTextOnTheStatusLine) {
        none},
       {playlistitem_send_dmx, []() -> zvr_widget& { return *ed::dmx_channel_control; }, "DMX Channel", none},
       {playlistitem_send_dmx, []() -> zvr_widget& { return *ed::dmx_value_control; }, "DMX Value", none},
+
       {playlistitem_send_midi, []() -> zvr_widget& { return *ed::midi_device_control; }, "MIDI Device", none},
       {playlistitem_send_midi, []() -> zvr_widget& { return *ed::midi_channel_control; }, "MIDI Channel", none},
       {playlistitem_send_midi, []() -> zvr_widget& { return *ed::midi_value_control; }, "MIDI Value", none},
+      // A label has none; "Channel:" is not the label painted last.
+      {playlistitem_send_midi, []() -> zvr_widget& { return *ed::midi_channel_control; }, "", none, -0.5f},
       {playlistitem_timeline, []() -> zvr_widget& { return *ed::timeline_receiver_button; },
        "Receiver for the timeline", none},
       {playlistitem_timeline, []() -> zvr_widget& { return *ed::timeline_loop_toggle; }, "Loop the timeline", none},
@@ -353,7 +357,7 @@ TEST_F(RealCellPropertyEditor, EachControlPutsItsHoverTextOnTheStatusLine) {
       continue;
     }
     // Right of the corner where the status line shows the frame rate instead.
-    const wxPoint at = screen_point_of(control, 0.5f, 0.5f);
+    const wxPoint at = screen_point_of(control, c.at, 0.5f);
     const wxString want = wxString("[ ") + c.hover + " ]";
     ASSERT_TRUE(move_to(at) && frame() && frame());
     EXPECT_EQ(panel->status_button.text.utf8_string(), want.utf8_string());
