@@ -24,8 +24,9 @@ zvr_textbutton::~zvr_textbutton() = default;
 
 void zvr_textbutton::on_mouse(const t_widget_mouse_event& event) {
   zvr_button::on_mouse(event);
-  // The status line shows the whole label while the pointer moves over it.
-  if (event.kind == -2 && zvr_status_line_available()) zvr_status_line_info(text);
+  // The status line shows the whole text while the pointer moves over it,
+  // or the hover text, which the base has put there already.
+  if (event.kind == -2 && !status_shows_label && zvr_status_line_available()) zvr_status_line_info(text);
 }
 
 wxString zvr_textbutton::fitted_label(const wxString& label, int budget, int32_t scroll_ms) {

@@ -34,6 +34,9 @@ class zvr_textbutton : public virtual zvr_button {
   // The text keeps font_size in a low button too (else 14 there).
   bool keep_font_size = false;
   wxString text;
+  // The label is the button's hover text: the status line shows it in place
+  // of the text while the pointer moves over the button.
+  bool status_shows_label = false;
   bool scrolling = false;  // recomputed on every draw
   int32_t alignment = 0;   // 0 left, 1 centred, 2 right
 

@@ -84,15 +84,15 @@ constexpr t_builtin_name k_builtins[] = {
     {"framecounter_environment", 13},
 };
 
-// Slider and colour annotations: the inner text with "x" standing for the
-// decimal point, split into the kind, the label and `numbers` numbers.
+// Slider and colour annotations: the inner text split into the kind, the
+// label and `numbers` numbers, in which "x" stands for the decimal point.
+// The label is taken as written: "Mix" stays "Mix".
 bool read_widget_annotation(const wxString& inner, const char* kind_word, size_t numbers,
                             const wxString& effect_name, zvr_effect_parameter& parameter,
                             wxString& error) {
-  wxString text = inner;
-  text.Replace("x", ".");
-  const std::vector<wxString> pieces = split_keep_empty(text, '_');
+  std::vector<wxString> pieces = split_keep_empty(inner, '_');
   if (pieces.size() != 2 + numbers) return false;
+  for (size_t i = 2; i < pieces.size(); ++i) pieces[i].Replace("x", ".");
   if (!pieces[0].IsSameAs(kind_word, false)) {
     error += "unknown effect widget type (token,fx name) " + pieces[0] + "," + effect_name;
     return false;

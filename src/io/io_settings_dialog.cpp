@@ -142,6 +142,9 @@ zvr_IOdialog::zvr_IOdialog(wxWindow* parent, wxWindowID window_id, const wxStrin
 
   device_choice->SetSelection(0);
   button_learn->SetMinSize(wxSize(100, -1));
+  // Room for a letter's key text with both modifiers, by the field's own font.
+  key_field->SetMinSize(
+      wxSize(key_field->GetSizeFromTextSize(key_field->GetTextExtent("(shift+)(ctrl+)a").GetWidth()).GetWidth(), -1));
   button_learn->SetToolTip(tr("Press Button to Learn"));
   suggestion_choice->SetToolTip(tr("Event suggestions"));
   // The editor enables both for a device with more than one map.

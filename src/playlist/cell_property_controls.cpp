@@ -99,9 +99,21 @@ void set_width(const zvr_wptr<T>& control, float width) {
   control->set_x2(width);
 }
 
+// The hover text is the control's label; a text button shows it on the
+// status line in place of its text, and so does a choice's shown text.
+void set_hover_of(zvr_widget& control, const wxString& text) { control.set_label(text); }
+void set_hover_of(zvr_textbutton& control, const wxString& text) {
+  control.set_label(text);
+  control.status_shows_label = true;
+}
+void set_hover_of(zvr_choice2& control, const wxString& text) {
+  control.set_label(text);
+  set_hover_of(control.shown_text, text);
+}
+
 template <class T>
 void set_hover(const zvr_wptr<T>& control, const char* text) {
-  control->set_label(wxGetTranslation(text));
+  set_hover_of(*control, wxGetTranslation(text));
 }
 
 void fill(wxArrayString& list, std::initializer_list<const char*> entries) {
@@ -154,6 +166,9 @@ void zvr_cellpropertyeditor::build() {
   property_label->font_size = 18;
   property_label->text = wxString();
   property_label->press_feedback = false;
+  // One button paints every label: its text is the last one painted, not
+  // the one under the pointer, so the status line gets its empty hover text.
+  property_label->status_shows_label = true;
   create(io_command_button);
   create(dmx_channel_control, 0);
   create(dmx_value_control, 0);

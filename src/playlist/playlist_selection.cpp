@@ -93,8 +93,9 @@ void load_preload_index(const zvr_playlistitem& cell) {
   set_range_keep(c, 1, std::max(ed::max_preload_index, places), 1);
 }
 
-// Date and time texts as the editor shows them; an unset date shows nothing.
-wxString date_text(const wxDateTime& date) { return date.IsValid() ? date.Format() : wxString(); }
+// Date and time texts as the editor shows them: the date in the locale's
+// date format, as the date dialog leaves it; an unset date shows nothing.
+wxString date_text(const wxDateTime& date) { return date.IsValid() ? date.FormatDate() : wxString(); }
 wxString time_text(int64_t ms) { return wxTimeSpan::Milliseconds(wxLongLong(ms)).Format(); }
 
 // The types that are edited one cell at a time.

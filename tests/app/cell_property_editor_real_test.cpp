@@ -6,11 +6,14 @@
 
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/datetime.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/gl_canvas.h"
 #include "app/main_frame.h"
@@ -21,8 +24,10 @@
 #include "controls/integer_control.h"
 #include "controls/integer_control_dialog.h"
 #include "controls/integer_field.h"
+#include "controls/lower_left_panel.h"
 #include "controls/panel.h"
 #include "controls/text_buttons.h"
+#include "drawn_texts.h"
 #include "io/timer_dialogs.h"
 #include "modal_steps.h"
 #include "output_pictures.h"
@@ -270,6 +275,114 @@ TEST_F(RealCellPropertyEditor, ClearPlaylistEmptiesTheCueDisplays) {
   EXPECT_EQ(grid().current_cue, 0);
   EXPECT_NE(playlist_->running_cue_title.text, "Opening");
   EXPECT_EQ(playlist_->next_cue_title.text, grid().cue_title(0));
+}
+
+// Each control of the editor that has a hover text puts it on the status
+// line when the real pointer moves over it, and the status line shows it
+// on the screen, whole where it fits.
+TEST_F(RealCellPropertyEditor, EachControlPutsItsHoverTextOnTheStatusLine) {
+  struct hover_case {
+    int32_t type;
+    std::function<zvr_widget&()> control;
+    const char* hover;
+    std::function<void(zvr_playlistitem&)> setup;
+    float at = 0.5f;  // of the control's width; -0.5 is on the label left of it, as wide
+  };
+  const auto none = [](zvr_playlistitem&) {};
+  const auto rehearsal = [this](zvr_playlistitem&) { playlist_->rehearsal_switch.setValue(1.0f); };
+  const std::vector<hover_case> cases = {
+      {playlistitem_trigger, []() -> zvr_widget& { return *ed::preload_index_control; },
+       "The index of the preload triggered by this cell", none},
+      {playlistitem_trigger, []() -> zvr_widget& { return *ed::start_delay_control; },
+       "The start delay for the clip media", none},
+      {playlistitem_trigger, []() -> zvr_widget& { return *ed::fade_in_control; },
+       "The fade in time for the clip media", none},
+      {playlistitem_trigger, []() -> zvr_widget& { return *ed::fade_out_control; },
+       "The fade out time for the clip media", none},
+      {playlistitem_trigger, []() -> zvr_widget& { return *ed::repeat_count_control; }, "Repeat the playback",
+       [](zvr_playlistitem& c) { c.ClipTriggerMode = "auto"; }},
+      {playlistitem_trigger, []() -> zvr_widget& { return *ed::title_text_button; }, "Title Text",
+       [](zvr_playlistitem& c) {
+         c.PreloadTriggerTextOrMedia = "text";
+         c.PreloadTitleTextString = "Hello";
+       }},
+      {playlistitem_trigger, []() -> zvr_widget& { return *ed::rehearsal_in_control; },
+       "The rehearsal in time for the clip media", rehearsal},
+      {playlistitem_trigger, []() -> zvr_widget& { return *ed::rehearsal_out_control; },
+       "The rehearsal out time for the clip media", rehearsal},
+      {playlistitem_io_command, []() -> zvr_widget& { return *ed::io_command_button; }, "IO Command",
+       [](zvr_playlistitem& c) { c.IOCommand = "Keyboard a"; }},
+      {playlistitem_load_keystone, []() -> zvr_widget& { return *ed::keystone_file_button; }, "Keystone file to load",
+       none},
+      {playlistitem_time_condition, []() -> zvr_widget& { return *ed::condition_switch_choice; },
+       "Behaviour: choose either 'when' or 'until'", none},
+      {playlistitem_time_condition, []() -> zvr_widget& { return *ed::time_button; }, "Doubleclick to enter a time",
+       none},
+      {playlistitem_date_condition, []() -> zvr_widget& { return *ed::date_button; }, "Doubleclick to enter a date",
+       none},
+      {playlistitem_send_dmx, []() -> zvr_widget& { return *ed::dmx_channel_control; }, "DMX Channel", none},
+      {playlistitem_send_dmx, []() -> zvr_widget& { return *ed::dmx_value_control; }, "DMX Value", none},
+
+      {playlistitem_send_midi, []() -> zvr_widget& { return *ed::midi_device_control; }, "MIDI Device", none},
+      {playlistitem_send_midi, []() -> zvr_widget& { return *ed::midi_channel_control; }, "MIDI Channel", none},
+      {playlistitem_send_midi, []() -> zvr_widget& { return *ed::midi_value_control; }, "MIDI Value", none},
+      // A label has none; "Channel:" is not the label painted last.
+      {playlistitem_send_midi, []() -> zvr_widget& { return *ed::midi_channel_control; }, "", none, -0.5f},
+      {playlistitem_timeline, []() -> zvr_widget& { return *ed::timeline_receiver_button; },
+       "Receiver for the timeline", none},
+      {playlistitem_timeline, []() -> zvr_widget& { return *ed::timeline_loop_toggle; }, "Loop the timeline", none},
+      {playlistitem_timeline, []() -> zvr_widget& { return *ed::timeline_duration_control; },
+       "Duration for the timeline", none},
+      {playlistitem_timeline, []() -> zvr_widget& { return *ed::timeline_stop_behaviour_choice; },
+       "Stop behaviour for the timeline", none},
+      {playlistitem_timeline, []() -> zvr_widget& { return *ed::timeline_loop_behaviour_choice; }, "Loop behaviour",
+       none},
+      {playlistitem_stop_timeline, []() -> zvr_widget& { return *ed::timeline_stop_duration_control; },
+       "Duration to stop the timeline", none},
+  };
+  zvr_linksunten* panel = zvr_get_linksunten();
+  ASSERT_NE(panel, nullptr);
+  zvr_playlistitem& cell = *grid().get_item(0, 0);
+  for (const hover_case& c : cases) {
+    SCOPED_TRACE(c.hover);
+    cell.set_type(c.type);
+    c.setup(cell);
+    if (!edit(cell)) {
+      ADD_FAILURE() << "not edited";
+      continue;
+    }
+    zvr_widget& control = c.control();
+    if (control.screen_rect.x2 - control.screen_rect.x1 < 2.0f) {
+      ADD_FAILURE() << "not drawn";
+      continue;
+    }
+    // Right of the corner where the status line shows the frame rate instead.
+    const wxPoint at = screen_point_of(control, c.at, 0.5f);
+    const wxString want = wxString("[ ") + c.hover + " ]";
+    ASSERT_TRUE(move_to(at) && frame() && frame());
+    EXPECT_EQ(panel->status_button.text.utf8_string(), want.utf8_string());
+    wxImage canvas;
+    ASSERT_TRUE(capture_canvas(canvas));
+    // Whole where the status line has room for it by the font's own letters
+    // (the program font's have it for every hover text).
+    EXPECT_TRUE(zvr_test::shown_fitted(panel->status_button, canvas));
+  }
+}
+
+// A date condition shows its date whole, in the locale's date format with
+// its year, as the date dialog leaves it.
+TEST_F(RealCellPropertyEditor, TheDateButtonShowsTheWholeDate) {
+  zvr_playlistitem& cell = *grid().get_item(0, 0);
+  cell.set_type(playlistitem_date_condition);
+  const wxDateTime date(29, wxDateTime::Dec, 2026, 21, 30, 0);
+  cell.CondDateToken = date;
+  ASSERT_TRUE(edit(cell));
+  const zvr_textbutton& button = *ed::date_button;
+  EXPECT_EQ(button.text.utf8_string(), date.FormatDate().utf8_string());
+  EXPECT_NE(button.text.Find(date.Format("%y")), wxNOT_FOUND) << button.text << " has the year";
+  wxImage canvas;
+  ASSERT_TRUE(capture_canvas(canvas));
+  EXPECT_TRUE(zvr_test::shown_whole(button, canvas));
 }
 
 }  // namespace

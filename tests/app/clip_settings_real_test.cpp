@@ -9,6 +9,7 @@
 
 #include <wx/image.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,11 @@
 #include "app/menu_ids.h"
 #include "app/zvr_app.h"
 #include "clips/clip.h"
+#include "controls/extended_slider.h"
 #include "core/modal_answers.h"
+#include "drawn_texts.h"
+#include "effects/effect_manager.h"
+#include "effects_folder.h"
 #include "media/cached_pic.h"
 #include "media/globalmediacache.h"
 #include "output_pictures.h"
@@ -76,8 +81,8 @@ class RealClipSettings : public zvr_test::real_output_window_test {
     }
     return move_and_press(at) && release() && frame();
   }
-  // The effects page, slot 1's list opened and its "Invert" row clicked.
-  void choose_invert_in_first_slot(zvr_clip& clip) {
+  // The effects page, slot 1's list opened and the effect's row clicked.
+  void choose_invert_in_first_slot(zvr_clip& clip, const wxString& effect = "Invert") {
     ASSERT_TRUE(clip.effects_tab_button);
     ASSERT_TRUE(click(*clip.effects_tab_button));
     ASSERT_EQ(clip.active_tab, 22) << "the Effects tab";
@@ -88,12 +93,12 @@ class RealClipSettings : public zvr_test::real_output_window_test {
     ASSERT_TRUE(frame());
     zvr_textbutton* invert = nullptr;
     for (const zvr_wptr<zvr_textbutton>& row : slot.rows)
-      if (row && row->text == "Invert") invert = row.get();
-    ASSERT_NE(invert, nullptr) << "Invert among the rows shown";
+      if (row && row->text == effect) invert = row.get();
+    ASSERT_NE(invert, nullptr) << effect << " among the rows shown";
     ASSERT_TRUE(click(*invert));
     EXPECT_FALSE(slot.open);
     ASSERT_FALSE(clip.effect_names.empty());
-    EXPECT_EQ(clip.effect_names[0], "Invert");
+    EXPECT_EQ(clip.effect_names[0], effect);
   }
 };
 
@@ -176,6 +181,59 @@ TEST_F(RealClipSettings, APreloadPlacesSettingsShowTheClipPanelAndItsEffectReach
   ASSERT_TRUE(place.launched_layer) << "launched";
   wxImage picture;
   EXPECT_TRUE(frames_until_pixel(320, 180, k_inverted, picture)) << "the launched copy shows the effect";
+}
+
+// With an effect of its own beside none of the shipped ones, whose slider
+// is named "Six".
+class RealClipEffectSliders : public RealClipSettings {
+ protected:
+  void SetUp() override {
+    effects_ = std::make_unique<zvr_test::own_effects_folder>(false);
+    ASSERT_TRUE(zvr_test::make_shader_pack(effects_->path() / "Counting.fxpack",
+                                           "uniform float zvr_vertslider_Six_0_1_0x5_zvr;\n"
+                                           "void main() { gl_FragColor = vec4(zvr_vertslider_Six_0_1_0x5_zvr); }\n"));
+    RealClipSettings::SetUp();
+  }
+  std::unique_ptr<zvr_test::own_effects_folder> effects_;
+};
+
+// The slider of the effect chosen in a preload place's panel shows its
+// name whole on the screen: an "x" in a slider's name is a letter.
+TEST_F(RealClipEffectSliders, AnEffectSlidersNameShowsWhole) {
+  editor_instance->switch_tab(zvr_editor::preload_page);
+  zvr_preloadbank* bank = zvr_preloadbank::instance;
+  ASSERT_NE(bank, nullptr);
+  zvr_cached_media* medium = known_still();
+  ASSERT_NE(medium, nullptr);
+  bank->import_multiple_clips({medium->filename.GetFullPath()}, 0);
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+  zvr_preloadclip& place = *bank->get_clip(0);
+  ASSERT_TRUE(click(place));
+  ASSERT_TRUE(place.settings_open) << "a click on the tile opens its settings";
+  ASSERT_TRUE(frame());
+  choose_invert_in_first_slot(place, "Counting");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());
+
+  auto* slider = dynamic_cast<zvr_slider_ext*>(
+      g_effectmanager->get_parameter_widget("Counting", zvr_wptr<zvr_widget>(&place), 0).get());
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(slider->label_text.utf8_string(), "Six");
+  // The label lies left of the bar, as wide as the bar (the bar is drawn
+  // last, so its place is the slider's on the screen).
+  ASSERT_FLOAT_EQ(slider->label_box.x2 - slider->label_box.x1, slider->box.x2 - slider->box.x1);
+  const t_rect4f& bar = slider->screen_rect;
+  ASSERT_GT(bar.x2 - bar.x1, 2.0f) << "drawn";
+  const t_rect4f label{bar.x1 - (bar.x2 - bar.x1), bar.y1, bar.x1, bar.y2};
+  const int size = bar.y2 - bar.y1 >= 17.0f ? 18 : 14;
+  ASSERT_NE(g_glfont, nullptr);
+  EXPECT_LE(g_glfont->drawn_width(size, slider->label_text) + 2.0, label.x2 - label.x1) << "room for the name";
+  wxImage canvas;
+  ASSERT_TRUE(capture_canvas(canvas));
+  const double last_pen = label.x1 + 2.0 + g_glfont->drawn_width(size, slider->label_text.Left(2));
+  EXPECT_GE(zvr_test::rightmost_letter_column(canvas, label), last_pen) << "its last letter is on the screen";
 }
 
 }  // namespace

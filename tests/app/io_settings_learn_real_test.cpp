@@ -14,6 +14,7 @@
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,7 @@
 #include "io/io_keyboard.h"
 #include "io/io_settings_dialog.h"
 #include "io_dialog_steps.h"
+#include "output_pictures.h"
 #include "real_main_window.h"
 #include "test_environment.h"
 #include "widgets/widget.h"
@@ -283,6 +285,58 @@ TEST_F(RealIoSettingsLearn, AnAppliedKeyboardLineSurvivesOkAndFires) {
     EXPECT_EQ(lines_again, k + 1) << "Ctrl+1 again lists the applied lines";
     zvr_test::pump_events(300);
   }
+}
+
+// A key learnt with Shift and Ctrl held shows whole in the key field, by
+// the field's own font, on the screen.
+TEST_F(RealIoSettingsLearn, AKeyWithBothModifiersShowsWholeInTheKeyField) {
+  wxString shown;
+  int text_width = 0, ink_left = -1, ink_right = -1, field_width = 0;
+  std::string why;
+  under_ctrl_one([&](zvr_IOdialog& d) {
+    const unsigned long window = dialog_window();
+    const std::size_t n = d.lines.size();
+    if (!window || !click(*d.button_add, [&] { return d.lines.size() == n + 1; })) return;
+    // The frames take the keys of Ctrl+1 itself, so that Learn waits for the next.
+    for (int i = 0; i < 3; ++i) step();
+    if (!click(*d.button_learn, [&] { return !d.button_learn->IsEnabled(); })) return;
+    if (!type_into(window, {{"Shift_L", true},
+                            {"Control_L", true},
+                            {"a", true},
+                            {"a", false},
+                            {"Control_L", false},
+                            {"Shift_L", false}}))
+      return;
+    steps_until([&] { return d.button_learn->IsEnabled(); });
+    zvr_test::pump_events(100);
+    shown = d.key_field->GetValue();
+    text_width = d.key_field->GetTextExtent(shown).GetWidth();
+    // The dark letters on the field, read back from the dialog's window.
+    wxImage picture;
+    if (zvr_test::capture_window(window, picture, why)) {
+      const wxPoint at = d.key_field->GetScreenPosition() - d.GetScreenPosition();
+      const wxSize size = d.key_field->GetSize();
+      field_width = size.x;
+      for (int x = std::max(0, at.x); x < std::min(picture.GetWidth(), at.x + size.x); ++x)
+        for (int y = std::max(0, at.y + 3); y < std::min(picture.GetHeight(), at.y + size.y - 3); ++y) {
+          const zvr_test::t_rgb p = zvr_test::pixel(picture, x, y);
+          if (std::max({p[0], p[1], p[2]}) < 110) {
+            if (ink_left < 0) ink_left = x - at.x;
+            ink_right = x - at.x;
+          }
+        }
+    }
+    zvr_modal_answers::queue_result(wxID_NO);  // the edited map is not used
+    press(*d.button_cancel);
+  });
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(why.empty()) << why;
+  EXPECT_EQ(shown.utf8_string(), "(shift+)(ctrl+)a");
+  ASSERT_GE(ink_left, 0) << "no letters in the field";
+  // Cut, the letters would end at the field's inner edges, short of the
+  // text's own width.
+  EXPECT_GE(ink_right - ink_left + 1, text_width - 4)
+      << "letters from " << ink_left << " to " << ink_right << " of a field " << field_width << " wide";
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST(ShaderSource, AnnotationsBecomeSamplersParametersAndBuiltins) {
   EXPECT_EQ(amount.kind, 2);
   EXPECT_DOUBLE_EQ(amount.values[1], 1.0);
   EXPECT_DOUBLE_EQ(amount.values[2], 0.5);
-  EXPECT_EQ(narrow(s.found.parameters[1].label), "Mi.") << "every x stands for a point";
+  EXPECT_EQ(narrow(s.found.parameters[1].label), "Mix") << "an x stands for a point in the numbers only";
   const zvr_effect_parameter& tint = s.found.parameters[2];
   EXPECT_EQ(tint.kind, 34);
   EXPECT_EQ(narrow(tint.label), "Tint");
