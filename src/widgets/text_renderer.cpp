@@ -343,8 +343,10 @@ t_text_origin text_box_origin(double text_width, const t_rect4f& box, int pixel_
   else if (alignment == 1)
     offset = text_width < bw ? (bw - text_width) * 0.5 : 0.0;
   // The toolkit's font measures other letters than the ones drawn: one
-  // measured narrower would push a fitting text past the right margin.
-  if (drawn.width >= 0.0 && offset > 0.0) offset = std::min(offset, std::max(0.0, bw - drawn.width - 4.0));
+  // measured narrower would push a text that fits between the margins past
+  // the box's right edge, where the clip cuts it; it ends at the margin.
+  const double fitting_offset = bw - drawn.width - 4.0;
+  if (drawn.width >= 0.0 && fitting_offset >= 0.0 && 2.0 + offset + drawn.width > bw) offset = fitting_offset;
   double y = pixel_size / 3 + (bh - pixel_size) * 0.5;
   // The clip keeps the box's whole pixel rows. Where the font's tallest
   // letters (accented capitals of a font with a tall ascent) would rise past

@@ -29,8 +29,8 @@ struct t_drawn_line {
 // Where draw_text_in_box puts the baseline origin of a text `text_width`
 // pixels wide (as the toolkit measures it) inside a box (pixels from the
 // box's corner); alignment 0 left, 1 centred, 2 right, anything else left.
-// With what the glyphs draw known, a text that fits is kept inside the box's
-// margins and the baseline is lowered where the font's tallest glyph would
+// With what the glyphs draw known, a text that fits between the box's margins
+// is kept there and the baseline is lowered where the font's tallest glyph would
 // pass the box's top, so accents are not cut by the box's clip.
 struct t_text_origin {
   double x, y;

@@ -368,7 +368,7 @@ TEST(TextBoxOrigin, AlignsInsideTheBoxWithTwoPixelMargins) {
 }
 
 // What the glyphs draw keeps a text that fits inside the box: the toolkit's
-// narrower measure does not push it past the right margin, and the baseline
+// narrower measure does not push it past the box's edge, and the baseline
 // goes down where the font's tallest letters would rise past the box's
 // whole rows, as far as the font's descenders allow.
 TEST(TextBoxOrigin, WhatTheGlyphsDrawKeepsTheTextInsideTheBox) {
@@ -385,7 +385,8 @@ TEST(TextBoxOrigin, WhatTheGlyphsDrawKeepsTheTextInsideTheBox) {
       {40, {90, 0, 0}, {0, 0, 100, 30}, 18, 1, 8, 12, "centred, drawn wider: ends 2 pixels in"},
       {40, {90, 0, 0}, {0, 0, 100, 30}, 18, 2, 8, 12, "right, drawn wider: ends 2 pixels in"},
       {40, {90, 0, 0}, {0, 0, 100, 30}, 18, 0, 2, 12, "left: as ever"},
-      {40, {120, 0, 0}, {0, 0, 100, 30}, 18, 1, 2, 12, "drawn wider than the box: from the left margin"},
+      {40, {97, 0, 0}, {0, 0, 100, 30}, 18, 1, 32, 12, "drawn wider than the margins leave: as measured"},
+      {6, {4.5, 0, 0}, {0, 0, 10, 10}, 14, 1, 4, 2, "into the margin, not past the edge: as measured"},
       {40, {-1, 0, 0}, {0, 0, 100, 30}, 18, 1, 32, 12, "drawn width unknown: as measured"},
       {40, {30, 9, 3}, {0, 0, 100, 16}, 14, 0, 2, 4 + 1, "the tallest letters fit: the baseline stays"},
       {40, {30, 12, 3}, {0, 0, 100, 16}, 14, 0, 2, 16 - 12, "they would not: down as far as they need"},
