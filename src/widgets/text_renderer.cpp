@@ -363,9 +363,9 @@ t_text_origin text_box_origin(double text_width, const t_rect4f& box, int pixel_
 void zvr_glfont::draw_text_in_box(const wxString& text, int pixel_size, const t_rect4f& box, int alignment) {
   int w = 0, h = 0;
   text_extent(text, pixel_size, &w, &h);
+  const t_text_origin origin = text_box_origin(w, box, pixel_size, alignment, drawn_line(pixel_size, text));
   bool ok = false;
   const std::string bytes = to_latin1(text, &ok);
-  const t_text_origin origin = text_box_origin(w, box, pixel_size, alignment, drawn_line(pixel_size, text));
   draw_string(pixel_size, ok ? bytes : std::string(), origin.x, origin.y);
 }
 
