@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <stb_truetype.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -39,6 +40,9 @@ constexpr int k_char_vertices = 4;
 struct baked_size {
   std::array<t_baked_glyph, k_glyph_count> glyphs{};
   int usable = 0;  // code points below this were baked; the atlas was full after
+  // Whole pixels the tallest printable glyph rises above the baseline and
+  // the deepest falls below it, as build_quads places them.
+  int rise = 0, drop = 0;
   int atlas_height = zvr_glfont::k_atlas_height;
   zvr_gl_texture atlas{nullptr};
 };
@@ -220,6 +224,14 @@ bool zvr_glfont::bake_size(int pixel_size) {
     const stbtt_bakedchar& c = chars[i];
     baked.glyphs[i] = t_baked_glyph{c.x0, c.y0, c.x1, c.y1, c.xoff, c.yoff, c.xadvance};
   }
+  for (int i = 0; i < baked.usable; ++i) {
+    const bool printable = (i >= 0x20 && i < 0x7F) || i >= 0xA0;
+    const t_baked_glyph& g = baked.glyphs[i];
+    if (!printable || g.y1 <= g.y0) continue;
+    const int top = static_cast<int>(std::floor(g.y_offset + 0.5f));
+    baked.rise = std::max(baked.rise, -top);
+    baked.drop = std::max(baked.drop, top + (g.y1 - g.y0));
+  }
 
   baked.atlas = zvr_gl_texture();
   glBindTexture(GL_TEXTURE_2D, baked.atlas.get());
@@ -322,20 +334,36 @@ void zvr_glfont::draw_string(int pixel_size, const std::string& text, double x, 
   }
 }
 
-t_text_origin text_box_origin(double text_width, const t_rect4f& box, int pixel_size, int alignment) {
+t_text_origin text_box_origin(double text_width, const t_rect4f& box, int pixel_size, int alignment,
+                              const t_drawn_line& drawn) {
   const double bw = box.x2 - box.x1, bh = box.y2 - box.y1;
   double offset = 0.0;
   if (alignment == 2)
     offset = text_width < bw ? bw - text_width - 4.0 : 0.0;
   else if (alignment == 1)
     offset = text_width < bw ? (bw - text_width) * 0.5 : 0.0;
-  return {2.0 + offset, pixel_size / 3 + (bh - pixel_size) * 0.5};
+  // The toolkit's font measures other letters than the ones drawn: one
+  // measured narrower would push a text that fits between the margins past
+  // the box's right edge, where the clip cuts it; it ends at the margin.
+  const double fitting_offset = bw - drawn.width - 4.0;
+  if (drawn.width >= 0.0 && fitting_offset >= 0.0 && 2.0 + offset + drawn.width > bw) offset = fitting_offset;
+  double y = pixel_size / 3 + (bh - pixel_size) * 0.5;
+  // The clip keeps the box's whole pixel rows. Where the font's tallest
+  // letters (accented capitals of a font with a tall ascent) would rise past
+  // them, the baseline goes down in whole pixels as far as they need, but
+  // not so far that the font's descenders leave the box. Every text of a size
+  // in a box of a height keeps one baseline.
+  if (drawn.rise > 0) {
+    const double highest = std::max(std::floor(bh) - drawn.rise, static_cast<double>(drawn.drop));
+    if (y > highest) y = highest;
+  }
+  return {2.0 + offset, y};
 }
 
 void zvr_glfont::draw_text_in_box(const wxString& text, int pixel_size, const t_rect4f& box, int alignment) {
   int w = 0, h = 0;
   text_extent(text, pixel_size, &w, &h);
-  const t_text_origin origin = text_box_origin(w, box, pixel_size, alignment);
+  const t_text_origin origin = text_box_origin(w, box, pixel_size, alignment, drawn_line(pixel_size, text));
   bool ok = false;
   const std::string bytes = to_latin1(text, &ok);
   draw_string(pixel_size, ok ? bytes : std::string(), origin.x, origin.y);
@@ -353,6 +381,12 @@ double zvr_glfont::drawn_width(int pixel_size, const wxString& text) const {
     if (code < static_cast<unsigned long>(baked.usable)) pen += baked.glyphs[code].advance;
   }
   return pen;
+}
+
+t_drawn_line zvr_glfont::drawn_line(int pixel_size, const wxString& text) const {
+  const auto it = impl_->sizes.find(pixel_size);
+  if (it == impl_->sizes.end()) return t_drawn_line();
+  return t_drawn_line{drawn_width(pixel_size, text), it->second.rise, it->second.drop};
 }
 
 void zvr_glfont::set_measure_window(wxWindow* window) { impl_->measure_window = window; }

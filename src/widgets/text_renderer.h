@@ -17,13 +17,26 @@ struct t_baked_glyph {
   float x_offset, y_offset, advance;
 };
 
+// What the baked glyphs of a text draw: the pen's advance over the text
+// (negative when unknown) and how far, in whole pixels, the font's tallest
+// printable Latin-1 glyph (an accented capital) rises above the baseline and
+// its deepest falls below it (0 when unknown).
+struct t_drawn_line {
+  double width = -1.0;
+  int rise = 0, drop = 0;
+};
+
 // Where draw_text_in_box puts the baseline origin of a text `text_width`
-// pixels wide inside a box (pixels from the box's corner); alignment 0 left,
-// 1 centred, 2 right, anything else left.
+// pixels wide (as the toolkit measures it) inside a box (pixels from the
+// box's corner); alignment 0 left, 1 centred, 2 right, anything else left.
+// With what the glyphs draw known, a text that fits between the box's margins
+// is kept there and the baseline is lowered where the font's tallest glyph would
+// pass the box's top, so accents are not cut by the box's clip.
 struct t_text_origin {
   double x, y;
 };
-t_text_origin text_box_origin(double text_width, const t_rect4f& box, int pixel_size, int alignment);
+t_text_origin text_box_origin(double text_width, const t_rect4f& box, int pixel_size, int alignment,
+                              const t_drawn_line& drawn = t_drawn_line());
 
 // Whether every Latin-1 glyph of a font (already checked as TrueType) at the
 // pixel size fits the width of a baking atlas.
@@ -83,6 +96,10 @@ class zvr_glfont {
   // draw_string puts on the screen. Negative when the size is not baked or
   // the text is not Latin-1.
   double drawn_width(int pixel_size, const wxString& text) const;
+  // The drawn width of the text and the rise and drop of the font at a baked
+  // size; a size not baked gives the unknown line, a text outside Latin-1
+  // an unknown width.
+  t_drawn_line drawn_line(int pixel_size, const wxString& text) const;
   // Called once a frame: drops what was not drawn or measured in the last
   // k_frames_unused_before_drop frames.
   void next_frame();

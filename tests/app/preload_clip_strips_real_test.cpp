@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "output_pictures.h"
 #include "preload/preload_bank.h"
 #include "real_main_window.h"
+#include "widgets/text_renderer.h"
 #include "test_environment.h"
 
 namespace {
@@ -125,6 +127,127 @@ TEST_F(RealPreloadClipStrips, TheCommentStripShowsTallLettersWhole) {
   EXPECT_GT(text, 10) << "the comment shows";
   EXPECT_EQ(accented[0], 0) << "the letters reach the strip's top row, where they are cut";
   EXPECT_LT(top_lit(accented), top_lit(plain)) << "the accents above the capitals are cut away";
+}
+
+// Capital umlauts keep their dots in a closed tile's comment, whatever the
+// font: in each letter's columns (from the font's own advances) ink lies
+// above the capital's top, as much of it as in the clip's name in the
+// settings view, where nothing clips the text, and none on the strip's edge.
+TEST_F(RealPreloadClipStrips, TheCommentStripShowsTheDotsOfCapitalUmlauts) {
+  zvr_preloadbank* bank = open_on_preload_page();
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_NE(bank, nullptr);
+  ASSERT_NE(g_glfont, nullptr);
+  canvas_->SetCurrent(*session_->app().get_glcontext());
+  // The capitals without and with their dots: two places, named for them.
+  const std::string names[] = {"AOU", "\xc3\x84\xc3\x96\xc3\x9c"};
+  zvr_preloadclip* places[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const wxString file = zvr_test::write_still(names[i], {30, 30, 200}, 64, 36);
+    ASSERT_FALSE(file.empty());
+    if (auto* pic = dynamic_cast<zvr_cached_pic*>(g_globalmediacache->get_media(file))) pic->wait_for_loader();
+    bank->import_multiple_clips({file}, i);
+    places[i] = bank->get_clip(i).get();
+    ASSERT_NE(places[i], nullptr);
+  }
+  for (int n = 0; n < 50 && !(places[0]->media && places[1]->media); ++n) ASSERT_TRUE(frame());
+  ASSERT_TRUE(places[0]->media && places[1]->media) << "both places take their stills";
+  // An operator's comment of the letters alone.
+  for (int i = 0; i < 2; ++i) places[i]->comment_button.text = wxString::FromUTF8(names[i].c_str());
+  ASSERT_TRUE(frame() && frame());
+
+  struct t_letters {
+    std::vector<std::vector<int>> ink;  // per letter, ink pixels per row of the button, its top row first
+    std::vector<int> lowest;            // per letter, the row of its lowest ink
+  };
+  // The first three letters of the button's text as drawn (left aligned, the
+  // pen placed by the first glyph's leftmost ink): ink is clearly lighter
+  // than the button's grey.
+  const auto letters_of = [&](const zvr_textbutton& button, const wxImage& picture, t_letters& out) {
+    out = t_letters();
+    const wxString& text = button.shown_label();
+    ASSERT_TRUE(text.StartsWith(button.text.Left(3))) << "the letters of " << button.text << " show: " << text;
+    const int size = button.screen_rect.y2 - button.screen_rect.y1 > 14.0f ? button.font_size : 14;
+    const t_rect4f& r = button.screen_rect;
+    ASSERT_GT(r.y2 - r.y1, 8.0f) << "the button is drawn";
+    const int top = picture.GetHeight() - static_cast<int>(r.y2), bottom = picture.GetHeight() - static_cast<int>(r.y1);
+    const auto light = [&](int x, int y) {
+      const zvr_test::t_rgb p = zvr_test::pixel(picture, x, y);
+      return std::min({p[0], p[1], p[2]});
+    };
+    const int grey = light(static_cast<int>(r.x2) - 2, (top + bottom) / 2);
+    const auto ink = [&](int x, int y) { return light(x, y) > grey + (255 - grey) / 3; };
+    int left = static_cast<int>(r.x2);
+    for (int y = top; y < bottom; ++y)
+      for (int x = static_cast<int>(r.x1); x < left; ++x)
+        if (ink(x, y)) left = x;
+    const t_baked_glyph* first = g_glfont->glyph(size, static_cast<int>(text[0].GetValue()));
+    ASSERT_NE(first, nullptr);
+    double pen = left - std::floor(first->x_offset + 0.5f);
+    for (size_t i = 0; i < 3; ++i) {
+      const t_baked_glyph* g = g_glfont->glyph(size, static_cast<int>(text[i].GetValue()));
+      ASSERT_NE(g, nullptr);
+      // A pixel in from each side: a neighbour's overhang is not counted.
+      const int x0 = static_cast<int>(pen) + 1, x1 = static_cast<int>(pen + g->advance) - 1;
+      pen += g->advance;
+      std::vector<int> rows;
+      int lowest = -1;
+      for (int y = top; y < bottom; ++y) {
+        int n = 0;
+        for (int x = x0; x < x1; ++x)
+          if (ink(x, y)) ++n;
+        rows.push_back(n);
+        if (n > 0) lowest = static_cast<int>(rows.size()) - 1;
+      }
+      ASSERT_GE(lowest, 0) << "letter " << i << " of " << text << " shows";
+      out.ink.push_back(rows);
+      out.lowest.push_back(lowest);
+    }
+  };
+  // Ink pixels of each umlaut above its capital's top. The capitals drawn
+  // alone in a like button give the top; the lowest row of ink, shared by a
+  // capital and its umlaut, lines them up wherever each is drawn.
+  const auto dots = [](const t_letters& capitals, const t_letters& umlauts) {
+    std::vector<int> counts;
+    for (std::size_t i = 0; i < umlauts.ink.size(); ++i) {
+      const std::vector<int>& rows = capitals.ink[i];
+      const int capital_top =
+          static_cast<int>(std::find_if(rows.begin(), rows.end(), [](int n) { return n > 0; }) - rows.begin()) +
+          umlauts.lowest[i] - capitals.lowest[i];
+      int n = 0;
+      for (int y = 0; y < capital_top && y < static_cast<int>(umlauts.ink[i].size()); ++y) n += umlauts.ink[i][y];
+      counts.push_back(n);
+    }
+    return counts;
+  };
+  wxImage picture;
+  ASSERT_TRUE(capture_canvas(picture));
+  t_letters strip[2];
+  for (int i = 0; i < 2; ++i) {
+    letters_of(places[i]->comment_button, picture, strip[i]);
+    if (HasFatalFailure()) return;
+  }
+  for (const std::vector<int>& rows : strip[1].ink) EXPECT_EQ(rows[0], 0) << "ink on the strip's edge, where it is cut";
+  const std::vector<int> in_strip = dots(strip[0], strip[1]);
+
+  // The clip's name in the settings view, in its tall strip, shows what is whole.
+  t_letters name[2];
+  for (int i = 0; i < 2; ++i) {
+    bank->places[static_cast<size_t>(i)]->set_settings_open(true);
+    ASSERT_TRUE(places[i]->settings_open);
+    ASSERT_TRUE(frame() && frame());
+    ASSERT_TRUE(capture_canvas(picture));
+    ASSERT_EQ(places[i]->title_button.font_size, places[i]->comment_button.font_size) << "one size for both";
+    letters_of(places[i]->title_button, picture, name[i]);
+    if (HasFatalFailure()) return;
+    bank->places[static_cast<size_t>(i)]->set_settings_open(false);
+  }
+  const std::vector<int> whole = dots(name[0], name[1]);
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    EXPECT_GE(whole[i], 2) << "letter " << i << " of the name shows its dots";
+    EXPECT_EQ(in_strip[i], whole[i]) << "letter " << i << " of the comment shows " << in_strip[i] << " of "
+                                     << whole[i] << " ink pixels of its dots";
+  }
 }
 
 // A Flash movie's closed tile shows the movie's picture, as a still's does:

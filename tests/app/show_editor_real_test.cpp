@@ -210,6 +210,42 @@ TEST_F(RealShowEditor, APatchDroppedOnThePatchToTimelineButtonGetsASequenceConta
   EXPECT_EQ(zvr_sequence_container::active, timeline.containers.back());
 }
 
+// The tabs' names are centred by the toolkit's measure of them; whatever
+// font draws them, a name shown whole or cut with ".." to its width keeps
+// inside its tab: no ink on the columns at the tab's edges, where the clip
+// would cut its letters.
+TEST_F(RealShowEditor, TheTabsKeepTheirCentredNamesInside) {
+  ASSERT_NE(editor_instance, nullptr);
+  ASSERT_TRUE(frame() && frame());
+  wxImage picture;
+  ASSERT_TRUE(capture_canvas(picture));
+  int tabs = 0;
+  for (const std::unique_ptr<zvr_textbutton>& tab : editor_instance->tab_buttons) {
+    const t_rect4f& r = tab->screen_rect;
+    if (r.x2 - r.x1 < 8.0f) continue;  // not shown
+    ++tabs;
+    const wxString& name = tab->shown_label();
+    const int x1 = static_cast<int>(r.x1), x2 = x1 + static_cast<int>(r.x2 - r.x1);  // the clip's columns
+    const int top = picture.GetHeight() - static_cast<int>(r.y2), bottom = picture.GetHeight() - static_cast<int>(r.y1);
+    const auto light = [&](int x, int y) {
+      const zvr_test::t_rgb p = zvr_test::pixel(picture, x, y);
+      return std::min({p[0], p[1], p[2]});
+    };
+    const int ground = light(x1, (top + bottom) / 2);
+    int left = x2, right = -1;
+    for (int y = top; y < bottom; ++y)
+      for (int x = x1; x < x2; ++x)
+        if (light(x, y) > ground + (255 - ground) / 3) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    ASSERT_GE(right, 0) << name << " shows";
+    EXPECT_GT(left, x1) << name << " reaches its tab's left edge";
+    EXPECT_LT(right, x2 - 1) << name << " reaches its tab's right edge, where it is cut";
+  }
+  EXPECT_GE(tabs, 4);
+}
+
 // An expanded patch on the Set page draws its fade-in time and load index
 // controls in the controls' grey, whichever way its keep-running toggle
 // stands (the toggle's own drawing leaves another colour behind).

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <stb_truetype.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -365,6 +367,78 @@ TEST(TextBoxOrigin, AlignsInsideTheBoxWithTwoPixelMargins) {
   }
 }
 
+// What the glyphs draw keeps a text that fits inside the box: the toolkit's
+// narrower measure does not push it past the box's edge, and the baseline
+// goes down where the font's tallest letters would rise past the box's
+// whole rows, as far as the font's descenders allow.
+TEST(TextBoxOrigin, WhatTheGlyphsDrawKeepsTheTextInsideTheBox) {
+  struct drawn_case {
+    double text_width;
+    t_drawn_line drawn;
+    t_rect4f box;
+    int size, alignment;
+    double x, y;
+    const char* why;
+  };
+  const drawn_case cases[] = {
+      {40, {30, 0, 0}, {0, 0, 100, 30}, 18, 1, 32, 12, "drawn narrower than measured: as measured"},
+      {40, {90, 0, 0}, {0, 0, 100, 30}, 18, 1, 8, 12, "centred, drawn wider: ends 2 pixels in"},
+      {40, {90, 0, 0}, {0, 0, 100, 30}, 18, 2, 8, 12, "right, drawn wider: ends 2 pixels in"},
+      {40, {90, 0, 0}, {0, 0, 100, 30}, 18, 0, 2, 12, "left: as ever"},
+      {40, {97, 0, 0}, {0, 0, 100, 30}, 18, 1, 32, 12, "drawn wider than the margins leave: as measured"},
+      {6, {4.5, 0, 0}, {0, 0, 10, 10}, 14, 1, 4, 2, "into the margin, not past the edge: as measured"},
+      {40, {-1, 0, 0}, {0, 0, 100, 30}, 18, 1, 32, 12, "drawn width unknown: as measured"},
+      {40, {30, 9, 3}, {0, 0, 100, 16}, 14, 0, 2, 4 + 1, "the tallest letters fit: the baseline stays"},
+      {40, {30, 12, 3}, {0, 0, 100, 16}, 14, 0, 2, 16 - 12, "they would not: down as far as they need"},
+      {40, {30, 12, 3}, {0, 0, 100, 15.77f}, 14, 0, 2, 15 - 12, "the clip keeps whole rows"},
+      {40, {30, 12, 3}, {0, 0, 100, 14}, 14, 0, 2, 3, "too low for the line: the descenders stay in"},
+      {40, {30, 12, 3}, {0, 0, 100, 10}, 14, 0, 2, 4 - 2, "never up for the descenders"},
+  };
+  for (const drawn_case& c : cases) {
+    const t_text_origin o = text_box_origin(c.text_width, c.box, c.size, c.alignment, c.drawn);
+    EXPECT_DOUBLE_EQ(o.x, c.x) << c.why;
+    EXPECT_NEAR(o.y, c.y, 1e-5) << c.why;
+  }
+}
+
+// A box as high as the font's own Latin-1 line (from the highest top to the
+// lowest bottom of its baked glyphs) shows every glyph of it whole, at every
+// size: accents and descenders stay inside the box.
+TEST_F(TextRendererTest, ABoxAsHighAsTheFontsLineShowsEveryGlyphWhole) {
+  zvr_glfont font(font_path());
+  for (int size : {14, 18, 24, 36}) {
+    SCOPED_TRACE(size);
+    int rise = 0, drop = 0;
+    std::vector<int> codes;
+    for (int code = 0x20; code <= 0xFF; ++code) {
+      const t_baked_glyph* g = font.glyph(size, code);
+      if ((code >= 0x7F && code < 0xA0) || !g || g->y1 <= g->y0) continue;
+      const int top = static_cast<int>(std::floor(g->y_offset + 0.5f));
+      rise = std::max(rise, -top);
+      drop = std::max(drop, top + (g->y1 - g->y0));
+      codes.push_back(code);
+    }
+    ASSERT_LT(rise + drop, k_height - 10);
+    // The box's corner 10 pixels up, at one canvas unit.
+    const t_rect4f box{0, 0, 160, static_cast<float>(rise + drop)};
+    for (int code : codes) {
+      clear();
+      matrix_mode(GL_MODELVIEW);
+      matrix_push();
+      matrix_translate(0, 1, 0);
+      font.draw_text_in_box(wxString(wxUniChar(code)), size, box, 0);
+      matrix_pop();
+      const std::vector<uint8_t> cov = coverage();
+      long inside = 0, outside = 0;
+      for (int row = 0; row < k_height; ++row)
+        for (int x = 0; x < k_width; ++x)
+          (row >= 10 && row < 10 + rise + drop ? inside : outside) += cov[static_cast<size_t>(row) * k_width + x];
+      ASSERT_GT(inside, 0) << "glyph " << code << " is drawn";
+      ASSERT_EQ(outside, 0) << "glyph " << code << " leaves a box of " << rise << " + " << drop << " rows";
+    }
+  }
+}
+
 TEST_F(TextRendererTest, TextInABoxIsDrawnAtTheMeasuredOriginInLatin1) {
   zvr_glfont font(font_path());
   font.set_measure_window(win_->frame());
@@ -388,7 +462,7 @@ TEST_F(TextRendererTest, TextInABoxIsDrawnAtTheMeasuredOriginInLatin1) {
     clear();
     font.draw_text_in_box(c.text, 18, box, c.alignment);
     const std::vector<uint8_t> in_box = coverage();
-    const t_text_origin o = text_box_origin(w, box, 18, c.alignment);
+    const t_text_origin o = text_box_origin(w, box, 18, c.alignment, font.drawn_line(18, c.text));
     clear();
     font.draw_string(18, c.latin1, o.x, o.y);
     EXPECT_EQ(in_box, coverage());
