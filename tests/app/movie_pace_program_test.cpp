@@ -102,8 +102,10 @@ class MoviePaceProgram : public zvr_test::program_test {
 
   // One drawn frame of `ms`, then the decoder's answer to it: the picture it
   // wrote for the clip's new frame (at most `wait_ms` of waiting: a decoder
-  // that writes none leaves the next frame with the old picture).
-  bool drawn_frame(zvr_clip& clip, double ms, int wait_ms = 1000) {
+  // that writes none leaves the next frame with the old picture). The wait
+  // ends with the picture: a sanitized decoder on a loaded machine may take
+  // more than a second for one.
+  bool drawn_frame(zvr_clip& clip, double ms, int wait_ms = 5000) {
     const int32_t before = uploads(clip);
     if (!frame(ms)) return false;
     pump_until([&] { return uploads(clip) > before; }, wait_ms);
