@@ -137,7 +137,9 @@ TEST_F(RefusedDropProgram, AFileOfNoKnownKindOrAPictureRefusedByItsBoundsIsToldI
       std::string shown;
       for (const std::string& s : boxes.seen) shown += "\n  " + s;
       EXPECT_EQ(boxes.seen.size(), 1u) << "boxes:" << shown;
-      if (!boxes.seen.empty()) EXPECT_NE(boxes.seen.front().find(file.told), std::string::npos) << boxes.seen.front();
+      if (!boxes.seen.empty()) {
+        EXPECT_NE(boxes.seen.front().find(file.told), std::string::npos) << boxes.seen.front();
+      }
     }
 }
 
