@@ -404,8 +404,8 @@ void zvr_spinctrl::draw() {
     // One baseline for whatever the field shows, below its clip's top row
     // (the field's own, as glScissor truncates it, whatever its panel cuts).
     const int clip_top = static_cast<int>(screen_rect.y1) + static_cast<int>(screen_rect.y2 - screen_rect.y1);
-    const double y =
-        baseline_under_clip(4.0, clip_top - g_glfont->origin_row(), g_glfont->glyphs_line(size, wxString(k_figure_glyphs)));
+    const t_drawn_line figures = g_glfont->glyphs_line(size, wxString(k_figure_glyphs));
+    const double y = baseline_under_clip(4.0, clip_top - g_glfont->origin_row(), figures);
     g_glfont->draw_string(size, std::string(visible.mb_str(wxConvISO8859_1)), 0.0, y);
   }
   pop_scissor(saved);

@@ -37,6 +37,15 @@ constexpr std::uintmax_t k_max_font_bytes = 64u << 20;
 constexpr int k_vertex_floats = 4;
 constexpr int k_char_vertices = 4;
 
+// Widens a line's rise and drop to a glyph's, in whole pixels as
+// build_quads places it.
+void reach_to(const t_baked_glyph& g, int* rise, int* drop) {
+  if (g.y1 <= g.y0) return;
+  const int top = static_cast<int>(std::floor(g.y_offset + 0.5f));
+  *rise = std::max(*rise, -top);
+  *drop = std::max(*drop, top + (g.y1 - g.y0));
+}
+
 struct baked_size {
   std::array<t_baked_glyph, k_glyph_count> glyphs{};
   int usable = 0;  // code points below this were baked; the atlas was full after
@@ -226,11 +235,7 @@ bool zvr_glfont::bake_size(int pixel_size) {
   }
   for (int i = 0; i < baked.usable; ++i) {
     const bool printable = (i >= 0x20 && i < 0x7F) || i >= 0xA0;
-    const t_baked_glyph& g = baked.glyphs[i];
-    if (!printable || g.y1 <= g.y0) continue;
-    const int top = static_cast<int>(std::floor(g.y_offset + 0.5f));
-    baked.rise = std::max(baked.rise, -top);
-    baked.drop = std::max(baked.drop, top + (g.y1 - g.y0));
+    if (printable) reach_to(baked.glyphs[i], &baked.rise, &baked.drop);
   }
 
   baked.atlas = zvr_gl_texture();
@@ -397,13 +402,7 @@ t_drawn_line zvr_glfont::glyphs_line(int pixel_size, const wxString& glyphs) con
   t_drawn_line line;
   for (wxString::const_iterator c = glyphs.begin(); c != glyphs.end(); ++c) {
     const unsigned long code = (*c).GetValue();
-    if (code >= static_cast<unsigned long>(baked.usable)) continue;
-    const t_baked_glyph& g = baked.glyphs[code];
-    if (g.y1 <= g.y0) continue;
-    // As bake_size measures the font's tallest and deepest glyphs.
-    const int top = static_cast<int>(std::floor(g.y_offset + 0.5f));
-    line.rise = std::max(line.rise, -top);
-    line.drop = std::max(line.drop, top + (g.y1 - g.y0));
+    if (code < static_cast<unsigned long>(baked.usable)) reach_to(baked.glyphs[code], &line.rise, &line.drop);
   }
   return line;
 }

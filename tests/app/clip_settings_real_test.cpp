@@ -283,9 +283,10 @@ namespace {
   // The point's lowest row lies on the baseline's row.
   const int baseline = foot - rise(*point) + (point->y1 - point->y0);
   int figures_top = baseline;
-  for (const char c : std::string("0123456789"))
-    if (text.Contains(wxString(c)))
-      if (const t_baked_glyph* g = g_glfont->glyph(size, c)) figures_top = std::max(figures_top, baseline + rise(*g) - 1);
+  for (const char c : std::string("0123456789")) {
+    const t_baked_glyph* g = g_glfont->glyph(size, c);
+    if (g && text.Contains(wxString(c))) figures_top = std::max(figures_top, baseline + rise(*g) - 1);
+  }
   if (figures_top > top_row)
     return ::testing::AssertionFailure() << text << ": the figures reach row " << figures_top
                                          << ", above the field's top row " << top_row << " (baseline " << baseline
