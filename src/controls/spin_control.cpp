@@ -44,6 +44,11 @@ bool is_formula_in_progress(const wxString& s) {
   return op;
 }
 
+// The glyphs of the numbers and time codes the field shows: where they
+// would pass its top, its baseline goes down as far as they need. A caret
+// or a formula's parenthesis may then lose a pixel, never a figure.
+constexpr char k_figure_glyphs[] = "0123456789.:+-";
+
 int char_width(wxChar c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' ? 9 : 3; }
 
 bool is_digit(wxChar c) { return c >= '0' && c <= '9'; }
@@ -396,7 +401,12 @@ void zvr_spinctrl::draw() {
   const int size = screen_rect.y2 - screen_rect.y1 >= 17.0f ? 18 : 14;
   if (g_glfont) {
     const wxString visible = shown_text.Left(static_cast<size_t>(std::max(max_length, 0)));
-    g_glfont->draw_string(size, std::string(visible.mb_str(wxConvISO8859_1)), 0.0, 4.0);
+    // One baseline for whatever the field shows, below its clip's top row
+    // (the field's own, as glScissor truncates it, whatever its panel cuts).
+    const int clip_top = static_cast<int>(screen_rect.y1) + static_cast<int>(screen_rect.y2 - screen_rect.y1);
+    const t_drawn_line figures = g_glfont->glyphs_line(size, wxString(k_figure_glyphs));
+    const double y = baseline_under_clip(4.0, clip_top - g_glfont->origin_row(), figures);
+    g_glfont->draw_string(size, std::string(visible.mb_str(wxConvISO8859_1)), 0.0, y);
   }
   pop_scissor(saved);
 }

@@ -37,6 +37,15 @@ constexpr std::uintmax_t k_max_font_bytes = 64u << 20;
 constexpr int k_vertex_floats = 4;
 constexpr int k_char_vertices = 4;
 
+// Widens a line's rise and drop to a glyph's, in whole pixels as
+// build_quads places it.
+void reach_to(const t_baked_glyph& g, int* rise, int* drop) {
+  if (g.y1 <= g.y0) return;
+  const int top = static_cast<int>(std::floor(g.y_offset + 0.5f));
+  *rise = std::max(*rise, -top);
+  *drop = std::max(*drop, top + (g.y1 - g.y0));
+}
+
 struct baked_size {
   std::array<t_baked_glyph, k_glyph_count> glyphs{};
   int usable = 0;  // code points below this were baked; the atlas was full after
@@ -226,11 +235,7 @@ bool zvr_glfont::bake_size(int pixel_size) {
   }
   for (int i = 0; i < baked.usable; ++i) {
     const bool printable = (i >= 0x20 && i < 0x7F) || i >= 0xA0;
-    const t_baked_glyph& g = baked.glyphs[i];
-    if (!printable || g.y1 <= g.y0) continue;
-    const int top = static_cast<int>(std::floor(g.y_offset + 0.5f));
-    baked.rise = std::max(baked.rise, -top);
-    baked.drop = std::max(baked.drop, top + (g.y1 - g.y0));
+    if (printable) reach_to(baked.glyphs[i], &baked.rise, &baked.drop);
   }
 
   baked.atlas = zvr_gl_texture();
@@ -353,11 +358,12 @@ t_text_origin text_box_origin(double text_width, const t_rect4f& box, int pixel_
   // them, the baseline goes down in whole pixels as far as they need, but
   // not so far that the font's descenders leave the box. Every text of a size
   // in a box of a height keeps one baseline.
-  if (drawn.rise > 0) {
-    const double highest = std::max(std::floor(bh) - drawn.rise, static_cast<double>(drawn.drop));
-    if (y > highest) y = highest;
-  }
-  return {2.0 + offset, y};
+  return {2.0 + offset, baseline_under_clip(y, bh, drawn)};
+}
+
+double baseline_under_clip(double y, double room, const t_drawn_line& drawn) {
+  if (drawn.rise <= 0) return y;
+  return std::min(y, std::max(std::floor(room) - drawn.rise, static_cast<double>(drawn.drop)));
 }
 
 void zvr_glfont::draw_text_in_box(const wxString& text, int pixel_size, const t_rect4f& box, int alignment) {
@@ -387,6 +393,24 @@ t_drawn_line zvr_glfont::drawn_line(int pixel_size, const wxString& text) const 
   const auto it = impl_->sizes.find(pixel_size);
   if (it == impl_->sizes.end()) return t_drawn_line();
   return t_drawn_line{drawn_width(pixel_size, text), it->second.rise, it->second.drop};
+}
+
+t_drawn_line zvr_glfont::glyphs_line(int pixel_size, const wxString& glyphs) const {
+  const auto it = impl_->sizes.find(pixel_size);
+  if (it == impl_->sizes.end()) return t_drawn_line();
+  const baked_size& baked = it->second;
+  t_drawn_line line;
+  for (wxString::const_iterator c = glyphs.begin(); c != glyphs.end(); ++c) {
+    const unsigned long code = (*c).GetValue();
+    if (code < static_cast<unsigned long>(baked.usable)) reach_to(baked.glyphs[code], &line.rise, &line.drop);
+  }
+  return line;
+}
+
+int zvr_glfont::origin_row() const {
+  const glm::mat4 modelview = matrix_get(GL_MODELVIEW_MATRIX);
+  // As draw_string places its text.
+  return static_cast<int>(std::floor(modelview[3][1] * (static_cast<double>(canvas_width) / 17.0)));
 }
 
 void zvr_glfont::set_measure_window(wxWindow* window) { impl_->measure_window = window; }

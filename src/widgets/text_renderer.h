@@ -38,6 +38,11 @@ struct t_text_origin {
 t_text_origin text_box_origin(double text_width, const t_rect4f& box, int pixel_size, int alignment,
                               const t_drawn_line& drawn = t_drawn_line());
 
+// A baseline `y` pixels above a text's origin, lowered in whole pixels where
+// the tallest glyph of the line would rise past a clip `room` pixels above
+// the origin, but not so far that its deepest glyph falls below the origin.
+double baseline_under_clip(double y, double room, const t_drawn_line& drawn);
+
 // Whether every Latin-1 glyph of a font (already checked as TrueType) at the
 // pixel size fits the width of a baking atlas.
 bool glyphs_fit_atlas_width(const unsigned char* font, int pixel_size);
@@ -100,6 +105,12 @@ class zvr_glfont {
   // size; a size not baked gives the unknown line, a text outside Latin-1
   // an unknown width.
   t_drawn_line drawn_line(int pixel_size, const wxString& text) const;
+  // The rise and drop of the tallest and deepest of the given glyphs at a
+  // baked size (width unknown): the line of a field that shows only these.
+  t_drawn_line glyphs_line(int pixel_size, const wxString& glyphs) const;
+  // The window pixel row (from the bottom) on which draw_string puts a
+  // baseline 0 pixels above the current model-view origin.
+  int origin_row() const;
   // Called once a frame: drops what was not drawn or measured in the last
   // k_frames_unused_before_drop frames.
   void next_frame();

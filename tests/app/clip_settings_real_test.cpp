@@ -9,6 +9,8 @@
 
 #include <wx/image.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -234,6 +236,108 @@ TEST_F(RealClipEffectSliders, AnEffectSlidersNameShowsWhole) {
   ASSERT_TRUE(capture_canvas(canvas));
   const double last_pen = label.x1 + 2.0 + g_glfont->drawn_width(size, slider->label_text.Left(2));
   EXPECT_GE(zvr_test::rightmost_letter_column(canvas, label), last_pen) << "its last letter is on the screen";
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a spin field's figures show whole on the captured canvas. The
+// baseline is read from the point's foot (a flat edge on the baseline, in
+// its columns by the font's advances from the text's first ink); from it the
+// font's own metrics put the figures' top at or below the field's top row,
+// where its clip ends.
+::testing::AssertionResult figures_whole(const zvr_spinctrl& spin, const wxImage& canvas) {
+  const t_rect4f& r = spin.screen_rect;
+  if (r.x2 - r.x1 < 8.0f || r.y2 - r.y1 < 6.0f) return ::testing::AssertionFailure() << "the field is not drawn";
+  const wxString& text = spin.text;
+  if (text.length() < 3 || text[1] != '.') return ::testing::AssertionFailure() << "not a figure and a point: " << text;
+  const int size = r.y2 - r.y1 >= 17.0f ? 18 : 14;
+  const t_baked_glyph* first = g_glfont->glyph(size, static_cast<int>(text[0].GetValue()));
+  const t_baked_glyph* point = g_glfont->glyph(size, '.');
+  if (!first || !point) return ::testing::AssertionFailure() << "no glyphs at " << size << " pixels";
+  const auto rise = [](const t_baked_glyph& g) { return -static_cast<int>(std::floor(g.y_offset + 0.5f)); };
+  // Window rows from the bottom, as glScissor keeps the field's box.
+  const int bottom_row = static_cast<int>(r.y1);
+  const int top_row = bottom_row + static_cast<int>(r.y2 - r.y1) - 1;
+  const int h = canvas.GetHeight();
+  const auto light = [&](int x, int row) {
+    const zvr_test::t_rgb p = zvr_test::pixel(canvas, x, h - 1 - row);
+    return std::min({p[0], p[1], p[2]});
+  };
+  // The field's grey, right of its text; the white figures clearly lighter.
+  const int grey = light(static_cast<int>(r.x2) - 2, (bottom_row + top_row) / 2);
+  const auto ink = [&](int x, int row) { return light(x, row) > grey + (255 - grey) / 3; };
+  int left = static_cast<int>(r.x2);
+  for (int row = bottom_row; row <= top_row; ++row)
+    for (int x = static_cast<int>(r.x1); x < left; ++x)
+      if (ink(x, row)) left = x;
+  if (left >= static_cast<int>(r.x2)) return ::testing::AssertionFailure() << "no figures in the field";
+  const double pen = left - std::floor(first->x_offset + 0.5f) + first->advance;
+  const int x0 = static_cast<int>(pen + std::floor(point->x_offset + 0.5f));
+  int foot = -1;
+  for (int row = top_row; row >= bottom_row; --row)
+    for (int x = x0; x < x0 + (point->x1 - point->x0); ++x)
+      if (ink(x, row)) foot = row;
+  if (foot < 0) return ::testing::AssertionFailure() << text << ": no point at column " << x0;
+  // The point's lowest row lies on the baseline's row.
+  const int baseline = foot - rise(*point) + (point->y1 - point->y0);
+  int figures_top = baseline;
+  for (const char c : std::string("0123456789")) {
+    const t_baked_glyph* g = g_glfont->glyph(size, c);
+    if (g && text.Contains(wxString(c))) figures_top = std::max(figures_top, baseline + rise(*g) - 1);
+  }
+  if (figures_top > top_row)
+    return ::testing::AssertionFailure() << text << ": the figures reach row " << figures_top
+                                         << ", above the field's top row " << top_row << " (baseline " << baseline
+                                         << ")";
+  return ::testing::AssertionSuccess() << text << ": up to row " << figures_top << " of " << top_row;
+}
+
+// The small spin fields of a Live Editor card and of an effect slider in a
+// preload place's panel show their figures whole whatever the font: a font
+// with taller figures than the field leaves room for is placed lower.
+TEST_F(RealClipEffectSliders, SmallSpinFieldsShowTheirFiguresWhole) {
+  zvr_cached_media* medium = known_still();
+  ASSERT_NE(medium, nullptr);
+  // The card's speed field, beside the Live Editor's card.
+  editor_instance->switch_tab(zvr_editor::live_editor_page);
+  const zvr_wptr<zvr_clip> card = editor_instance->new_clip(medium);
+  ASSERT_TRUE(card);
+  ASSERT_TRUE(zvr_trackmanager::instance->place_clip(card, 0, 0));
+  ASSERT_TRUE(frame() && frame());
+  wxImage card_canvas;
+  ASSERT_TRUE(capture_canvas(card_canvas));
+
+  // The slider of an effect chosen in a preload place's panel.
+  editor_instance->switch_tab(zvr_editor::preload_page);
+  zvr_preloadbank* bank = zvr_preloadbank::instance;
+  ASSERT_NE(bank, nullptr);
+  bank->import_multiple_clips({medium->filename.GetFullPath()}, 0);
+  ASSERT_TRUE(frame() && frame());
+  zvr_preloadclip& place = *bank->get_clip(0);
+  ASSERT_TRUE(click(place));
+  ASSERT_TRUE(place.settings_open) << "a click on the tile opens its settings";
+  ASSERT_TRUE(frame());
+  choose_invert_in_first_slot(place, "Counting");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(frame() && frame());
+  auto* slider = dynamic_cast<zvr_slider_ext*>(
+      g_effectmanager->get_parameter_widget("Counting", zvr_wptr<zvr_widget>(&place), 0).get());
+  ASSERT_NE(slider, nullptr);
+  wxImage place_canvas;
+  ASSERT_TRUE(capture_canvas(place_canvas));
+
+  ASSERT_NE(g_glfont, nullptr);
+  const struct {
+    const char* site;
+    const zvr_spinctrl& spin;
+    const wxImage& canvas;
+  } sites[] = {
+      {"the card's speed", card->speed_spin, card_canvas},
+      {"the effect slider's value", slider->spin, place_canvas},
+  };
+  for (const auto& s : sites) EXPECT_TRUE(figures_whole(s.spin, s.canvas)) << s.site;
 }
 
 }  // namespace
