@@ -61,6 +61,21 @@ class RealClipSettings : public zvr_test::real_output_window_test {
     if (auto* pic = dynamic_cast<zvr_cached_pic*>(medium)) pic->wait_for_loader();
     return medium;
   }
+  // The preload page with `medium` in its first place, whose settings a
+  // real click on its tile opened: that place, or none.
+  zvr_preloadclip* first_place_opened(zvr_cached_media* medium) {
+    editor_instance->switch_tab(zvr_editor::preload_page);
+    zvr_preloadbank* bank = zvr_preloadbank::instance;
+    EXPECT_NE(bank, nullptr);
+    if (!bank || !medium) return nullptr;
+    bank->import_multiple_clips({medium->filename.GetFullPath()}, 0);
+    if (!frame() || !frame()) return nullptr;
+    zvr_preloadclip* place = bank->get_clip(0).get();
+    EXPECT_TRUE(place && place->media) << "the place holds the still";
+    if (!place || !place->media || !click(*place)) return nullptr;
+    EXPECT_TRUE(place->settings_open) << "a click on the tile opens its settings";
+    return place->settings_open && frame() ? place : nullptr;
+  }
   // A point of the widget where it is the first hit, on the screen.
   bool point_of(const zvr_widget& w, wxPoint& at) const {
     return bare_point_of(w, {0.5f, 0.3f, 0.7f, 0.15f, 0.85f, 0.97f}, {0.5f, 0.3f, 0.7f}, at);
@@ -140,20 +155,9 @@ TEST_F(RealClipSettings, AnEffectChosenInTheFirstSlotOfACardsPanelChangesTheOutp
 }
 
 TEST_F(RealClipSettings, APreloadPlacesSettingsShowTheClipPanelAndItsEffectReachesTheOutput) {
-  editor_instance->switch_tab(zvr_editor::preload_page);
-  zvr_preloadbank* bank = zvr_preloadbank::instance;
-  ASSERT_NE(bank, nullptr);
-  zvr_cached_media* medium = known_still();
-  ASSERT_NE(medium, nullptr);
-  bank->import_multiple_clips({medium->filename.GetFullPath()}, 0);
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(frame());
-  zvr_preloadclip& place = *bank->get_clip(0);
-  ASSERT_NE(place.media, nullptr);
-
-  ASSERT_TRUE(click(place));
-  ASSERT_TRUE(place.settings_open) << "a click on the tile opens its settings";
-  ASSERT_TRUE(frame());
+  zvr_preloadclip* const opened = first_place_opened(known_still());
+  ASSERT_NE(opened, nullptr);
+  zvr_preloadclip& place = *opened;
   ASSERT_TRUE(place.settings_panel_built);
   // The tabs lie inside the settings view, wide enough to read.
   const t_rect4f& tab = place.media_tab_button->screen_rect;
@@ -202,18 +206,9 @@ class RealClipEffectSliders : public RealClipSettings {
 // The slider of the effect chosen in a preload place's panel shows its
 // name whole on the screen: an "x" in a slider's name is a letter.
 TEST_F(RealClipEffectSliders, AnEffectSlidersNameShowsWhole) {
-  editor_instance->switch_tab(zvr_editor::preload_page);
-  zvr_preloadbank* bank = zvr_preloadbank::instance;
-  ASSERT_NE(bank, nullptr);
-  zvr_cached_media* medium = known_still();
-  ASSERT_NE(medium, nullptr);
-  bank->import_multiple_clips({medium->filename.GetFullPath()}, 0);
-  ASSERT_TRUE(frame());
-  ASSERT_TRUE(frame());
-  zvr_preloadclip& place = *bank->get_clip(0);
-  ASSERT_TRUE(click(place));
-  ASSERT_TRUE(place.settings_open) << "a click on the tile opens its settings";
-  ASSERT_TRUE(frame());
+  zvr_preloadclip* const opened = first_place_opened(known_still());
+  ASSERT_NE(opened, nullptr);
+  zvr_preloadclip& place = *opened;
   choose_invert_in_first_slot(place, "Counting");
   if (HasFatalFailure()) return;
   ASSERT_TRUE(frame());
@@ -310,15 +305,9 @@ TEST_F(RealClipEffectSliders, SmallSpinFieldsShowTheirFiguresWhole) {
   ASSERT_TRUE(capture_canvas(card_canvas));
 
   // The slider of an effect chosen in a preload place's panel.
-  editor_instance->switch_tab(zvr_editor::preload_page);
-  zvr_preloadbank* bank = zvr_preloadbank::instance;
-  ASSERT_NE(bank, nullptr);
-  bank->import_multiple_clips({medium->filename.GetFullPath()}, 0);
-  ASSERT_TRUE(frame() && frame());
-  zvr_preloadclip& place = *bank->get_clip(0);
-  ASSERT_TRUE(click(place));
-  ASSERT_TRUE(place.settings_open) << "a click on the tile opens its settings";
-  ASSERT_TRUE(frame());
+  zvr_preloadclip* const opened = first_place_opened(medium);
+  ASSERT_NE(opened, nullptr);
+  zvr_preloadclip& place = *opened;
   choose_invert_in_first_slot(place, "Counting");
   if (HasFatalFailure()) return;
   ASSERT_TRUE(frame() && frame());
