@@ -37,6 +37,17 @@ namespace {
 using zvr_test::reset_peak;
 using zvr_test::status_kb;
 
+// <name>/<name>_0001.png .. _0004.png in the scratch folder, one solid
+// picture of w x h: the first one's path, empty when it was not written.
+std::string solid_sequence(const std::string& name, int w, int h) {
+  const std::string folder = zvr_test::scratch_directory() + name + "/";
+  if (std::system(("mkdir -p '" + folder + "'").c_str()) != 0) return std::string();
+  const std::vector<uint8_t> picture = zvr_test::solid_png(w, h, 8, 2, {200, 40, 40});
+  for (const char* n : {"0001", "0002", "0003", "0004"})
+    if (!zvr_test::write_bytes(folder + name + "_" + n + ".png", picture)) return std::string();
+  return folder + name + "_0001.png";
+}
+
 class PictureBoundsProgram : public zvr_test::program_test {
  protected:
   void SetUp() override {
@@ -212,11 +223,8 @@ TEST_F(PictureBoundsProgram, FourHugePicturesNamedAtOnceDecodeWithinTheSharedBud
 // refused by its first frame's header, nothing decoded, and the place keeps
 // its picture.
 TEST_F(PictureBoundsProgram, AFolderOfFourHugeFramesIsRefusedByItsHeaderAndThePlaceKeepsItsPicture) {
-  const std::string folder = zvr_test::scratch_directory() + "huge-folder/";
-  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
-  const std::vector<uint8_t> huge = zvr_test::solid_png(16000, 16000, 8, 2, {200, 40, 40});
-  for (const char* n : {"0001", "0002", "0003", "0004"})
-    ASSERT_TRUE(zvr_test::write_bytes(folder + "huge_" + n + ".png", huge));
+  const std::string first = solid_sequence("huge", 16000, 16000);
+  ASSERT_FALSE(first.empty());
   const wxString green = zvr_test::write_still("huge-folder-green", {40, 200, 60}, 16, 12);
   ASSERT_FALSE(green.empty());
   ASSERT_NE(zvr_preloadbank::instance, nullptr);
@@ -233,7 +241,6 @@ TEST_F(PictureBoundsProgram, AFolderOfFourHugeFramesIsRefusedByItsHeaderAndThePl
   const long before_kb = status_kb("VmRSS");
   ASSERT_GT(before_kb, 0);
   const int32_t first_frame = frame_counter;
-  const std::string first = folder + "huge_0001.png";
   ASSERT_TRUE(send_osc("/zvr/preload/1 s '" + first + "'"));
   // 16000 x 16000 at 3 bytes, beside its 32-bit form and the frame's copy.
   const std::string message = "ME016: Picture refused: " + first +
@@ -254,16 +261,13 @@ TEST_F(PictureBoundsProgram, AFolderOfFourHugeFramesIsRefusedByItsHeaderAndThePl
 // decoded by the folder's own thread: the frames go on meanwhile, and the
 // picture shows once decoded.
 TEST_F(PictureBoundsProgram, LargeFramesOfAFolderDecodeOffTheFrameAndShow) {
-  const std::string folder = zvr_test::scratch_directory() + "large-folder/";
-  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
   // 288 MB to decode each.
-  const std::vector<uint8_t> large = zvr_test::solid_png(6000, 6000, 8, 2, {200, 40, 40});
-  for (const char* n : {"0001", "0002", "0003", "0004"})
-    ASSERT_TRUE(zvr_test::write_bytes(folder + "large_" + n + ".png", large));
+  const std::string first = solid_sequence("large", 6000, 6000);
+  ASSERT_FALSE(first.empty());
   ASSERT_NE(zvr_preloadbank::instance, nullptr);
   zvr_preloadbank& bank = *zvr_preloadbank::instance;
   zvr_test::log_capture log;
-  ASSERT_TRUE(send_osc("/zvr/preload/1 s '" + folder + "large_0001.png'"));
+  ASSERT_TRUE(send_osc("/zvr/preload/1 s '" + first + "'"));
   ASSERT_TRUE(send_osc("/zvr/preload/1/trigger f 1"));
   ASSERT_TRUE(frames_until([&] {
     const zvr_preloadclip* place = bank.get_clip(0).get();
